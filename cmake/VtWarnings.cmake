@@ -1,0 +1,10 @@
+# Project-wide compiler flags: warnings (errors in CI) and the sanitizer build.
+add_compile_options(-Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wno-missing-field-initializers)
+if(VT_WERROR)
+  add_compile_options(-Werror)
+endif()
+if(VT_SANITIZE)
+  set(CMAKE_BUILD_TYPE Debug CACHE STRING "" FORCE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()

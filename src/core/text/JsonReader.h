@@ -1,0 +1,33 @@
+#pragma once
+
+#include "text/JsonValue.h"
+
+#include <memory>
+#include <optional>
+#include <string_view>
+
+namespace vt {
+
+// Parses JSON text (UTF-8) into a JsonValue. Strict JSON: anything that is not
+// one complete value, invalid UTF-8, or a lone-surrogate escape is an error.
+// Duplicate keys: the last value wins. Reuses its buffers between calls, so keep
+// one reader per thread for hot loops; a reader is not thread-safe.
+class JsonReader {
+public:
+    JsonReader();
+    ~JsonReader();
+    JsonReader(const JsonReader&) = delete;
+    JsonReader& operator=(const JsonReader&) = delete;
+
+    // The value, or nullopt when the text is not valid JSON.
+    std::optional<JsonValue> parse(std::string_view text);
+
+    // Convenience for one-off reads.
+    static std::optional<JsonValue> parseOnce(std::string_view text);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace vt

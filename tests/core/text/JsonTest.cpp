@@ -1,0 +1,121 @@
+#include "text/JsonReader.h"
+#include "text/JsonWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using vt::JsonReader;
+using vt::JsonValue;
+using vt::JsonWriter;
+using Kind = JsonValue::Kind;
+
+namespace {
+
+JsonValue parse(std::string_view text) {
+    auto value = JsonReader::parseOnce(text);
+    EXPECT_TRUE(value.has_value()) << text;
+    return value.value_or(JsonValue());
+}
+
+}  // namespace
+
+TEST(JsonReader, KeepsTheFourNumberKindsApart) {
+    struct Case {
+        const char* text;
+        Kind kind;
+    };
+    const Case cases[] = {
+        {"true", Kind::Bool},
+        {"0", Kind::Int},
+        {"-0", Kind::Int},
+        {"9223372036854775807", Kind::Int},
+        {"-9223372036854775808", Kind::Int},
+        {"9223372036854775808", Kind::UInt},
+        {"18446744073709551615", Kind::UInt},
+        {"18446744073709551616", Kind::Double},
+        {"-9223372036854775809", Kind::Double},
+        {"1.0", Kind::Double},
+        {"1e2", Kind::Double},
+        {"-0.0", Kind::Double},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parse(c.text).kind(), c.kind) << c.text;
+}
+
+TEST(JsonReader, ReadsIntegersBeyond64BitsAsDoublesEvenInsideDocuments) {
+    JsonValue v = parse(R"({"big":123456789012345678901234567890,"small":-9223372036854775808,"s":"99999999999999999999999"})");
+    ASSERT_TRUE(v.find("big")->isDouble());
+    EXPECT_DOUBLE_EQ(v.find("big")->asDouble(), 1.2345678901234568e29);
+    ASSERT_TRUE(v.find("small")->isInt());
+    EXPECT_EQ(v.find("small")->asInt(), INT64_MIN);
+    EXPECT_EQ(*v.stringAt("s"), "99999999999999999999999");  // strings are left alone
+}
+
+TEST(JsonReader, LastDuplicateKeyWinsAtTheFirstPosition) {
+    JsonValue v = parse(R"({"a":1,"b":2,"a":3})");
+    ASSERT_EQ(v.asObject().size(), 2u);
+    EXPECT_EQ(v.asObject()[0].first, "a");
+    EXPECT_EQ(v.asObject()[0].second.asInt(), 3);
+
+    // Large objects take the indexed path.
+    std::string text = "{";
+    for (int i = 0; i < 40; ++i) text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+    text += "\"k7\":\"last\"}";
+    JsonValue big = parse(text);
+    EXPECT_EQ(big.asObject().size(), 40u);
+    EXPECT_EQ(*big.stringAt("k7"), "last");
+}
+
+TEST(JsonReader, RefusesWhatIsNotOneValidDocument) {
+    for (const char* text : {"", "1 2", "{", "[1,]", "{\"a\" 1}", "\"\\ud800\"", "\"\xff\"", "nul", "1e400"}) {
+        EXPECT_FALSE(JsonReader::parseOnce(text).has_value()) << text;
+    }
+}
+
+TEST(JsonReader, ReaderIsReusable) {
+    JsonReader reader;
+    for (int i = 0; i < 3; ++i) {
+        auto v = reader.parse(R"({"type":"message","n":[1,2.5,"x",null,false]})");
+        ASSERT_TRUE(v);
+        EXPECT_EQ(*v->stringAt("type"), "message");
+        EXPECT_EQ(v->arrayAt("n")->asArray().size(), 5u);
+        EXPECT_FALSE(reader.parse("{").has_value());
+    }
+}
+
+TEST(JsonValue, TypedLookupsTreatOtherKindsAsAbsent) {
+    JsonValue v = parse(R"({"s":"x","n":5,"u":18446744073709551615,"d":1.5,"b":true,"o":{},"a":[],"z":null})");
+    EXPECT_EQ(v.stringAt("n"), nullptr);
+    EXPECT_EQ(v.objectAt("a"), nullptr);
+    EXPECT_NE(v.objectAt("o"), nullptr);
+    EXPECT_EQ(v.int64At("n"), 5);
+    EXPECT_EQ(v.int64At("u"), std::nullopt);
+    EXPECT_EQ(v.numberAt("d"), 1.5);
+    EXPECT_EQ(v.boolAt("b"), true);
+    EXPECT_EQ(v.boolAt("n"), std::nullopt);
+    EXPECT_EQ(v.optionalStringAt("z"), std::nullopt);
+    EXPECT_EQ(v.find("missing"), nullptr);
+}
+
+TEST(JsonValue, CopiesDoNotShareEdits) {
+    JsonValue a = parse(R"({"list":[1]})");
+    JsonValue b = a;
+    b.asObject()[0].second.asArray().push_back(JsonValue::integer(2));
+    EXPECT_EQ(a.arrayAt("list")->asArray().size(), 1u);
+    EXPECT_EQ(b.arrayAt("list")->asArray().size(), 2u);
+    EXPECT_FALSE(a == b);
+}
+
+TEST(JsonWriter, WritesCompactTextThatReadsBack) {
+    const char* text = R"({"b":[1,-2,18446744073709551615,1.5,true,null],"a":"é \"q\" \\ / \n\t\u0001"})";
+    JsonValue v = parse(text);
+    EXPECT_EQ(JsonWriter::write(v), R"({"b":[1,-2,18446744073709551615,1.5,true,null],"a":"é \"q\" \\ / \n\t\u0001"})");
+    EXPECT_EQ(JsonWriter::write(v, {.sortKeys = true, .escapeSlash = true}),
+              R"({"a":"é \"q\" \\ \/ \n\t\u0001","b":[1,-2,18446744073709551615,1.5,true,null]})");
+    EXPECT_EQ(parse(JsonWriter::write(v)), v);
+}
+
+TEST(JsonWriter, NonFiniteDoublesBecomeNull) {
+    EXPECT_EQ(JsonWriter::write(JsonValue::number(NAN)), "null");
+    EXPECT_EQ(JsonWriter::write(JsonValue::number(0.1)), "0.1");
+}
