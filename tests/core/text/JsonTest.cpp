@@ -15,7 +15,7 @@ namespace {
 JsonValue parse(std::string_view text) {
     auto value = JsonReader::parseOnce(text);
     EXPECT_TRUE(value.has_value()) << text;
-    return value.value_or(JsonValue());
+    return value ? std::move(*value) : JsonValue::null();
 }
 
 }  // namespace

@@ -1,0 +1,389 @@
+#include "text/Py.h"
+
+#include "text/JsonValue.h"
+#include "text/Utf8.h"
+
+#include <openssl/evp.h>
+#include <unicode/uchar.h>
+#include <unicode/ucasemap.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace vt::Py {
+
+namespace {
+
+constexpr char32_t kCapitalSigma = 0x03A3;
+constexpr char32_t kSmallSigma = 0x03C3;
+constexpr char32_t kFinalSigma = 0x03C2;
+
+bool isCaseIgnorable(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_CASE_IGNORABLE); }
+bool isCased(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_CASED); }
+
+// Python's Final_Sigma test for the capital sigma at [pos, pos + length):
+// a cased scalar before it and none after it, skipping case-ignorable ones.
+bool isFinalSigma(std::string_view text, size_t pos, size_t length) {
+    size_t back = pos;
+    bool casedBefore = false;
+    while (back > 0) {
+        size_t start = 0;
+        const Utf8::Scalar before = Utf8::decodeBefore(text, back, start);
+        back = start;
+        if (!isCaseIgnorable(before.value)) {
+            casedBefore = isCased(before.value);
+            break;
+        }
+    }
+    if (!casedBefore) return false;
+    for (size_t ahead = pos + length; ahead < text.size();) {
+        const Utf8::Scalar after = Utf8::decode(text, ahead);
+        if (!isCaseIgnorable(after.value)) return !isCased(after.value);
+        ahead += after.length;
+    }
+    return true;
+}
+
+// One case map per thread: the root locale, so no language-specific rules.
+UCaseMap* rootCaseMap() {
+    struct Closer {
+        void operator()(UCaseMap* map) const { ucasemap_close(map); }
+    };
+    thread_local std::unique_ptr<UCaseMap, Closer> map = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        return std::unique_ptr<UCaseMap, Closer>(ucasemap_open("", 0, &status));
+    }();
+    return map.get();
+}
+
+// Appends the full lower-case mapping of one non-ASCII scalar whose UTF-8
+// bytes are `bytes`.
+void appendFullLower(char32_t c, std::string_view bytes, std::string& out) {
+    if (c == Utf8::kReplacement || !u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_CHANGES_WHEN_LOWERCASED)) {
+        out.append(bytes);
+        return;
+    }
+    char mapped[32];
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t written = ucasemap_utf8ToLower(rootCaseMap(), mapped, sizeof mapped, bytes.data(),
+                                                 static_cast<int32_t>(bytes.size()), &status);
+    if (U_FAILURE(status) || written < 0 || static_cast<size_t>(written) > sizeof mapped) {
+        out.append(bytes);
+        return;
+    }
+    out.append(mapped, static_cast<size_t>(written));
+}
+
+void appendHex4(unsigned unit, std::string& buffer) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    const char escape[6] = {'\\', 'u', kDigits[(unit >> 12) & 0xF], kDigits[(unit >> 8) & 0xF],
+                            kDigits[(unit >> 4) & 0xF], kDigits[unit & 0xF]};
+    buffer.append(escape, sizeof escape);
+}
+
+void appendEscaped(char32_t c, std::string& buffer) {
+    switch (c) {
+    case 0x08: buffer += "\\b"; return;
+    case 0x09: buffer += "\\t"; return;
+    case 0x0A: buffer += "\\n"; return;
+    case 0x0C: buffer += "\\f"; return;
+    case 0x0D: buffer += "\\r"; return;
+    case '"': buffer += "\\\""; return;
+    case '\\': buffer += "\\\\"; return;
+    default: break;
+    }
+    if (c >= 0x20 && c <= 0x7E) {
+        buffer.push_back(static_cast<char>(c));
+    } else if (c > 0xFFFF) {
+        const char32_t v = c - 0x10000;
+        appendHex4(0xD800 + (v >> 10), buffer);
+        appendHex4(0xDC00 + (v & 0x3FF), buffer);
+    } else {
+        appendHex4(c, buffer);
+    }
+}
+
+bool appendValue(const JsonValue* value, std::string& buffer, size_t limit);
+
+// Each writer below answers whether it wrote its text whole. Once one stops at
+// the limit nothing more is written anywhere, not even closing brackets, so the
+// output is always a true prefix of the full text.
+bool appendString(std::string_view text, std::string& buffer, size_t limit) {
+    buffer.push_back('"');
+    for (size_t i = 0; i < text.size();) {
+        if (buffer.size() >= limit) return false;
+        const Utf8::Scalar scalar = Utf8::decode(text, i);
+        appendEscaped(scalar.value, buffer);
+        i += scalar.length;
+    }
+    buffer.push_back('"');
+    return true;
+}
+
+bool appendArray(const JsonElements& elements, std::string& buffer, size_t limit) {
+    buffer.push_back('[');
+    bool first = true;
+    for (const JsonValue& element : elements) {
+        if (buffer.size() >= limit) return false;
+        if (!first) buffer += ", ";
+        first = false;
+        if (!appendValue(&element, buffer, limit)) return false;
+    }
+    buffer.push_back(']');
+    return true;
+}
+
+bool appendObject(const JsonMembers& members, std::string& buffer, size_t limit) {
+    // std::string compares bytes as unsigned char, which for UTF-8 is code point order.
+    std::vector<const std::pair<std::string, JsonValue>*> sorted;
+    sorted.reserve(members.size());
+    for (const auto& member : members) sorted.push_back(&member);
+    std::sort(sorted.begin(), sorted.end(), [](const auto* x, const auto* y) { return x->first < y->first; });
+    buffer.push_back('{');
+    bool first = true;
+    for (const auto* member : sorted) {
+        if (buffer.size() >= limit) return false;
+        if (!first) buffer += ", ";
+        first = false;
+        if (!appendString(member->first, buffer, limit)) return false;
+        buffer += ": ";
+        if (!appendValue(&member->second, buffer, limit)) return false;
+    }
+    buffer.push_back('}');
+    return true;
+}
+
+bool appendValue(const JsonValue* value, std::string& buffer, size_t limit) {
+    if (buffer.size() >= limit) return false;
+    if (value == nullptr) {
+        buffer += "null";
+        return true;
+    }
+    switch (value->kind()) {
+    case JsonValue::Kind::Null: buffer += "null"; return true;
+    case JsonValue::Kind::Bool: buffer += value->asBool() ? "true" : "false"; return true;
+    case JsonValue::Kind::Int: buffer += std::to_string(value->asInt()); return true;
+    case JsonValue::Kind::UInt: buffer += std::to_string(value->asUInt()); return true;
+    case JsonValue::Kind::Double: appendRepr(value->asDouble(), buffer); return true;
+    case JsonValue::Kind::String: return appendString(value->asString(), buffer, limit);
+    case JsonValue::Kind::Array: return appendArray(value->asArray(), buffer, limit);
+    case JsonValue::Kind::Object: return appendObject(value->asObject(), buffer, limit);
+    }
+    buffer += "null";
+    return true;
+}
+
+}  // namespace
+
+bool isSpace(char32_t c) {
+    if (c <= 0x20) return c == 0x20 || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F);
+    if (c < 0x85) return false;
+    switch (c) {
+    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+        return true;
+    default:
+        return c >= 0x2000 && c <= 0x200A;
+    }
+}
+
+size_t length(std::string_view text) {
+    size_t count = 0;
+    for (size_t i = 0; i < text.size(); i += Utf8::decode(text, i).length) ++count;
+    return count;
+}
+
+std::string_view stripView(std::string_view text) {
+    size_t begin = 0;
+    while (begin < text.size()) {
+        const Utf8::Scalar scalar = Utf8::decode(text, begin);
+        if (!isSpace(scalar.value)) break;
+        begin += scalar.length;
+    }
+    size_t end = text.size();
+    while (end > begin) {
+        size_t start = 0;
+        const Utf8::Scalar scalar = Utf8::decodeBefore(text, end, start);
+        if (start < begin || !isSpace(scalar.value)) break;
+        end = start;
+    }
+    return text.substr(begin, end - begin);
+}
+
+std::string strip(std::string_view text) { return std::string(stripView(text)); }
+
+std::string lower(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x80) {
+            out.push_back(static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte));
+            ++i;
+            continue;
+        }
+        const Utf8::Scalar scalar = Utf8::decode(text, i);
+        if (scalar.value == kCapitalSigma) {
+            Utf8::append(out, isFinalSigma(text, i, scalar.length) ? kFinalSigma : kSmallSigma);
+        } else {
+            appendFullLower(scalar.value, text.substr(i, scalar.length), out);
+        }
+        i += scalar.length;
+    }
+    return out;
+}
+
+std::string normalized(std::string_view text, int64_t maxScalars) {
+    std::string collapsed;
+    collapsed.reserve(maxScalars > 0 ? text.size() : 0);
+    int64_t count = 0;
+    bool pendingSpace = false;
+    for (size_t i = 0; i < text.size();) {
+        if (count >= maxScalars) break;
+        const Utf8::Scalar scalar = Utf8::decode(text, i);
+        const std::string_view bytes = text.substr(i, scalar.length);
+        i += scalar.length;
+        if (isSpace(scalar.value)) {
+            if (count > 0) pendingSpace = true;
+            continue;
+        }
+        if (pendingSpace) {
+            collapsed.push_back(' ');
+            ++count;
+        }
+        collapsed.append(bytes);
+        ++count;
+        pendingSpace = false;
+    }
+    return lower(collapsed);
+}
+
+std::optional<NumberKind> numberKind(const JsonValue& value) {
+    switch (value.kind()) {
+    case JsonValue::Kind::Bool: return NumberKind{value.asBool()};
+    case JsonValue::Kind::Int: return NumberKind{value.asInt()};
+    case JsonValue::Kind::UInt: return NumberKind{value.asUInt()};
+    case JsonValue::Kind::Double: return NumberKind{value.asDouble()};
+    default: return std::nullopt;
+    }
+}
+
+bool truthy(const JsonValue* value) {
+    if (value == nullptr) return false;
+    switch (value->kind()) {
+    case JsonValue::Kind::Null: return false;
+    case JsonValue::Kind::Bool: return value->asBool();
+    case JsonValue::Kind::Int: return value->asInt() != 0;
+    case JsonValue::Kind::UInt: return value->asUInt() != 0;
+    case JsonValue::Kind::Double: return value->asDouble() != 0.0;  // NaN != 0 holds, as in Python
+    case JsonValue::Kind::String: return !value->asString().empty();
+    case JsonValue::Kind::Array: return !value->asArray().empty();
+    case JsonValue::Kind::Object: return !value->asObject().empty();
+    }
+    return true;
+}
+
+std::optional<int64_t> toInt(const JsonValue* value) {
+    if (value == nullptr) return std::nullopt;
+    switch (value->kind()) {
+    case JsonValue::Kind::Bool: return value->asBool() ? 1 : 0;
+    case JsonValue::Kind::Int: return value->asInt();
+    case JsonValue::Kind::UInt:
+        if (value->asUInt() > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return std::nullopt;
+        return static_cast<int64_t>(value->asUInt());
+    default: return std::nullopt;
+    }
+}
+
+std::optional<double> realNumber(const JsonValue* value) {
+    if (value == nullptr) return std::nullopt;
+    switch (value->kind()) {
+    case JsonValue::Kind::Int: return static_cast<double>(value->asInt());
+    case JsonValue::Kind::UInt: return static_cast<double>(value->asUInt());
+    case JsonValue::Kind::Double: return value->asDouble();
+    default: return std::nullopt;
+    }
+}
+
+void dump(const JsonValue* value, std::string& buffer, size_t limit) { appendValue(value, buffer, limit); }
+
+void dumpString(std::string_view text, std::string& buffer, size_t limit) { appendString(text, buffer, limit); }
+
+void appendRepr(double value, std::string& buffer) {
+    if (std::isnan(value)) {
+        buffer += "NaN";
+        return;
+    }
+    if (std::isinf(value)) {
+        buffer += value > 0 ? "Infinity" : "-Infinity";
+        return;
+    }
+    if (std::signbit(value)) buffer.push_back('-');
+    const double magnitude = std::fabs(value);
+    if (magnitude == 0.0) {
+        buffer += "0.0";
+        return;
+    }
+    // Shortest round-trip digits in scientific form, e.g. "1.2345e+02".
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific);
+    const std::string_view sci(text, static_cast<size_t>(result.ptr - text));
+    const size_t ePos = sci.find('e');
+    std::string digits;
+    for (char c : sci.substr(0, ePos)) {
+        if (c != '.') digits.push_back(c);
+    }
+    int exponent = 0;
+    const std::string_view expText = sci.substr(ePos + 1);
+    std::from_chars(expText.data() + (expText.front() == '+' ? 1 : 0), expText.data() + expText.size(), exponent);
+
+    // Python's repr switches to exponent form below 1e-4 and from 1e16 up.
+    if (exponent < -4 || exponent >= 16) {
+        buffer.push_back(digits[0]);
+        if (digits.size() > 1) {
+            buffer.push_back('.');
+            buffer.append(digits, 1);
+        }
+        buffer.push_back('e');
+        buffer.push_back(exponent < 0 ? '-' : '+');
+        const int absExponent = exponent < 0 ? -exponent : exponent;
+        if (absExponent < 10) buffer.push_back('0');
+        buffer += std::to_string(absExponent);
+        return;
+    }
+    if (exponent < 0) {
+        buffer += "0.";
+        buffer.append(static_cast<size_t>(-exponent - 1), '0');
+        buffer += digits;
+        return;
+    }
+    const size_t integerDigits = static_cast<size_t>(exponent) + 1;
+    if (digits.size() <= integerDigits) {
+        buffer += digits;
+        buffer.append(integerDigits - digits.size(), '0');
+        buffer += ".0";
+    } else {
+        buffer.append(digits, 0, integerDigits);
+        buffer.push_back('.');
+        buffer.append(digits, integerDigits);
+    }
+}
+
+std::string repr(double value) {
+    std::string text;
+    appendRepr(value, text);
+    return text;
+}
+
+Key128 key(std::string_view text) {
+    std::array<uint8_t, 32> digest{};
+    unsigned int size = 0;
+    EVP_Digest(text.data(), text.size(), digest.data(), &size, EVP_sha256(), nullptr);
+    return Key128(digest);
+}
+
+}  // namespace vt::Py

@@ -1,0 +1,155 @@
+#include "text/Stamp.h"
+
+#include "text/CivilDate.h"
+
+#include <string>
+
+namespace vt {
+
+namespace {
+
+constexpr int64_t kSecondsPerDay = 86'400;
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The two-digit number at `pos`, when both bytes are inside the text and digits.
+std::optional<int64_t> twoDigits(std::string_view s, size_t pos) {
+    if (pos + 2 > s.size() || !isDigit(s[pos]) || !isDigit(s[pos + 1])) return std::nullopt;
+    return (s[pos] - '0') * 10 + (s[pos + 1] - '0');
+}
+
+std::optional<int64_t> fourDigits(std::string_view s, size_t pos) {
+    const auto high = twoDigits(s, pos);
+    const auto low = twoDigits(s, pos + 2);
+    if (!high || !low) return std::nullopt;
+    return *high * 100 + *low;
+}
+
+// A UTC offset "+HH[:MM[:SS[.ffff]]]" that runs from `pos` to the end of the text.
+std::optional<int64_t> parseOffset(std::string_view s, size_t pos) {
+    if (pos >= s.size() || (s[pos] != '+' && s[pos] != '-')) return std::nullopt;
+    const int64_t sign = s[pos] == '-' ? -1 : 1;
+    const auto hours = twoDigits(s, pos + 1);
+    if (!hours) return std::nullopt;
+    int64_t minutes = 0;
+    int64_t seconds = 0;
+    if (s.size() > pos + 3) {
+        const auto mm = s[pos + 3] == ':' ? twoDigits(s, pos + 4) : std::nullopt;
+        if (!mm) return std::nullopt;
+        minutes = *mm;
+        if (s.size() > pos + 6) {
+            const auto ss = s[pos + 6] == ':' ? twoDigits(s, pos + 7) : std::nullopt;
+            if (!ss) return std::nullopt;
+            seconds = *ss;
+            if (s.size() > pos + 9) {
+                if (s[pos + 9] != '.' || s.size() == pos + 10) return std::nullopt;
+                for (size_t i = pos + 10; i < s.size(); ++i) {
+                    if (!isDigit(s[i])) return std::nullopt;
+                }
+            }
+        }
+    }
+    if (minutes >= 60 || seconds >= 60) return std::nullopt;
+    const int64_t magnitude = *hours * 3600 + minutes * 60 + seconds;
+    if (magnitude >= kSecondsPerDay) return std::nullopt;
+    return sign * magnitude;
+}
+
+std::string replaceZulu(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (char c : text) {
+        if (c == 'Z') {
+            out += "+00:00";
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+struct TimeOfDay {
+    int64_t hour = 0;
+    int64_t minute = 0;
+    int64_t second = 0;
+    int64_t micros = 0;
+    int64_t offset = 0;
+};
+
+// Reads everything after the date (s has more than 10 bytes).
+std::optional<TimeOfDay> parseTime(std::string_view s) {
+    TimeOfDay time;
+    const auto hour = twoDigits(s, 11);
+    if (!hour || *hour >= 24) return std::nullopt;
+    time.hour = *hour;
+    size_t offsetAt = std::string_view::npos;
+    if (s.size() >= 14) {
+        if (s[13] != ':') {
+            offsetAt = 13;
+        } else {
+            const auto minute = twoDigits(s, 14);
+            if (!minute || *minute >= 60) return std::nullopt;
+            time.minute = *minute;
+            if (s.size() >= 17) {
+                if (s[16] != ':') {
+                    offsetAt = 16;
+                } else {
+                    const auto second = twoDigits(s, 17);
+                    if (!second || *second >= 60) return std::nullopt;
+                    time.second = *second;
+                    if (s.size() >= 20) {
+                        if (s[19] == '.' || s[19] == ',') {
+                            size_t i = 20;
+                            int64_t weight = 100'000;
+                            while (i < s.size() && isDigit(s[i])) {
+                                time.micros += (s[i] - '0') * weight;
+                                weight /= 10;
+                                ++i;
+                            }
+                            if (i == 20) return std::nullopt;
+                            if (i < s.size()) offsetAt = i;
+                        } else {
+                            offsetAt = 19;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    if (offsetAt != std::string_view::npos) {
+        const auto offset = parseOffset(s, offsetAt);
+        if (!offset) return std::nullopt;
+        time.offset = *offset;
+    }
+    return time;
+}
+
+}  // namespace
+
+std::optional<Stamp> Stamp::parse(std::string_view text) {
+    const std::string s = replaceZulu(text);
+    for (char c : s) {
+        if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
+    }
+    if (s.size() < 10 || s[4] != '-' || s[7] != '-') return std::nullopt;
+    const auto year = fourDigits(s, 0);
+    const auto month = twoDigits(s, 5);
+    const auto day = twoDigits(s, 8);
+    if (!year || !month || !day) return std::nullopt;
+    const auto date = CivilDate::make(*year, *month, *day);
+    if (!date) return std::nullopt;
+    TimeOfDay time;
+    if (s.size() > 10) {
+        const auto parsed = parseTime(s);
+        if (!parsed) return std::nullopt;
+        time = *parsed;
+    }
+    Stamp stamp;
+    stamp.seconds = date->dayNumber() * kSecondsPerDay + time.hour * 3600 + time.minute * 60 + time.second -
+                    time.offset;
+    stamp.micros = time.micros;
+    stamp.offset = time.offset;
+    return stamp;
+}
+
+}  // namespace vt
