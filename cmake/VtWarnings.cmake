@@ -4,7 +4,9 @@ if(VT_WERROR)
   add_compile_options(-Werror)
 endif()
 if(VT_SANITIZE)
-  set(CMAKE_BUILD_TYPE Debug CACHE STRING "" FORCE)
+  # GCC 12's flow analysis gives false maybe-uninitialized reports under the
+  # sanitizers (std::regex, std::optional); they are not real there.
+  add_compile_options(-Wno-maybe-uninitialized)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()

@@ -1,0 +1,113 @@
+#include "money/FXClient.h"
+
+#include "money/URLError.h"
+#include "service/AppInfo.h"
+#include "service/DecodingError.h"
+#include "service/HttpError.h"
+#include "support/FakeService.h"
+
+#include <gtest/gtest.h>
+
+namespace vt {
+namespace {
+
+using test::FakeReply;
+using test::FakeService;
+
+class FXClientTest : public ::testing::Test {
+protected:
+    FakeService fake;
+
+    void serve(FakeReply reply) { fake.replyAlways("GET", "/api/fx", std::move(reply)); }
+    FXResponse fetch() { return FXClient::fetch(fake.origin(), *fake.client()); }
+
+    int urlErrorOf()
+    {
+        try {
+            fetch();
+        } catch (const URLError& error) {
+            return error.code();
+        }
+        ADD_FAILURE() << "a URL error was expected";
+        return 0;
+    }
+};
+
+TEST_F(FXClientTest, FetchesTheRateAnonymously)
+{
+    serve(FakeReply::ok(R"({"currency": "EUR", "rate": 0.92, "locale": "de_DE"})"));
+    FXResponse reply = fetch();
+    EXPECT_EQ(reply.display(), (DisplayCurrency{"EUR", 0.92, "de_DE"}));
+
+    auto seen = fake.lastRequest();
+    EXPECT_EQ(seen.method, "GET");
+    EXPECT_EQ(seen.target, "/api/fx");
+    EXPECT_EQ(seen.header("Accept"), "application/json");
+    EXPECT_EQ(seen.header("x-vellumtide-desktop-version"), AppInfo::version());
+    EXPECT_FALSE(seen.hasHeader("authorization"));
+
+    // A trailing "/" on the origin does not double the slash.
+    FXClient::fetch(fake.origin() + "/", *fake.client());
+    EXPECT_EQ(fake.lastRequest().target, "/api/fx");
+}
+
+TEST_F(FXClientTest, IgnoresOptionalAndUnknownKeys)
+{
+    serve(FakeReply::ok(R"({"currency": "EUR", "rate": 0.92, "locale": "de_DE", "country": null,
+                           "source": "ecb", "asOf": "2026-12-15", "extra": {"a": 1}})"));
+    FXResponse reply = fetch();
+    EXPECT_EQ(reply.display(), (DisplayCurrency{"EUR", 0.92, "de_DE"}));
+    EXPECT_EQ(reply.country, std::nullopt);
+    EXPECT_EQ(reply.source, "ecb");
+    EXPECT_EQ(reply.asOf, "2026-12-15");
+
+    serve(FakeReply::ok(R"({"currency": "JPY", "rate": 150, "locale": "ja_JP"})"));
+    EXPECT_EQ(fetch().rate, 150.0);
+}
+
+TEST_F(FXClientTest, RefusesNonsenseValues)
+{
+    const char* bodies[] = {
+        R"({"currency": "EUR", "rate": 0, "locale": "de_DE"})",
+        R"({"currency": "EUR", "rate": -1.5, "locale": "de_DE"})",
+        R"({"currency": "EURO", "rate": 0.92, "locale": "de_DE"})",
+        R"({"currency": "", "rate": 0.92, "locale": "de_DE"})",
+        R"({"currency": "€", "rate": 0.92, "locale": "de_DE"})",
+    };
+    for (const char* body : bodies) {
+        serve(FakeReply::ok(body));
+        EXPECT_EQ(urlErrorOf(), URLError::cannotParseResponse) << body;
+    }
+    // Three user-perceived characters, whatever their code points.
+    serve(FakeReply::ok("{\"currency\": \"E\\u0301UR\", \"rate\": 1, \"locale\": \"fr_FR\"}"));
+    EXPECT_EQ(fetch().currency, "E\u0301UR");
+}
+
+TEST_F(FXClientTest, FailsOnUndecodableReplies)
+{
+    const char* bodies[] = {
+        "<html>down for maintenance</html>",
+        "",
+        R"({"currency": "EUR", "rate": 0.92})",
+        R"({"currency": "EUR", "rate": "0.92", "locale": "de_DE"})",
+        R"({"currency": null, "rate": 0.92, "locale": "de_DE"})",
+        R"({"currency": "EUR", "rate": 0.92, "locale": "de_DE", "source": 7})",
+    };
+    for (const char* body : bodies) {
+        serve(FakeReply::ok(body));
+        EXPECT_THROW(fetch(), DecodingError) << body;
+    }
+}
+
+TEST_F(FXClientTest, AnyStatusButOkIsABadServerResponse)
+{
+    for (int status : {204, 304, 404, 500}) {
+        serve(FakeReply::json(status, R"({"currency": "EUR", "rate": 0.92, "locale": "de_DE"})"));
+        EXPECT_EQ(urlErrorOf(), URLError::badServerResponse) << status;
+    }
+    serve(FakeReply::dropped(R"({"currency": "EUR", "rate": 0.92, "locale": "de_DE"})"));
+    EXPECT_THROW(fetch(), HttpError);
+}
+
+}  // namespace
+}  // namespace vt
