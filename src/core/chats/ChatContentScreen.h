@@ -1,0 +1,49 @@
+#pragma once
+
+#include "chats/ChatConversation.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vt {
+
+// Screens one conversation's user and assistant text for content the service
+// does not accept, by the service's pattern texts read with Python's notions of
+// word boundary, word character and white space. Make one per conversation.
+class ChatContentScreen {
+public:
+    static constexpr const char* kMinorSexual = "possible_minor_sexual_content";
+    static constexpr const char* kSexual = "possible_sexual_content";
+    static constexpr const char* kMinorPersonal = "possible_minor_personal_content";
+
+    void addText(std::u16string_view text);
+    void addConversation(const ChatConversation& conversation);
+
+    // Raised flag codes, in the fixed order.
+    std::vector<std::string> codes() const;
+
+    // The label shown for a code ("May contain content we don't accept" for an unknown one).
+    static std::string contentLabel(std::string_view code);
+    // The labels of a conversation's codes, in order.
+    static std::vector<std::string> labels(const ChatConversation& conversation);
+
+    int messages() const { return messages_; }
+    int sexualMessages() const { return sexualMessages_; }
+    int minorSexualMessages() const { return minorSexualMessages_; }
+    int minorRomanceMessages() const { return minorRomanceMessages_; }
+
+    // Python's round() of a double: half to even.
+    static double roundHalfEven(double x);
+    // The pattern text rewritten for the regular-expression engine (\b, \w, \s
+    // replaced by their Python meanings).
+    static std::u16string convertPattern(std::u16string_view pattern);
+
+private:
+    int messages_ = 0;
+    int sexualMessages_ = 0;
+    int minorSexualMessages_ = 0;
+    int minorRomanceMessages_ = 0;
+};
+
+}  // namespace vt

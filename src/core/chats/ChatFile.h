@@ -1,0 +1,19 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace vt {
+
+// One dropped file as the reading logic sees it: its last path component and
+// either its text (decoded from UTF-8, U+FFFD for invalid bytes) or, for a ZIP,
+// its bytes. A ZIP on disk is named by zipPath instead and read from there on
+// demand, so that a large archive never sits in memory whole.
+struct ChatFile {
+    std::u16string name;
+    std::u16string text;
+    std::string bytes;
+    std::filesystem::path zipPath;
+};
+
+}  // namespace vt

@@ -1,0 +1,158 @@
+#include "chats/ChatIntake.h"
+
+#include "chats/ChatFormatDetector.h"
+#include "chats/ChatReadError.h"
+#include "chats/ChatZipArchive.h"
+#include "chats/ClaudeLinksError.h"
+#include "text/EcmaString.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+namespace vt {
+
+namespace {
+
+struct Failure {
+    std::u16string name;
+    std::u16string message;
+    bool isManifest = false;
+    std::optional<ClaudeLinksError> links;
+};
+
+bool endsWithCaseless(std::u16string_view text, std::u16string_view suffix) {
+    return EcmaString::endsWithAsciiCaseless(text, suffix);
+}
+
+// \.(json|md|markdown)$|(^|\/)MyActivity\.html?$  (any case)
+bool isReadableEntry(std::u16string_view path) {
+    if (endsWithCaseless(path, u".json") || endsWithCaseless(path, u".md") || endsWithCaseless(path, u".markdown")) {
+        return true;
+    }
+    for (std::u16string_view page : {u"MyActivity.html", u"MyActivity.htm"}) {
+        if (!endsWithCaseless(path, page)) continue;
+        size_t start = path.size() - page.size();
+        if (start == 0 || path[start - 1] == u'/') return true;
+    }
+    return false;
+}
+
+// (^|\/)(__MACOSX\/|\._)  (case as written)
+bool isMacMetadataEntry(std::u16string_view path) {
+    for (size_t i = 0; i < path.size(); ++i) {
+        if (i != 0 && path[i - 1] != u'/') continue;
+        std::u16string_view rest = path.substr(i);
+        if (rest.substr(0, 9) == u"__MACOSX/" || rest.substr(0, 2) == u"._") return true;
+    }
+    return false;
+}
+
+// (^|\/)gemini_(gems|scheduled_actions)_data\.html?$  (any case)
+bool isGeminiGemsEntry(std::u16string_view path) {
+    for (std::u16string_view page : {u"gemini_gems_data.html", u"gemini_gems_data.htm",
+                                     u"gemini_scheduled_actions_data.html", u"gemini_scheduled_actions_data.htm"}) {
+        if (!endsWithCaseless(path, page)) continue;
+        size_t start = path.size() - page.size();
+        if (start == 0 || path[start - 1] == u'/') return true;
+    }
+    return false;
+}
+
+std::u16string manifestSentence(std::u16string_view name) {
+    return std::u16string(name) +
+           u" looks like the list of files in your download, not your chats. Pick the ZIP you downloaded, or the other "
+           u"files that came with it.";
+}
+
+[[noreturn]] void throwCombined(const std::vector<Failure>& failures) {
+    if (failures.size() == 1) {
+        const Failure& only = failures.front();
+        if (only.links) throw *only.links;
+        if (only.isManifest) throw ChatReadError(manifestSentence(only.name));
+        throw ChatReadError(only.message);
+    }
+    std::vector<std::u16string> names;
+    for (const auto& f : failures) names.push_back(f.name);
+    bool allManifests = std::all_of(failures.begin(), failures.end(), [](const Failure& f) { return f.isManifest; });
+    if (allManifests) {
+        throw ChatReadError(ChatIntake::nameList(names) +
+                            u" look like lists of the files in your download, not your chats. Pick the ZIP you "
+                            u"downloaded, or the other files that came with it.");
+    }
+    throw ChatReadError(u"None of these files hold conversations we recognize: " + ChatIntake::nameList(names) +
+                        u". Upload the ZIP from the app's data export, or all the files from the unzipped download.");
+}
+
+}  // namespace
+
+std::u16string ChatIntake::nameList(const std::vector<std::u16string>& names) {
+    std::u16string out;
+    for (size_t i = 0; i < names.size() && i < 4; ++i) {
+        if (i) out += u", ";
+        out += names[i];
+    }
+    if (names.size() > 4) {
+        std::string more = std::to_string(names.size() - 4);
+        out += u" and " + std::u16string(more.begin(), more.end()) + u" more";
+    }
+    return out;
+}
+
+std::vector<ChatConversation> ChatIntake::readZip(const ChatFile& file) const {
+    std::unique_ptr<ChatZipArchive> archive =
+        file.zipPath.empty() ? ChatZipArchive::open(file.bytes) : ChatZipArchive::openFile(file.zipPath);
+    if (!archive) throw ChatReadError(file.name + u" isn't a readable ZIP file.");
+
+    ChatFormatDetector detector(parsers_);
+    std::vector<ChatConversation> conversations;
+    bool gems = false;
+    for (const auto& entry : archive->entries()) {
+        std::u16string path = EcmaString::fromUtf8(entry.rawName);
+        gems = gems || isGeminiGemsEntry(path);
+        if (entry.isFolder || !isReadableEntry(path) || isMacMetadataEntry(path)) continue;
+        // A failure inside an entry is dropped without a trace: the other entries
+        // may still hold the conversations.
+        try {
+            std::optional<std::string> bytes = archive->read(entry);
+            if (!bytes) continue;
+            std::u16string text = EcmaString::fromUtf8(*bytes);
+            bytes.reset();
+            auto found = detector.detect(path, text);
+            for (auto& c : found) conversations.push_back(std::move(c));
+        } catch (const std::exception&) {
+        }
+    }
+    if (!conversations.empty()) return conversations;
+    if (gems) {
+        throw ChatReadError(file.name +
+                            u" is Gemini's Gems export (the separate \"Gemini\" item in Takeout): it holds your Gems, not "
+                            u"your chats. In Takeout choose My Activity, then Gemini Apps.");
+    }
+    throw ChatReadError(file.name + u" has no conversations we recognize. Upload the ZIP from the app's data export.");
+}
+
+ChatIntake::Result ChatIntake::read(const std::vector<ChatFile>& files) const {
+    Result result;
+    std::vector<Failure> failures;
+    ChatFormatDetector detector(parsers_);
+    for (const auto& file : files) {
+        try {
+            std::vector<ChatConversation> found = endsWithCaseless(file.name, u".zip") ? readZip(file)
+                                                                                      : detector.detect(file.name, file.text);
+            for (auto& c : found) result.conversations.push_back(std::move(c));
+        } catch (const ClaudeLinksError& e) {
+            failures.push_back({file.name, e.message(), EcmaString::containsAsciiCaseless(file.name, u"manifest"), e});
+        } catch (const ChatReadError& e) {
+            failures.push_back({file.name, e.message(), EcmaString::containsAsciiCaseless(file.name, u"manifest"), {}});
+        } catch (const std::exception&) {
+            failures.push_back({file.name, file.name + u" couldn't be read.",
+                                EcmaString::containsAsciiCaseless(file.name, u"manifest"), {}});
+        }
+    }
+    if (result.conversations.empty() && !failures.empty()) throwCombined(failures);
+    for (const auto& f : failures) result.skipped.push_back(f.name);
+    return result;
+}
+
+}  // namespace vt

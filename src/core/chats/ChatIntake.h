@@ -1,0 +1,35 @@
+#pragma once
+
+#include "chats/ChatConversation.h"
+#include "chats/ChatFile.h"
+#include "chats/ChatParserSet.h"
+
+#include <string>
+#include <vector>
+
+namespace vt {
+
+// Reads the dropped files one after the other: ZIPs entry by entry, every other
+// file through format detection. Files that fail are named as skipped; when no
+// file gave a conversation and some failed, the combined failure is thrown as a
+// ChatReadError (or the ClaudeLinksError of a lone failed link list).
+class ChatIntake {
+public:
+    struct Result {
+        std::vector<ChatConversation> conversations;  // file order, then each parser's order
+        std::vector<std::u16string> skipped;          // names of the files that failed
+    };
+
+    explicit ChatIntake(const ChatParserSet& parsers) : parsers_(parsers) {}
+
+    Result read(const std::vector<ChatFile>& files) const;
+    std::vector<ChatConversation> readZip(const ChatFile& file) const;
+
+    // "a, b, c, d and 2 more": the first four names, then the count of the rest.
+    static std::u16string nameList(const std::vector<std::u16string>& names);
+
+private:
+    const ChatParserSet& parsers_;
+};
+
+}  // namespace vt

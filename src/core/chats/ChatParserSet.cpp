@@ -1,0 +1,39 @@
+#include "chats/ChatParserSet.h"
+
+#include "chats/ChatGptExport.h"
+#include "chats/ClaudeExport.h"
+#include "chats/ClaudeLinkList.h"
+#include "chats/ClaudeMarkdown.h"
+#include "chats/DeepSeekExport.h"
+#include "chats/GeminiActivityJson.h"
+#include "chats/GeminiActivityPage.h"
+#include "chats/GrokExport.h"
+
+namespace vt {
+
+namespace {
+
+ChatParserSet makeStandard() {
+    ChatParserSet set;
+    set.jsonFormats = {
+        {"deepseek", DeepSeekExport::recognises, DeepSeekExport::parse},
+        {"grok", GrokExport::recognises, GrokExport::parse},
+        {"gemini", GeminiActivityJson::recognises, GeminiActivityJson::parse},
+        {"chatgpt", ChatGptExport::recognises, ChatGptExport::parse},
+        {"claude_chat", ClaudeExport::recognises, ClaudeExport::parse},
+    };
+    set.claudeMarkdown = ClaudeMarkdown::parse;
+    set.isGeminiActivityPage = GeminiActivityPage::recognises;
+    set.geminiActivityPage = GeminiActivityPage::parse;
+    set.raiseIfClaudeLinkList = ClaudeLinkList::raiseIfLinkList;
+    return set;
+}
+
+}  // namespace
+
+const ChatParserSet& ChatParserSet::standard() {
+    static const ChatParserSet set = makeStandard();
+    return set;
+}
+
+}  // namespace vt

@@ -1,0 +1,213 @@
+#include "chats/ChatReader.h"
+
+#include "chats/ChatExportReader.h"
+#include "chats/ChatFile.h"
+#include "text/EcmaString.h"
+
+#include <unicode/normalizer2.h>
+#include <unicode/regex.h>
+#include <unicode/unistr.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <optional>
+
+namespace vt {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class Kind { Missing, Folder, File, Other };
+
+// What is at the path, following a symbolic link only to a file: a link to a
+// folder counts as Other so that the walk never leaves the dropped tree.
+Kind kindOf(const fs::path& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return Kind::Missing;
+    bool link = S_ISLNK(st.st_mode);
+    if (link && ::stat(path.c_str(), &st) != 0) return Kind::Missing;
+    if (S_ISDIR(st.st_mode)) return link ? Kind::Other : Kind::Folder;
+    if (S_ISREG(st.st_mode)) return Kind::File;
+    return Kind::Other;
+}
+
+// Paths compare as texts by Unicode canonical order: the NFC forms' code points.
+std::string sortKey(const fs::path& path) {
+    std::u16string text = EcmaString::fromUtf8(path.native());
+    icu::UnicodeString unicode(false, reinterpret_cast<const UChar*>(text.data()), static_cast<int32_t>(text.size()));
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status)) return path.native();
+    icu::UnicodeString normalized = nfc->normalize(unicode, status);
+    if (U_FAILURE(status)) return path.native();
+    std::string key;
+    normalized.toUTF8String(key);
+    return key;
+}
+
+std::vector<fs::path> sortedEntries(const fs::path& folder) {
+    std::vector<std::pair<std::string, fs::path>> keyed;
+    std::error_code error;
+    fs::directory_iterator it(folder, error);
+    if (error) return {};
+    for (fs::directory_iterator end; it != end; it.increment(error)) {
+        if (error) return {};
+        keyed.emplace_back(sortKey(it->path()), it->path());
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : a.second.native() < b.second.native();
+    });
+    std::vector<fs::path> out;
+    out.reserve(keyed.size());
+    for (auto& [key, path] : keyed) out.push_back(std::move(path));
+    return out;
+}
+
+class Walker {
+public:
+    ChatReader::Walk walk;
+
+    void visit(const fs::path& path, int depth) {
+        if (visited_ >= ChatReader::kMaxEntries) {
+            walk.incomplete = true;
+            return;
+        }
+        ++visited_;
+        Kind kind = kindOf(path);
+        if (kind == Kind::Folder) {
+            if (depth >= ChatReader::kMaxDepth) {
+                walk.incomplete = true;
+                return;
+            }
+            for (const auto& entry : sortedEntries(path)) visit(entry, depth + 1);
+        } else if (kind == Kind::File) {
+            std::string name = path.filename().native();
+            if (name.rfind("._", 0) == 0) return;
+            if (ChatReader::isUseful(name)) walk.files.push_back(path);
+        }
+    }
+
+private:
+    size_t visited_ = 0;
+};
+
+// The file's bytes, or nothing when it cannot be read or is no regular file
+// (a FIFO or device swapped in after the walk is never read from).
+std::optional<std::string> readRegularFile(const fs::path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return std::nullopt;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::string bytes;
+    bytes.reserve(static_cast<size_t>(st.st_size));
+    char buffer[1 << 16];
+    while (true) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+bool isReadableRegularFile(const fs::path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat st;
+    bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    return regular;
+}
+
+bool isZipName(const fs::path& path) {
+    std::string extension = path.extension().native();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension == ".zip";
+}
+
+bool isFolderItself(const fs::path& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+std::vector<ExportGuide> ChatReader::guides() const { return ExportGuide::all(); }
+
+bool ChatReader::isUseful(const std::string& lastComponent) {
+    static const std::unique_ptr<icu::RegexPattern> pattern = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        UParseError parseError;
+        std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(
+            icu::UnicodeString(u"\\.(zip|json|md|markdown)$|^MyActivity\\.html?$"), UREGEX_CASE_INSENSITIVE,
+            parseError, status));
+        return U_SUCCESS(status) ? std::move(compiled) : nullptr;
+    }();
+    if (!pattern) return false;
+    std::u16string text = EcmaString::fromUtf8(lastComponent);
+    icu::UnicodeString subject(false, reinterpret_cast<const UChar*>(text.data()), static_cast<int32_t>(text.size()));
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(subject, status));
+    if (U_FAILURE(status)) return false;
+    bool found = matcher->find(status);
+    return U_SUCCESS(status) && found;
+}
+
+ChatReader::Walk ChatReader::files(const std::vector<fs::path>& locations) {
+    Walker walker;
+    for (const auto& location : locations) walker.visit(location, 0);
+    return walker.walk;
+}
+
+ChatRead ChatReader::read(const std::vector<fs::path>& locations) const {
+    Walk walk = files(locations);
+    bool folderGiven = std::any_of(locations.begin(), locations.end(), isFolderItself);
+
+    if (walk.files.empty()) {
+        ChatRead read;
+        read.ok = false;
+        if (folderGiven) {
+            read.error = "There are no .zip, .json or .md files in what you dropped.";
+            if (walk.incomplete) *read.error += std::string(" ") + kCutOffNote;
+        } else {
+            read.error = "Choose the ZIP from the app's data export, or the .json or .md files inside it.";
+        }
+        return read;
+    }
+
+    std::vector<ChatFile> files;
+    for (const auto& path : walk.files) {
+        ChatFile file;
+        file.name = EcmaString::fromUtf8(path.filename().native());
+        if (isZipName(path)) {
+            if (!isReadableRegularFile(path)) continue;
+            file.zipPath = path;
+        } else {
+            std::optional<std::string> bytes = readRegularFile(path);
+            if (!bytes) continue;
+            file.text = EcmaString::fromUtf8(*bytes);
+        }
+        files.push_back(std::move(file));
+    }
+
+    ChatRead read = ChatExportReader(parsers_).read(files);
+    if (walk.incomplete) read.note = std::string(kCutOffNote) + (read.note ? " " + *read.note : std::string());
+    return read;
+}
+
+}  // namespace vt

@@ -1,0 +1,123 @@
+#include "chats/ChatZipArchive.h"
+
+#include <zip.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include <algorithm>
+
+namespace vt {
+
+namespace {
+
+constexpr uint8_t kOpsysDos = 0;
+constexpr uint8_t kOpsysUnix = 3;
+constexpr uint32_t kDosDirectory = 0x10;
+constexpr size_t kChunk = 1 << 16;
+constexpr size_t kInitialReserve = 64u << 20;
+
+bool folderByAttributes(zip* archive, zip_uint64_t index) {
+    zip_uint8_t opsys = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(archive, index, 0, &opsys, &attributes) != 0) return false;
+    if (opsys == kOpsysDos) return (attributes & kDosDirectory) != 0;
+    if (opsys == kOpsysUnix) return ((attributes >> 16) & S_IFMT) == S_IFDIR;
+    return false;
+}
+
+}  // namespace
+
+ChatZipArchive::ChatZipArchive(zip* archive) : archive_(archive) {}
+
+ChatZipArchive::~ChatZipArchive() {
+    if (archive_) zip_discard(archive_);
+}
+
+std::unique_ptr<ChatZipArchive> ChatZipArchive::open(std::string_view bytes) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+    zip_error_fini(&error);
+    return source ? openSource(source) : nullptr;
+}
+
+std::unique_ptr<ChatZipArchive> ChatZipArchive::openFile(const std::filesystem::path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    FILE* file = nullptr;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) file = ::fdopen(fd, "rb");
+    if (!file) {
+        ::close(fd);
+        return nullptr;
+    }
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_filep_create(file, 0, -1, &error);  // owns the file from here
+    zip_error_fini(&error);
+    if (!source) {
+        std::fclose(file);
+        return nullptr;
+    }
+    return openSource(source);
+}
+
+std::unique_ptr<ChatZipArchive> ChatZipArchive::openSource(zip_source_t* source) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+    zip_error_fini(&error);
+    if (!archive) {
+        zip_source_free(source);
+        return nullptr;
+    }
+    std::unique_ptr<ChatZipArchive> result(new ChatZipArchive(archive));
+    zip_int64_t count = zip_get_num_entries(archive, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        auto index = static_cast<zip_uint64_t>(i);
+        const char* name = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
+        if (!name) continue;
+        Entry entry;
+        entry.index = index;
+        entry.rawName = name;
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(archive, index, ZIP_FL_ENC_RAW, &st) == 0 && (st.valid & ZIP_STAT_SIZE)) entry.size = st.size;
+        entry.isFolder = (!entry.rawName.empty() && entry.rawName.back() == '/') || folderByAttributes(archive, index);
+        result->entries_.push_back(std::move(entry));
+    }
+    return result;
+}
+
+std::optional<std::string> ChatZipArchive::read(const Entry& entry, uint64_t limit) const {
+    uint64_t allowed = std::min(entry.size, limit);
+    if (entry.size > limit) return std::nullopt;
+    zip_file_t* file = zip_fopen_index(archive_, entry.index, 0);
+    if (!file) return std::nullopt;
+    std::string out;
+    out.reserve(static_cast<size_t>(std::min<uint64_t>(allowed, kInitialReserve)));
+    char buffer[kChunk];
+    bool ok = true;
+    while (true) {
+        zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
+        if (n < 0) {
+            ok = false;
+            break;
+        }
+        if (n == 0) break;
+        if (out.size() + static_cast<uint64_t>(n) > allowed) {
+            ok = false;
+            break;
+        }
+        out.append(buffer, static_cast<size_t>(n));
+    }
+    zip_fclose(file);
+    if (!ok) return std::nullopt;
+    return out;
+}
+
+}  // namespace vt

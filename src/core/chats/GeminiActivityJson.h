@@ -1,0 +1,17 @@
+#pragma once
+
+#include "chats/ChatConversation.h"
+#include "text/EcmaValue.h"
+
+#include <vector>
+
+namespace vt {
+
+// Google Takeout's My Activity JSON of Gemini Apps ("gemini_takeout_activity").
+class GeminiActivityJson {
+public:
+    static bool recognises(const EcmaValue& value);
+    static std::vector<ChatConversation> parse(const EcmaValue& value);
+};
+
+}  // namespace vt

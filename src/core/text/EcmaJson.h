@@ -1,0 +1,30 @@
+#pragma once
+
+#include "text/EcmaValue.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vt {
+
+// JSON.parse and JSON.stringify as ECMAScript defines them, on UTF-16 text.
+// parse: strict JSON grammar; lone surrogates survive; the last duplicate key
+// wins; objects take property order (EcmaValue). It runs in linear time without
+// recursion and refuses nesting deeper than kMaxDepth, so hostile input can
+// neither exhaust the stack nor take quadratic time.
+// stringify: no spaces, non-ASCII written as UTF-8, lone surrogates escaped as
+// \udxxx, numbers in Number::toString form (non-finite ones as null).
+class EcmaJson {
+public:
+    static constexpr size_t kMaxDepth = 1000;
+
+    static std::optional<EcmaValue> parse(std::u16string_view text);
+    static std::string stringify(const EcmaValue& value);
+
+    // The quoted JSON form of a string, appended to out.
+    static void appendQuoted(std::string& out, std::u16string_view text);
+    static void append(std::string& out, const EcmaValue& value);
+};
+
+}  // namespace vt
