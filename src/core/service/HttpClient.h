@@ -1,0 +1,55 @@
+#pragma once
+
+#include "service/HttpError.h"
+#include "service/HttpRequest.h"
+#include "service/HttpResponse.h"
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vt {
+
+// The one HTTPS layer of the application (libcurl on OpenSSL): service calls,
+// the upload PUT, the exchange rate, the update check and download. Every call
+// gets an easy handle of its own (idle handles are kept for reuse, with their
+// connections and loaded CA store), so one client is safe to share between
+// threads. Certificates are always verified against the system CA store.
+class HttpClient {
+public:
+    // Test-only wiring so tests reach the fake service on loopback under real
+    // looking host names. Production code builds HttpClient with no hooks.
+    struct TestHooks {
+        // A PEM file of one more trusted CA, added to the system store.
+        std::optional<std::filesystem::path> extraCaFile;
+        // curl resolve entries, "host:port:127.0.0.1".
+        std::vector<std::string> resolve;
+        // curl connect-to entries, "host:port:127.0.0.1:realport", for
+        // addresses whose port is fixed (for example the build's update feed).
+        std::vector<std::string> connectTo;
+        // Replaces every call's time-out, so time-out tests take milliseconds.
+        std::optional<std::chrono::milliseconds> timeout;
+    };
+
+    HttpClient();
+    explicit HttpClient(TestHooks hooks);
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    // Performs one exchange. Any HTTP status, 1xx-5xx, is a reply; an
+    // exchange without a complete reply throws HttpError.
+    HttpResponse perform(const HttpRequest& request) const;
+
+private:
+    class HandlePool;
+
+    TestHooks hooks_;
+    std::unique_ptr<HandlePool> pool_;
+};
+
+}  // namespace vt
