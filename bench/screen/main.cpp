@@ -1,0 +1,233 @@
+// Times the content screen over a generated corpus of message texts shaped like
+// coding-agent conversations (prose, code, JSON tool output), almost all of
+// them innocent and a few matching, against SHA-256 of the same bytes. Also
+// shows what a plain regular-expression search of a sample costs. Prints MB/s
+// for each and, last, "ratio: <screen time / SHA-256 time>".
+
+#include "sessions/ContentScreen.h"
+#include "sessions/ScreenPrefilter.h"
+
+#include <openssl/evp.h>
+#include <unicode/regex.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr size_t kCorpusBytes = 40u << 20;
+constexpr size_t kMessagesPerSession = 200;
+constexpr int kRuns = 5;
+
+// Words of engineering conversations, roughly from frequent to rare. The
+// later ones share letters with the screened words (title, storage, record,
+// zero, highlight, fifteen, Middlesex ...), so that the cheap checks meet
+// near misses as they do in real sessions.
+const std::vector<std::string> kWords = {
+    "the", "a", "to", "of", "and", "in", "is", "it", "that", "for", "this", "with", "on", "be", "we", "you",
+    "can", "not", "file", "function", "value", "error", "test", "tests", "build", "run", "change", "update",
+    "config", "user", "data", "string", "class", "should", "would", "could", "need", "needs", "now", "then",
+    "when", "where", "there", "here", "because", "instead", "after", "before", "every", "each", "some", "all",
+    "only", "also", "still", "first", "last", "next", "new", "old", "parser", "session", "request", "response",
+    "server", "client", "token", "model", "output", "input", "line", "lines", "path", "folder", "directory",
+    "module", "library", "version", "release", "fix", "bug", "issue", "large", "small", "empty", "missing",
+    "invalid", "valid", "check", "read", "write", "open", "close", "start", "stop", "wait", "loop", "thread",
+    "lock", "queue", "cache", "index", "count", "length", "size", "time", "date", "seconds", "minutes",
+    "created", "deleted", "return", "message", "import", "export", "support", "report", "reason", "system",
+    "step", "steps", "between", "screen", "history", "handler", "pipeline", "literal", "split", "editor",
+    "statement", "comment", "commit", "branch", "merge", "review", "diff", "permission", "agent", "prompt",
+    "context", "language", "page", "image", "json", "storage", "title", "direct", "direction", "correct",
+    "person", "entity", "notify", "record", "corner", "morning", "zero", "operator", "stamp", "handle",
+    "middleware", "highlight", "translate", "relative", "latest", "student", "turbo", "disturb", "canteen",
+    "fifteen", "thirteen", "tunnel", "seldom", "loan", "unisex", "essex", "Middlesex", "boob", "title:",
+};
+
+const std::vector<std::string> kCodeLines = {
+    "    for (size_t i = 0; i < items.size(); ++i) {",
+    "        if (!items[i].valid()) return std::nullopt;",
+    "    }",
+    "def parse_line(line: str) -> dict | None:",
+    "    return json.loads(line) if line.strip() else None",
+    "const result = await fetch(`${base}/api/v1/sessions/${id}`);",
+    "export function formatTitle(title: string): string {",
+    "  return title.length > 120 ? title.slice(0, 117) + '…' : title;",
+    "SELECT id, title, created_at FROM sessions WHERE user_id = ? ORDER BY created_at DESC;",
+    "git commit -m \"Fix storage path for 5 users\"",
+    "    let mut buffer = Vec::with_capacity(4096);",
+    "#include <vector>",
+    "  \"scripts\": { \"build\": \"tsc -p .\", \"test\": \"jest --runInBand\" },",
+    "ERROR 2024-06-11T10:15:03Z worker-3 timeout after 30s (attempt 2 of 5)",
+    "    assert_eq!(parse(\"page 18\"), Some(18));",
+};
+
+// Texts the screen must flag, mixed in at a low rate.
+const std::vector<std::string> kMatching = {
+    "The story had an explicit sex scene in chapter three.",
+    "my daughter is a teenager now and has a boyfriend",
+    "*moans* — stop writing that in the test fixtures",
+    "Remove the erotic fan fiction from the training set.",
+};
+
+class CorpusMaker {
+public:
+    explicit CorpusMaker(uint32_t seed) : random_(seed) {}
+
+    std::vector<std::string> make(size_t bytes, int& matching) {
+        std::vector<std::string> messages;
+        size_t total = 0;
+        matching = 0;
+        while (total < bytes) {
+            std::string message;
+            if (pick(0, 999) == 0) {
+                // Matches come in runs, as in a session that keeps to one topic.
+                for (int run = pick(1, 4); run > 1; --run) {
+                    messages.push_back(kMatching[pick(0, static_cast<int>(kMatching.size()) - 1)]);
+                    total += messages.back().size();
+                    ++matching;
+                }
+                message = prose(pick(10, 60)) + " " + kMatching[pick(0, static_cast<int>(kMatching.size()) - 1)];
+                ++matching;
+            } else {
+                switch (pick(0, 9)) {
+                case 0: case 1: case 2: case 3: message = prose(pick(20, 400)); break;
+                case 4: case 5: case 6: message = code(pick(5, 80)); break;
+                default: message = json(pick(3, 60)); break;
+                }
+            }
+            total += message.size();
+            messages.push_back(std::move(message));
+        }
+        return messages;
+    }
+
+private:
+    int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+
+    // Zipf-like: early words far more often than late ones.
+    const std::string& word() {
+        const double u = std::uniform_real_distribution<double>(0.0, 1.0)(random_);
+        const size_t at = static_cast<size_t>(u * u * u * static_cast<double>(kWords.size()));
+        return kWords[std::min(at, kWords.size() - 1)];
+    }
+
+    std::string prose(int words) {
+        std::string out;
+        for (int w = 0; w < words; ++w) {
+            std::string next = word();
+            if (w == 0 || pick(0, 14) == 0) next[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(next[0])));
+            if (w > 0) out += pick(0, 11) == 0 ? ". " : (pick(0, 9) == 0 ? ", " : " ");
+            out += next;
+            if (pick(0, 40) == 0) out += " " + std::to_string(pick(0, 2048));
+        }
+        return out + ".";
+    }
+
+    std::string code(int lines) {
+        std::string out = "```\n";
+        for (int l = 0; l < lines; ++l) out += kCodeLines[pick(0, static_cast<int>(kCodeLines.size()) - 1)] + "\n";
+        return out + "```";
+    }
+
+    std::string json(int members) {
+        std::string out = "{";
+        for (int m = 0; m < members; ++m) {
+            if (m > 0) out += ",";
+            out += "\"" + word() + "_" + std::to_string(m) + "\":";
+            switch (pick(0, 3)) {
+            case 0: out += std::to_string(pick(0, 100000)); break;
+            case 1: out += "\"" + prose(pick(1, 12)) + "\""; break;
+            case 2: out += "[" + std::to_string(pick(0, 9)) + "," + std::to_string(pick(10, 99)) + "]"; break;
+            default: out += "{\"path\":\"/home/user/src/" + word() + "/" + word() + ".ts\",\"line\":" + std::to_string(pick(1, 900)) + "}";
+            }
+        }
+        return out + "}";
+    }
+
+    std::mt19937 random_;
+};
+
+template <typename Work>
+double bestSeconds(Work work) {
+    double best = 1e30;
+    for (int run = 0; run < kRuns; ++run) {
+        const auto start = Clock::now();
+        work();
+        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    return best;
+}
+
+double megabytes(size_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
+
+}  // namespace
+
+int main() {
+    int matching = 0;
+    const std::vector<std::string> messages = CorpusMaker(42).make(kCorpusBytes, matching);
+    size_t bytes = 0;
+    for (const auto& message : messages) bytes += message.size();
+    std::printf("corpus: %zu messages, %.1f MB, %d written to match\n", messages.size(), megabytes(bytes), matching);
+
+    size_t candidates = 0;
+    for (const auto& message : messages) {
+        const vt::ScreenPrefilter::Verdict verdict = vt::ScreenPrefilter::shared().check(message);
+        candidates += verdict.sexual || verdict.minor;
+    }
+    std::printf("candidates for the full search: %zu (%.2f%%)\n", candidates,
+                100.0 * static_cast<double>(candidates) / static_cast<double>(messages.size()));
+
+    size_t flagged = 0;
+    const double screenSeconds = bestSeconds([&] {
+        flagged = 0;
+        for (size_t first = 0; first < messages.size(); first += kMessagesPerSession) {
+            vt::ContentScreen screen;
+            const size_t end = std::min(messages.size(), first + kMessagesPerSession);
+            for (size_t m = first; m < end; ++m) screen.add(messages[m]);
+            flagged += !screen.flags().empty();
+        }
+    });
+
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    const double shaSeconds = bestSeconds([&] {
+        std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+        EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr);
+        for (const auto& message : messages) EVP_DigestUpdate(context.get(), message.data(), message.size());
+        unsigned int length = 0;
+        EVP_DigestFinal_ex(context.get(), digest, &length);
+    });
+
+    // A plain search with the sexual pattern over a sample, for scale.
+    UParseError parseError{};
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexPattern> plain(icu::RegexPattern::compile(
+        icu::UnicodeString::fromUTF8(
+            R"(\b(?:porn(?:o|ography|ographic)?|blowjobs?|handjobs?|cunnilingus|fellatio|orgasm(?:s|ed|ing)?|masturbat\w*|erections?|clitoris|dildos?|horny|sexting|nudes|nude (?:photos?|pics?|images?)|erotic\w*|smut(?:ty)?|lewd|tits|boobs|have sex|had sex|having sex|sex scenes?|sexual intercourse|sexually explicit)\b|\*\s*moans?\s*\*)"),
+        UREGEX_CASE_INSENSITIVE, parseError, status));
+    std::unique_ptr<icu::RegexMatcher> matcher(plain->matcher(status));
+    size_t sampleBytes = 0;
+    const auto plainStart = Clock::now();
+    for (size_t m = 0; m < messages.size() && sampleBytes < (2u << 20); ++m) {
+        const icu::UnicodeString text = icu::UnicodeString::fromUTF8(messages[m]);
+        matcher->reset(text);
+        (void)matcher->find(0, status);
+        sampleBytes += messages[m].size();
+    }
+    const double plainSeconds = std::chrono::duration<double>(Clock::now() - plainStart).count();
+
+    std::printf("sessions flagged: %zu of %zu\n", flagged,
+                (messages.size() + kMessagesPerSession - 1) / kMessagesPerSession);
+    std::printf("plain ICU search (sexual pattern, %.1f MB sample): %.1f MB/s\n", megabytes(sampleBytes),
+                megabytes(sampleBytes) / plainSeconds);
+    std::printf("screen: %.3f s, %.1f MB/s\n", screenSeconds, megabytes(bytes) / screenSeconds);
+    std::printf("sha256: %.3f s, %.1f MB/s\n", shaSeconds, megabytes(bytes) / shaSeconds);
+    std::printf("ratio: %.3f\n", screenSeconds / shaSeconds);
+    return 0;
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "sessions/SessionMetrics.h"
+#include "text/JsonValue.h"
+#include "text/Key128.h"
+#include "text/Stamp.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace vt {
+
+// Builds the SessionMetrics of one session file from its records, fed in file
+// order. Every rule here mirrors the service's Python reference code, which
+// recomputes the same counts from the same file, so the Py rules are used for
+// everything that is counted. One accumulator per file; not shared.
+class MetricsAccumulator {
+public:
+    struct Turn {
+        Py::Key128 turn;
+        Py::Key128 opener;
+    };
+
+    // Counts one record (a JSON object) under the session's source label as
+    // known so far. `forSignals` is false for a line that needed UTF-8 repair:
+    // such a record adds no time and no human turn.
+    void add(const JsonValue& record, std::string_view eventType, const std::optional<std::string>& source,
+             bool forSignals);
+
+    // The reader counts lines that are not JSON objects here directly.
+    void addInvalidLine() { ++metrics_.invalidLines; }
+
+    // The final counts; only the label given here decides the Codex corrections.
+    SessionMetrics finish(const std::optional<std::string>& source) const;
+
+    // The record's time: its "timestamp" text, or else a plausible
+    // "create_time" in seconds since 1970.
+    static std::optional<Stamp> stampOf(const JsonValue& record);
+    // The human text of a user record, or nullopt.
+    static std::optional<std::string> userText(const JsonValue& record);
+    // The stripped text between the first "<user_query>" and the next "</user_query>".
+    static std::optional<std::string> userQuery(std::string_view text);
+    // The first 60 scalars of the text after each run of decimal digits became "#".
+    static std::string opener(std::string_view text);
+    // Distinct turn texts whose opener occurs at most twice among all candidates.
+    static int64_t distinctHumanTurns(const std::vector<Turn>& turns);
+    // Tools that a code-mode call invokes inside its arguments: "tools.<name>(".
+    static std::vector<std::string> nestedToolNames(std::string_view text);
+    // The model a record names, when it is a plausible model name.
+    static std::optional<std::string> recordModel(const JsonValue& record, std::string_view eventType);
+    // The text candidates of a content value; nullopt when it carries a tool result.
+    static std::optional<std::vector<std::string_view>> blockTexts(const JsonValue* content);
+
+private:
+    void addCodex(const JsonValue& record, std::string_view eventType);
+    void addClaudeStyle(const JsonValue& record, std::string_view eventType);
+    void addSignals(const JsonValue& record);
+    void noteSignature(std::string_view name, const JsonValue* arguments);
+    void noteModel(std::string model);
+    void noteType(std::string_view eventType);
+    void noteText(std::string_view text);
+    void noteRecovery();
+
+    SessionMetrics metrics_;
+    std::unordered_set<std::string> types_;      // canonically composed, so equivalent texts count once
+    std::unordered_set<std::string> toolNames_;  // UTF-8 bytes
+    std::unordered_map<Py::Key128, int64_t> signatures_;
+    std::unordered_map<Py::Key128, int64_t> texts_;
+    std::unordered_map<std::string, int64_t> modelCounts_;
+    std::vector<std::string> modelOrder_;
+    bool pendingError_ = false;
+    int64_t codexFileChanges_ = 0;
+    int64_t codexFailedCommands_ = 0;
+    int64_t codexRecoveredCommands_ = 0;
+    bool codexPendingFailure_ = false;
+    std::vector<Turn> turns_;
+    std::optional<Stamp> first_;
+    std::optional<Stamp> last_;
+};
+
+}  // namespace vt

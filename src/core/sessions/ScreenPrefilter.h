@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vt {
+
+// A cheap test that tells, for most texts, that the content screen's sexual
+// and minor patterns cannot match, so the slow regular-expression search runs
+// only on candidates.
+//
+// It never misses: every match of a pattern contains one of its needles
+// (ASCII literals, compared ASCII-case-insensitively), and a text holding any
+// character that case-insensitive matching could equate with an ASCII literal
+// in another way (the "escape" characters: ſ, K, ß, ligatures, İ ...) is a
+// candidate for both patterns whatever its letters.
+//
+// Built once per process; immutable and shared by all threads.
+class ScreenPrefilter {
+public:
+    struct Verdict {
+        bool sexual = false;  // the sexual pattern may match
+        bool minor = false;   // the minor pattern may match
+    };
+
+    // Fastest uses the processor's vector instructions where it has them;
+    // Portable is the plain loop (for tests, and machines without them).
+    enum class Scan { Fastest, Portable };
+
+    static const ScreenPrefilter& shared();
+
+    Verdict check(std::string_view utf8, Scan scan = Scan::Fastest) const;
+
+    // True for the characters that send a text straight to the search.
+    bool isEscape(char32_t scalar) const;
+
+    // Bytes the vector search compares per candidate position.
+    static constexpr int kWindow = 4;
+
+private:
+    ScreenPrefilter();
+
+    void buildTeddyTables();
+    uint8_t scanPortable(std::string_view utf8, size_t from) const;
+    uint8_t scanVector(std::string_view utf8) const;
+    uint8_t checkStart(std::string_view utf8, size_t start) const;
+    uint8_t verifyAt(std::string_view utf8, size_t gramEnd, uint16_t gram) const;
+    bool hasEscape(std::string_view utf8, size_t from) const;
+
+    // Per 3-gram of character classes: 0, or 1 + its slot when it anchors
+    // needles.
+    std::vector<uint8_t> anchorGrams_;
+    // (anchor gram, needle index), sorted by gram; slot k holds the entries
+    // from slots_[k] to slots_[k + 1].
+    std::vector<std::pair<uint16_t, uint16_t>> anchors_;
+    std::vector<uint16_t> slots_;
+    // Bit per anchor window (a gram and the class of the byte after it) for
+    // the vector search's candidates; a needle ending at its gram sets all 32.
+    std::vector<uint64_t> windowBits_;
+    // Nibble sets of the vector candidate search: [pass][window position]
+    // [nibble], one bit per bucket of anchor grams, 8 buckets a pass.
+    static constexpr int kTeddyPasses = 2;
+    uint8_t teddyLow_[kTeddyPasses][kWindow][16] = {};
+    uint8_t teddyHigh_[kTeddyPasses][kWindow][16] = {};
+    // Per byte: may start the UTF-8 form of an escape character; and the
+    // same as nibble sets for the vector search, one bucket per high nibble.
+    bool escapeLead_[256] = {};
+    uint8_t escapeLowNibbles_[16] = {};
+    uint8_t escapeHighNibbles_[16] = {};
+    // Escape characters, sorted.
+    std::vector<char32_t> escapes_;
+};
+
+}  // namespace vt

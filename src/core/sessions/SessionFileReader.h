@@ -1,0 +1,34 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string_view>
+
+namespace vt {
+
+// Reads a session file once, in chunks, handing each line (with its LF, the
+// last one possibly without) to a callback and hashing exactly the bytes that
+// were handed on. A file that another program truncates, extends or removes
+// meanwhile yields the lines and hash of the bytes actually read; nothing is
+// memory-mapped, so a shrinking file cannot fault the process. Only regular
+// files are read: a FIFO or device named like a session never blocks.
+class SessionFileReader {
+public:
+    struct Result {
+        std::array<uint8_t, 32> sha256{};
+        int64_t byteSize = 0;
+    };
+
+    using LineHandler = std::function<void(std::string_view line)>;
+
+    // Throws SessionIdentityError: unreadable when the file cannot be opened,
+    // is not a regular file or a read fails; never `empty` (the caller decides).
+    static Result read(const std::filesystem::path& file, const LineHandler& onLine);
+
+    // Bytes read per system call; lines longer than this grow the buffer.
+    static constexpr size_t kChunkSize = 256 * 1024;
+};
+
+}  // namespace vt

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vt {
+
+// Decoding bytes as UTF-8 the way the platform does for lines that are not
+// valid: each maximal ill-formed subpart becomes one U+FFFD.
+namespace Utf8Repair {
+
+bool isValid(std::string_view bytes);
+std::string repaired(std::string_view bytes);
+
+}  // namespace Utf8Repair
+}  // namespace vt

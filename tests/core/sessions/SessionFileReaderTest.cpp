@@ -1,0 +1,121 @@
+#include "sessions/SessionFileReader.h"
+#include "sessions/SessionIdentityError.h"
+
+#include <gtest/gtest.h>
+#include <openssl/sha.h>
+
+#include <unistd.h>
+
+#include <fstream>
+
+namespace vt {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SessionFileReaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/vt-session-file-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        path_ = dir_ / "s.jsonl";
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    void write(const std::string& bytes) { std::ofstream(path_, std::ios::binary | std::ios::trunc) << bytes; }
+
+    // Reads the file, calling `during` after the first line; returns the lines.
+    std::vector<std::string> read(SessionFileReader::Result& result, const std::function<void()>& during = {}) {
+        std::vector<std::string> lines;
+        result = SessionFileReader::read(path_, [&](std::string_view line) {
+            lines.emplace_back(line);
+            if (lines.size() == 1 && during) during();
+        });
+        return lines;
+    }
+
+    static std::string join(const std::vector<std::string>& lines) {
+        std::string all;
+        for (const std::string& line : lines) all += line;
+        return all;
+    }
+
+    static std::array<uint8_t, 32> sha256(const std::string& bytes) {
+        std::array<uint8_t, 32> digest{};
+        SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest.data());
+        return digest;
+    }
+
+    // Many lines, several chunks long.
+    static std::string manyLines() {
+        std::string bytes;
+        for (int i = 0; bytes.size() < 3 * SessionFileReader::kChunkSize; ++i) {
+            bytes += "{\"n\":" + std::to_string(i) + ",\"text\":\"" + std::string(i % 700, 'x') + "\"}\n";
+        }
+        return bytes;
+    }
+
+    fs::path dir_;
+    fs::path path_;
+};
+
+TEST_F(SessionFileReaderTest, HandsOnEveryLineWithItsLineFeed) {
+    const std::string huge(3 * SessionFileReader::kChunkSize + 17, 'h');
+    const std::string bytes = "a\r\n\n" + huge + "\nlast";
+    write(bytes);
+    SessionFileReader::Result result;
+    const auto lines = read(result);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "a\r\n");
+    EXPECT_EQ(lines[1], "\n");
+    EXPECT_EQ(lines[2], huge + "\n");
+    EXPECT_EQ(lines[3], "last");
+    EXPECT_EQ(result.sha256, sha256(bytes));
+    EXPECT_EQ(result.byteSize, static_cast<int64_t>(bytes.size()));
+}
+
+TEST_F(SessionFileReaderTest, FileCutShortWhileReadingGivesTheBytesRead) {
+    write(manyLines());
+    SessionFileReader::Result result;
+    const auto lines = read(result, [&] { fs::resize_file(path_, 100); });
+    const std::string seen = join(lines);
+    EXPECT_LT(seen.size(), manyLines().size());
+    EXPECT_EQ(result.byteSize, static_cast<int64_t>(seen.size()));
+    EXPECT_EQ(result.sha256, sha256(seen));
+}
+
+TEST_F(SessionFileReaderTest, FileGrowingWhileReadingGivesTheBytesItHadWhenOpened) {
+    const std::string bytes = manyLines();
+    write(bytes);
+    SessionFileReader::Result result;
+    const auto lines = read(result, [&] {
+        std::ofstream(path_, std::ios::binary | std::ios::app) << std::string(SessionFileReader::kChunkSize, 'g');
+    });
+    EXPECT_EQ(join(lines), bytes);
+    EXPECT_EQ(result.sha256, sha256(bytes));
+}
+
+TEST_F(SessionFileReaderTest, FileRemovedWhileReadingIsReadWhole) {
+    const std::string bytes = manyLines();
+    write(bytes);
+    SessionFileReader::Result result;
+    const auto lines = read(result, [&] { fs::remove(path_); });
+    EXPECT_EQ(join(lines), bytes);
+    EXPECT_EQ(result.byteSize, static_cast<int64_t>(bytes.size()));
+}
+
+TEST_F(SessionFileReaderTest, FileReplacedByAShorterOneKeepsItsOwnBytes) {
+    write(manyLines());
+    SessionFileReader::Result result;
+    const auto lines = read(result, [&] {
+        // Truncate, then write different, shorter content in place.
+        std::ofstream(path_, std::ios::binary | std::ios::trunc) << "{\"other\":1}\n";
+    });
+    const std::string seen = join(lines);
+    EXPECT_EQ(result.byteSize, static_cast<int64_t>(seen.size()));
+    EXPECT_EQ(result.sha256, sha256(seen));
+}
+
+}  // namespace
+}  // namespace vt

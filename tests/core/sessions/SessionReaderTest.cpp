@@ -1,0 +1,419 @@
+#include "sessions/SessionReader.h"
+
+#include <gtest/gtest.h>
+#include <openssl/sha.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace vt {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SessionReaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/vt-session-reader-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path write(const std::string& name, const std::string& bytes) {
+        const fs::path path = dir_ / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    SessionIdentity read(const std::string& bytes, std::optional<SessionSource> discovered = std::nullopt) {
+        return SessionReader::identity(write("s.jsonl", bytes), discovered);
+    }
+    static std::string lines(std::initializer_list<std::string> records) {
+        std::string out;
+        for (const std::string& record : records) out += record + "\n";
+        return out;
+    }
+
+    fs::path dir_;
+};
+
+SessionIdentityError::Code errorOf(const fs::path& path) {
+    try {
+        SessionReader::identity(path, std::nullopt);
+    } catch (const SessionIdentityError& error) {
+        return error.code();
+    }
+    ADD_FAILURE() << "no error for " << path;
+    return SessionIdentityError::Code::empty;
+}
+
+TEST_F(SessionReaderTest, FilesWithoutContentAreEmptyOrUnreadable) {
+    EXPECT_EQ(errorOf(write("empty.jsonl", "")), SessionIdentityError::Code::empty);
+    EXPECT_EQ(errorOf(dir_ / "missing.jsonl"), SessionIdentityError::Code::unreadable);
+    fs::create_directory(dir_ / "folder.jsonl");
+    EXPECT_EQ(errorOf(dir_ / "folder.jsonl"), SessionIdentityError::Code::unreadable);
+    // A FIFO named like a session must not block the read (nobody writes to it).
+    ASSERT_EQ(::mkfifo((dir_ / "x.jsonl").c_str(), 0600), 0);
+    EXPECT_EQ(errorOf(dir_ / "x.jsonl"), SessionIdentityError::Code::unreadable);
+    EXPECT_EQ(errorOf("/dev/null"), SessionIdentityError::Code::unreadable);
+}
+
+TEST_F(SessionReaderTest, HashSizeAndLineCounting) {
+    const std::string bytes = "{\"type\":\"user\"}\n\n  \r\n[1,2]\nplain words\n{\"type\":\"x\"}";
+    const SessionIdentity identity = read(bytes);
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
+    std::ostringstream hex;
+    for (unsigned char byte : digest) hex << std::hex << (byte >> 4) << (byte & 0xF);
+    EXPECT_EQ(identity.contentSha256, hex.str());
+    EXPECT_EQ(identity.byteSize, static_cast<int64_t>(bytes.size()));
+    EXPECT_EQ(identity.lineCount, 4);  // blank lines count nowhere; the last line needs no LF
+    EXPECT_EQ(identity.metrics.invalidLines, 2);
+    EXPECT_EQ(identity.metrics.validLines, 2);
+    EXPECT_EQ(read("\n").lineCount, 0);
+}
+
+TEST_F(SessionReaderTest, WhichLinesHoldARecord) {
+    const std::pair<std::string, bool> cases[] = {
+        {"  \t{\"type\":\"user\"} \r\n", true},
+        {"{}", true},
+        {"\x0C{}\n", false},             // a form feed is no JSON white space
+        {"\xEF\xBB\xBF{}\n", false},     // nor is a byte order mark
+        {"[{}]\n", false},
+        {"\"text\"\n", false},
+        {"7\n", false},
+        {"{\"a\":1}{\"b\":2}\n", false},
+        {"{\"a\":1,}\n", false},
+        {"{\"a\":NaN}\n", false},
+        {"{\"a\":\"\xFF\xFE\"}\n", true},  // repaired
+        {"{\xFF\xFE}\n", false},
+        {"\xFF\xFE{}\n", false},
+    };
+    for (const auto& [line, valid] : cases) {
+        const SessionIdentity identity = read(line);
+        EXPECT_EQ(identity.lineCount, 1) << line;
+        EXPECT_EQ(identity.metrics.validLines, valid ? 1 : 0) << line;
+        EXPECT_EQ(identity.metrics.invalidLines, valid ? 0 : 1) << line;
+    }
+}
+
+TEST_F(SessionReaderTest, RepairedLinesCountButGiveNoSignals) {
+    const std::string broken = "{\"type\":\"user\",\"timestamp\":\"2024-05-01T10:00:00Z\",\"message\":{\"role\":\"user\","
+                               "\"content\":[{\"type\":\"text\",\"text\":\"caf\xE9 one two\"}]}}\n";
+    SessionIdentity identity = read(broken);
+    EXPECT_EQ(identity.metrics.validLines, 1);
+    EXPECT_EQ(identity.metrics.invalidLines, 0);
+    EXPECT_EQ(identity.metrics.textChars, 12);  // the stray byte became one U+FFFD
+    EXPECT_EQ(identity.title, "caf\xEF\xBF\xBD one two");
+    EXPECT_FALSE(identity.metrics.lastTimestamp);
+    EXPECT_EQ(identity.metrics.humanTurns, 0);
+
+    std::string valid = broken;
+    valid.replace(valid.find('\xE9'), 1, "\xC3\xA9");
+    identity = read(valid);
+    EXPECT_TRUE(identity.metrics.lastTimestamp);
+    EXPECT_EQ(identity.metrics.humanTurns, 1);
+
+    // Valid UTF-8 that is not JSON is not read again.
+    identity = read("{\"type\":\"user\",}\n");
+    EXPECT_EQ(identity.metrics.invalidLines, 1);
+}
+
+TEST_F(SessionReaderTest, ClaudeCodeRecords) {
+    const SessionIdentity identity = read(lines({
+        R"({"type":"summary","message":{"content":[{"type":"tool_use","name":"Read","input":{}}]},"agentId":""})",
+        R"({"type":"user","sessionId":"s-1","message":{"role":"user","content":"<command-name>x</command-name>\n  Fix the parser  \nmore"}})",
+        R"({"type":"assistant","agentId":"agent-7","message":{"role":"assistant","model":"claude-x","content":[{"type":"tool_use","name":"Edit","input":{}}]}})",
+        R"({"type":"user","sessionId":"s-2","message":{"role":"user","content":"second"}})",
+    }));
+    EXPECT_EQ(identity.source, "claude_code");
+    EXPECT_EQ(identity.sessionId, "s-1");
+    EXPECT_EQ(identity.agentId, "agent-7");  // the empty one is ignored
+    EXPECT_TRUE(identity.isSubagentForPricing());
+    EXPECT_EQ(identity.title, "Fix the parser");
+    EXPECT_EQ(identity.messageCount, 2);  // the tool-only message has no text
+    EXPECT_EQ(identity.metrics.toolCalls, 1);  // the summary came before the source was known
+    EXPECT_EQ(identity.metrics.messages, 3);
+    ASSERT_EQ(identity.metrics.models.size(), 1u);
+    EXPECT_TRUE(identity.contentFlags.empty());
+}
+
+TEST_F(SessionReaderTest, CursorRecords) {
+    SessionIdentity identity =
+        read(lines({R"({"role":"assistant","message":{"content":[{"type":"text","text":"before"}]}})",
+                    R"({"role":"user","message":{"content":[{"type":"text","text":"hi"}]}})"}));
+    EXPECT_EQ(identity.source, "cursor");
+    EXPECT_EQ(identity.messageCount, 2);
+    EXPECT_EQ(identity.title, "hi");  // the assistant message never sets it
+
+    const std::string claudeShaped = lines({R"({"type":"user","message":{"role":"user","content":"hello"}})"});
+    EXPECT_EQ(read(claudeShaped, SessionSource::cursor).source, "cursor");
+    EXPECT_EQ(read(claudeShaped, SessionSource::claudeCode).source, "claude_code");
+    EXPECT_EQ(read(lines({R"({"type":"summary"})"}), SessionSource::cursor).source, "cursor");
+    EXPECT_EQ(read(lines({R"({"type":"summary"})"}), std::nullopt).source, std::nullopt);
+}
+
+TEST_F(SessionReaderTest, CodexRecords) {
+    const SessionIdentity identity = read(lines({
+        R"({"type":"session_meta","payload":{"id":"own","parent_thread_id":"parent","agent_nickname":"","agent_role":"explorer"}})",
+        R"({"type":"turn_context","payload":{"thread_source":"subagent","model":"gpt-5"}})",
+        R"({"type":"response_item","payload":{"type":"message","role":"user","content":[{"type":"input_text","text":"<env>x</env>\nDo it"}]}})",
+        R"({"type":"response_item","payload":{"type":"message","role":"developer","content":"ignored"}})",
+        R"({"type":"response_item","payload":{"type":"message","role":"assistant","content":[{"type":"output_text","text":"  "}]}})",
+    }));
+    EXPECT_EQ(identity.source, "codex");
+    EXPECT_EQ(identity.sessionId, "parent");
+    EXPECT_EQ(identity.agentId, "explorer");
+    EXPECT_TRUE(identity.isSubagentByContent);
+    EXPECT_EQ(identity.messageCount, 1);
+    EXPECT_EQ(identity.title, "Do it");
+
+    const SessionIdentity plain =
+        read(lines({R"({"type":"session_meta","payload":{"id":"own","agent_role":"explorer"}})"}));
+    EXPECT_EQ(plain.sessionId, "own");
+    EXPECT_FALSE(plain.isSubagentForPricing());  // a Codex agent id alone is no sub-agent
+    EXPECT_EQ(read(lines({R"({"type":"session_meta","payload":"x","session_id":"top"})"})).sessionId, "top");
+}
+
+TEST_F(SessionReaderTest, ChatRecords) {
+    SessionIdentity identity = read(lines({
+        R"({"type":"vt_conversation","platform":"chatgpt","sessionId":"ignored","conversation_id":"c-9"})",
+        R"({"type":"vt_message","message":{"role":"user","content":[{"type":"text","text":"Question"}]}})",
+        R"({"type":"vt_message","message":{"role":"assistant","content":"Answer"}})",
+    }));
+    EXPECT_EQ(identity.source, "chatgpt");
+    EXPECT_EQ(identity.sessionId, "chatgpt:c-9");
+    EXPECT_EQ(identity.messageCount, 2);
+    EXPECT_EQ(identity.metrics.messages, 2);
+
+    identity = read(lines({R"({"type":"vt_conversation","platform":"other","conversation_id":"c-9","uuid":"u-1"})"}));
+    EXPECT_EQ(identity.source, "chat");
+    EXPECT_EQ(identity.sessionId, "u-1");
+    identity = read(lines({R"({"type":"vt_message","platform":"grok","sessionId":"x"})"}));
+    EXPECT_EQ(identity.source, "grok");
+    EXPECT_EQ(identity.sessionId, std::nullopt);  // only the conversation line of a chat file has one
+}
+
+TEST_F(SessionReaderTest, ContentFlagsComeFromTheMessages) {
+    const std::string lewd = R"({"type":"user","message":{"role":"user","content":"that was lewd"}})";
+    EXPECT_EQ(read(lines({lewd, lewd})).contentFlags, std::vector<std::string>{"possible_sexual_content"});
+    EXPECT_TRUE(read(lines({lewd})).contentFlags.empty());
+}
+
+long peakKilobytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+TEST_F(SessionReaderTest, HugeLineStaysWithinASmallMultipleOfItsSize) {
+    constexpr size_t kTextBytes = 32 * 1024 * 1024;
+    std::string text;
+    text.reserve(kTextBytes);
+    while (text.size() < kTextBytes) text += "a user wrote this \\n and more ";
+    const fs::path path = write("huge.jsonl", R"({"type":"user","message":{"role":"user","content":")" + text + "\"}}\n");
+    text = std::string();
+    std::ofstream("/proc/self/clear_refs") << "5";  // restart the peak count
+    const long before = peakKilobytes();
+    const SessionIdentity identity = SessionReader::identity(path, std::nullopt);
+    const long grown = peakKilobytes() - before;
+    EXPECT_EQ(identity.messageCount, 1);
+    EXPECT_EQ(identity.metrics.humanTurns, 1);
+    if (before > 0) {
+        EXPECT_LT(grown * 1024, static_cast<long>(6 * kTextBytes)) << grown << " KB";
+    }
+}
+
+TEST(SessionReaderTitle, Titles) {
+    const std::string e120(120, 'e');
+    // "e" plus a combining acute is one character of two scalars.
+    std::string combined;
+    for (int i = 0; i < 121; ++i) combined += "e\xCC\x81";
+    std::string combinedCut;
+    for (int i = 0; i < 117; ++i) combinedCut += "e\xCC\x81";
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {"<tag>\nFix the parser", "Fix the parser"},
+        {"<a>\n<b>", std::nullopt},
+        {"", std::nullopt},
+        {" \t\n\r\n", std::nullopt},
+        {"\xE2\x80\x83 Title\xC2\xA0 \r\nnext", "Title"},             // em space and no-break space are Zs
+        {"\x0B\x0C\xC2\x85\xE2\x80\xA8line\xE2\x80\xA9x", "line"},  // every line break splits
+        {"\xE2\x80\x8BTitle", "\xE2\x80\x8BTitle"},                // a zero-width space is kept
+        {" <not a title\nTitle", "Title"},                         // trimmed before the tag test
+        {e120, e120},
+        {e120 + "e", std::string(117, 'e') + "\xE2\x80\xA6"},
+        {combined, combinedCut + "\xE2\x80\xA6"},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(SessionReader::titleFrom(text), expected) << text;
+}
+
+// ---- real files written by the tools ----
+
+struct RealFile {
+    std::string relative;
+    SessionSource folder;
+};
+
+std::vector<RealFile> realSessionFiles() {
+    const fs::path root = fs::path(VT_SHARED_DIR) / "fixtures" / "real";
+    std::vector<RealFile> files;
+    const std::pair<const char*, SessionSource> folders[] = {
+        {"claude_code", SessionSource::claudeCode}, {"codex", SessionSource::codex}, {"cursor", SessionSource::cursor}};
+    for (const auto& [name, source] : folders) {
+        for (const auto& entry : fs::recursive_directory_iterator(root / name)) {
+            if (entry.is_regular_file() && entry.path().extension() == ".jsonl") {
+                files.push_back({fs::relative(entry.path(), root).string(), source});
+            }
+        }
+    }
+    return files;
+}
+
+SessionIdentity readReal(const std::string& relative, SessionSource folder) {
+    return SessionReader::identity(fs::path(VT_SHARED_DIR) / "fixtures" / "real" / relative, folder);
+}
+
+TEST(SessionReaderRealFiles, EveryFileReadsWithItsSource) {
+    // Files whose records carry no recognised type nor the Cursor shape: an old
+    // Codex rollout without the record envelope, usage-only Claude Code lines
+    // and a drifted schema. By the service's rules they have no source.
+    const std::set<std::string> unrecognised = {
+        "codex/claude-code-log/rollout-44444444-4444-4444-8444-444444444444.jsonl",
+        "codex/agent-sessions/schema_drift.jsonl",
+        "claude_code/ccusage/projects/project-alpha/session-alpha/chat.jsonl",
+        "claude_code/ccusage/projects/project-beta/session-beta/chat.jsonl",
+    };
+    const auto files = realSessionFiles();
+    ASSERT_GE(files.size(), 20u);
+    for (const RealFile& file : files) {
+        SCOPED_TRACE(file.relative);
+        const SessionIdentity identity = readReal(file.relative, file.folder);
+        const std::string expected(rawValue(file.folder));
+        if (unrecognised.count(file.relative) != 0) {
+            EXPECT_EQ(identity.source, std::nullopt);
+        } else {
+            EXPECT_EQ(identity.source, expected);
+        }
+        const SessionMetrics& m = identity.metrics;
+        EXPECT_EQ(m.validLines + m.invalidLines, identity.lineCount);
+        EXPECT_LE(identity.messageCount, m.messages + identity.lineCount);
+        EXPECT_LE(m.userTurns + m.assistantTurns, m.messages);
+        EXPECT_LE(m.humanTurns, m.userTurns);
+        EXPECT_LE(m.duplicateTextMessages, m.textMessages);
+        EXPECT_LE(m.maxToolSignatureCount, m.toolCalls);
+        EXPECT_LE(m.models.size(), 10u);
+        EXPECT_EQ(identity.contentSha256.size(), 64u);
+        EXPECT_EQ(identity.byteSize, static_cast<int64_t>(fs::file_size(fs::path(VT_SHARED_DIR) / "fixtures" /
+                                                                         "real" / file.relative)));
+        if (m.firstTimestamp) {
+            EXPECT_LE(*m.firstTimestamp, *m.lastTimestamp);
+        }
+    }
+}
+
+Instant at(std::chrono::sys_days day, std::chrono::microseconds time) { return Instant{day} + time; }
+
+TEST(SessionReaderRealFiles, ClaudeCodeSampleSession) {
+    using namespace std::chrono;
+    const SessionIdentity identity =
+        readReal("claude_code/claude-code-transcripts/sample_session.jsonl", SessionSource::claudeCode);
+    EXPECT_EQ(identity.source, "claude_code");
+    EXPECT_EQ(identity.sessionId, "test-session-id");
+    EXPECT_EQ(identity.agentId, std::nullopt);
+    EXPECT_EQ(identity.lineCount, 8);
+    EXPECT_EQ(identity.messageCount, 4);
+    EXPECT_EQ(identity.title, "Create a hello world function");
+    const SessionMetrics& m = identity.metrics;
+    EXPECT_EQ(m.validLines, 8);
+    EXPECT_EQ(m.typeCount, 3);
+    EXPECT_EQ(m.messages, 7);
+    EXPECT_EQ(m.userTurns, 2);
+    EXPECT_EQ(m.assistantTurns, 3);
+    EXPECT_EQ(m.humanTurns, 2);
+    EXPECT_EQ(m.textChars, 68);
+    EXPECT_EQ(m.toolCalls, 2);
+    EXPECT_EQ(m.toolResults, 2);
+    EXPECT_EQ(m.distinctToolNames, 2);
+    EXPECT_EQ(m.editCalls, 1);
+    EXPECT_EQ(m.errorResults, 0);
+    EXPECT_EQ(m.textMessages, 2);
+    EXPECT_EQ(m.maxToolSignatureCount, 1);
+    EXPECT_TRUE(m.models.empty());
+    EXPECT_EQ(m.firstTimestamp, at(2025y / December / 24, 10h));
+    EXPECT_EQ(m.lastTimestamp, at(2025y / December / 24, 10h + 1min + 5s));
+    EXPECT_EQ(m.sessionDate, CivilDate::make(2025, 12, 24));
+}
+
+TEST(SessionReaderRealFiles, CodexLargeSession) {
+    using namespace std::chrono;
+    const SessionIdentity identity = readReal("codex/agent-sessions/large.jsonl", SessionSource::codex);
+    EXPECT_EQ(identity.source, "codex");
+    EXPECT_EQ(identity.sessionId, "019b2ea4-aaaa-bbbb-cccc-58208e1f0000");
+    EXPECT_FALSE(identity.isSubagentByContent);
+    EXPECT_EQ(identity.lineCount, 20);
+    EXPECT_EQ(identity.messageCount, 14);
+    EXPECT_EQ(identity.title, "Start");
+    const SessionMetrics& m = identity.metrics;
+    EXPECT_EQ(m.typeCount, 4);
+    EXPECT_EQ(m.messages, 14);
+    EXPECT_EQ(m.userTurns, 7);
+    EXPECT_EQ(m.assistantTurns, 7);
+    EXPECT_EQ(m.humanTurns, 0);  // one- and two-word requests and boilerplate only
+    EXPECT_EQ(m.textChars, 182);
+    EXPECT_EQ(m.textMessages, 14);
+    EXPECT_EQ(m.duplicateTextMessages, 4);
+    EXPECT_EQ(m.toolCalls, 0);  // "tool_call" is no Codex call type
+    ASSERT_EQ(m.models.size(), 1u);
+    EXPECT_EQ(m.models[0], SessionMetrics::ModelUse("gpt-5.2", 1));
+    EXPECT_EQ(m.firstTimestamp, at(2025y / December / 18, 10h));
+    EXPECT_EQ(m.lastTimestamp, at(2025y / December / 18, 10h + 16s));
+    EXPECT_EQ(m.sessionDate, CivilDate::make(2025, 12, 18));
+}
+
+TEST(SessionReaderRealFiles, CursorSmallSession) {
+    const SessionIdentity identity = readReal("cursor/agent-sessions/small.jsonl", SessionSource::cursor);
+    EXPECT_EQ(identity.source, "cursor");
+    EXPECT_EQ(identity.sessionId, std::nullopt);
+    EXPECT_EQ(identity.lineCount, 5);
+    EXPECT_EQ(identity.messageCount, 4);
+    EXPECT_EQ(identity.title, "List the files.");
+    const SessionMetrics& m = identity.metrics;
+    EXPECT_EQ(m.typeCount, 2);
+    EXPECT_EQ(m.messages, 4);
+    EXPECT_EQ(m.userTurns, 2);
+    EXPECT_EQ(m.assistantTurns, 2);
+    EXPECT_EQ(m.humanTurns, 1);
+    EXPECT_EQ(m.textChars, 52);
+    EXPECT_EQ(m.toolCalls, 1);
+    EXPECT_EQ(m.distinctToolNames, 1);
+    EXPECT_FALSE(m.firstTimestamp);
+}
+
+TEST(SessionReaderRealFiles, UsageOnlyLinesStillCountTheirModels) {
+    const SessionIdentity identity =
+        readReal("claude_code/ccusage/projects/project-beta/session-beta/chat.jsonl", SessionSource::claudeCode);
+    EXPECT_EQ(identity.source, std::nullopt);
+    EXPECT_EQ(identity.sessionId, "session-beta");
+    EXPECT_EQ(identity.messageCount, 0);
+    ASSERT_EQ(identity.metrics.models.size(), 1u);
+    EXPECT_EQ(identity.metrics.models[0], SessionMetrics::ModelUse("claude-haiku-4-5-20251001", 2));
+    EXPECT_EQ(identity.metrics.sessionDate, CivilDate::make(2026, 2, 3));
+}
+
+TEST(SessionReaderRealFiles, SubagentTranscriptsNameTheirAgent) {
+    const SessionIdentity identity = readReal(
+        "claude_code/agent-sessions/subagent/0a1b2c3d-4e5f-4061-8071-2a3b4c5d6e7f/subagents/agent-a0ad4f44468bdf20d.jsonl",
+        SessionSource::claudeCode);
+    EXPECT_TRUE(identity.agentId.has_value());
+    EXPECT_TRUE(identity.isSubagentForPricing());
+}
+
+}  // namespace
+}  // namespace vt
