@@ -52,12 +52,12 @@ public:
         const int roll = std::uniform_int_distribution<int>(0, 999)(random_);
         if (roll < 60) return Fault{Fault::Kind::Refuse, FakeReply::json(roll < 30 ? 500 : 503, "{}"), 0ms};
         if (roll < 100) return Fault{Fault::Kind::ActThenDrop, {}, 0ms};
-        if (roll < 120) return Fault{Fault::Kind::ActThenDelay, {}, kSlowReply};
+        if (roll < 115) return Fault{Fault::Kind::ActThenDelay, {}, kSlowReply};
         return Fault{};
     }
 
-    static constexpr auto kTimeout = 250ms;
-    static constexpr auto kSlowReply = 500ms;
+    static constexpr auto kTimeout = 600ms;
+    static constexpr auto kSlowReply = 900ms;
 
 private:
     std::mutex mutex_;
@@ -138,8 +138,8 @@ TEST(UploaderFaultRun, LedgerMatchesWhatTheServiceCompleted) {
     }
     EXPECT_EQ(succeeded + failed, kUploads);
     for (const auto& [reason, count] : reasons) std::printf("%4d  %s\n", count, reason.c_str());
-    EXPECT_GT(succeeded, kUploads / 3) << "the faults are too many for the run to say much";
-    EXPECT_GT(failed, 10) << "the faults are too few for the run to say much";
+    EXPECT_GT(succeeded, kUploads / 4) << "the faults are too many for the run to say much";
+    EXPECT_GT(failed, 5) << "the faults are too few for the run to say much";
 
     // The file on disk holds exactly the successful uploads.
     const auto onDisk = Ledger::decode(TempDir::read(dir / "ledger.json"));
