@@ -1,7 +1,7 @@
 #include "service/Uploader.h"
 
-#include "FakeUploads.h"
-#include "ManualClock.h"
+#include "support/FakeUploads.h"
+#include "support/ManualClock.h"
 #include "support/FakeService.h"
 #include "support/TempDir.h"
 

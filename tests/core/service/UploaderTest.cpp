@@ -1,7 +1,7 @@
 #include "service/Uploader.h"
 
-#include "FakeUploads.h"
-#include "ManualClock.h"
+#include "support/FakeUploads.h"
+#include "support/ManualClock.h"
 #include "chats/ChatRow.h"
 #include "service/CancellationError.h"
 #include "service/Prepared.h"

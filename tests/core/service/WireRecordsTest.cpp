@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <unordered_set>
 
 namespace vt {
@@ -60,6 +61,32 @@ TEST(WireRecordsTest, IntegersAreWholeNumbersWithinSixtyFourBits) {
     EXPECT_EQ(WireReader::wholeNumber(json("1e19")), std::nullopt);
     EXPECT_EQ(WireReader::wholeNumber(json("0.5")), std::nullopt);
     EXPECT_EQ(WireReader::wholeNumber(json("true")), std::nullopt);
+}
+
+std::string decodingFailure(const std::function<void()>& read) {
+    try {
+        read();
+    } catch (const DecodingError& error) {
+        return error.what();
+    }
+    return "no failure";
+}
+
+TEST(WireRecordsTest, NumbersTakeAnyJsonNumberAndFailLikeOtherFields) {
+    const JsonValue value = json(R"({"a": 1.5, "b": -7, "c": 18446744073709551615, "d": null, "e": "1"})");
+    const WireReader reader(value, "R");
+    EXPECT_EQ(reader.number("a"), 1.5);
+    EXPECT_EQ(reader.number("b"), -7.0);
+    EXPECT_EQ(reader.number("c"), 18446744073709551615.0);
+    EXPECT_EQ(decodingFailure([&] { reader.number("d"); }), "R.d is missing");
+    EXPECT_EQ(decodingFailure([&] { reader.number("f"); }), "R.f is missing");
+    EXPECT_EQ(decodingFailure([&] { reader.number("e"); }), "R.e has the wrong type");
+}
+
+TEST(WireRecordsTest, AReplyBodyMustBeJson) {
+    EXPECT_EQ(WireReader::parse(R"([1, {"a": null}])", "R"), json(R"([1, {"a": null}])"));
+    for (const char* body : {"", "{", "{\"a\": 1} x", "nul"})
+        EXPECT_EQ(decodingFailure([&] { WireReader::parse(body, "R"); }), "R is not valid JSON") << body;
 }
 
 TEST(WireRecordsTest, SubmissionsDifferingOnlyInAnAbsentFlagAreNotEqual) {

@@ -1,4 +1,4 @@
-#include "FakeUploads.h"
+#include "support/FakeUploads.h"
 
 #include "text/JsonReader.h"
 #include "text/JsonWriter.h"
