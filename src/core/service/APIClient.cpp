@@ -2,6 +2,7 @@
 
 #include "service/AppInfo.h"
 #include "service/DecodingError.h"
+#include "service/PercentEncoding.h"
 #include "service/WireReader.h"
 #include "sessions/ServerEstimate.h"
 #include "text/JsonReader.h"
@@ -12,29 +13,6 @@
 namespace vt {
 
 namespace {
-
-// Bytes a URL path may hold as they are: unreserved, sub-delims, ":", "@"
-// and "/" (a "/" inside an id stays a "/").
-bool pathAllowed(unsigned char c) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-    return std::string_view("-._~!$&'()*+,;=:@/").find(static_cast<char>(c)) != std::string_view::npos;
-}
-
-std::string percentEncodedPath(std::string_view path) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char ch : path) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (pathAllowed(c)) {
-            out += ch;
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 0xF];
-        }
-    }
-    return out;
-}
 
 JsonValue emptyObject() {
     return JsonValue::object({});
@@ -57,7 +35,7 @@ APIClient APIClient::cancellable(const std::atomic<bool>* cancelled) const {
 
 HttpRequest APIClient::request(std::string_view path, const char* method, const JsonValue* body, bool auth) const {
     HttpRequest built;
-    built.url = baseURL_ + percentEncodedPath(path);
+    built.url = baseURL_ + PercentEncoding::encoded(path, PercentEncoding::pathAllowed);
     built.method = method;
     built.timeout = kTimeout;
     built.cancelled = cancelled_;

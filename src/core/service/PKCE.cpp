@@ -1,6 +1,7 @@
 #include "service/PKCE.h"
 
 #include "service/AppInfo.h"
+#include "service/PercentEncoding.h"
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -15,25 +16,8 @@ namespace vt {
 
 namespace {
 
-bool queryAllowed(unsigned char c) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-    return std::string_view("-._~!$'()*,;:@/?").find(static_cast<char>(c)) != std::string_view::npos;
-}
-
 std::string queryEncoded(std::string_view value) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char ch : value) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (queryAllowed(c)) {
-            out += ch;
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 0xF];
-        }
-    }
-    return out;
+    return PercentEncoding::encoded(value, PercentEncoding::queryValueAllowed);
 }
 
 int hexValue(char c) {

@@ -1,13 +1,21 @@
 #include "service/WireReader.h"
 
 #include "service/DecodingError.h"
+#include "text/JsonReader.h"
 
 #include <cmath>
+#include <utility>
 
 namespace vt {
 
 WireReader::WireReader(const JsonValue& value, std::string_view record) : value_(value), record_(record) {
     if (!value_.isObject()) throw DecodingError(record_ + " is not a JSON object");
+}
+
+JsonValue WireReader::parse(std::string_view json, std::string_view record) {
+    auto value = JsonReader::parseOnce(json);
+    if (!value) throw DecodingError(std::string(record) + " is not valid JSON");
+    return std::move(*value);
 }
 
 const JsonValue* WireReader::present(std::string_view key) const {
@@ -66,6 +74,14 @@ std::optional<int64_t> WireReader::optionalInteger(std::string_view key) const {
     const auto number = wholeNumber(*member);
     if (!number) mistyped(key);
     return number;
+}
+
+double WireReader::number(std::string_view key) const {
+    const JsonValue& member = required(key);
+    if (member.isInt()) return static_cast<double>(member.asInt());
+    if (member.isUInt()) return static_cast<double>(member.asUInt());
+    if (!member.isDouble()) mistyped(key);
+    return member.asDouble();
 }
 
 bool WireReader::boolean(std::string_view key) const {

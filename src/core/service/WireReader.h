@@ -22,10 +22,16 @@ public:
     // record names the record in error texts; value must be a JSON object.
     WireReader(const JsonValue& value, std::string_view record);
 
+    // The JSON value of a whole reply's text, for records decoded straight
+    // from a body; throws DecodingError when the text is not JSON.
+    static JsonValue parse(std::string_view json, std::string_view record);
+
     std::string text(std::string_view key) const;
     std::optional<std::string> optionalText(std::string_view key) const;
     int64_t integer(std::string_view key) const;
     std::optional<int64_t> optionalInteger(std::string_view key) const;
+    // Any JSON number, whole or not.
+    double number(std::string_view key) const;
     bool boolean(std::string_view key) const;
     std::optional<bool> optionalBoolean(std::string_view key) const;
     std::vector<int64_t> integers(std::string_view key) const;

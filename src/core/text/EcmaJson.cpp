@@ -1,6 +1,7 @@
 #include "text/EcmaJson.h"
 
 #include "text/EcmaNumber.h"
+#include "text/Utf8.h"
 
 #include <cmath>
 
@@ -253,24 +254,6 @@ void appendHex4(std::string& out, char16_t c) {
     out.push_back(digits[c & 0xF]);
 }
 
-void appendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
 }  // namespace
 
 std::optional<EcmaValue> EcmaJson::parse(std::u16string_view text) { return Parser(text).run(); }
@@ -292,12 +275,12 @@ void EcmaJson::appendQuoted(std::string& out, std::u16string_view text) {
         if (c < 0x20) {
             appendHex4(out, c);
         } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            appendUtf8(out, 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+            Utf8::append(out, 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
             ++i;
         } else if (c >= 0xD800 && c <= 0xDFFF) {
             appendHex4(out, c);
         } else {
-            appendUtf8(out, c);
+            Utf8::append(out, c);
         }
     }
     out.push_back('"');

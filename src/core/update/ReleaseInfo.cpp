@@ -2,17 +2,14 @@
 
 #include "service/DecodingError.h"
 #include "service/WireReader.h"
-#include "text/JsonReader.h"
 #include "update/UrlParts.h"
 
 namespace vt {
 
 ReleaseInfo ReleaseInfo::decode(std::string_view json)
 {
-    auto value = JsonReader::parseOnce(json);
-    if (!value)
-        throw DecodingError("ReleaseInfo is not valid JSON");
-    WireReader reader(*value, "ReleaseInfo");
+    const JsonValue value = WireReader::parse(json, "ReleaseInfo");
+    const WireReader reader(value, "ReleaseInfo");
     ReleaseInfo release;
     release.version = reader.text("version");
     release.url = reader.text("url");

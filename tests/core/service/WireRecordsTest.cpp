@@ -72,21 +72,23 @@ std::string decodingFailure(const std::function<void()>& read) {
     return "no failure";
 }
 
+std::string failureText(const std::string& detail) { return DecodingError(detail).what(); }
+
 TEST(WireRecordsTest, NumbersTakeAnyJsonNumberAndFailLikeOtherFields) {
     const JsonValue value = json(R"({"a": 1.5, "b": -7, "c": 18446744073709551615, "d": null, "e": "1"})");
     const WireReader reader(value, "R");
     EXPECT_EQ(reader.number("a"), 1.5);
     EXPECT_EQ(reader.number("b"), -7.0);
     EXPECT_EQ(reader.number("c"), 18446744073709551615.0);
-    EXPECT_EQ(decodingFailure([&] { reader.number("d"); }), "R.d is missing");
-    EXPECT_EQ(decodingFailure([&] { reader.number("f"); }), "R.f is missing");
-    EXPECT_EQ(decodingFailure([&] { reader.number("e"); }), "R.e has the wrong type");
+    EXPECT_EQ(decodingFailure([&] { reader.number("d"); }), failureText("R.d is missing"));
+    EXPECT_EQ(decodingFailure([&] { reader.number("f"); }), failureText("R.f is missing"));
+    EXPECT_EQ(decodingFailure([&] { reader.number("e"); }), failureText("R.e has the wrong type"));
 }
 
 TEST(WireRecordsTest, AReplyBodyMustBeJson) {
     EXPECT_EQ(WireReader::parse(R"([1, {"a": null}])", "R"), json(R"([1, {"a": null}])"));
     for (const char* body : {"", "{", "{\"a\": 1} x", "nul"})
-        EXPECT_EQ(decodingFailure([&] { WireReader::parse(body, "R"); }), "R is not valid JSON") << body;
+        EXPECT_EQ(decodingFailure([&] { WireReader::parse(body, "R"); }), failureText("R is not valid JSON")) << body;
 }
 
 TEST(WireRecordsTest, SubmissionsDifferingOnlyInAnAbsentFlagAreNotEqual) {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <thread>
 
 namespace vt {
 namespace {
@@ -214,6 +215,9 @@ long peakKilobytes() {
 }
 
 TEST_F(SessionReaderTest, HugeLineStaysWithinASmallMultipleOfItsSize) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer keeps freed memory, so the peak says nothing here";
+#endif
     constexpr size_t kTextBytes = 32 * 1024 * 1024;
     std::string text;
     text.reserve(kTextBytes);
@@ -315,6 +319,27 @@ TEST(SessionReaderRealFiles, EveryFileReadsWithItsSource) {
         if (m.firstTimestamp) {
             EXPECT_LE(*m.firstTimestamp, *m.lastTimestamp);
         }
+    }
+}
+
+TEST(SessionReaderRealFiles, FourReadsAtOnceGiveTheSameIdentities) {
+    const auto files = realSessionFiles();
+    std::vector<SessionIdentity> sequential;
+    for (const RealFile& file : files) sequential.push_back(readReal(file.relative, file.folder));
+    // Each thread reads every file several times, starting at a different one.
+    std::vector<std::vector<SessionIdentity>> perThread(4, std::vector<SessionIdentity>(files.size()));
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < perThread.size(); ++t) {
+        threads.emplace_back([&, t] {
+            for (size_t n = 0; n < 3 * files.size(); ++n) {
+                const size_t i = (n + t * 7) % files.size();
+                perThread[t][i] = readReal(files[i].relative, files[i].folder);
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (const auto& results : perThread) {
+        for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(results[i], sequential[i]) << files[i].relative;
     }
 }
 
