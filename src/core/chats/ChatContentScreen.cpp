@@ -1,5 +1,7 @@
 #include "chats/ChatContentScreen.h"
 
+#include "chats/ChatScreenPrefilter.h"
+
 #include <unicode/regex.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -114,14 +116,16 @@ std::u16string ChatContentScreen::convertPattern(std::u16string_view pattern) {
 void ChatContentScreen::addText(std::u16string_view text) {
     if (std::all_of(text.begin(), text.end(), isPythonSpace)) return;  // also the empty text
     ++messages_;
+    const ChatScreenPrefilter::Verdict verdict = ChatScreenPrefilter::shared().check(text);
+    if (!verdict.sexual && !verdict.minor) return;
     std::u16string folded(text);
     for (char16_t& c : folded) {
         if (c == 0x130 || c == 0x131) c = u'i';
     }
     icu::UnicodeString subject = foldSimple(folded);
     const Patterns& p = patterns();
-    bool sexual = finds(p.sexual.get(), subject);
-    bool minor = finds(p.minor.get(), subject);
+    bool sexual = verdict.sexual && finds(p.sexual.get(), subject);
+    bool minor = verdict.minor && finds(p.minor.get(), subject);
     if (sexual) ++sexualMessages_;
     if (sexual && minor) ++minorSexualMessages_;
     if (minor && finds(p.romance.get(), subject)) ++minorRomanceMessages_;

@@ -29,6 +29,16 @@ bool folderByAttributes(zip* archive, zip_uint64_t index) {
     return false;
 }
 
+// The whole stated size up front, so a large entry is never copied while it
+// grows, once the stored bytes can plausibly inflate to it (deflate packs at
+// most about 1,032 to 1); a bigger claim gets a bounded start and grows as
+// bytes really arrive.
+uint64_t reserveFor(const ChatZipArchive::Entry& entry, uint64_t allowed) {
+    constexpr uint64_t kMaxInflation = 1100;
+    const bool plausible = entry.compressedSize && allowed / kMaxInflation <= *entry.compressedSize;
+    return plausible ? allowed : std::min<uint64_t>(allowed, kInitialReserve);
+}
+
 }  // namespace
 
 ChatZipArchive::ChatZipArchive(zip* archive) : archive_(archive) {}
@@ -86,7 +96,10 @@ std::unique_ptr<ChatZipArchive> ChatZipArchive::openSource(zip_source_t* source)
         entry.rawName = name;
         zip_stat_t st;
         zip_stat_init(&st);
-        if (zip_stat_index(archive, index, ZIP_FL_ENC_RAW, &st) == 0 && (st.valid & ZIP_STAT_SIZE)) entry.size = st.size;
+        if (zip_stat_index(archive, index, ZIP_FL_ENC_RAW, &st) == 0) {
+            if (st.valid & ZIP_STAT_SIZE) entry.size = st.size;
+            if (st.valid & ZIP_STAT_COMP_SIZE) entry.compressedSize = st.comp_size;
+        }
         entry.isFolder = (!entry.rawName.empty() && entry.rawName.back() == '/') || folderByAttributes(archive, index);
         result->entries_.push_back(std::move(entry));
     }
@@ -99,7 +112,7 @@ std::optional<std::string> ChatZipArchive::read(const Entry& entry, uint64_t lim
     zip_file_t* file = zip_fopen_index(archive_, entry.index, 0);
     if (!file) return std::nullopt;
     std::string out;
-    out.reserve(static_cast<size_t>(std::min<uint64_t>(allowed, kInitialReserve)));
+    out.reserve(static_cast<size_t>(reserveFor(entry, allowed)));
     char buffer[kChunk];
     bool ok = true;
     while (true) {

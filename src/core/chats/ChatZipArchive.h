@@ -26,6 +26,7 @@ public:
         std::string rawName;  // the name's bytes as stored
         bool isFolder = false;
         uint64_t size = 0;    // stated uncompressed size
+        std::optional<uint64_t> compressedSize;  // stored size, when the archive states it
     };
 
     // nullptr when the bytes are not a ZIP that can be opened. The bytes must

@@ -4,7 +4,6 @@
 #include "text/Py.h"
 #include "text/Utf8.h"
 
-#include <openssl/evp.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -52,40 +51,6 @@ bool isOneOf(const std::string* text, std::initializer_list<std::string_view> se
 }
 
 bool equals(const std::string* text, std::string_view expected) { return text && *text == expected; }
-
-// Py::key(text) for the many small texts of a session: the SHA-256 algorithm
-// is looked up once per thread instead of once per text, which OpenSSL 3 does
-// under a lock.
-class KeyHasher {
-public:
-    KeyHasher() : md_(EVP_MD_fetch(nullptr, "SHA256", nullptr)), ctx_(EVP_MD_CTX_new()) {}
-    ~KeyHasher() {
-        EVP_MD_CTX_free(ctx_);
-        EVP_MD_free(md_);
-    }
-    KeyHasher(const KeyHasher&) = delete;
-    KeyHasher& operator=(const KeyHasher&) = delete;
-
-    Py::Key128 key(std::string_view text) {
-        std::array<uint8_t, 32> digest{};
-        unsigned int size = 0;
-        if (!md_ || !ctx_ || EVP_DigestInit_ex(ctx_, md_, nullptr) != 1 ||
-            EVP_DigestUpdate(ctx_, text.data(), text.size()) != 1 ||
-            EVP_DigestFinal_ex(ctx_, digest.data(), &size) != 1) {
-            return Py::key(text);
-        }
-        return Py::Key128(digest);
-    }
-
-private:
-    EVP_MD* md_;
-    EVP_MD_CTX* ctx_;
-};
-
-Py::Key128 keyOf(std::string_view text) {
-    static thread_local KeyHasher hasher;
-    return hasher.key(text);
-}
 
 bool isLetterOrNumber(char32_t c) { return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_N_MASK)) != 0; }
 bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -190,7 +155,7 @@ void MetricsAccumulator::noteModel(std::string model) {
     modelCounts_.emplace(std::move(model), 1);
 }
 
-void MetricsAccumulator::noteText(std::string_view text) { ++texts_[keyOf(text)]; }
+void MetricsAccumulator::noteText(std::string_view text) { ++texts_[Py::key(text)]; }
 
 void MetricsAccumulator::noteRecovery() {
     if (!pendingError_) return;
@@ -404,7 +369,7 @@ void MetricsAccumulator::addSignals(const JsonValue& record) {
     const std::string normalizedText = Py::normalized(*text, std::numeric_limits<int64_t>::max());
     if (normalizedText.empty() || startsWithBoilerplate(normalizedText)) return;
     if (!hasAtLeastTwoSpaces(normalizedText)) return;
-    turns_.push_back(Turn{keyOf(normalizedText), keyOf(opener(normalizedText))});
+    turns_.push_back(Turn{Py::key(normalizedText), Py::key(opener(normalizedText))});
 }
 
 std::optional<std::string> MetricsAccumulator::userText(const JsonValue& record) {
@@ -515,7 +480,7 @@ void MetricsAccumulator::noteSignature(std::string_view name, const JsonValue* a
     signature.reserve(name.size() + 1 + dumped.size());
     signature.append(name).push_back(':');
     signature.append(dumped);
-    ++signatures_[keyOf(signature)];
+    ++signatures_[Py::key(signature)];
 }
 
 // ---- finishing ----

@@ -1,68 +1,114 @@
 #include "text/EcmaJson.h"
 
 #include "text/EcmaNumber.h"
+#include "text/EcmaString.h"
 #include "text/Utf8.h"
 
 #include <cmath>
+#include <cstddef>
+#include <iterator>
+#include <vector>
 
 namespace vt {
 
 namespace {
 
-bool isJsonSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
+bool isJsonSpace(char32_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
 
-int hexValue(char16_t c) {
-    if (c >= u'0' && c <= u'9') return c - u'0';
-    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+int hexValue(char32_t c) {
+    if (c >= u'0' && c <= u'9') return static_cast<int>(c - u'0');
+    if (c >= u'a' && c <= u'f') return static_cast<int>(c - u'a' + 10);
+    if (c >= u'A' && c <= u'F') return static_cast<int>(c - u'A' + 10);
     return -1;
 }
 
-bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool isDigit(char32_t c) { return c >= u'0' && c <= u'9'; }
 
+// Appends a run of string content as UTF-16: as is from UTF-16 text, decoded
+// from UTF-8 bytes. A run always ends at an ASCII byte (a quote or a
+// backslash), which never belongs to a malformed sequence, so decoding run by
+// run gives the units that decoding the whole text would.
+void appendRun(std::u16string& out, const char16_t* units, size_t count) { out.append(units, count); }
+void appendRun(std::u16string& out, const unsigned char* bytes, size_t count) {
+    EcmaString::appendUtf8(out, std::string_view(reinterpret_cast<const char*>(bytes), count));
+}
+
+// Unit is char16_t for UTF-16 text and unsigned char for UTF-8 bytes; JSON's
+// own syntax is all ASCII, so both read alike.
+template <typename Unit>
 class Parser {
 public:
-    explicit Parser(std::u16string_view text) : text_(text) {}
+    Parser(const Unit* units, size_t size) : units_(units), size_(size) {}
 
     std::optional<EcmaValue> run();
 
 private:
+    // An open container. Its finished elements (members) wait at the end of
+    // the shared elements_ (members_) from `start` on, and move into a vector
+    // of their exact size when it closes: no container grows by reallocation.
     struct Frame {
         bool isObject;
-        EcmaValue::Array elements;
-        EcmaValue::Object members;
+        size_t start;
         std::u16string key;
     };
 
+    void open(bool isObject) { stack_.push_back(Frame{isObject, isObject ? members_.size() : elements_.size(), {}}); }
+    EcmaValue close();
+
     void skipSpace() {
-        while (pos_ < text_.size() && isJsonSpace(text_[pos_])) ++pos_;
+        while (pos_ < size_ && isJsonSpace(units_[pos_])) ++pos_;
     }
-    bool atEnd() const { return pos_ >= text_.size(); }
-    char16_t peek() const { return text_[pos_]; }
+    bool atEnd() const { return pos_ >= size_; }
+    char32_t peek() const { return units_[pos_]; }
 
     bool parseString(std::u16string& out);
     bool parseNumber(double& out);
-    bool parseLiteral(std::u16string_view word);
+    bool parseLiteral(std::string_view word);
     bool parseScalar(EcmaValue& out);
 
-    std::u16string_view text_;
+    const Unit* units_;
+    size_t size_;
     size_t pos_ = 0;
+    std::vector<Frame> stack_;
+    EcmaValue::Array elements_;
+    EcmaValue::Object members_;
 };
 
-bool Parser::parseLiteral(std::u16string_view word) {
-    if (text_.substr(pos_, word.size()) != word) return false;
+template <typename Unit>
+EcmaValue Parser<Unit>::close() {
+    Frame frame = std::move(stack_.back());
+    stack_.pop_back();
+    if (frame.isObject) {
+        const auto first = members_.begin() + static_cast<std::ptrdiff_t>(frame.start);
+        EcmaValue::Object members(std::make_move_iterator(first), std::make_move_iterator(members_.end()));
+        members_.erase(first, members_.end());
+        return EcmaValue::objectFromMembers(std::move(members));
+    }
+    const auto first = elements_.begin() + static_cast<std::ptrdiff_t>(frame.start);
+    EcmaValue::Array elements(std::make_move_iterator(first), std::make_move_iterator(elements_.end()));
+    elements_.erase(first, elements_.end());
+    return EcmaValue::array(std::move(elements));
+}
+
+template <typename Unit>
+bool Parser<Unit>::parseLiteral(std::string_view word) {
+    if (size_ - pos_ < word.size()) return false;
+    for (size_t k = 0; k < word.size(); ++k) {
+        if (units_[pos_ + k] != static_cast<unsigned char>(word[k])) return false;
+    }
     pos_ += word.size();
     return true;
 }
 
-bool Parser::parseString(std::u16string& out) {
+template <typename Unit>
+bool Parser<Unit>::parseString(std::u16string& out) {
     ++pos_;  // opening quote
     size_t runStart = pos_;
     while (true) {
         if (atEnd()) return false;
-        char16_t c = peek();
+        char32_t c = peek();
         if (c == u'"') {
-            out.append(text_.substr(runStart, pos_ - runStart));
+            appendRun(out, units_ + runStart, pos_ - runStart);
             ++pos_;
             return true;
         }
@@ -71,10 +117,10 @@ bool Parser::parseString(std::u16string& out) {
             ++pos_;
             continue;
         }
-        out.append(text_.substr(runStart, pos_ - runStart));
+        appendRun(out, units_ + runStart, pos_ - runStart);
         ++pos_;
         if (atEnd()) return false;
-        char16_t e = peek();
+        char32_t e = peek();
         ++pos_;
         switch (e) {
             case u'"': out.push_back(u'"'); break;
@@ -86,10 +132,10 @@ bool Parser::parseString(std::u16string& out) {
             case u'r': out.push_back(u'\r'); break;
             case u't': out.push_back(u'\t'); break;
             case u'u': {
-                if (pos_ + 4 > text_.size()) return false;
+                if (pos_ + 4 > size_) return false;
                 int value = 0;
                 for (int k = 0; k < 4; ++k) {
-                    int h = hexValue(text_[pos_ + static_cast<size_t>(k)]);
+                    int h = hexValue(units_[pos_ + static_cast<size_t>(k)]);
                     if (h < 0) return false;
                     value = value * 16 + h;
                 }
@@ -103,7 +149,8 @@ bool Parser::parseString(std::u16string& out) {
     }
 }
 
-bool Parser::parseNumber(double& out) {
+template <typename Unit>
+bool Parser<Unit>::parseNumber(double& out) {
     size_t start = pos_;
     if (peek() == u'-') ++pos_;
     if (atEnd()) return false;
@@ -127,13 +174,14 @@ bool Parser::parseNumber(double& out) {
     }
     std::string literal;
     literal.reserve(pos_ - start);
-    for (size_t i = start; i < pos_; ++i) literal.push_back(static_cast<char>(text_[i]));
+    for (size_t i = start; i < pos_; ++i) literal.push_back(static_cast<char>(units_[i]));
     out = EcmaNumber::fromJsonLiteral(literal);
     return true;
 }
 
-bool Parser::parseScalar(EcmaValue& out) {
-    char16_t c = peek();
+template <typename Unit>
+bool Parser<Unit>::parseScalar(EcmaValue& out) {
+    char32_t c = peek();
     if (c == u'"') {
         std::u16string s;
         if (!parseString(s)) return false;
@@ -146,23 +194,23 @@ bool Parser::parseScalar(EcmaValue& out) {
         out = EcmaValue::number(d);
         return true;
     }
-    if (parseLiteral(u"true")) {
+    if (parseLiteral("true")) {
         out = EcmaValue::boolean(true);
         return true;
     }
-    if (parseLiteral(u"false")) {
+    if (parseLiteral("false")) {
         out = EcmaValue::boolean(false);
         return true;
     }
-    if (parseLiteral(u"null")) {
+    if (parseLiteral("null")) {
         out = EcmaValue();
         return true;
     }
     return false;
 }
 
-std::optional<EcmaValue> Parser::run() {
-    std::vector<Frame> stack;
+template <typename Unit>
+std::optional<EcmaValue> Parser<Unit>::run() {
     EcmaValue result;
     bool haveResult = false;
 
@@ -172,23 +220,21 @@ std::optional<EcmaValue> Parser::run() {
         if (atEnd()) return std::nullopt;
         EcmaValue value;
         bool complete = false;
-        char16_t c = peek();
+        char32_t c = peek();
         if (c == u'[' || c == u'{') {
-            if (stack.size() >= EcmaJson::kMaxDepth) return std::nullopt;
+            if (stack_.size() >= EcmaJson::kMaxDepth) return std::nullopt;
             ++pos_;
-            stack.push_back(Frame{c == u'{', {}, {}, {}});
+            open(c == u'{');
             skipSpace();
             if (atEnd()) return std::nullopt;
-            char16_t close = c == u'{' ? u'}' : u']';
-            if (peek() == close) {
+            char32_t closing = c == u'{' ? u'}' : u']';
+            if (peek() == closing) {
                 ++pos_;
-                Frame frame = std::move(stack.back());
-                stack.pop_back();
-                value = frame.isObject ? EcmaValue::object() : EcmaValue::array();
+                value = close();
                 complete = true;
             } else if (c == u'{') {
                 if (peek() != u'"') return std::nullopt;
-                if (!parseString(stack.back().key)) return std::nullopt;
+                if (!parseString(stack_.back().key)) return std::nullopt;
                 skipSpace();
                 if (atEnd() || peek() != u':') return std::nullopt;
                 ++pos_;
@@ -203,21 +249,21 @@ std::optional<EcmaValue> Parser::run() {
 
         // Attach the finished value and close every container that ends here.
         while (complete) {
-            if (stack.empty()) {
+            if (stack_.empty()) {
                 result = std::move(value);
                 haveResult = true;
                 break;
             }
-            Frame& top = stack.back();
+            Frame& top = stack_.back();
             if (top.isObject) {
-                top.members.emplace_back(std::move(top.key), std::move(value));
+                members_.emplace_back(std::move(top.key), std::move(value));
                 top.key.clear();
             } else {
-                top.elements.push_back(std::move(value));
+                elements_.push_back(std::move(value));
             }
             skipSpace();
             if (atEnd()) return std::nullopt;
-            char16_t next = peek();
+            char32_t next = peek();
             ++pos_;
             if (next == u',') {
                 if (top.isObject) {
@@ -230,10 +276,7 @@ std::optional<EcmaValue> Parser::run() {
                 }
                 complete = false;
             } else if (next == (top.isObject ? u'}' : u']')) {
-                Frame frame = std::move(top);
-                stack.pop_back();
-                value = frame.isObject ? EcmaValue::objectFromMembers(std::move(frame.members))
-                                       : EcmaValue::array(std::move(frame.elements));
+                value = close();
             } else {
                 return std::nullopt;
             }
@@ -256,7 +299,13 @@ void appendHex4(std::string& out, char16_t c) {
 
 }  // namespace
 
-std::optional<EcmaValue> EcmaJson::parse(std::u16string_view text) { return Parser(text).run(); }
+std::optional<EcmaValue> EcmaJson::parse(std::u16string_view text) {
+    return Parser<char16_t>(text.data(), text.size()).run();
+}
+
+std::optional<EcmaValue> EcmaJson::parseUtf8(std::string_view bytes) {
+    return Parser<unsigned char>(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()).run();
+}
 
 void EcmaJson::appendQuoted(std::string& out, std::u16string_view text) {
     out.push_back('"');

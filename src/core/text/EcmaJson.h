@@ -20,6 +20,8 @@ public:
     static constexpr size_t kMaxDepth = 1000;
 
     static std::optional<EcmaValue> parse(std::u16string_view text);
+    // parse(EcmaString::fromUtf8(bytes)), without the UTF-16 copy of the text.
+    static std::optional<EcmaValue> parseUtf8(std::string_view bytes);
     static std::string stringify(const EcmaValue& value);
 
     // The quoted JSON form of a string, appended to out.

@@ -4,6 +4,8 @@
 
 #include <unicode/ustring.h>
 
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace vt {
@@ -11,16 +13,6 @@ namespace vt {
 namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
-
-void appendCodePoint(std::u16string& out, char32_t cp) {
-    if (cp < 0x10000) {
-        out.push_back(static_cast<char16_t>(cp));
-    } else {
-        cp -= 0x10000;
-        out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    }
-}
 
 // Length of the well-formed sequence starting at i, or the length of its maximal
 // invalid subpart (at least 1) negated.
@@ -64,20 +56,51 @@ int sequenceLength(std::string_view s, size_t i, char32_t& cp) {
 
 std::u16string EcmaString::fromUtf8(std::string_view bytes) {
     std::u16string out;
-    out.reserve(bytes.size());
+    appendUtf8(out, bytes);
+    return out;
+}
+
+void EcmaString::appendUtf8(std::u16string& out, std::string_view bytes) {
+    // Written through a pointer into room for the worst case (one unit per
+    // byte), with runs of ASCII widened eight bytes at a time.
+    const size_t before = out.size();
+    out.resize(before + bytes.size());
+    char16_t* to = out.data() + before;
+    const auto* from = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t size = bytes.size();
     size_t i = 0;
-    while (i < bytes.size()) {
+    while (i < size) {
+        if (i + 8 <= size) {
+            uint64_t word;
+            std::memcpy(&word, from + i, 8);
+            if ((word & 0x8080808080808080ull) == 0) {
+                for (int k = 0; k < 8; ++k) to[k] = from[i + static_cast<size_t>(k)];
+                to += 8;
+                i += 8;
+                continue;
+            }
+        }
+        if (from[i] < 0x80) {
+            *to++ = from[i++];
+            continue;
+        }
         char32_t cp = 0;
         int n = sequenceLength(bytes, i, cp);
         if (n > 0) {
-            appendCodePoint(out, cp);
+            if (cp < 0x10000) {
+                *to++ = static_cast<char16_t>(cp);
+            } else {
+                cp -= 0x10000;
+                *to++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+                *to++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+            }
             i += static_cast<size_t>(n);
         } else {
-            out.push_back(kReplacement);
+            *to++ = kReplacement;
             i += static_cast<size_t>(-n);
         }
     }
-    return out;
+    out.resize(static_cast<size_t>(to - out.data()));
 }
 
 std::string EcmaString::toUtf8(std::u16string_view text) {

@@ -12,6 +12,8 @@ class EcmaString {
 public:
     // UTF-8 bytes as text; each invalid sequence (maximal subpart) becomes U+FFFD.
     static std::u16string fromUtf8(std::string_view bytes);
+    // The same, appended to out.
+    static void appendUtf8(std::u16string& out, std::string_view bytes);
 
     // UTF-8 of the text. A lone surrogate is kept in the generalized three-byte
     // form (WTF-8), so no code unit is lost.

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <unordered_map>
+#include <vector>
 
 namespace vt {
 
@@ -104,18 +106,52 @@ void EcmaValue::set(std::u16string key, EcmaValue value) {
     object.emplace(position, std::move(key), std::move(value));
 }
 
-EcmaValue EcmaValue::objectFromMembers(Object members) {
-    Object unique;
-    unique.reserve(members.size());
-    std::unordered_map<std::u16string, size_t> positions;
-    for (auto& member : members) {
-        auto [it, inserted] = positions.try_emplace(member.first, unique.size());
-        if (inserted) {
-            unique.push_back(std::move(member));
-        } else {
-            unique[it->second].second = std::move(member.second);
+namespace {
+
+// Objects up to this size find repeated keys by comparing every pair, which
+// beats hashing for the small objects JSON is mostly made of.
+constexpr size_t kLinearKeyLimit = 24;
+
+// Keeps the first position of each key and the last value given for it.
+EcmaValue::Object uniqueMembers(EcmaValue::Object members) {
+    if (members.size() <= kLinearKeyLimit) {
+        size_t kept = 0;
+        for (size_t i = 0; i < members.size(); ++i) {
+            size_t same = 0;
+            while (same < kept && members[same].first != members[i].first) ++same;
+            if (same < kept) {
+                members[same].second = std::move(members[i].second);
+            } else if (kept != i) {
+                members[kept++] = std::move(members[i]);
+            } else {
+                ++kept;
+            }
         }
+        members.erase(members.begin() + static_cast<std::ptrdiff_t>(kept), members.end());
+        return members;
     }
+    // Positions first, while every key still sits where the views point.
+    std::unordered_map<std::u16string_view, size_t> positions;
+    positions.reserve(members.size());
+    std::vector<size_t> target(members.size());
+    std::vector<bool> first(members.size());
+    for (size_t i = 0; i < members.size(); ++i) {
+        auto [it, inserted] = positions.try_emplace(members[i].first, positions.size());
+        target[i] = it->second;
+        first[i] = inserted;
+    }
+    EcmaValue::Object unique(positions.size());
+    for (size_t i = 0; i < members.size(); ++i) {
+        if (first[i]) unique[target[i]].first = std::move(members[i].first);
+        unique[target[i]].second = std::move(members[i].second);
+    }
+    return unique;
+}
+
+}  // namespace
+
+EcmaValue EcmaValue::objectFromMembers(Object members) {
+    Object unique = uniqueMembers(std::move(members));
     // Array-index keys go first in ascending order; the rest keep their order.
     std::vector<std::pair<uint32_t, size_t>> indexKeys;
     for (size_t i = 0; i < unique.size(); ++i) {

@@ -13,24 +13,6 @@ namespace vt::PlatformText {
 
 namespace {
 
-template <typename Predicate>
-std::string trim(std::string_view text, Predicate inSet) {
-    size_t begin = 0;
-    while (begin < text.size()) {
-        const Utf8::Scalar scalar = Utf8::decode(text, begin);
-        if (!inSet(scalar.value)) break;
-        begin += scalar.length;
-    }
-    size_t end = text.size();
-    while (end > begin) {
-        size_t start = 0;
-        const Utf8::Scalar scalar = Utf8::decodeBefore(text, end, start);
-        if (start < begin || !inSet(scalar.value)) break;
-        end = start;
-    }
-    return std::string(text.substr(begin, end - begin));
-}
-
 // A grapheme-cluster iterator per thread (creating one loads rule data).
 icu::BreakIterator* characterIterator() {
     thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
@@ -89,9 +71,11 @@ bool isWhitespaceOrNewline(char32_t scalar) {
     return type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR || isWhitespace(scalar);
 }
 
-std::string trimWhitespace(std::string_view text) { return trim(text, isWhitespace); }
+std::string trimWhitespace(std::string_view text) { return std::string(Utf8::trimmed(text, isWhitespace)); }
 
-std::string trimWhitespaceAndNewlines(std::string_view text) { return trim(text, isWhitespaceOrNewline); }
+std::string trimWhitespaceAndNewlines(std::string_view text) {
+    return std::string(Utf8::trimmed(text, isWhitespaceOrNewline));
+}
 
 bool isBlank(std::string_view text) {
     for (size_t i = 0; i < text.size();) {

@@ -11,6 +11,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -22,6 +23,33 @@ namespace {
 constexpr char32_t kCapitalSigma = 0x03A3;
 constexpr char32_t kSmallSigma = 0x03C3;
 constexpr char32_t kFinalSigma = 0x03C2;
+
+// Session texts are mostly ASCII; the rules below walk ASCII eight bytes at a
+// time and decode scalars only where a byte has its high bit set.
+constexpr uint64_t kEveryByte = 0x0101010101010101ULL;
+constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+
+uint64_t load8(const char* bytes) {
+    uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+bool isAscii8(uint64_t word) { return (word & kHighBits) == 0; }
+
+// For eight ASCII bytes: whether each is at least `low` (low <= 0x80), as its high bit.
+uint64_t atLeast8(uint64_t word, unsigned low) { return (word + (0x80 - low) * kEveryByte) & kHighBits; }
+
+// Eight ASCII bytes with A-Z lower-cased.
+uint64_t lowerAscii8(uint64_t word) {
+    const uint64_t upper = atLeast8(word, 'A') & ~atLeast8(word, 'Z' + 1);
+    return word | (upper >> 2);
+}
+
+// Eight ASCII bytes none of which is a control or space character (all in 0x21..0x7F).
+bool isVisibleAscii8(uint64_t word) { return isAscii8(word) && atLeast8(word, 0x21) == kHighBits; }
+
+char lowerAscii(unsigned char byte) { return static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte); }
 
 bool isCaseIgnorable(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_CASE_IGNORABLE); }
 bool isCased(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_CASED); }
@@ -113,10 +141,22 @@ bool appendValue(const JsonValue* value, std::string& buffer, size_t limit);
 // Each writer below answers whether it wrote its text whole. Once one stops at
 // the limit nothing more is written anywhere, not even closing brackets, so the
 // output is always a true prefix of the full text.
+// Printable ASCII other than '"' and '\\' is written as it is, one byte per scalar.
+bool isPlainAscii(unsigned char byte) { return byte >= 0x20 && byte <= 0x7E && byte != '"' && byte != '\\'; }
+
 bool appendString(std::string_view text, std::string& buffer, size_t limit) {
     buffer.push_back('"');
     for (size_t i = 0; i < text.size();) {
         if (buffer.size() >= limit) return false;
+        // A run of plain bytes goes in whole, up to the limit.
+        size_t run = i;
+        const size_t room = limit - buffer.size();
+        while (run < text.size() && run - i < room && isPlainAscii(static_cast<unsigned char>(text[run]))) ++run;
+        if (run > i) {
+            buffer.append(text.data() + i, run - i);
+            i = run;
+            continue;
+        }
         const Utf8::Scalar scalar = Utf8::decode(text, i);
         appendEscaped(scalar.value, buffer);
         i += scalar.length;
@@ -193,26 +233,20 @@ bool isSpace(char32_t c) {
 
 size_t length(std::string_view text) {
     size_t count = 0;
-    for (size_t i = 0; i < text.size(); i += Utf8::decode(text, i).length) ++count;
+    size_t i = 0;
+    while (i < text.size()) {
+        if (i + 8 <= text.size() && isAscii8(load8(text.data() + i))) {
+            count += 8;
+            i += 8;
+            continue;
+        }
+        i += static_cast<unsigned char>(text[i]) < 0x80 ? 1 : Utf8::decode(text, i).length;
+        ++count;
+    }
     return count;
 }
 
-std::string_view stripView(std::string_view text) {
-    size_t begin = 0;
-    while (begin < text.size()) {
-        const Utf8::Scalar scalar = Utf8::decode(text, begin);
-        if (!isSpace(scalar.value)) break;
-        begin += scalar.length;
-    }
-    size_t end = text.size();
-    while (end > begin) {
-        size_t start = 0;
-        const Utf8::Scalar scalar = Utf8::decodeBefore(text, end, start);
-        if (start < begin || !isSpace(scalar.value)) break;
-        end = start;
-    }
-    return text.substr(begin, end - begin);
-}
+std::string_view stripView(std::string_view text) { return Utf8::trimmed(text, isSpace); }
 
 std::string strip(std::string_view text) { return std::string(stripView(text)); }
 
@@ -220,9 +254,20 @@ std::string lower(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
+        if (i + 8 <= text.size()) {
+            const uint64_t word = load8(text.data() + i);
+            if (isAscii8(word)) {
+                const uint64_t lowered = lowerAscii8(word);
+                char bytes[8];
+                std::memcpy(bytes, &lowered, sizeof bytes);
+                out.append(bytes, sizeof bytes);
+                i += 8;
+                continue;
+            }
+        }
         const unsigned char byte = static_cast<unsigned char>(text[i]);
         if (byte < 0x80) {
-            out.push_back(static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte));
+            out.push_back(lowerAscii(byte));
             ++i;
             continue;
         }
@@ -238,28 +283,50 @@ std::string lower(std::string_view text) {
 }
 
 std::string normalized(std::string_view text, int64_t maxScalars) {
-    std::string collapsed;
-    collapsed.reserve(maxScalars > 0 ? text.size() : 0);
+    if (maxScalars <= 0) return {};
+    // Collapsing never lengthens the text, and at most maxScalars + 1 scalars
+    // of at most four bytes each are written.
+    const uint64_t bound = static_cast<uint64_t>(maxScalars) < text.size() / 4
+                               ? (static_cast<uint64_t>(maxScalars) + 1) * 4
+                               : text.size();
+    std::string collapsed(std::min<uint64_t>(bound, text.size()), '\0');
+    char* out = collapsed.data();
+    size_t written = 0;
     int64_t count = 0;
     bool pendingSpace = false;
+    bool ascii = true;
     for (size_t i = 0; i < text.size();) {
         if (count >= maxScalars) break;
-        const Utf8::Scalar scalar = Utf8::decode(text, i);
-        const std::string_view bytes = text.substr(i, scalar.length);
-        i += scalar.length;
+        if (!pendingSpace && i + 8 <= text.size() && maxScalars - count >= 8) {
+            const uint64_t word = load8(text.data() + i);
+            if (isVisibleAscii8(word)) {
+                std::memcpy(out + written, &word, sizeof word);
+                written += 8;
+                count += 8;
+                i += 8;
+                continue;
+            }
+        }
+        const unsigned char byte = static_cast<unsigned char>(text[i]);
+        const Utf8::Scalar scalar = byte < 0x80 ? Utf8::Scalar{byte, 1} : Utf8::decode(text, i);
         if (isSpace(scalar.value)) {
+            i += scalar.length;
             if (count > 0) pendingSpace = true;
             continue;
         }
         if (pendingSpace) {
-            collapsed.push_back(' ');
+            out[written++] = ' ';
             ++count;
+            pendingSpace = false;
         }
-        collapsed.append(bytes);
+        for (const size_t end = i + scalar.length; i < end; ++i) out[written++] = text[i];
+        ascii = ascii && byte < 0x80;
         ++count;
-        pendingSpace = false;
     }
-    return lower(collapsed);
+    collapsed.resize(written);
+    if (!ascii) return lower(collapsed);
+    for (size_t i = 0; i < written; ++i) out[i] = lowerAscii(static_cast<unsigned char>(out[i]));
+    return collapsed;
 }
 
 std::optional<NumberKind> numberKind(const JsonValue& value) {
@@ -380,9 +447,20 @@ std::string repr(double value) {
 }
 
 Key128 key(std::string_view text) {
+    // Fetching the algorithm takes a lock in OpenSSL 3, and a session has many
+    // small texts: fetch it once, and keep one digest context per thread.
+    static EVP_MD* const sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    struct ContextFree {
+        void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+    };
+    thread_local const std::unique_ptr<EVP_MD_CTX, ContextFree> context(EVP_MD_CTX_new());
     std::array<uint8_t, 32> digest{};
     unsigned int size = 0;
-    EVP_Digest(text.data(), text.size(), digest.data(), &size, EVP_sha256(), nullptr);
+    if (!sha256 || !context || EVP_DigestInit_ex(context.get(), sha256, nullptr) != 1 ||
+        EVP_DigestUpdate(context.get(), text.data(), text.size()) != 1 ||
+        EVP_DigestFinal_ex(context.get(), digest.data(), &size) != 1) {
+        EVP_Digest(text.data(), text.size(), digest.data(), &size, EVP_sha256(), nullptr);
+    }
     return Key128(digest);
 }
 

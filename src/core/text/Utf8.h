@@ -57,6 +57,28 @@ inline Scalar decodeBefore(std::string_view text, size_t pos, size_t& start) {
     return scalar;
 }
 
+// The text without the scalars in the set (a predicate on char32_t) at either
+// end. A malformed byte counts as U+FFFD.
+template <typename InSet>
+std::string_view trimmed(std::string_view text, InSet inSet) {
+    size_t begin = 0;
+    while (begin < text.size()) {
+        const Scalar scalar = decode(text, begin);
+        if (!inSet(scalar.value)) break;
+        begin += scalar.length;
+    }
+    size_t end = text.size();
+    while (end > begin) {
+        size_t start = 0;
+        const Scalar scalar = decodeBefore(text, end, start);
+        if (start < begin || !inSet(scalar.value)) break;
+        end = start;
+    }
+    return text.substr(begin, end - begin);
+}
+
+// The UTF-8 bytes of c (below 0x110000). A surrogate value is written in its
+// three-byte form, which lets callers keep lone surrogates (WTF-8).
 inline void append(std::string& out, char32_t c) {
     if (c < 0x80) {
         out.push_back(static_cast<char>(c));

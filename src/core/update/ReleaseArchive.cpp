@@ -1,5 +1,7 @@
 #include "update/ReleaseArchive.h"
 
+#include "text/TextPieces.h"
+
 #include <archive.h>
 #include <archive_entry.h>
 
@@ -20,21 +22,6 @@ struct WriterFree {
     void operator()(archive* a) const { archive_write_free(a); }
 };
 
-std::vector<std::string> components(const std::string& path)
-{
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string::npos)
-            end = path.size();
-        if (end > start)
-            parts.push_back(path.substr(start, end - start));
-        start = end + 1;
-    }
-    return parts;
-}
-
 // The entry's path relative to the archive root, or nothing when it is
 // absolute, climbs with "..", or is not inside the bundle folder. An empty
 // list is the archive root itself ("./").
@@ -43,7 +30,7 @@ std::optional<std::vector<std::string>> bundlePath(const char* name)
     if (!name || name[0] == '/')
         return std::nullopt;
     std::vector<std::string> kept;
-    for (const std::string& part : components(name)) {
+    for (const std::string& part : TextPieces::nonEmpty(name, '/')) {
         if (part == "..")
             return std::nullopt;
         if (part != ".")
@@ -69,7 +56,7 @@ bool linkStaysInside(const std::vector<std::string>& entry, const char* target)
     if (!target || target[0] == '\0' || target[0] == '/')
         return false;
     std::vector<std::string> at(entry.begin(), entry.end() - 1);  // the link's own folder
-    for (const std::string& part : components(target)) {
+    for (const std::string& part : TextPieces::nonEmpty(target, '/')) {
         if (part == ".")
             continue;
         if (part == "..") {

@@ -1,5 +1,7 @@
 #include "update/ReleaseSignature.h"
 
+#include "text/TextPieces.h"
+
 #include <openssl/evp.h>
 
 #include <memory>
@@ -89,15 +91,10 @@ bool ReleaseSignature::verify(const std::string& message, const std::string& sig
 std::vector<std::string> ReleaseSignature::parseKeyList(const std::string& commaSeparated)
 {
     std::vector<std::string> keys;
-    size_t start = 0;
-    while (start <= commaSeparated.size()) {
-        size_t end = commaSeparated.find(',', start);
-        if (end == std::string::npos)
-            end = commaSeparated.size();
-        std::string key = trimmed(commaSeparated.substr(start, end - start));
+    for (const std::string& piece : TextPieces::nonEmpty(commaSeparated, ',')) {
+        std::string key = trimmed(piece);
         if (!key.empty())
             keys.push_back(key);
-        start = end + 1;
     }
     return keys;
 }

@@ -1,6 +1,7 @@
 #include "update/Updates.h"
 
 #include "service/HttpClient.h"
+#include "text/TextPieces.h"
 #include "update/UrlParts.h"
 
 #include <algorithm>
@@ -10,21 +11,6 @@
 namespace vt {
 
 namespace {
-
-std::vector<std::string> nonEmptyPieces(const std::string& text, char separator)
-{
-    std::vector<std::string> pieces;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find(separator, start);
-        if (end == std::string::npos)
-            end = text.size();
-        if (end > start)
-            pieces.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return pieces;
-}
 
 // A whole piece in base 10 with an optional "+"; anything else, or a number
 // beyond 64 bits, reads as 0.
@@ -117,11 +103,11 @@ bool Updates::isNewer(const std::string& candidate, const std::string& current)
 
 std::vector<int64_t> Updates::parts(const std::string& version)
 {
-    std::vector<std::string> beforeSuffix = nonEmptyPieces(version, '-');
+    std::vector<std::string> beforeSuffix = TextPieces::nonEmpty(version, '-');
     if (beforeSuffix.empty())
         return {};
     std::vector<int64_t> numbers;
-    for (const std::string& piece : nonEmptyPieces(beforeSuffix.front(), '.'))
+    for (const std::string& piece : TextPieces::nonEmpty(beforeSuffix.front(), '.'))
         numbers.push_back(versionNumber(piece));
     return numbers;
 }

@@ -5,37 +5,18 @@
 // word characters of other scripts, combining marks, Python white space).
 
 #include "chats/ChatContentScreen.h"
+#include "support/JscOracle.h"
 #include "text/EcmaString.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <array>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <random>
-#include <sstream>
+#include <string>
+#include <vector>
 
 namespace vt {
 namespace {
-
-constexpr const char* kJsc = "/usr/bin/jsc";
-
-std::string jsEscape(std::u16string_view text) {
-    std::string out;
-    for (char16_t c : text) {
-        if (c >= 0x20 && c < 0x7F && c != u'\\' && c != u'"') {
-            out.push_back(static_cast<char>(c));
-        } else {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(c));
-            out += buf;
-        }
-    }
-    return out;
-}
 
 const char* kScript = R"JS(
 var B = "(?:(?<=[\\p{L}\\p{N}_])(?![\\p{L}\\p{N}_])|(?<![\\p{L}\\p{N}_])(?=[\\p{L}\\p{N}_]))";
@@ -53,7 +34,7 @@ function screen(t) {
 )JS";
 
 TEST(ChatContentScreenJsc, PatternsMatchTheEngine) {
-    if (::access(kJsc, X_OK) != 0) GTEST_SKIP() << "jsc is not installed (scripts/setup installs it)";
+    if (!test::JscOracle::available()) GTEST_SKIP() << "jsc is not installed (scripts/setup installs it)";
     uint64_t seed = std::getenv("VT_TEST_SEED") ? std::strtoull(std::getenv("VT_TEST_SEED"), nullptr, 10) : 7;
     std::mt19937_64 rng(seed);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
@@ -80,31 +61,18 @@ TEST(ChatContentScreenJsc, PatternsMatchTheEngine) {
         texts.push_back(text);
     }
 
-    std::string path = std::string(VT_BINARY_DIR) + "/content-screen-" + std::to_string(::getpid()) + ".js";
-    {
-        std::ofstream out(path, std::ios::binary);
-        out << kScript;
-        for (const auto& t : texts) out << "screen(\"" << jsEscape(t) << "\");\n";
-    }
-    FILE* pipe = ::popen((std::string(kJsc) + " " + path).c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    std::array<char, 65536> buffer{};
-    size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) output.append(buffer.data(), n);
-    ::pclose(pipe);
-    std::remove(path.c_str());
+    std::string script = kScript;
+    for (const auto& t : texts) script += "screen(" + test::JscOracle::literal(t) + ");\n";
+    const std::vector<std::string> answers = test::JscOracle::run(script);
 
-    std::istringstream lines(output);
-    std::string line;
     size_t i = 0;
-    while (std::getline(lines, line) && i < texts.size()) {
+    for (; i < answers.size() && i < texts.size(); ++i) {
+        const std::string& line = answers[i];
         ChatContentScreen screen;
         screen.addText(texts[i]);
         std::string ours = std::to_string(screen.sexualMessages()) + std::to_string(screen.minorSexualMessages()) +
                            std::to_string(screen.minorRomanceMessages());
-        EXPECT_EQ(ours, line) << "text " << jsEscape(texts[i]) << " seed " << seed;
-        ++i;
+        EXPECT_EQ(ours, line) << "text " << test::JscOracle::escapeUnits(texts[i]) << " seed " << seed;
     }
     EXPECT_EQ(i, texts.size()) << "jsc did not answer every text";
 }

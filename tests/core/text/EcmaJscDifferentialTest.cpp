@@ -2,6 +2,7 @@
 // generated script per run, fed to one jsc process, compared line by line. The
 // inputs come from a seeded generator (VT_TEST_SEED overrides the seed).
 
+#include "support/JscOracle.h"
 #include "text/EcmaDate.h"
 #include "text/EcmaJson.h"
 #include "text/EcmaNumber.h"
@@ -9,15 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,54 +21,24 @@ namespace vt {
 namespace {
 
 constexpr const char* kZone = "America/New_York";
-constexpr const char* kJsc = "/usr/bin/jsc";
 
 uint64_t testSeed() {
     if (const char* s = std::getenv("VT_TEST_SEED")) return std::strtoull(s, nullptr, 10);
     return 20261216;
 }
 
-// Every code unit outside printable ASCII as \uXXXX, so that script sources and
-// jsc's printed output never depend on how the shell encodes lone surrogates.
-std::string escapeUnits(std::u16string_view text) {
-    std::string out;
-    for (char16_t c : text) {
-        if (c >= 0x20 && c < 0x7F && c != u'\\' && c != u'"') {
-            out.push_back(static_cast<char>(c));
-        } else {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(c));
-            out += buf;
-        }
-    }
-    return out;
-}
+std::string escapeUnits(std::u16string_view text) { return test::JscOracle::escapeUnits(text); }
 
-std::string jsLiteral(std::u16string_view text) { return "\"" + escapeUnits(text) + "\""; }
+std::string jsLiteral(std::u16string_view text) { return test::JscOracle::literal(text); }
 
 // Runs the script in jsc under the fixed zone; one answer per printed line.
+// esc() prints a text the way escapeUnits writes it.
 std::vector<std::string> runJsc(const std::string& script) {
-    std::string path = std::string(VT_BINARY_DIR) + "/ecma-differential-" + std::to_string(::getpid()) + ".js";
-    {
-        std::ofstream out(path, std::ios::binary);
-        out << "function esc(s){var r='';for(var i=0;i<s.length;i++){var c=s.charCodeAt(i);"
-               "if(c>=32&&c<127&&c!==92&&c!==34)r+=s[i];else r+='\\\\u'+('000'+c.toString(16)).slice(-4);}return r;}\n";
-        out << script;
-    }
-    std::string command = std::string("TZ=") + kZone + " " + kJsc + " " + path;
-    std::vector<std::string> lines;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return lines;
-    std::string current;
-    std::array<char, 65536> buffer{};
-    size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) current.append(buffer.data(), n);
-    ::pclose(pipe);
-    std::remove(path.c_str());
-    std::istringstream stream(current);
-    std::string line;
-    while (std::getline(stream, line)) lines.push_back(line);
-    return lines;
+    return test::JscOracle::run(
+        "function esc(s){var r='';for(var i=0;i<s.length;i++){var c=s.charCodeAt(i);"
+        "if(c>=32&&c<127&&c!==92&&c!==34)r+=s[i];else r+='\\\\u'+('000'+c.toString(16)).slice(-4);}return r;}\n" +
+            script,
+        kZone);
 }
 
 class EcmaJscDifferential : public ::testing::Test {
@@ -83,11 +49,7 @@ protected:
         ::tzset();
     }
     void SetUp() override {
-        if (std::FILE* f = std::fopen(kJsc, "r")) {
-            std::fclose(f);
-        } else {
-            GTEST_SKIP() << "jsc is not installed (scripts/setup installs it)";
-        }
+        if (!test::JscOracle::available()) GTEST_SKIP() << "jsc is not installed (scripts/setup installs it)";
         rng_.seed(testSeed());
     }
 

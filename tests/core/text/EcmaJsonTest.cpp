@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace vt {
 namespace {
@@ -24,6 +28,45 @@ TEST(EcmaJson, KeyOrderDuplicatesAndSurrogates) {
               "[1e+21,1e-7,1.23e-18,0,0.1,1.5e+300,5e-324,null]");
     EXPECT_EQ(roundTrip(u"\uFEFF{}"), "error");
     EXPECT_EQ(roundTrip(u" {} x"), "error");
+}
+
+TEST(EcmaJson, RepeatedKeysKeepTheirFirstPlaceAndLastValueInObjectsOfAnySize) {
+    for (int count : {3, 24, 25, 60}) {
+        std::string text = "{";
+        std::string expected = "{";
+        for (int i = 0; i < count; ++i) {
+            text += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":" + std::to_string(i);
+            const int value = i == 0 ? 1000 : i == count - 1 ? 1002 : i == count / 2 ? 1001 : i;
+            expected += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":" + std::to_string(value);
+        }
+        text += ",\"k" + std::to_string(count / 2) + "\":1001,\"k0\":1000,\"k" + std::to_string(count - 1) + "\":1002,\"7\":7}";
+        expected += "}";
+        expected.insert(1, "\"7\":7,");
+        EXPECT_EQ(roundTrip(EcmaString::fromUtf8(text)), expected) << count;
+    }
+}
+
+// Parsing UTF-8 bytes directly must give exactly what parsing their UTF-16
+// decoding gives, malformed bytes (each maximal subpart one U+FFFD) included.
+TEST(EcmaJson, Utf8ParseEqualsParseOfTheDecodedText) {
+    const std::vector<std::string> pieces = {
+        "{", "}", "[", "]", ",", ":", "\"", "\"a\"", "\"k\":", " ", "\n", "1", "-0.5e3", "true", "null", "fals",
+        "\\", "\\u00e9", "\\ud83d", "\\n", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xC3", "\xE2\x82",
+        "\xF0\x9F", "\xFF", "\x80", "\xED\xA0\x80", "\xC0\xAF", "\x01", "x"};
+    std::mt19937 random(4242);
+    int valid = 0;
+    for (int i = 0; i < 20000; ++i) {
+        std::string text;
+        const int count = std::uniform_int_distribution<int>(1, 12)(random);
+        if (i % 2) text = "{\"s\":\"";
+        for (int k = 0; k < count; ++k) text += pieces[std::uniform_int_distribution<size_t>(0, pieces.size() - 1)(random)];
+        if (i % 2) text += "\"}";
+        const std::optional<EcmaValue> direct = EcmaJson::parseUtf8(text);
+        const std::optional<EcmaValue> decoded = EcmaJson::parse(EcmaString::fromUtf8(text));
+        ASSERT_EQ(direct, decoded) << text;
+        valid += direct.has_value();
+    }
+    EXPECT_GT(valid, 2000);
 }
 
 TEST(EcmaJson, DeepNestingIsRefusedWithoutExhaustingTheStack) {

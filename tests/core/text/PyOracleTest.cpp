@@ -91,6 +91,9 @@ std::string fromHex(std::string_view hex) {
     return bytes;
 }
 
+// The inputs are encoded here rather than with text/Utf8.h, which the code
+// under test writes its output with: a fault there must not also bend the
+// inputs (and so silently change which scalars the sweeps cover).
 void appendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out.push_back(static_cast<char>(c));
@@ -362,6 +365,13 @@ OracleRun buildRun() {
     OracleRun run;
     TextGenerator gen(20240501);
 
+    // One lower-casing case per chunk of text; the chunk then starts again.
+    const auto addLowerLine = [&run](std::string& chunk) {
+        run.texts.push_back(chunk);
+        run.lines.push_back("L " + toHex(chunk));
+        chunk.clear();
+    };
+
     // Every scalar known to both sides, 256 to a line: the full lower-case map.
     run.lowerAllBegin = run.lines.size();
     std::string chunk;
@@ -370,17 +380,11 @@ OracleRun buildRun() {
         if (!knownToBothSides(c)) continue;
         appendUtf8(chunk, c);
         if (++inChunk == 256 || c == 0x10FFFF) {
-            run.texts.push_back(chunk);
-            run.lines.push_back("L " + toHex(chunk));
-            chunk.clear();
+            addLowerLine(chunk);
             inChunk = 0;
         }
     }
-    if (!chunk.empty()) {
-        run.texts.push_back(chunk);
-        run.lines.push_back("L " + toHex(chunk));
-        chunk.clear();
-    }
+    if (!chunk.empty()) addLowerLine(chunk);
     // Every assigned scalar in the two sigma contexts that reveal Case_Ignorable
     // and Cased: c + sigma and "A" + c + sigma, fenced by an uncased letter.
     // (Unassigned and private-use scalars have neither property on either side.)
@@ -392,16 +396,11 @@ OracleRun buildRun() {
             appendUtf8(chunk, part);
         }
         if (++inChunk == 128) {
-            run.texts.push_back(chunk);
-            run.lines.push_back("L " + toHex(chunk));
-            chunk.clear();
+            addLowerLine(chunk);
             inChunk = 0;
         }
     }
-    if (!chunk.empty()) {
-        run.texts.push_back(chunk);
-        run.lines.push_back("L " + toHex(chunk));
-    }
+    if (!chunk.empty()) addLowerLine(chunk);
     run.lowerAllEnd = run.lines.size();
 
     const size_t generatedBegin = run.texts.size();

@@ -1,0 +1,17 @@
+#include "text/TextPieces.h"
+
+namespace vt::TextPieces {
+
+std::vector<std::string> nonEmpty(std::string_view text, char separator) {
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(separator, start);
+        if (end == std::string_view::npos) end = text.size();
+        if (end > start) pieces.emplace_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return pieces;
+}
+
+}  // namespace vt::TextPieces
