@@ -1,5 +1,6 @@
 #include "service/Ledger.h"
 
+#include "service/AtomicFile.h"
 #include "service/TokenStore.h"
 #include "text/JsonReader.h"
 #include "text/JsonWriter.h"
@@ -31,32 +32,6 @@ ReadResult readWholeFile(const std::filesystem::path& file, std::string& out) {
     }
     ::close(fd);
     return ReadResult::Ok;
-}
-
-bool writeAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Makes the rename itself durable; a failure here loses nothing already written.
-void syncFolder(const std::filesystem::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-std::filesystem::path parentOf(const std::filesystem::path& file) {
-    const auto parent = file.parent_path();
-    return parent.empty() ? std::filesystem::path(".") : parent;
 }
 
 }  // namespace
@@ -163,18 +138,7 @@ std::optional<std::map<std::string, LedgerEntry>> Ledger::decode(std::string_vie
 // Written beside the ledger, flushed to disk, then renamed over it, so a crash
 // or a full disk leaves either the old or the new ledger, never a torn one.
 bool Ledger::writeFile(const std::string& text) const {
-    const auto folder = parentOf(file_);
-    std::string temp = (folder / ("." + file_.filename().string() + "-XXXXXX")).string();
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool written = ::fchmod(fd, 0600) == 0 && writeAll(fd, text) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(temp.c_str(), file_.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    syncFolder(folder);
-    return true;
+    return AtomicFile::replace(file_, text);
 }
 
 }  // namespace vt

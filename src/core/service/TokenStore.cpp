@@ -1,5 +1,7 @@
 #include "service/TokenStore.h"
 
+#include "service/AtomicFile.h"
+
 #include <openssl/rand.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -49,25 +51,6 @@ std::optional<std::string> newUuid() {
                   bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8], bytes[9], bytes[10],
                   bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
     return std::string(text);
-}
-
-bool writeAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t written = ::write(fd, data.data(), data.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
-void syncFolder(const std::filesystem::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
 }
 
 // Trims Unicode white space and line ends at both ends; nothing when the
@@ -138,20 +121,9 @@ bool TokenStore::save(std::string_view token) const {
     if (!makeFolders(directory_) || ::chmod(directory_.c_str(), 0700) != 0) return false;
     const auto uuid = newUuid();
     if (!uuid) return false;
-    const auto temporary = directory_ / (".token-" + *uuid);
-
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return false;
-    const bool written = ::fchmod(fd, 0600) == 0 && writeAll(fd, token) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
     // Renaming over the old file replaces it in one step, so a concurrent
     // reader never finds the token missing (which would sign the user out).
-    if (!written || !closed || ::rename(temporary.c_str(), tokenFile().c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    syncFolder(directory_);
-    return true;
+    return AtomicFile::replace(tokenFile(), token, ".token-" + *uuid);
 }
 
 void TokenStore::deleteToken() const {
