@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace vt {
@@ -105,6 +106,14 @@ bool startsWithBoilerplate(std::string_view normalizedText) {
 bool hasAtLeastTwoSpaces(std::string_view text) {
     const size_t first = text.find(' ');
     return first != std::string_view::npos && text.find(' ', first + 1) != std::string_view::npos;
+}
+
+// text.find(needle, from); glibc's memmem skips through long arguments
+// faster than a search that stops at every first letter of the needle.
+size_t findFrom(std::string_view text, std::string_view needle, size_t from) {
+    if (from > text.size()) return std::string_view::npos;
+    const void* found = ::memmem(text.data() + from, text.size() - from, needle.data(), needle.size());
+    return found ? static_cast<size_t>(static_cast<const char*>(found) - text.data()) : std::string_view::npos;
 }
 
 Instant instantOf(const Stamp& stamp) {
@@ -303,7 +312,7 @@ std::vector<std::string> MetricsAccumulator::nestedToolNames(std::string_view te
     static constexpr std::string_view kPrefix = "tools.";
     std::vector<std::string> names;
     size_t pos = 0;
-    while ((pos = text.find(kPrefix, pos)) != std::string_view::npos) {
+    while ((pos = findFrom(text, kPrefix, pos)) != std::string_view::npos) {
         // At least one scalar must follow the prefix.
         if (pos + kPrefix.size() >= text.size()) break;
         if (pos > 0) {

@@ -129,11 +129,14 @@ public:
     }
 
 private:
+    // The padding after `capacity` bytes is what lets every line, the last
+    // one in the buffer included, be followed by kLinePadding readable bytes.
     void allocate(size_t capacity) {
-        char* grown = static_cast<char*>(std::realloc(data_.get(), capacity));
+        char* grown = static_cast<char*>(std::realloc(data_.get(), capacity + SessionFileReader::kLinePadding));
         if (!grown) throw std::bad_alloc();
         data_.release();
         data_.reset(grown);
+        std::memset(grown + capacity, 0, SessionFileReader::kLinePadding);
         capacity_ = capacity;
     }
 

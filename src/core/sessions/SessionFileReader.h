@@ -29,6 +29,10 @@ public:
 
     // Bytes read per system call; lines longer than this grow the buffer.
     static constexpr size_t kChunkSize = 256 * 1024;
+
+    // Every line handed on is followed by at least this many readable bytes
+    // (of unspecified value), so that a parser may read past its end.
+    static constexpr size_t kLinePadding = 64;
 };
 
 }  // namespace vt

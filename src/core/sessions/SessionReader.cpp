@@ -15,6 +15,8 @@ namespace vt::SessionReader {
 
 namespace {
 
+static_assert(SessionFileReader::kLinePadding >= JsonReader::kPadding);
+
 constexpr std::string_view kMissingType = "(missing)";
 constexpr size_t kTitleCharacters = 120;
 constexpr size_t kCutTitleCharacters = 117;
@@ -160,7 +162,8 @@ public:
         }
         bool forSignals = true;
         JsonReader& json = ThreadJsonReader::get();
-        std::optional<JsonValue> value = json.parse(line);
+        // Lines come from SessionFileReader, which pads each one.
+        std::optional<JsonValue> value = json.parsePadded(line);
         if (!value && !Utf8Repair::isValid(line)) {
             // Read again after replacing ill-formed bytes; such a line counts
             // but gives no times or human turns.

@@ -4,8 +4,12 @@
 #include "text/EcmaString.h"
 #include "text/Utf8.h"
 
+#include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <functional>
 #include <iterator>
 #include <vector>
 
@@ -31,6 +35,33 @@ bool isDigit(char32_t c) { return c >= u'0' && c <= u'9'; }
 void appendRun(std::u16string& out, const char16_t* units, size_t count) { out.append(units, count); }
 void appendRun(std::u16string& out, const unsigned char* bytes, size_t count) {
     EcmaString::appendUtf8(out, std::string_view(reinterpret_cast<const char*>(bytes), count));
+}
+
+// The first position from `pos` on that may hold a quote, a backslash or a
+// control character (string content that needs a look), or the end.
+size_t skipPlain(const char16_t* units, size_t pos, size_t size) {
+    while (pos < size && units[pos] >= 0x20 && units[pos] != u'"' && units[pos] != u'\\') ++pos;
+    return pos;
+}
+size_t skipPlain(const unsigned char* bytes, size_t pos, size_t size) {
+    // Eight bytes at a time: a byte is flagged when it is zero after XOR with
+    // '"' or '\\', or below 0x20. The lowest flag is always a real one (only
+    // bytes after a real one can be flagged falsely), and the caller checks
+    // the byte it stops at anyway.
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHighs = 0x8080808080808080ull;
+    while (pos + 8 <= size) {
+        uint64_t word;
+        std::memcpy(&word, bytes + pos, 8);
+        const uint64_t quote = word ^ (kOnes * '"');
+        const uint64_t backslash = word ^ (kOnes * '\\');
+        const uint64_t flags =
+            (((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) | ((word - kOnes * 0x20) & ~word)) & kHighs;
+        if (flags) return pos + static_cast<size_t>(__builtin_ctzll(flags) >> 3);
+        pos += 8;
+    }
+    while (pos < size && bytes[pos] >= 0x20 && bytes[pos] != '"' && bytes[pos] != '\\') ++pos;
+    return pos;
 }
 
 // Unit is char16_t for UTF-16 text and unsigned char for UTF-8 bytes; JSON's
@@ -72,6 +103,12 @@ private:
     std::vector<Frame> stack_;
     EcmaValue::Array elements_;
     EcmaValue::Object members_;
+
+public:
+    // When set, the text must be an array, and each of its elements goes to
+    // the callback as soon as it is complete instead of into the array; the
+    // callback returns false to stop reading.
+    const std::function<bool(EcmaValue&&)>* onTopElement = nullptr;
 };
 
 template <typename Unit>
@@ -105,6 +142,7 @@ bool Parser<Unit>::parseString(std::u16string& out) {
     ++pos_;  // opening quote
     size_t runStart = pos_;
     while (true) {
+        pos_ = skipPlain(units_, pos_, size_);
         if (atEnd()) return false;
         char32_t c = peek();
         if (c == u'"') {
@@ -213,6 +251,10 @@ template <typename Unit>
 std::optional<EcmaValue> Parser<Unit>::run() {
     EcmaValue result;
     bool haveResult = false;
+    if (onTopElement) {
+        skipSpace();
+        if (atEnd() || peek() != u'[') return std::nullopt;
+    }
 
     // Each turn reads one value start, or closes containers.
     while (true) {
@@ -259,7 +301,11 @@ std::optional<EcmaValue> Parser<Unit>::run() {
                 members_.emplace_back(std::move(top.key), std::move(value));
                 top.key.clear();
             } else {
-                elements_.push_back(std::move(value));
+                if (onTopElement && stack_.size() == 1) {
+                    if (!(*onTopElement)(std::move(value))) return std::nullopt;
+                } else {
+                    elements_.push_back(std::move(value));
+                }
             }
             skipSpace();
             if (atEnd()) return std::nullopt;
@@ -288,6 +334,13 @@ std::optional<EcmaValue> Parser<Unit>::run() {
     return result;
 }
 
+// The ASCII characters a JSON string holds as they are.
+constexpr std::array<bool, 128> kPlainAscii = [] {
+    std::array<bool, 128> plain{};
+    for (int c = 0x20; c < 0x7F; ++c) plain[static_cast<size_t>(c)] = c != '"' && c != '\\';
+    return plain;
+}();
+
 void appendHex4(std::string& out, char16_t c) {
     static const char* digits = "0123456789abcdef";
     out += "\\u";
@@ -303,6 +356,12 @@ std::optional<EcmaValue> EcmaJson::parse(std::u16string_view text) {
     return Parser<char16_t>(text.data(), text.size()).run();
 }
 
+bool EcmaJson::forEachElementUtf8(std::string_view bytes, const std::function<bool(EcmaValue&&)>& onElement) {
+    Parser<unsigned char> parser(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    parser.onTopElement = &onElement;
+    return parser.run().has_value();
+}
+
 std::optional<EcmaValue> EcmaJson::parseUtf8(std::string_view bytes) {
     return Parser<unsigned char>(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()).run();
 }
@@ -310,6 +369,16 @@ std::optional<EcmaValue> EcmaJson::parseUtf8(std::string_view bytes) {
 void EcmaJson::appendQuoted(std::string& out, std::u16string_view text) {
     out.push_back('"');
     for (size_t i = 0; i < text.size(); ++i) {
+        // Runs of printable ASCII other than '"' and '\\' go out as they are, in one piece.
+        size_t run = i;
+        while (run < text.size() && text[run] < 0x80 && kPlainAscii[text[run]]) ++run;
+        if (run > i) {
+            const size_t at = out.size();
+            out.resize(at + (run - i));
+            for (size_t k = i; k < run; ++k) out[at + (k - i)] = static_cast<char>(text[k]);
+            i = run;
+            if (i == text.size()) break;
+        }
         char16_t c = text[i];
         switch (c) {
             case u'"': out += "\\\""; continue;

@@ -2,6 +2,7 @@
 
 #include "text/EcmaValue.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,13 @@ public:
     static std::optional<EcmaValue> parse(std::u16string_view text);
     // parse(EcmaString::fromUtf8(bytes)), without the UTF-16 copy of the text.
     static std::optional<EcmaValue> parseUtf8(std::string_view bytes);
+    // Reads UTF-8 text that should be one JSON array element by element: each
+    // element, parsed as parseUtf8 would, goes to onElement as soon as it is
+    // complete, so the whole array is never held. True when the text was a
+    // valid array and every element was taken; false when it is no array, is
+    // invalid JSON (possibly after some elements were handed over) or
+    // onElement returned false to stop.
+    static bool forEachElementUtf8(std::string_view bytes, const std::function<bool(EcmaValue&&)>& onElement);
     static std::string stringify(const EcmaValue& value);
 
     // The quoted JSON form of a string, appended to out.

@@ -6,6 +6,10 @@
 
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <vector>
 
 namespace vt {
@@ -62,7 +66,7 @@ std::u16string EcmaString::fromUtf8(std::string_view bytes) {
 
 void EcmaString::appendUtf8(std::u16string& out, std::string_view bytes) {
     // Written through a pointer into room for the worst case (one unit per
-    // byte), with runs of ASCII widened eight bytes at a time.
+    // byte), with runs of ASCII widened many bytes at a time.
     const size_t before = out.size();
     out.resize(before + bytes.size());
     char16_t* to = out.data() + before;
@@ -70,6 +74,21 @@ void EcmaString::appendUtf8(std::u16string& out, std::string_view bytes) {
     const size_t size = bytes.size();
     size_t i = 0;
     while (i < size) {
+#if defined(__SSE2__)
+        if (i + 16 <= size) {
+            // All sixteen are widened and stored (there is room: no byte
+            // gives more than one unit), then `to` moves past the ASCII ones.
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+            const __m128i zero = _mm_setzero_si128();
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi8(block, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 8), _mm_unpackhi_epi8(block, zero));
+            const unsigned nonAscii = static_cast<unsigned>(_mm_movemask_epi8(block));
+            const size_t ascii = nonAscii == 0 ? 16 : static_cast<size_t>(__builtin_ctz(nonAscii));
+            to += ascii;
+            i += ascii;
+            if (ascii == 16 || i >= size) continue;
+        }
+#endif
         if (i + 8 <= size) {
             uint64_t word;
             std::memcpy(&word, from + i, 8);

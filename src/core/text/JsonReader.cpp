@@ -127,9 +127,15 @@ struct JsonReader::Impl {
 JsonReader::JsonReader() : impl_(std::make_unique<Impl>()) {}
 JsonReader::~JsonReader() = default;
 
-std::optional<JsonValue> JsonReader::parse(std::string_view text) {
+static_assert(JsonReader::kPadding >= simdjson::SIMDJSON_PADDING);
+
+std::optional<JsonValue> JsonReader::parse(std::string_view text) { return parse(text, true); }
+
+std::optional<JsonValue> JsonReader::parsePadded(std::string_view text) { return parse(text, false); }
+
+std::optional<JsonValue> JsonReader::parse(std::string_view text, bool copyFirst) {
     simdjson::dom::element root;
-    auto error = impl_->parser.parse(text.data(), text.size()).get(root);
+    auto error = impl_->parser.parse(text.data(), text.size(), copyFirst).get(root);
     if (error == simdjson::NUMBER_ERROR) {
         std::string widened = widenLongIntegers(text);
         error = impl_->parser.parse(widened.data(), widened.size()).get(root);

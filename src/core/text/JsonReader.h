@@ -2,6 +2,7 @@
 
 #include "text/JsonValue.h"
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -22,10 +23,19 @@ public:
     // The value, or nullopt when the text is not valid JSON.
     std::optional<JsonValue> parse(std::string_view text);
 
+    // Bytes that must be readable right after a text given to parsePadded.
+    static constexpr size_t kPadding = 64;
+
+    // The same for a text followed by at least kPadding readable bytes (of any
+    // value, never changed): the text is parsed where it lies, not copied first.
+    std::optional<JsonValue> parsePadded(std::string_view text);
+
     // Convenience for one-off reads.
     static std::optional<JsonValue> parseOnce(std::string_view text);
 
 private:
+    std::optional<JsonValue> parse(std::string_view text, bool copyFirst);
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -4,6 +4,7 @@
 #include "text/Utf8.h"
 
 #include <openssl/evp.h>
+#include <simdjson.h>
 #include <unicode/uchar.h>
 #include <unicode/ucasemap.h>
 
@@ -46,10 +47,22 @@ uint64_t lowerAscii8(uint64_t word) {
     return word | (upper >> 2);
 }
 
-// Eight ASCII bytes none of which is a control or space character (all in 0x21..0x7F).
-bool isVisibleAscii8(uint64_t word) { return isAscii8(word) && atLeast8(word, 0x21) == kHighBits; }
+// isSpace() for a scalar below 0x80.
+bool isAsciiSpace(unsigned char byte) {
+    return byte == 0x20 || (byte >= 0x09 && byte <= 0x0D) || (byte >= 0x1C && byte <= 0x1F);
+}
 
-char lowerAscii(unsigned char byte) { return static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte); }
+// Eight ASCII bytes, each visible or a space (0x20), no two spaces adjacent.
+bool isWordsAscii8(uint64_t word) {
+    if (!isAscii8(word) || atLeast8(word, 0x20) != kHighBits) return false;
+    const uint64_t notSpace = atLeast8(word ^ (0x20 * kEveryByte), 1);  // high bit where the byte is not 0x20
+    const uint64_t spaces = ~notSpace & kHighBits;
+    return (spaces & (spaces << 8)) == 0;
+}
+
+char lowerAscii(unsigned char byte) {
+    return static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte);
+}
 
 bool isCaseIgnorable(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_CASE_IGNORABLE); }
 bool isCased(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_CASED); }
@@ -89,10 +102,16 @@ UCaseMap* rootCaseMap() {
     return map.get();
 }
 
+// Whether lower() maps the non-ASCII scalar to something else (the capital
+// sigma included); an undecodable byte stays as it is.
+bool changesWhenLowered(char32_t c) {
+    return c != Utf8::kReplacement && u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_CHANGES_WHEN_LOWERCASED);
+}
+
 // Appends the full lower-case mapping of one non-ASCII scalar whose UTF-8
 // bytes are `bytes`.
 void appendFullLower(char32_t c, std::string_view bytes, std::string& out) {
-    if (c == Utf8::kReplacement || !u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_CHANGES_WHEN_LOWERCASED)) {
+    if (!changesWhenLowered(c)) {
         out.append(bytes);
         return;
     }
@@ -232,18 +251,22 @@ bool isSpace(char32_t c) {
 }
 
 size_t length(std::string_view text) {
-    size_t count = 0;
-    size_t i = 0;
-    while (i < text.size()) {
-        if (i + 8 <= text.size() && isAscii8(load8(text.data() + i))) {
-            count += 8;
-            i += 8;
-            continue;
-        }
-        i += static_cast<unsigned char>(text[i]) < 0x80 ? 1 : Utf8::decode(text, i).length;
-        ++count;
+    // In well-formed UTF-8 every byte but a continuation byte starts a scalar.
+    // Ill-formed text is walked scalar by scalar: each undecodable byte counts.
+    if (!simdjson::validate_utf8(text.data(), text.size())) {
+        size_t count = 0;
+        for (size_t i = 0; i < text.size(); i += Utf8::decode(text, i).length) ++count;
+        return count;
     }
-    return count;
+    size_t continuations = 0;
+    size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        const uint64_t word = load8(text.data() + i);
+        const uint64_t marks = (word & ~(word << 1) & kHighBits) >> 7;  // 1 in each continuation byte
+        continuations += static_cast<size_t>((marks * kEveryByte) >> 56);
+    }
+    for (; i < text.size(); ++i) continuations += Utf8::isContinuation(static_cast<unsigned char>(text[i])) ? 1 : 0;
+    return text.size() - continuations;
 }
 
 std::string_view stripView(std::string_view text) { return Utf8::trimmed(text, isSpace); }
@@ -294,13 +317,20 @@ std::string normalized(std::string_view text, int64_t maxScalars) {
     size_t written = 0;
     int64_t count = 0;
     bool pendingSpace = false;
-    bool ascii = true;
+    bool needsLower = false;
+    // ASCII is lower-cased as it is written; lower() of the whole text, needed
+    // only when a scalar that lower-casing changes occurs, maps those bytes
+    // the same way again.
     for (size_t i = 0; i < text.size();) {
         if (count >= maxScalars) break;
         if (!pendingSpace && i + 8 <= text.size() && maxScalars - count >= 8) {
             const uint64_t word = load8(text.data() + i);
-            if (isVisibleAscii8(word)) {
-                std::memcpy(out + written, &word, sizeof word);
+            // Single spaces between visible bytes stay as they are; a leading
+            // one is dropped and a trailing one may start a run, so those two
+            // take the slow way.
+            if (isWordsAscii8(word) && (text[i] != ' ' || count > 0) && text[i + 7] != ' ') {
+                const uint64_t lowered = lowerAscii8(word);
+                std::memcpy(out + written, &lowered, sizeof lowered);
                 written += 8;
                 count += 8;
                 i += 8;
@@ -309,7 +339,7 @@ std::string normalized(std::string_view text, int64_t maxScalars) {
         }
         const unsigned char byte = static_cast<unsigned char>(text[i]);
         const Utf8::Scalar scalar = byte < 0x80 ? Utf8::Scalar{byte, 1} : Utf8::decode(text, i);
-        if (isSpace(scalar.value)) {
+        if (byte < 0x80 ? isAsciiSpace(byte) : isSpace(scalar.value)) {
             i += scalar.length;
             if (count > 0) pendingSpace = true;
             continue;
@@ -319,14 +349,17 @@ std::string normalized(std::string_view text, int64_t maxScalars) {
             ++count;
             pendingSpace = false;
         }
-        for (const size_t end = i + scalar.length; i < end; ++i) out[written++] = text[i];
-        ascii = ascii && byte < 0x80;
+        if (byte < 0x80) {
+            out[written++] = lowerAscii(byte);
+            ++i;
+        } else {
+            for (const size_t end = i + scalar.length; i < end; ++i) out[written++] = text[i];
+            needsLower = needsLower || changesWhenLowered(scalar.value);
+        }
         ++count;
     }
     collapsed.resize(written);
-    if (!ascii) return lower(collapsed);
-    for (size_t i = 0; i < written; ++i) out[i] = lowerAscii(static_cast<unsigned char>(out[i]));
-    return collapsed;
+    return needsLower ? lower(collapsed) : collapsed;
 }
 
 std::optional<NumberKind> numberKind(const JsonValue& value) {

@@ -83,6 +83,35 @@ TEST(JsonReader, ReaderIsReusable) {
     }
 }
 
+// parsePadded reads a text in place: whatever follows it in the buffer (the
+// next line of a file, say) must never become part of the value.
+TEST(JsonReader, PaddedParseSeesOnlyItsText) {
+    struct Case {
+        std::string_view text;
+        std::string_view after;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"12", "345", true},
+        {"{\"a\":\"x", "\"}", false},
+        {"[1,2]", ",3]", true},
+        {"{\"n\":18446744073709551616}", "0", true},  // the widened retry reads a copy
+        {"tru", "e", false},
+    };
+    JsonReader reader;
+    for (const Case& c : cases) {
+        std::string buffer(c.text);
+        buffer.append(c.after);
+        buffer.append(JsonReader::kPadding, ' ');
+        const auto padded = reader.parsePadded(std::string_view(buffer).substr(0, c.text.size()));
+        const auto copied = reader.parse(c.text);
+        ASSERT_EQ(padded.has_value(), c.valid) << c.text;
+        if (c.valid) {
+            EXPECT_EQ(*padded, *copied) << c.text;
+        }
+    }
+}
+
 TEST(JsonValue, TypedLookupsTreatOtherKindsAsAbsent) {
     JsonValue v = parse(R"({"s":"x","n":5,"u":18446744073709551615,"d":1.5,"b":true,"o":{},"a":[],"z":null})");
     EXPECT_EQ(v.stringAt("n"), nullptr);
