@@ -134,6 +134,11 @@ void ChatContentScreen::addText(std::u16string_view text) {
 void ChatContentScreen::addConversation(const ChatConversation& conversation) {
     for (const auto& message : conversation.messages) {
         if (message.role != u"user" && message.role != u"assistant") continue;
+        const auto isText = [](const ChatContentItem& item) { return item.type == ChatContentItem::Type::Text; };
+        if (std::count_if(message.content.begin(), message.content.end(), isText) == 1) {
+            addText(std::find_if(message.content.begin(), message.content.end(), isText)->text);  // no copy to join
+            continue;
+        }
         std::u16string text;
         bool first = true;
         for (const auto& item : message.content) {

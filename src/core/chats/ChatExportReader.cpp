@@ -7,6 +7,9 @@
 #include "text/EcmaString.h"
 
 #include <algorithm>
+#include <exception>
+#include <string>
+#include <vector>
 
 namespace vt {
 
@@ -32,29 +35,65 @@ ChatRead failure(std::string message, std::vector<ChatRead::Link> links = {}) {
     return read;
 }
 
+// Builds each kept conversation's row (one with messages, numbered among the
+// kept ones) the moment the conversation arrives, so that a large export never
+// sits in memory as all its conversations; withdraw() undoes the latest ones.
+class RowCollector {
+public:
+    ChatConversationSink sink{[this](ChatConversation&& c) { take(std::move(c)); }, [this](size_t n) { withdraw(n); }};
+    std::vector<ChatRow> rows;           // of the first kept conversations, all of them unless `failure`
+    std::vector<std::string> platforms;  // of every kept conversation
+    size_t empty = 0;                    // conversations left out for having no messages
+    std::exception_ptr failure;          // the first row that could not be built
+
+    RowCollector() = default;
+    RowCollector(const RowCollector&) = delete;
+    RowCollector& operator=(const RowCollector&) = delete;
+
+private:
+    void take(ChatConversation&& conversation) {
+        keptLog_.push_back(!conversation.messages.empty());
+        if (conversation.messages.empty()) {
+            ++empty;
+            return;
+        }
+        platforms.push_back(conversation.platform);
+        if (failure) return;
+        try {
+            rows.push_back(ChatRowBuilder::build(conversation, platforms.size() - 1));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+
+    void withdraw(size_t count) {
+        for (; count > 0; --count) {
+            if (keptLog_.back()) {
+                platforms.pop_back();
+                if (rows.size() > platforms.size()) rows.pop_back();
+            } else {
+                --empty;
+            }
+            keptLog_.pop_back();
+        }
+    }
+
+    std::vector<bool> keptLog_;  // per conversation taken: whether it was kept
+};
+
 }  // namespace
 
 ChatRead ChatExportReader::readOrThrow(const std::vector<ChatFile>& files) const {
-    ChatIntake::Result intake = ChatIntake(parsers_).read(files);
-
-    std::vector<const ChatConversation*> kept;
-    size_t empty = 0;
-    for (const auto& c : intake.conversations) {
-        if (c.messages.empty()) {
-            ++empty;
-        } else {
-            kept.push_back(&c);
-        }
-    }
-    for (const auto* c : kept) {
-        if (c->platform != kept.front()->platform) {
+    RowCollector collected;
+    ChatIntake::Result intake = ChatIntake(parsers_).read(files, collected.sink);
+    for (const auto& platform : collected.platforms) {
+        if (platform != collected.platforms.front()) {
             throw ChatReadError(u"These files come from different apps. Upload one app's export at a time.");
         }
     }
-
-    std::vector<ChatRow> rows;
-    rows.reserve(kept.size());
-    for (size_t i = 0; i < kept.size(); ++i) rows.push_back(ChatRowBuilder::build(*kept[i], i));
+    if (collected.failure) std::rethrow_exception(collected.failure);
+    std::vector<ChatRow> rows = std::move(collected.rows);
+    const size_t empty = collected.empty;
     // Newest first; ISO texts of one form sort as time; undated rows last; ties
     // keep their found order.
     std::stable_sort(rows.begin(), rows.end(), [](const ChatRow& a, const ChatRow& b) {

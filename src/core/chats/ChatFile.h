@@ -6,9 +6,11 @@
 namespace vt {
 
 // One dropped file as the reading logic sees it: its last path component and
-// either its text (decoded from UTF-8, U+FFFD for invalid bytes) or, for a ZIP,
-// its bytes. A ZIP on disk is named by zipPath instead and read from there on
-// demand, so that a large archive never sits in memory whole.
+// either its text (decoded from UTF-8, U+FFFD for invalid bytes) or its bytes:
+// a ZIP's, or any other file's UTF-8 left undecoded (read as the text they
+// decode to, but a large JSON export is then never held as UTF-16 text). A ZIP
+// on disk is named by zipPath instead and read from there on demand, so that a
+// large archive never sits in memory whole.
 struct ChatFile {
     std::u16string name;
     std::u16string text;

@@ -10,6 +10,9 @@ namespace {
 
 constexpr size_t kSignatureHeadUnits = 2000;
 constexpr size_t kHtmlHeadUnits = 500;
+// Bytes that always decode to more than kSignatureHeadUnits units (a unit
+// takes at most three bytes), the last few of which a cut may spoil.
+constexpr size_t kHeadBytes = 3 * kSignatureHeadUnits + 64;
 
 bool isLineStart(std::u16string_view text, size_t i) {
     return i == 0 || EcmaString::isLineTerminator(text[i - 1]);
@@ -91,7 +94,86 @@ std::vector<ChatConversation> ChatFormatDetector::detect(std::u16string_view nam
         throw ChatReadError(notRecognised(name));
     }
 
-    std::optional<EcmaValue> value = EcmaJson::parse(text);
+    return readJson(name, EcmaJson::parse(text));
+}
+
+std::vector<ChatConversation> ChatFormatDetector::detectUtf8(std::u16string_view name, std::string_view bytes) const {
+    std::vector<ChatConversation> conversations;
+    ChatConversationSink collect{[&](ChatConversation&& c) { conversations.push_back(std::move(c)); },
+                                 [&](size_t n) { conversations.resize(conversations.size() - n); }};
+    detectUtf8(name, bytes, collect);
+    return conversations;
+}
+
+void ChatFormatDetector::detectUtf8(std::u16string_view name, std::string_view bytes,
+                                    const ChatConversationSink& sink) const {
+    // Markdown and HTML are told by the name or by the text's head; only a
+    // file that may be one of them is decoded whole and detected as text.
+    std::u16string head = EcmaString::fromUtf8(bytes.substr(0, kHeadBytes));
+    bool markdownName =
+        EcmaString::endsWithAsciiCaseless(name, u".md") || EcmaString::endsWithAsciiCaseless(name, u".markdown");
+    std::vector<ChatConversation> conversations;
+    if (markdownName || hasConversationHeading(head) || looksLikeHtml(name, head)) {
+        conversations = detect(name, EcmaString::fromUtf8(bytes));
+    } else if (readJsonArray(bytes, sink)) {
+        return;
+    } else {
+        conversations = readJson(name, EcmaJson::parseUtf8(bytes));
+    }
+    for (auto& c : conversations) sink.take(std::move(c));
+}
+
+// A top-level array read element by element, each element let go once
+// converted: the form that recognises the array is followed as the elements
+// arrive, and its conversations are made and handed over as they come. False,
+// with all of them withdrawn, whenever this could differ from reading the
+// whole tree (a form without element tests, a change of the leading form, a
+// conversion that fails, invalid JSON, an empty array); the caller then reads
+// the whole tree, which also words any failure.
+bool ChatFormatDetector::readJsonArray(std::string_view bytes, const ChatConversationSink& sink) const {
+    const std::vector<ChatJsonFormat>& formats = parsers_.jsonFormats;
+    for (const auto& format : formats) {
+        if (!format.eachElement && !format.someElement) return false;
+    }
+    struct Seen {
+        bool every = true;  // every element so far passed eachElement
+        bool some = false;  // some element passed someElement
+    };
+    std::vector<Seen> seen(formats.size());
+    auto leader = [&]() -> std::optional<size_t> {
+        for (size_t f = 0; f < formats.size(); ++f) {
+            if (formats[f].recognises && seen[f].every && (!formats[f].someElement || seen[f].some)) return f;
+        }
+        return std::nullopt;
+    };
+
+    std::optional<size_t> chosen;
+    size_t handed = 0;
+    const bool complete = EcmaJson::forEachElementUtf8(bytes, [&](EcmaValue&& element) {
+        std::optional<ChatConversation> conversation;
+        try {
+            for (size_t f = 0; f < formats.size(); ++f) {
+                if (formats[f].eachElement && seen[f].every) seen[f].every = formats[f].eachElement(element);
+                if (formats[f].someElement && !seen[f].some) seen[f].some = formats[f].someElement(element);
+            }
+            const std::optional<size_t> now = leader();
+            if (!now || (chosen && *now != *chosen) || !formats[*now].parseElement) return false;
+            chosen = now;
+            conversation = formats[*now].parseElement(element, handed);
+        } catch (...) {
+            return false;  // perhaps no failure of the form that wins: the whole tree tells
+        }
+        sink.take(std::move(*conversation));
+        ++handed;
+        return true;
+    });
+    if (complete && chosen) return true;
+    if (handed > 0) sink.withdraw(handed);
+    return false;
+}
+
+std::vector<ChatConversation> ChatFormatDetector::readJson(std::u16string_view name,
+                                                           const std::optional<EcmaValue>& value) const {
     if (!value) throw ChatReadError(std::u16string(name) + u" isn't valid JSON.");
 
     for (const auto& format : parsers_.jsonFormats) {

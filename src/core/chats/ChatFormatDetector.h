@@ -1,8 +1,11 @@
 #pragma once
 
 #include "chats/ChatConversation.h"
+#include "chats/ChatConversationSink.h"
 #include "chats/ChatParserSet.h"
 
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -17,6 +20,13 @@ public:
 
     // name: the file's name (inside a ZIP, the entry's path).
     std::vector<ChatConversation> detect(std::u16string_view name, std::u16string_view text) const;
+    // detect(name, EcmaString::fromUtf8(bytes)), reading JSON straight from the
+    // bytes, so a large export is never held as UTF-16 text.
+    std::vector<ChatConversation> detectUtf8(std::u16string_view name, std::string_view bytes) const;
+    // The same, every conversation handed to the sink: those of a JSON array
+    // read element by element as they are made (its whole tree is never held),
+    // the others once all are read. When it throws, nothing stays handed over.
+    void detectUtf8(std::u16string_view name, std::string_view bytes, const ChatConversationSink& sink) const;
 
     // The Claude Markdown signature: a "# Conversation: " line within the first
     // 2,000 units and a "**Sender:** Human|Assistant" line anywhere.
@@ -26,6 +36,9 @@ public:
     static std::u16string defaultTitle(std::u16string_view name);
 
 private:
+    std::vector<ChatConversation> readJson(std::u16string_view name, const std::optional<EcmaValue>& value) const;
+    bool readJsonArray(std::string_view bytes, const ChatConversationSink& sink) const;
+
     const ChatParserSet& parsers_;
 };
 

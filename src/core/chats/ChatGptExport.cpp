@@ -260,9 +260,15 @@ ChatConversation convertConversation(const EcmaValue& conversation, size_t index
 bool ChatGptExport::recognises(const EcmaValue& value) {
     if (!value.isArray() || value.asArray().empty()) return false;
     for (const auto& element : value.asArray()) {
-        if (!element.objectAt(u"mapping")) return false;
+        if (!isConversation(element)) return false;
     }
     return true;
+}
+
+bool ChatGptExport::isConversation(const EcmaValue& element) { return element.objectAt(u"mapping") != nullptr; }
+
+ChatConversation ChatGptExport::parseConversation(const EcmaValue& element, size_t index) {
+    return convertConversation(element, index);
 }
 
 std::vector<ChatConversation> ChatGptExport::parse(const EcmaValue& value) {

@@ -84,6 +84,29 @@ std::u16string manifestSentence(std::u16string_view name) {
                         u". Upload the ZIP from the app's data export, or all the files from the unzipped download.");
 }
 
+// Collects what a reading hands over.
+struct Collector {
+    Collector() = default;
+    Collector(const Collector&) = delete;
+    Collector& operator=(const Collector&) = delete;
+
+    std::vector<ChatConversation> conversations;
+    ChatConversationSink sink{[this](ChatConversation&& c) { conversations.push_back(std::move(c)); },
+                              [this](size_t n) { conversations.resize(conversations.size() - n); }};
+};
+
+// The sink, counting the conversations that stay handed over.
+ChatConversationSink counting(const ChatConversationSink& sink, size_t& count) {
+    return {[&sink, &count](ChatConversation&& c) {
+                ++count;
+                sink.take(std::move(c));
+            },
+            [&sink, &count](size_t n) {
+                count -= n;
+                sink.withdraw(n);
+            }};
+}
+
 }  // namespace
 
 std::u16string ChatIntake::nameList(const std::vector<std::u16string>& names) {
@@ -100,12 +123,19 @@ std::u16string ChatIntake::nameList(const std::vector<std::u16string>& names) {
 }
 
 std::vector<ChatConversation> ChatIntake::readZip(const ChatFile& file) const {
+    Collector collector;
+    readZip(file, collector.sink);
+    return std::move(collector.conversations);
+}
+
+size_t ChatIntake::readZip(const ChatFile& file, const ChatConversationSink& sink) const {
     std::unique_ptr<ChatZipArchive> archive =
         file.zipPath.empty() ? ChatZipArchive::open(file.bytes) : ChatZipArchive::openFile(file.zipPath);
     if (!archive) throw ChatReadError(file.name + u" isn't a readable ZIP file.");
 
     ChatFormatDetector detector(parsers_);
-    std::vector<ChatConversation> conversations;
+    size_t found = 0;
+    const ChatConversationSink counted = counting(sink, found);
     bool gems = false;
     for (const auto& entry : archive->entries()) {
         std::u16string path = EcmaString::fromUtf8(entry.rawName);
@@ -114,16 +144,13 @@ std::vector<ChatConversation> ChatIntake::readZip(const ChatFile& file) const {
         // A failure inside an entry is dropped without a trace: the other entries
         // may still hold the conversations.
         try {
-            std::optional<std::string> bytes = archive->read(entry);
+            std::optional<LargeBuffer> bytes = archive->readLarge(entry);
             if (!bytes) continue;
-            std::u16string text = EcmaString::fromUtf8(*bytes);
-            bytes.reset();
-            auto found = detector.detect(path, text);
-            for (auto& c : found) conversations.push_back(std::move(c));
+            detector.detectUtf8(path, bytes->view(), counted);
         } catch (const std::exception&) {
         }
     }
-    if (!conversations.empty()) return conversations;
+    if (found > 0) return found;
     if (gems) {
         throw ChatReadError(file.name +
                             u" is Gemini's Gems export (the separate \"Gemini\" item in Takeout): it holds your Gems, not "
@@ -133,14 +160,28 @@ std::vector<ChatConversation> ChatIntake::readZip(const ChatFile& file) const {
 }
 
 ChatIntake::Result ChatIntake::read(const std::vector<ChatFile>& files) const {
+    Collector collector;
+    Result result = read(files, collector.sink);
+    result.conversations = std::move(collector.conversations);
+    return result;
+}
+
+ChatIntake::Result ChatIntake::read(const std::vector<ChatFile>& files, const ChatConversationSink& sink) const {
     Result result;
     std::vector<Failure> failures;
     ChatFormatDetector detector(parsers_);
+    size_t found = 0;
     for (const auto& file : files) {
         try {
-            std::vector<ChatConversation> found = endsWithCaseless(file.name, u".zip") ? readZip(file)
-                                                                                      : detector.detect(file.name, file.text);
-            for (auto& c : found) result.conversations.push_back(std::move(c));
+            if (endsWithCaseless(file.name, u".zip")) {
+                found += readZip(file, sink);
+            } else if (!file.bytes.empty()) {
+                detector.detectUtf8(file.name, file.bytes, counting(sink, found));
+            } else {
+                std::vector<ChatConversation> conversations = detector.detect(file.name, file.text);
+                found += conversations.size();
+                for (auto& c : conversations) sink.take(std::move(c));
+            }
         } catch (const ClaudeLinksError& e) {
             failures.push_back({file.name, e.message(), EcmaString::containsAsciiCaseless(file.name, u"manifest"), e});
         } catch (const ChatReadError& e) {
@@ -150,7 +191,7 @@ ChatIntake::Result ChatIntake::read(const std::vector<ChatFile>& files) const {
                                 EcmaString::containsAsciiCaseless(file.name, u"manifest"), {}});
         }
     }
-    if (result.conversations.empty() && !failures.empty()) throwCombined(failures);
+    if (found == 0 && !failures.empty()) throwCombined(failures);
     for (const auto& f : failures) result.skipped.push_back(f.name);
     return result;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chats/ChatConversation.h"
+#include "chats/ChatConversationSink.h"
 #include "chats/ChatFile.h"
 #include "chats/ChatParserSet.h"
 
@@ -23,12 +24,19 @@ public:
     explicit ChatIntake(const ChatParserSet& parsers) : parsers_(parsers) {}
 
     Result read(const std::vector<ChatFile>& files) const;
+    // The same, the conversations handed to the sink as they are read (a large
+    // ZIP entry's one by one) instead of collected; none of a file that failed.
+    Result read(const std::vector<ChatFile>& files, const ChatConversationSink& sink) const;
     std::vector<ChatConversation> readZip(const ChatFile& file) const;
 
     // "a, b, c, d and 2 more": the first four names, then the count of the rest.
     static std::u16string nameList(const std::vector<std::u16string>& names);
 
 private:
+    // Hands the ZIP's conversations to the sink and counts them; throws, with
+    // none handed over, when it has none.
+    size_t readZip(const ChatFile& file, const ChatConversationSink& sink) const;
+
     const ChatParserSet& parsers_;
 };
 

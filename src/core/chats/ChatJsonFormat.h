@@ -18,6 +18,17 @@ struct ChatJsonFormat {
     std::string platform;  // platform key, for diagnostics
     std::function<bool(const EcmaValue&)> recognises;
     std::function<std::vector<ChatConversation>(const EcmaValue&)> parse;
+
+    // Optional element-by-element forms of the two for a top-level array, so a
+    // large export need not be held as one parsed tree. They must agree with
+    // the functions above on every array: the array is recognised exactly when
+    // it is not empty, every element passes eachElement (when set) and some
+    // element passes someElement (when set); parse yields parseElement of each
+    // element with its index, in order. A form without either test is never
+    // read this way, and one without parseElement only rules arrays in or out.
+    std::function<bool(const EcmaValue&)> eachElement;
+    std::function<bool(const EcmaValue&)> someElement;
+    std::function<ChatConversation(const EcmaValue&, size_t)> parseElement;
 };
 
 }  // namespace vt

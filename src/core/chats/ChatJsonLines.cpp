@@ -2,54 +2,142 @@
 
 #include "text/EcmaJson.h"
 
+#include <string_view>
+
 namespace vt {
 
 namespace {
 
-EcmaValue ascii(const std::string& text) { return EcmaValue::string(std::u16string(text.begin(), text.end())); }
-
-EcmaValue isoOrNull(const std::optional<std::string>& iso) { return iso ? ascii(*iso) : EcmaValue(); }
+// The lines are written straight from the conversation, in the JSON.stringify
+// form of the objects they stand for (keys in the order given here), without
+// building those objects and copying every text into them first.
 
 // Platform keys, source forms and ISO times are ASCII; everything else is UTF-16.
-EcmaValue headerLine(const ChatConversation& c) {
-    EcmaValue line = EcmaValue::object();
-    line.set(u"type", EcmaValue::string(u"vt_conversation"));
-    line.set(u"format", ascii(ChatJsonLines::kFormat));
-    line.set(u"platform", ascii(c.platform));
-    line.set(u"conversation_id", EcmaValue::string(c.id));
-    line.set(u"title", EcmaValue::string(c.title));
-    line.set(u"created_at", isoOrNull(c.createdAt));
-    line.set(u"updated_at", isoOrNull(c.updatedAt));
-    line.set(u"exported_from", ascii(c.exportedFrom));
-    return line;
+void appendAscii(std::string& out, const std::string& text) {
+    EcmaJson::appendQuoted(out, std::u16string(text.begin(), text.end()));
 }
 
-EcmaValue messageLine(const ChatMessage& m) {
-    EcmaValue message = EcmaValue::object();
-    message.set(u"role", EcmaValue::string(m.role));
-    if (m.model && !m.model->empty()) message.set(u"model", EcmaValue::string(*m.model));
-    EcmaValue::Array content;
-    content.reserve(m.content.size());
-    for (const auto& item : m.content) content.push_back(item.toValue());
-    message.set(u"content", EcmaValue::array(std::move(content)));
+void appendIsoOrNull(std::string& out, const std::optional<std::string>& iso) {
+    if (iso) {
+        appendAscii(out, *iso);
+    } else {
+        out += "null";
+    }
+}
 
-    EcmaValue line = EcmaValue::object();
-    line.set(u"type", EcmaValue::string(u"vt_message"));
-    line.set(u"timestamp", isoOrNull(m.timestamp));
-    line.set(u"message", std::move(message));
-    return line;
+// ,"key":  (or without the comma for an object's first key)
+void appendKey(std::string& out, std::string_view key, bool first = false) {
+    if (!first) out.push_back(',');
+    out.push_back('"');
+    out += key;
+    out += "\":";
+}
+
+void appendHeaderLine(std::string& out, const ChatConversation& c) {
+    out += "{\"type\":\"vt_conversation\"";
+    appendKey(out, "format");
+    appendAscii(out, ChatJsonLines::kFormat);
+    appendKey(out, "platform");
+    appendAscii(out, c.platform);
+    appendKey(out, "conversation_id");
+    EcmaJson::appendQuoted(out, c.id);
+    appendKey(out, "title");
+    EcmaJson::appendQuoted(out, c.title);
+    appendKey(out, "created_at");
+    appendIsoOrNull(out, c.createdAt);
+    appendKey(out, "updated_at");
+    appendIsoOrNull(out, c.updatedAt);
+    appendKey(out, "exported_from");
+    appendAscii(out, c.exportedFrom);
+    out += "}\n";
+}
+
+// The JSON object of ChatContentItem::toValue.
+void appendItem(std::string& out, const ChatContentItem& item) {
+    using Type = ChatContentItem::Type;
+    switch (item.type) {
+        case Type::Text:
+            out += "{\"type\":\"text\"";
+            appendKey(out, "text");
+            EcmaJson::appendQuoted(out, item.text);
+            break;
+        case Type::Thinking:
+            out += "{\"type\":\"thinking\"";
+            appendKey(out, "thinking");
+            EcmaJson::appendQuoted(out, item.text);
+            break;
+        case Type::ToolUse:
+            out += "{\"type\":\"tool_use\"";
+            appendKey(out, "name");
+            EcmaJson::appendQuoted(out, item.name);
+            appendKey(out, "input");
+            EcmaJson::append(out, item.input);
+            break;
+        case Type::ToolResult:
+            out += "{\"type\":\"tool_result\"";
+            appendKey(out, "name");
+            EcmaJson::appendQuoted(out, item.name);
+            appendKey(out, "content");
+            EcmaJson::appendQuoted(out, item.content);
+            if (item.isError) out += ",\"is_error\":true";
+            break;
+        case Type::Attachment:
+            out += "{\"type\":\"attachment\"";
+            appendKey(out, "name");
+            EcmaJson::appendQuoted(out, item.name);
+            if (item.attachmentText) {
+                appendKey(out, "text");
+                EcmaJson::appendQuoted(out, *item.attachmentText);
+            }
+            break;
+    }
+    out.push_back('}');
+}
+
+void appendMessageLine(std::string& out, const ChatMessage& m) {
+    out += "{\"type\":\"vt_message\"";
+    appendKey(out, "timestamp");
+    appendIsoOrNull(out, m.timestamp);
+    appendKey(out, "message");
+    out.push_back('{');
+    appendKey(out, "role", true);
+    EcmaJson::appendQuoted(out, m.role);
+    if (m.model && !m.model->empty()) {
+        appendKey(out, "model");
+        EcmaJson::appendQuoted(out, *m.model);
+    }
+    appendKey(out, "content");
+    out.push_back('[');
+    for (size_t i = 0; i < m.content.size(); ++i) {
+        if (i) out.push_back(',');
+        appendItem(out, m.content[i]);
+    }
+    out += "]}}\n";
+}
+
+// Room for the lines, so that a long conversation's text is rarely copied
+// while it grows: a line's own keys and times, and a little over a byte per
+// unit of text (escapes and non-ASCII characters take more).
+size_t expectedBytes(const ChatConversation& c) {
+    size_t units = c.title.size() + c.id.size();
+    size_t fixed = 320;
+    for (const auto& m : c.messages) {
+        fixed += 160;
+        for (const auto& item : m.content) {
+            units += item.text.size() + item.content.size() + item.name.size();
+            fixed += 48;
+        }
+    }
+    return fixed + units + units / 8;
 }
 
 }  // namespace
 
 std::string ChatJsonLines::write(const ChatConversation& conversation) {
     std::string out;
-    EcmaJson::append(out, headerLine(conversation));
-    out.push_back('\n');
-    for (const auto& message : conversation.messages) {
-        EcmaJson::append(out, messageLine(message));
-        out.push_back('\n');
-    }
+    out.reserve(expectedBytes(conversation));
+    appendHeaderLine(out, conversation);
+    for (const auto& message : conversation.messages) appendMessageLine(out, message);
     return out;
 }
 

@@ -16,11 +16,16 @@ namespace {
 ChatParserSet makeStandard() {
     ChatParserSet set;
     set.jsonFormats = {
-        {"deepseek", DeepSeekExport::recognises, DeepSeekExport::parse},
-        {"grok", GrokExport::recognises, GrokExport::parse},
-        {"gemini", GeminiActivityJson::recognises, GeminiActivityJson::parse},
-        {"chatgpt", ChatGptExport::recognises, ChatGptExport::parse},
-        {"claude_chat", ClaudeExport::recognises, ClaudeExport::parse},
+        {"deepseek", DeepSeekExport::recognises, DeepSeekExport::parse, DeepSeekExport::isConversation,
+         DeepSeekExport::hasMessages, DeepSeekExport::parseConversation},
+        {"grok", GrokExport::recognises, GrokExport::parse, GrokExport::isConversation, nullptr,
+         GrokExport::parseConversation},
+        {"gemini", GeminiActivityJson::recognises, GeminiActivityJson::parse, nullptr,
+         GeminiActivityJson::isGeminiRecord, nullptr},
+        {"chatgpt", ChatGptExport::recognises, ChatGptExport::parse, ChatGptExport::isConversation, nullptr,
+         ChatGptExport::parseConversation},
+        {"claude_chat", ClaudeExport::recognises, ClaudeExport::parse, ClaudeExport::isConversation, nullptr,
+         ClaudeExport::parseConversation},
     };
     set.claudeMarkdown = ClaudeMarkdown::parse;
     set.isGeminiActivityPage = GeminiActivityPage::recognises;

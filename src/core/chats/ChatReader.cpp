@@ -200,7 +200,7 @@ ChatRead ChatReader::read(const std::vector<fs::path>& locations) const {
         } else {
             std::optional<std::string> bytes = readRegularFile(path);
             if (!bytes) continue;
-            file.text = EcmaString::fromUtf8(*bytes);
+            file.bytes = std::move(*bytes);
         }
         files.push_back(std::move(file));
     }

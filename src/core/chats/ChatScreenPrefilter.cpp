@@ -51,7 +51,8 @@ constexpr uint8_t kEnd = 2;
 
 // A literal that every match of some alternatives contains, written in lower
 // case; '#' stands for any ASCII digit. `anchor` is where the scan looks for
-// it: the 3-gram there, put where it is rare in ordinary prose and code.
+// it: the 3-gram there, put where it is rare in ordinary prose and code (a
+// common one such as "ed " would stop the scan for a comparison at most words).
 struct NeedleEntry {
     std::string_view text;
     uint8_t anchor;
@@ -69,15 +70,15 @@ constexpr NeedleEntry kNeedles[] = {
     {"fellatio", 0, kSexual, kStart | kEnd},
     {"orgasm", 2, kSexual, kStart},     // orgasm, orgasms, orgasmed, orgasming
     {"masturbat", 5, kSexual, kStart},  // masturbat\w*
-    {"erection", 0, kSexual, kStart},
-    {"clitoris", 0, kSexual, kStart | kEnd},
-    {"dildo", 1, kSexual, kStart},
-    {"horny", 1, kSexual, kStart | kEnd},
+    {"erection", 1, kSexual, kStart},
+    {"clitoris", 2, kSexual, kStart | kEnd},
+    {"dildo", 2, kSexual, kStart},
+    {"horny", 2, kSexual, kStart | kEnd},
     {"sext", 0, kSexual, kStart},        // sexting
     {"sexu", 0, kSexual, kStart},        // sexual intercourse, sexually explicit
     {"sex", 0, kSexual, kStart | kEnd},  // have/had/having sex, sex scene(s)
     {"nude", 0, kSexual, kStart},        // nudes, nude photo(s)/pic(s)/image(s)
-    {"erotic", 0, kSexual, kStart},      // erotic\w*
+    {"erotic", 2, kSexual, kStart},      // erotic\w*
     {"smut", 0, kSexual, kStart},        // smut, smutty
     {"lewd", 0, kSexual, kStart | kEnd},
     {"tits", 0, kSexual, kStart | kEnd},
@@ -100,9 +101,9 @@ constexpr NeedleEntry kNeedles[] = {
     {"#-year", 0, kMinor, 0},
     {"# year", 0, kMinor, 0},
     // (?:aged?|ages) (?:[5-9]|1[0-7])
-    {"age #", 1, kMinor, kStart},
-    {"aged #", 2, kMinor, kStart},
-    {"ages #", 1, kMinor, kStart},
+    {"age #", 2, kMinor, kStart},
+    {"aged #", 3, kMinor, kStart},
+    {"ages #", 3, kMinor, kStart},
     // (?:[1-9]|1[0-2])(?:st|nd|rd|th)[- ]grade(?:rs?)?
     {"#st grade", 0, kMinor, 0},
     {"#nd grade", 0, kMinor, 0},
@@ -113,17 +114,17 @@ constexpr NeedleEntry kNeedles[] = {
     {"#rd-grade", 0, kMinor, 0},
     {"#th-grade", 0, kMinor, 0},
     // The listed words, each after \b.
-    {"underage", 2, kMinor, kStart | kEnd},
+    {"underage", 4, kMinor, kStart | kEnd},
     {"under-age", 3, kMinor, kStart | kEnd},
-    {"preteen", 2, kMinor, kStart},  // preteen(s)
+    {"preteen", 3, kMinor, kStart},  // preteen(s)
     {"teen", 0, kMinor, kStart},     // pre-teen(s), teenager(s), teen(s)
-    {"schoolgirl", 3, kMinor, kStart},
-    {"schoolboy", 3, kMinor, kStart},
-    {"middle school", 1, kMinor, kStart},
-    {"middle-school", 1, kMinor, kStart},
-    {"high school", 2, kMinor, kStart},
-    {"high-school", 2, kMinor, kStart},
-    {"my son", 2, kMinor, kStart | kEnd},  // then \b or 's
+    {"schoolgirl", 6, kMinor, kStart},
+    {"schoolboy", 6, kMinor, kStart},
+    {"middle school", 7, kMinor, kStart},
+    {"middle-school", 7, kMinor, kStart},
+    {"high school", 5, kMinor, kStart},
+    {"high-school", 5, kMinor, kStart},
+    {"my son", 0, kMinor, kStart | kEnd},  // then \b or 's
     {"my daughter", 3, kMinor, kStart | kEnd},
     {"my stepson", 6, kMinor, kStart | kEnd},
     {"my stepdaughter", 4, kMinor, kStart | kEnd},
@@ -179,7 +180,8 @@ ChatScreenPrefilter::ChatScreenPrefilter() : anchorGrams_(size_t{1} << kGramBits
 
     escapes_ = deriveEscapes();
     for (char32_t c : escapes_) {
-        if (c < 0x10000) unitEscapes_[c >> 6] |= uint64_t{1} << (c & 63);
+        const char32_t unit = c < 0x10000 ? c : U16_LEAD(c);
+        unitEscapes_[unit >> 6] |= uint64_t{1} << (unit & 63);
     }
 }
 
@@ -189,19 +191,20 @@ bool ChatScreenPrefilter::isEscape(char32_t scalar) const {
 
 ChatScreenPrefilter::Verdict ChatScreenPrefilter::check(std::u16string_view text) const {
     const uint8_t* anchors = anchorGrams_.data();
+    const uint64_t* escapeUnits = unitEscapes_.data();
     uint8_t found = 0;
-    unsigned seen = 0;
     unsigned gram = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         const char16_t c = text[i];
-        seen |= c;
+        if (c >= 0x80 && ((escapeUnits[c >> 6] >> (c & 63)) & 1) && isEscapeAt(text, i)) [[unlikely]] {
+            return {true, true};
+        }
         gram = ((gram << 5) | classOf(c)) & kGramMask;
         if (anchors[gram]) [[unlikely]] {
             found |= verifyAt(text, i + 1, static_cast<uint16_t>(gram));
             if (found == (kSexual | kMinor)) break;
         }
     }
-    if (found != (kSexual | kMinor) && seen >= 0x80 && hasEscape(text)) found = kSexual | kMinor;
     return {(found & kSexual) != 0, (found & kMinor) != 0};
 }
 
@@ -227,17 +230,13 @@ uint8_t ChatScreenPrefilter::verifyAt(std::u16string_view text, size_t gramEnd, 
     return found;
 }
 
-bool ChatScreenPrefilter::hasEscape(std::u16string_view text) const {
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        if (c < 0x80) continue;
-        if ((unitEscapes_[c >> 6] >> (c & 63)) & 1) return true;
-        if (U16_IS_LEAD(c) && i + 1 < text.size() && U16_IS_TRAIL(text[i + 1])) {
-            if (isEscape(static_cast<char32_t>(U16_GET_SUPPLEMENTARY(c, text[i + 1])))) return true;
-            ++i;
-        }
-    }
-    return false;
+// Called for a unit whose bit is set: an escape character by itself, or the
+// lead surrogate of one or more supplementary escape characters.
+bool ChatScreenPrefilter::isEscapeAt(std::u16string_view text, size_t i) const {
+    const char16_t c = text[i];
+    if (!U16_IS_LEAD(c)) return true;
+    return i + 1 < text.size() && U16_IS_TRAIL(text[i + 1]) &&
+           isEscape(static_cast<char32_t>(U16_GET_SUPPLEMENTARY(c, text[i + 1])));
 }
 
 }  // namespace vt

@@ -42,7 +42,7 @@ private:
     ChatScreenPrefilter();
 
     uint8_t verifyAt(std::u16string_view text, size_t gramEnd, uint16_t gram) const;
-    bool hasEscape(std::u16string_view text) const;
+    bool isEscapeAt(std::u16string_view text, size_t i) const;
 
     // Per 3-gram of character classes: 0, or 1 + its slot when it anchors needles.
     std::vector<uint8_t> anchorGrams_;
@@ -50,7 +50,8 @@ private:
     // from slots_[k] to slots_[k + 1].
     std::vector<std::pair<uint16_t, uint16_t>> anchors_;
     std::vector<uint16_t> slots_;
-    // One bit per UTF-16 code unit that is an escape character by itself.
+    // One bit per UTF-16 code unit that is an escape character by itself or
+    // leads the surrogate pair of one.
     std::vector<uint64_t> unitEscapes_;
     // Escape characters, sorted.
     std::vector<char32_t> escapes_;

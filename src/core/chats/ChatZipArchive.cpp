@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include <algorithm>
+#include <memory>
 
 namespace vt {
 
@@ -37,6 +38,25 @@ uint64_t reserveFor(const ChatZipArchive::Entry& entry, uint64_t allowed) {
     constexpr uint64_t kMaxInflation = 1100;
     const bool plausible = entry.compressedSize && allowed / kMaxInflation <= *entry.compressedSize;
     return plausible ? allowed : std::min<uint64_t>(allowed, kInitialReserve);
+}
+
+// Inflates the entry into out (a std::string or a LargeBuffer), within its
+// stated size and the limit.
+template <typename Out>
+bool inflate(zip* archive, const ChatZipArchive::Entry& entry, uint64_t limit, Out& out) {
+    if (entry.size > limit) return false;
+    const uint64_t allowed = entry.size;
+    std::unique_ptr<zip_file_t, decltype(&zip_fclose)> file(zip_fopen_index(archive, entry.index, 0), zip_fclose);
+    if (!file) return false;
+    out.reserve(static_cast<size_t>(reserveFor(entry, allowed)));
+    char buffer[kChunk];
+    while (true) {
+        const zip_int64_t n = zip_fread(file.get(), buffer, sizeof buffer);
+        if (n < 0) return false;
+        if (n == 0) return true;
+        if (out.size() + static_cast<uint64_t>(n) > allowed) return false;
+        out.append(buffer, static_cast<size_t>(n));
+    }
 }
 
 }  // namespace
@@ -107,29 +127,14 @@ std::unique_ptr<ChatZipArchive> ChatZipArchive::openSource(zip_source_t* source)
 }
 
 std::optional<std::string> ChatZipArchive::read(const Entry& entry, uint64_t limit) const {
-    uint64_t allowed = std::min(entry.size, limit);
-    if (entry.size > limit) return std::nullopt;
-    zip_file_t* file = zip_fopen_index(archive_, entry.index, 0);
-    if (!file) return std::nullopt;
     std::string out;
-    out.reserve(static_cast<size_t>(reserveFor(entry, allowed)));
-    char buffer[kChunk];
-    bool ok = true;
-    while (true) {
-        zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
-        if (n < 0) {
-            ok = false;
-            break;
-        }
-        if (n == 0) break;
-        if (out.size() + static_cast<uint64_t>(n) > allowed) {
-            ok = false;
-            break;
-        }
-        out.append(buffer, static_cast<size_t>(n));
-    }
-    zip_fclose(file);
-    if (!ok) return std::nullopt;
+    if (!inflate(archive_, entry, limit, out)) return std::nullopt;
+    return out;
+}
+
+std::optional<LargeBuffer> ChatZipArchive::readLarge(const Entry& entry, uint64_t limit) const {
+    LargeBuffer out;
+    if (!inflate(archive_, entry, limit, out)) return std::nullopt;
     return out;
 }
 

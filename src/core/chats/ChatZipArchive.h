@@ -1,5 +1,7 @@
 #pragma once
 
+#include "chats/LargeBuffer.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -44,6 +46,8 @@ public:
     // The entry's bytes, or nullopt when it cannot be read (damaged, encrypted,
     // or inflating beyond its stated size or the limit).
     std::optional<std::string> read(const Entry& entry, uint64_t limit = kMaxEntryBytes) const;
+    // The same in a LargeBuffer, for entries read whole and let go soon after.
+    std::optional<LargeBuffer> readLarge(const Entry& entry, uint64_t limit = kMaxEntryBytes) const;
 
 private:
     explicit ChatZipArchive(zip* archive);

@@ -120,9 +120,15 @@ ChatConversation convertConversation(const EcmaValue& conversation, size_t index
 bool ClaudeExport::recognises(const EcmaValue& value) {
     if (!value.isArray() || value.asArray().empty()) return false;
     for (const auto& element : value.asArray()) {
-        if (!element.arrayAt(u"chat_messages")) return false;
+        if (!isConversation(element)) return false;
     }
     return true;
+}
+
+bool ClaudeExport::isConversation(const EcmaValue& element) { return element.arrayAt(u"chat_messages") != nullptr; }
+
+ChatConversation ClaudeExport::parseConversation(const EcmaValue& element, size_t index) {
+    return convertConversation(element, index);
 }
 
 std::vector<ChatConversation> ClaudeExport::parse(const EcmaValue& value) {

@@ -12,6 +12,11 @@ class ClaudeExport {
 public:
     static bool recognises(const EcmaValue& value);
     static std::vector<ChatConversation> parse(const EcmaValue& value);
+
+    // One element of a top-level array, for reading a large export element by
+    // element (see ChatJsonFormat).
+    static bool isConversation(const EcmaValue& element);
+    static ChatConversation parseConversation(const EcmaValue& element, size_t index);
 };
 
 }  // namespace vt

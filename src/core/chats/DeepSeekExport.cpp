@@ -325,12 +325,22 @@ bool DeepSeekExport::recognises(const EcmaValue& value) {
     if (list.empty()) return false;
     bool anyMessages = false;
     for (const EcmaValue* conversation : list) {
-        if (!conversation->isObject()) return false;
-        bool messages = mappingHasFragments(*conversation) || listHasFragments(*conversation);
-        if (!messages && !isEmptyConversation(*conversation)) return false;
-        anyMessages = anyMessages || messages;
+        if (!isConversation(*conversation)) return false;
+        anyMessages = anyMessages || hasMessages(*conversation);
     }
     return anyMessages;
+}
+
+bool DeepSeekExport::isConversation(const EcmaValue& element) {
+    return element.isObject() && (hasMessages(element) || isEmptyConversation(element));
+}
+
+bool DeepSeekExport::hasMessages(const EcmaValue& element) {
+    return element.isObject() && (mappingHasFragments(element) || listHasFragments(element));
+}
+
+ChatConversation DeepSeekExport::parseConversation(const EcmaValue& element, size_t index) {
+    return convertConversation(element, index);
 }
 
 std::vector<ChatConversation> DeepSeekExport::parse(const EcmaValue& value) {

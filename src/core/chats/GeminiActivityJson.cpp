@@ -61,6 +61,8 @@ bool GeminiActivityJson::recognises(const EcmaValue& value) {
     return false;
 }
 
+bool GeminiActivityJson::isGeminiRecord(const EcmaValue& element) { return isGeminiEntry(element); }
+
 std::vector<ChatConversation> GeminiActivityJson::parse(const EcmaValue& value) {
     std::vector<GeminiPrompts::Record> records;
     if (value.isArray()) {

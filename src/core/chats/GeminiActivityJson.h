@@ -12,6 +12,10 @@ class GeminiActivityJson {
 public:
     static bool recognises(const EcmaValue& value);
     static std::vector<ChatConversation> parse(const EcmaValue& value);
+
+    // One element of a top-level array, for reading a large export element by
+    // element (see ChatJsonFormat).
+    static bool isGeminiRecord(const EcmaValue& element);
 };
 
 }  // namespace vt

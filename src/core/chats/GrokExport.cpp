@@ -120,9 +120,15 @@ bool GrokExport::recognises(const EcmaValue& value) {
     const EcmaValue* list = conversationList(value);
     if (!list || list->asArray().empty()) return false;
     for (const auto& entry : list->asArray()) {
-        if (!entry.arrayAt(u"responses")) return false;
+        if (!isConversation(entry)) return false;
     }
     return true;
+}
+
+bool GrokExport::isConversation(const EcmaValue& element) { return element.arrayAt(u"responses") != nullptr; }
+
+ChatConversation GrokExport::parseConversation(const EcmaValue& element, size_t index) {
+    return convertConversation(element, index);
 }
 
 std::vector<ChatConversation> GrokExport::parse(const EcmaValue& value) {

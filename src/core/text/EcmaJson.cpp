@@ -13,6 +13,10 @@
 #include <iterator>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vt {
 
 namespace {
@@ -44,7 +48,21 @@ size_t skipPlain(const char16_t* units, size_t pos, size_t size) {
     return pos;
 }
 size_t skipPlain(const unsigned char* bytes, size_t pos, size_t size) {
-    // Eight bytes at a time: a byte is flagged when it is zero after XOR with
+    // Sixteen bytes at a time where the processor has SSE2.
+#if defined(__SSE2__)
+    const __m128i quotes = _mm_set1_epi8('"');
+    const __m128i backslashes = _mm_set1_epi8('\\');
+    const __m128i lastControl = _mm_set1_epi8(0x1F);
+    for (; pos + 16 <= size; pos += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + pos));
+        const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(block, lastControl), lastControl);  // unsigned <= 0x1F
+        const __m128i special =
+            _mm_or_si128(control, _mm_or_si128(_mm_cmpeq_epi8(block, quotes), _mm_cmpeq_epi8(block, backslashes)));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(special));
+        if (mask != 0) return pos + static_cast<size_t>(__builtin_ctz(mask));
+    }
+#endif
+    // Then eight bytes at a time: a byte is flagged when it is zero after XOR with
     // '"' or '\\', or below 0x20. The lowest flag is always a real one (only
     // bytes after a real one can be flagged falsely), and the caller checks
     // the byte it stops at anyway.
@@ -341,6 +359,40 @@ constexpr std::array<bool, 128> kPlainAscii = [] {
     return plain;
 }();
 
+// Where the run of plain ASCII starting at `from` ends.
+size_t plainRunEnd(std::u16string_view text, size_t from) {
+    size_t i = from;
+#if defined(__SSE2__)
+    const __m128i below = _mm_set1_epi16(0x20);
+    const __m128i above = _mm_set1_epi16(0x7E);
+    const __m128i quote = _mm_set1_epi16('"');
+    const __m128i backslash = _mm_set1_epi16('\\');
+    for (; i + 8 <= text.size(); i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        // Signed comparisons: units from 0x8000 on count as below 0x20.
+        const __m128i special =
+            _mm_or_si128(_mm_or_si128(_mm_cmplt_epi16(units, below), _mm_cmpgt_epi16(units, above)),
+                         _mm_or_si128(_mm_cmpeq_epi16(units, quote), _mm_cmpeq_epi16(units, backslash)));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(special));
+        if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(mask)) / 2;
+    }
+#endif
+    while (i < text.size() && text[i] < 0x80 && kPlainAscii[text[i]]) ++i;
+    return i;
+}
+
+// ASCII units to bytes.
+void narrow(const char16_t* units, size_t count, char* bytes) {
+    size_t k = 0;
+#if defined(__SSE2__)
+    for (; k + 8 <= count; k += 8) {
+        const __m128i wide = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + k));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes + k), _mm_packus_epi16(wide, wide));
+    }
+#endif
+    for (; k < count; ++k) bytes[k] = static_cast<char>(units[k]);
+}
+
 void appendHex4(std::string& out, char16_t c) {
     static const char* digits = "0123456789abcdef";
     out += "\\u";
@@ -370,12 +422,11 @@ void EcmaJson::appendQuoted(std::string& out, std::u16string_view text) {
     out.push_back('"');
     for (size_t i = 0; i < text.size(); ++i) {
         // Runs of printable ASCII other than '"' and '\\' go out as they are, in one piece.
-        size_t run = i;
-        while (run < text.size() && text[run] < 0x80 && kPlainAscii[text[run]]) ++run;
+        const size_t run = plainRunEnd(text, i);
         if (run > i) {
             const size_t at = out.size();
             out.resize(at + (run - i));
-            for (size_t k = i; k < run; ++k) out[at + (k - i)] = static_cast<char>(text[k]);
+            narrow(text.data() + i, run - i, out.data() + at);
             i = run;
             if (i == text.size()) break;
         }

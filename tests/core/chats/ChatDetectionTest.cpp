@@ -6,6 +6,7 @@
 
 #include "chats/ChatExportReader.h"
 #include "chats/ChatFormatDetector.h"
+#include "chats/ChatReadError.h"
 #include "chats/ChatZipArchive.h"
 
 #include <gtest/gtest.h>
@@ -161,6 +162,49 @@ TEST(ChatDetection, MarkdownAndHtmlGoToTheirReaders) {
         ASSERT_EQ(read.rows->size(), 1u) << c.name;
         EXPECT_EQ(read.rows->front().platform, c.platform) << c.name;
         EXPECT_EQ(read.rows->front().title, c.title) << c.name;
+    }
+}
+
+// Reading a ZIP entry's bytes directly must detect exactly what reading their
+// decoded text does: the same conversations, or the same failure.
+TEST(ChatDetection, BytesAreDetectedAsTheirDecodedText) {
+    const std::string signed_ = "# Conversation: Plans\n**Sender:** Human\nhello\n";
+    const std::string wide(1990, 'x');
+    const std::string euros = [] {
+        std::string s;
+        for (int i = 0; i < 1990; ++i) s += "\xE2\x82\xAC";  // three bytes, one unit each
+        return s;
+    }();
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"a.json", fakeExport("chatgpt", kOneChat)},
+        {"a.json", "\xEF\xBB\xBF" + fakeExport("chatgpt", kOneChat)},  // a byte order mark is no JSON
+        {"a.json", "{\"x\":\"\xFF\xC3\"}"},
+        {"a.json", "{nope"},
+        {"x.json", signed_},
+        {"x.json", wide + "\n" + signed_},
+        {"x.json", euros + "\n" + signed_},
+        {"x.json", euros.substr(0, 2980) + "\n" + signed_},
+        {"notes.md", "# Notes\nhello"},
+        {"activity.json", "\xE2\x80\xA8 <div class=\"outer-cell\">"},
+        {"MyActivity.html", "<div class=\"outer-cell\">"},
+        {"page.html", "{}"},
+    };
+    const ChatFormatDetector detector(fakeParsers());
+    auto outcome = [](auto&& detect) {
+        try {
+            std::vector<ChatConversation> found = detect();
+            std::string summary = std::to_string(found.size());
+            for (const auto& c : found) summary += " " + c.platform + ":" + EcmaString::toUtf8(c.title);
+            return summary;
+        } catch (const ChatReadError& e) {
+            return "error: " + EcmaString::toUtf8(e.message());
+        }
+    };
+    for (const auto& [name, bytes] : cases) {
+        const std::u16string name16 = EcmaString::fromUtf8(name);
+        const std::string viaText = outcome([&] { return detector.detect(name16, EcmaString::fromUtf8(bytes)); });
+        const std::string viaBytes = outcome([&] { return detector.detectUtf8(name16, bytes); });
+        EXPECT_EQ(viaBytes, viaText) << name << ": " << bytes.substr(0, 40);
     }
 }
 

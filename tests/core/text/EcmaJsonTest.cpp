@@ -69,6 +69,27 @@ TEST(EcmaJson, Utf8ParseEqualsParseOfTheDecodedText) {
     EXPECT_GT(valid, 2000);
 }
 
+// Strings are written in runs; every special unit at every offset of a run
+// must still be escaped (or encoded) on its own.
+TEST(EcmaJson, QuotedStringsEscapeEveryUnitWhereverItStands) {
+    const std::vector<std::pair<std::u16string, std::string>> specials = {
+        {u"\"", "\\\""}, {u"\\", "\\\\"}, {u"\n", "\\n"}, {u"\x01", "\\u0001"}, {u"\x1f", "\\u001f"},
+        {u"\x7f", "\x7f"}, {u"\u00e9", "\xC3\xA9"}, {u"\u8000", "\xE8\x80\x80"}, {u"\xdc00", "\\udc00"},
+        {u"\U0001F600", "\xF0\x9F\x98\x80"}, {u" ", " "}, {u"~", "~"}};
+    for (size_t length = 0; length < 20; ++length) {
+        for (size_t at = 0; at <= length; ++at) {
+            for (const auto& [unit, written] : specials) {
+                std::u16string text(length, u'a');
+                text.insert(at, unit);
+                std::string expected = "\"" + std::string(at, 'a') + written + std::string(length - at, 'a') + "\"";
+                std::string out;
+                EcmaJson::appendQuoted(out, text);
+                ASSERT_EQ(out, expected) << length << " " << at;
+            }
+        }
+    }
+}
+
 TEST(EcmaJson, DeepNestingIsRefusedWithoutExhaustingTheStack) {
     std::u16string ok = std::u16string(EcmaJson::kMaxDepth, u'[') + std::u16string(EcmaJson::kMaxDepth, u']');
     EXPECT_TRUE(EcmaJson::parse(ok));

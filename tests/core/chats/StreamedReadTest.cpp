@@ -1,0 +1,187 @@
+// A large export's JSON array is read element by element, its conversations
+// handed on as they are made. That must read every file exactly as parsing the
+// whole tree does: the same conversations, or the same failure, whichever form
+// leads at first or wins at the end.
+
+#include "ParserTestSupport.h"
+#include "TestZip.h"
+
+#include "chats/ChatExportReader.h"
+#include "chats/ChatFormatDetector.h"
+#include "chats/ChatParserSet.h"
+#include "chats/ChatReadError.h"
+#include "chats/ClaudeLinksError.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+namespace vt {
+namespace {
+
+namespace fs = std::filesystem;
+using parsertest::u16;
+
+const fs::path kReal = fs::path(VT_SHARED_DIR) / "fixtures" / "real";
+
+struct Outcome {
+    std::vector<ChatConversation> conversations;
+    std::string error;
+    friend bool operator==(const Outcome&, const Outcome&) = default;
+};
+
+template <typename Read>
+Outcome outcomeOf(Read&& read) {
+    Outcome outcome;
+    try {
+        outcome.conversations = read();
+    } catch (const ClaudeLinksError& e) {
+        outcome.error = "links: " + EcmaString::toUtf8(e.message());
+    } catch (const ChatReadError& e) {
+        outcome.error = EcmaString::toUtf8(e.message());
+    }
+    return outcome;
+}
+
+// Reads through the sink, counting what was streamed and withdrawn.
+struct Recorded {
+    Outcome outcome;
+    size_t taken = 0;
+    size_t withdrawn = 0;
+};
+
+Recorded readStreamed(const ChatFormatDetector& detector, const std::string& name, const std::string& bytes) {
+    Recorded recorded;
+    std::vector<ChatConversation> kept;
+    ChatConversationSink sink{[&](ChatConversation&& c) {
+                                  ++recorded.taken;
+                                  kept.push_back(std::move(c));
+                              },
+                              [&](size_t n) {
+                                  recorded.withdrawn += n;
+                                  kept.resize(kept.size() - n);
+                              }};
+    recorded.outcome = outcomeOf([&] {
+        detector.detectUtf8(u16(name), bytes, sink);
+        return std::move(kept);
+    });
+    return recorded;
+}
+
+Outcome readWhole(const ChatFormatDetector& detector, const std::string& name, const std::string& bytes) {
+    return outcomeOf([&] { return detector.detect(u16(name), EcmaString::fromUtf8(bytes)); });
+}
+
+std::vector<fs::path> realJsonFiles() {
+    std::vector<fs::path> files;
+    for (const char* folder : {"chatgpt", "claude_export", "grok"}) {
+        for (const auto& entry : fs::recursive_directory_iterator(kReal / folder)) {
+            if (entry.is_regular_file() && entry.path().extension() == ".json") files.push_back(entry.path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+TEST(StreamedRead, RealExportsReadAsTheirWholeTree) {
+    const ChatFormatDetector detector(ChatParserSet::standard());
+    size_t streamed = 0;
+    for (const auto& path : realJsonFiles()) {
+        const std::string bytes = parsertest::readFile(path.string());
+        const Recorded recorded = readStreamed(detector, "conversations.json", bytes);
+        const Outcome whole = readWhole(detector, "conversations.json", bytes);
+        EXPECT_EQ(recorded.outcome, whole) << path;
+        EXPECT_FALSE(whole.conversations.empty()) << path;
+        streamed += recorded.taken > 0 && recorded.withdrawn == 0;
+    }
+    EXPECT_GE(streamed, 4u);
+}
+
+// Elements of every form (taken from the real samples and from the shapes
+// of the forms that have none), and odd ones, in seeded random arrays, some
+// of them broken.
+TEST(StreamedRead, MixedAndBrokenArraysReadAsTheWholeTree) {
+    std::vector<std::string> elements = {
+        R"({"id":"d1","title":"Sorting","mapping":{"root":{"id":"root","parent":null,"children":["1"],"message":null},
+            "1":{"id":"1","parent":"root","children":[],"message":{"model":"deepseek-chat","inserted_at":"2025-02-01T09:00:00.000+08:00",
+            "fragments":[{"type":"REQUEST","content":"How do I sort a list?"}]}}}})",
+        R"({"id":"d2","title":"","mapping":{"root":{"id":"root","parent":null,"children":[],"message":null}}})",
+        R"({"header":"Gemini Apps","title":"Prompted Plan a picnic","time":"2025-03-01T12:00:00.000Z","products":["Gemini Apps"]})",
+        R"({"conversation":{"id":"g1","title":"Hi"},"responses":[]})",
+        R"({"mapping":{},"title":"Empty"})",
+        R"({"chat_messages":[],"uuid":"c1","name":"Nothing"})",
+        R"({"mapping":"not an object"})",
+        "1", "null", "[]", "{}", "\"text\"",
+    };
+    for (const auto& path : realJsonFiles()) {
+        std::optional<EcmaValue> value = EcmaJson::parse(u16(parsertest::readFile(path.string())));
+        ASSERT_TRUE(value) << path;
+        if (!value->isArray()) continue;
+        for (const auto& element : value->asArray()) elements.push_back(EcmaJson::stringify(element));
+    }
+
+    const ChatFormatDetector detector(ChatParserSet::standard());
+    // A form earlier in the order takes the lead after some elements were
+    // already read as another's: the reading starts over.
+    for (const std::string& text : {"[" + elements[1] + "," + elements[0] + "]",
+                                    "[" + elements[4] + "," + elements[1] + "," + elements[2] + "]"}) {
+        const Recorded recorded = readStreamed(detector, "conversations.json", text);
+        EXPECT_EQ(recorded.outcome, readWhole(detector, "conversations.json", text)) << text;
+        EXPECT_GT(recorded.withdrawn, 0u) << text;
+    }
+
+    std::mt19937 random(20261216);
+    auto pick = [&](size_t count) { return std::uniform_int_distribution<size_t>(0, count - 1)(random); };
+    size_t handedOver = 0, withdrawn = 0, failed = 0;
+    for (int i = 0; i < 600; ++i) {
+        std::string text = "[";
+        const size_t count = pick(4);
+        // Mostly one form, so that streaming gets going before a stranger comes.
+        const size_t main = pick(elements.size());
+        for (size_t k = 0; k < count; ++k) {
+            text += (k ? "," : "") + elements[pick(4) == 0 ? pick(elements.size()) : main];
+        }
+        text += "]";
+        switch (pick(8)) {
+            case 0: text.resize(text.size() - 1 - pick(std::min<size_t>(text.size() - 1, 40))); break;
+            case 1: text += " x"; break;
+            case 2: text = " \n" + text + "\t"; break;
+            default: break;
+        }
+        const Recorded recorded = readStreamed(detector, "conversations.json", text);
+        const Outcome whole = readWhole(detector, "conversations.json", text);
+        ASSERT_EQ(recorded.outcome, whole) << text;
+        handedOver += recorded.taken > recorded.withdrawn;
+        withdrawn += recorded.withdrawn > 0;
+        failed += !whole.error.empty();
+    }
+    // Every road was taken: read, started over, and failed.
+    EXPECT_GT(handedOver, 100u);
+    EXPECT_GT(withdrawn, 10u);
+    EXPECT_GT(failed, 50u);
+}
+
+// Rows are made as the conversations stream in; those taken back when the
+// reading starts over leave no row, number or count behind.
+TEST(StreamedRead, RowsOfAWithdrawnStreamLeaveNoTrace) {
+    const std::string empty = R"({"id":"d2","title":"","mapping":{"root":{"id":"root","parent":null,"children":[],"message":null}}})";
+    const std::string full = R"({"id":"d1","title":"Sorting","mapping":{"root":{"id":"root","parent":null,"children":["1"],"message":null},
+        "1":{"id":"1","parent":"root","children":[],"message":{"inserted_at":"2025-02-01T09:00:00.000+08:00",
+        "fragments":[{"type":"REQUEST","content":"How do I sort a list?"}]}}}})";
+    const std::string other = R"([{"id":"x","title":"Before","mapping":{"root":{"id":"root","parent":null,"children":["1"],"message":null},
+        "1":{"id":"1","parent":"root","children":[],"message":{"fragments":[{"type":"REQUEST","content":"Hi"}]}}}}])";
+    // The first entry streams through; the second starts as ChatGPT's form
+    // (its first element has a mapping) until DeepSeek's takes the lead.
+    const std::string zip = testing::makeZip({{"a/conversations.json", other}, {"b/conversations.json", "[" + empty + "," + full + "]"}});
+    const ChatRead read = ChatExportReader().read({ChatFile{u"deepseek_data.zip", {}, zip, {}}});
+    ASSERT_TRUE(read.ok) << read.error.value_or("");
+    ASSERT_EQ(read.rows->size(), 2u);
+    EXPECT_EQ(read.rows->at(0).key, "0:x");  // undated rows keep their found order
+    EXPECT_EQ(read.rows->at(1).key, "1:d1");
+    EXPECT_EQ(read.rows->at(1).platform, "deepseek");
+    EXPECT_EQ(read.note, "Left out 1 conversation with no messages.");
+}
+
+}  // namespace
+}  // namespace vt
