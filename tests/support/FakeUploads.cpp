@@ -11,19 +11,6 @@ namespace vt::test {
 
 namespace {
 
-std::string sha256Hex(const std::string& bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-    std::string hex;
-    char pair[3];
-    for (unsigned int i = 0; i < length; ++i) {
-        std::snprintf(pair, sizeof pair, "%02x", digest[i]);
-        hex += pair;
-    }
-    return hex;
-}
-
 FakeReply error(int status, const std::string& message) {
     return FakeReply::json(status, JsonWriter::write(JsonValue::object({{"error", JsonValue::string(message)}})));
 }
@@ -37,6 +24,19 @@ FakeReply conflict(const std::string& id, const std::string& status) {
 }
 
 }  // namespace
+
+std::string FakeUploads::sha256Hex(const std::string& bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+    std::string hex;
+    char pair[3];
+    for (unsigned int i = 0; i < length; ++i) {
+        std::snprintf(pair, sizeof pair, "%02x", digest[i]);
+        hex += pair;
+    }
+    return hex;
+}
 
 FakeUploads::FakeUploads(FakeService& service) : service_(service) {
     uploadHeaders_ = {{"content-type", JsonValue::string("application/octet-stream")},

@@ -43,6 +43,9 @@ public:
 
     explicit FakeUploads(FakeService& service);
 
+    // Lower-case hex SHA-256, as the protocol declares and compares contents.
+    static std::string sha256Hex(const std::string& bytes);
+
     // Headers that prepare hands out for the PUT (default: a content type and
     // one signature header).
     void setUploadHeaders(JsonMembers headers);

@@ -7,19 +7,11 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
-#include <cmath>
 #include <memory>
 
 namespace vt {
 
 namespace {
-
-constexpr std::u16string_view kSexualPattern =
-    uR"(\b(?:porn(?:o|ography|ographic)?|blowjobs?|handjobs?|cunnilingus|fellatio|orgasm(?:s|ed|ing)?|masturbat\w*|erections?|clitoris|dildos?|horny|sexting|nudes|nude (?:photos?|pics?|images?)|erotic\w*|smut(?:ty)?|lewd|tits|boobs|have sex|had sex|having sex|sex scenes?|sexual intercourse|sexually explicit)\b|\*\s*moans?\s*\*)";
-constexpr std::u16string_view kMinorPattern =
-    uR"(\b(?:[5-9]|1[0-7])[- ]?(?:yo|y/o|yrs? old|years?[- ]old)\b|\b(?:aged?|ages) (?:[5-9]|1[0-7])\b|\b(?:[1-9]|1[0-2])(?:st|nd|rd|th)[- ]grade(?:rs?)?\b|\b(?:underage|under-age|preteens?|pre-teens?|teenagers?|teens?|schoolgirls?|schoolboys?|middle[- ]school(?:ers?)?|high[- ]school(?:ers?)?|my (?:son|daughter|stepson|stepdaughter|niece|nephew)(?:'s)?)\b)";
-constexpr std::u16string_view kRomancePattern =
-    uR"(\b(?:boyfriends?|girlfriends?|crush(?:es|ing)? on|dating|kiss(?:ed|es|ing)|making out|hook(?:ed|ing)? up|flirt(?:s|ed|ing|y)?|in love|broke up|breakup|sleepovers?)\b)";
 
 constexpr std::u16string_view kWordBoundary =
     u"(?:(?<=[\\p{L}\\p{N}_])(?![\\p{L}\\p{N}_])|(?<![\\p{L}\\p{N}_])(?=[\\p{L}\\p{N}_]))";
@@ -28,19 +20,15 @@ constexpr std::u16string_view kPythonSpaceClass =
     u"[\\t\\n\\x{0B}\\f\\r\\x{1C}-\\x{1F} \\x{85}\\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{205F}"
     u"\\x{3000}]";
 
-constexpr int kSexualUpper = 3;
-constexpr double kSexualShare = 0.2;
-constexpr int kSexualLower = 2;
-constexpr int kMinorRomanceThreshold = 2;
-
 bool isPythonSpace(char16_t c) {
     return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F) || c == 0x20 || c == 0x85 || c == 0xA0 ||
            c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
            c == 0x3000;
 }
 
-std::unique_ptr<icu::RegexPattern> compile(std::u16string_view pattern) {
-    std::u16string converted = ChatContentScreen::convertPattern(pattern);
+// A shared pattern text with its \b, \w and \s given their Python meanings.
+std::unique_ptr<icu::RegexPattern> compile(std::string_view pattern) {
+    std::u16string converted = ChatContentScreen::convertPattern(ScreenRules::utf16(pattern));
     icu::UnicodeString text(false, reinterpret_cast<const UChar*>(converted.data()),
                             static_cast<int32_t>(converted.size()));
     UErrorCode status = U_ZERO_ERROR;
@@ -52,15 +40,11 @@ std::unique_ptr<icu::RegexPattern> compile(std::u16string_view pattern) {
     return compiled;
 }
 
-// Compiled once; RegexPattern is safe to share, each search makes its own matcher.
-struct Patterns {
-    std::unique_ptr<icu::RegexPattern> sexual = compile(kSexualPattern);
-    std::unique_ptr<icu::RegexPattern> minor = compile(kMinorPattern);
-    std::unique_ptr<icu::RegexPattern> romance = compile(kRomancePattern);
-};
+using Patterns = ScreenRules::Patterns<std::unique_ptr<icu::RegexPattern>>;
 
+// Compiled once; RegexPattern is safe to share, each search makes its own matcher.
 const Patterns& patterns() {
-    static const Patterns shared;
+    static const Patterns shared(compile);
     return shared;
 }
 
@@ -115,7 +99,7 @@ std::u16string ChatContentScreen::convertPattern(std::u16string_view pattern) {
 
 void ChatContentScreen::addText(std::u16string_view text) {
     if (std::all_of(text.begin(), text.end(), isPythonSpace)) return;  // also the empty text
-    ++messages_;
+    ++counts_.messages;
     const ChatScreenPrefilter::Verdict verdict = ChatScreenPrefilter::shared().check(text);
     if (!verdict.sexual && !verdict.minor) return;
     std::u16string folded(text);
@@ -126,9 +110,9 @@ void ChatContentScreen::addText(std::u16string_view text) {
     const Patterns& p = patterns();
     bool sexual = verdict.sexual && finds(p.sexual.get(), subject);
     bool minor = verdict.minor && finds(p.minor.get(), subject);
-    if (sexual) ++sexualMessages_;
-    if (sexual && minor) ++minorSexualMessages_;
-    if (minor && finds(p.romance.get(), subject)) ++minorRomanceMessages_;
+    if (sexual) ++counts_.sexual;
+    if (sexual && minor) ++counts_.minorSexual;
+    if (minor && finds(p.romance.get(), subject)) ++counts_.minorRomance;
 }
 
 void ChatContentScreen::addConversation(const ChatConversation& conversation) {
@@ -151,22 +135,7 @@ void ChatContentScreen::addConversation(const ChatConversation& conversation) {
     }
 }
 
-double ChatContentScreen::roundHalfEven(double x) {
-    double f = std::floor(x);
-    double r = x - f;
-    if (r > 0.5) return f + 1;
-    if (r < 0.5) return f;
-    return std::fmod(f, 2) == 0 ? f : f + 1;
-}
-
-std::vector<std::string> ChatContentScreen::codes() const {
-    std::vector<std::string> out;
-    if (minorSexualMessages_ > 0) out.emplace_back(kMinorSexual);
-    double threshold = std::max<double>(kSexualLower, std::min<double>(kSexualUpper, roundHalfEven(messages_ * kSexualShare)));
-    if (sexualMessages_ >= threshold) out.emplace_back(kSexual);
-    if (minorRomanceMessages_ >= kMinorRomanceThreshold) out.emplace_back(kMinorPersonal);
-    return out;
-}
+std::vector<std::string> ChatContentScreen::codes() const { return ScreenRules::flags(counts_); }
 
 std::string ChatContentScreen::contentLabel(std::string_view code) {
     if (code == kMinorSexual) return "May involve a minor in sexual content";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chats/ChatConversation.h"
+#include "text/ScreenRules.h"
 
 #include <string>
 #include <string_view>
@@ -13,9 +14,9 @@ namespace vt {
 // word boundary, word character and white space. Make one per conversation.
 class ChatContentScreen {
 public:
-    static constexpr const char* kMinorSexual = "possible_minor_sexual_content";
-    static constexpr const char* kSexual = "possible_sexual_content";
-    static constexpr const char* kMinorPersonal = "possible_minor_personal_content";
+    static constexpr const char* kMinorSexual = ScreenRules::kFlagMinorSexual;
+    static constexpr const char* kSexual = ScreenRules::kFlagSexual;
+    static constexpr const char* kMinorPersonal = ScreenRules::kFlagMinorPersonal;
 
     void addText(std::u16string_view text);
     void addConversation(const ChatConversation& conversation);
@@ -28,22 +29,17 @@ public:
     // The labels of a conversation's codes, in order.
     static std::vector<std::string> labels(const ChatConversation& conversation);
 
-    int messages() const { return messages_; }
-    int sexualMessages() const { return sexualMessages_; }
-    int minorSexualMessages() const { return minorSexualMessages_; }
-    int minorRomanceMessages() const { return minorRomanceMessages_; }
+    int messages() const { return counts_.messages; }
+    int sexualMessages() const { return counts_.sexual; }
+    int minorSexualMessages() const { return counts_.minorSexual; }
+    int minorRomanceMessages() const { return counts_.minorRomance; }
 
-    // Python's round() of a double: half to even.
-    static double roundHalfEven(double x);
     // The pattern text rewritten for the regular-expression engine (\b, \w, \s
     // replaced by their Python meanings).
     static std::u16string convertPattern(std::u16string_view pattern);
 
 private:
-    int messages_ = 0;
-    int sexualMessages_ = 0;
-    int minorSexualMessages_ = 0;
-    int minorRomanceMessages_ = 0;
+    ScreenRules::Counts counts_;
 };
 
 }  // namespace vt

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "text/ScreenNeedles.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace vt {
@@ -41,15 +42,9 @@ public:
 private:
     ChatScreenPrefilter();
 
-    uint8_t verifyAt(std::u16string_view text, size_t gramEnd, uint16_t gram) const;
     bool isEscapeAt(std::u16string_view text, size_t i) const;
 
-    // Per 3-gram of character classes: 0, or 1 + its slot when it anchors needles.
-    std::vector<uint8_t> anchorGrams_;
-    // (anchor gram, needle index), sorted by gram; slot k holds the entries
-    // from slots_[k] to slots_[k + 1].
-    std::vector<std::pair<uint16_t, uint16_t>> anchors_;
-    std::vector<uint16_t> slots_;
+    ScreenNeedles needles_;
     // One bit per UTF-16 code unit that is an escape character by itself or
     // leads the surrogate pair of one.
     std::vector<uint64_t> unitEscapes_;

@@ -7,7 +7,6 @@
 #include <unicode/unistr.h>
 #include <unicode/utext.h>
 
-#include <cmath>
 #include <memory>
 #include <stdexcept>
 
@@ -15,33 +14,24 @@ namespace vt {
 
 namespace {
 
-// ICU regular expressions, case-insensitive and nothing else. The prefilter's
-// needle lists are derived from these texts; change them together.
-constexpr const char* kSexualPattern =
-    R"(\b(?:porn(?:o|ography|ographic)?|blowjobs?|handjobs?|cunnilingus|fellatio|orgasm(?:s|ed|ing)?|masturbat\w*|erections?|clitoris|dildos?|horny|sexting|nudes|nude (?:photos?|pics?|images?)|erotic\w*|smut(?:ty)?|lewd|tits|boobs|have sex|had sex|having sex|sex scenes?|sexual intercourse|sexually explicit)\b|\*\s*moans?\s*\*)";
-constexpr const char* kMinorPattern =
-    R"(\b(?:[5-9]|1[0-7])[- ]?(?:yo|y/o|yrs? old|years?[- ]old)\b|\b(?:aged?|ages) (?:[5-9]|1[0-7])\b|\b(?:[1-9]|1[0-2])(?:st|nd|rd|th)[- ]grade(?:rs?)?\b|\b(?:underage|under-age|preteens?|pre-teens?|teenagers?|teens?|schoolgirls?|schoolboys?|middle[- ]school(?:ers?)?|high[- ]school(?:ers?)?|my (?:son|daughter|stepson|stepdaughter|niece|nephew)(?:'s)?)\b)";
-constexpr const char* kRomancePattern =
-    R"(\b(?:boyfriends?|girlfriends?|crush(?:es|ing)? on|dating|kiss(?:ed|es|ing)|making out|hook(?:ed|ing)? up|flirt(?:s|ed|ing|y)?|in love|broke up|breakup|sleepovers?)\b)";
-
-std::unique_ptr<icu::RegexPattern> compile(const char* pattern) {
+// The shared pattern texts as ICU regular expressions, case-insensitive and
+// nothing else.
+std::unique_ptr<icu::RegexPattern> compile(std::string_view pattern) {
     UParseError parseError{};
     UErrorCode status = U_ZERO_ERROR;
+    const icu::UnicodeString text =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(pattern.data(), static_cast<int32_t>(pattern.size())));
     std::unique_ptr<icu::RegexPattern> compiled(
-        icu::RegexPattern::compile(icu::UnicodeString::fromUTF8(pattern), UREGEX_CASE_INSENSITIVE, parseError, status));
+        icu::RegexPattern::compile(text, UREGEX_CASE_INSENSITIVE, parseError, status));
     if (U_FAILURE(status)) throw std::logic_error("content screen pattern does not compile");
     return compiled;
 }
 
-// Compiled once, safely under concurrent first use, and only read afterwards.
-struct Patterns {
-    std::unique_ptr<icu::RegexPattern> sexual = compile(kSexualPattern);
-    std::unique_ptr<icu::RegexPattern> minor = compile(kMinorPattern);
-    std::unique_ptr<icu::RegexPattern> romance = compile(kRomancePattern);
-};
+using Patterns = ScreenRules::Patterns<std::unique_ptr<icu::RegexPattern>>;
 
+// Compiled once, safely under concurrent first use, and only read afterwards.
 const Patterns& patterns() {
-    static const Patterns shared;
+    static const Patterns shared(compile);
     return shared;
 }
 
@@ -50,15 +40,6 @@ std::unique_ptr<icu::RegexMatcher> matcherFor(const icu::RegexPattern& pattern) 
     std::unique_ptr<icu::RegexMatcher> matcher(pattern.matcher(status));
     if (U_FAILURE(status)) throw std::runtime_error("cannot make a content screen matcher");
     return matcher;
-}
-
-// max(2, min(3, messages x 0.2 rounded half to even)).
-int sexualThreshold(int messages) {
-    const double scaled = static_cast<double>(messages) * 0.2;
-    double rounded = std::floor(scaled);
-    const double fraction = scaled - rounded;
-    if (fraction > 0.5 || (fraction == 0.5 && std::fmod(rounded, 2.0) != 0.0)) rounded += 1.0;
-    return rounded >= 3.0 ? 3 : 2;
 }
 
 }  // namespace
@@ -106,7 +87,7 @@ ContentScreen& ContentScreen::operator=(ContentScreen&&) noexcept = default;
 
 void ContentScreen::add(std::string_view text) {
     if (PlatformText::isBlank(text)) return;
-    ++messages_;
+    ++counts_.messages;
 
     const ScreenPrefilter::Verdict verdict = ScreenPrefilter::shared().check(text);
     if (!verdict.sexual && !verdict.minor) return;
@@ -115,18 +96,12 @@ void ContentScreen::add(std::string_view text) {
     matchers_->load(text);
     const bool sexual = verdict.sexual && matchers_->sexual();
     const bool minor = verdict.minor && matchers_->minor();
-    if (sexual) ++sexualMessages_;
-    if (sexual && minor) ++minorSexualMessages_;
-    if (minor && matchers_->romance()) ++minorRomanceMessages_;
+    if (sexual) ++counts_.sexual;
+    if (sexual && minor) ++counts_.minorSexual;
+    if (minor && matchers_->romance()) ++counts_.minorRomance;
 }
 
-std::vector<std::string> ContentScreen::flags() const {
-    std::vector<std::string> codes;
-    if (minorSexualMessages_ >= 1) codes.emplace_back(flagMinorSexual);
-    if (sexualMessages_ >= sexualThreshold(messages_)) codes.emplace_back(flagSexual);
-    if (minorRomanceMessages_ >= 2) codes.emplace_back(flagMinorPersonal);
-    return codes;
-}
+std::vector<std::string> ContentScreen::flags() const { return ScreenRules::flags(counts_); }
 
 std::vector<std::string> ContentScreen::screen(const std::vector<std::string>& texts) {
     ContentScreen contentScreen;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "text/ScreenRules.h"
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,9 +19,9 @@ namespace vt {
 class ContentScreen {
 public:
     // The codes, in the order flags() emits them.
-    static constexpr std::string_view flagMinorSexual = "possible_minor_sexual_content";
-    static constexpr std::string_view flagSexual = "possible_sexual_content";
-    static constexpr std::string_view flagMinorPersonal = "possible_minor_personal_content";
+    static constexpr std::string_view flagMinorSexual = ScreenRules::kFlagMinorSexual;
+    static constexpr std::string_view flagSexual = ScreenRules::kFlagSexual;
+    static constexpr std::string_view flagMinorPersonal = ScreenRules::kFlagMinorPersonal;
 
     ContentScreen();
     ~ContentScreen();
@@ -38,18 +40,15 @@ public:
     // A fresh screen fed every text in order, then asked for its codes.
     static std::vector<std::string> screen(const std::vector<std::string>& texts);
 
-    int messages() const { return messages_; }
-    int sexualMessages() const { return sexualMessages_; }
-    int minorSexualMessages() const { return minorSexualMessages_; }
-    int minorRomanceMessages() const { return minorRomanceMessages_; }
+    int messages() const { return counts_.messages; }
+    int sexualMessages() const { return counts_.sexual; }
+    int minorSexualMessages() const { return counts_.minorSexual; }
+    int minorRomanceMessages() const { return counts_.minorRomance; }
 
 private:
     class Matchers;
 
-    int messages_ = 0;
-    int sexualMessages_ = 0;
-    int minorSexualMessages_ = 0;
-    int minorRomanceMessages_ = 0;
+    ScreenRules::Counts counts_;
     // Made on the first text that needs a regular-expression search.
     std::unique_ptr<Matchers> matchers_;
 };

@@ -1,5 +1,6 @@
 #include "sessions/ScreenPrefilter.h"
 
+#include "text/ScreenNeedles.h"
 #include "text/Utf8.h"
 
 #include <unicode/uchar.h>
@@ -21,138 +22,10 @@ namespace vt {
 
 namespace {
 
-constexpr uint8_t kSexual = 1;
-constexpr uint8_t kMinor = 2;
-
-// Needle characters fall into 30 classes (26 letters without case, one shared
-// by all digits, space, hyphen, slash); everything else is class 0, which no
-// needle contains. Three classes of 5 bits make a 15-bit gram.
-constexpr uint8_t kDigitClass = 27;
-constexpr unsigned kGramBits = 15;
-constexpr uint16_t kGramMask = (1u << kGramBits) - 1;
-
-constexpr std::array<uint8_t, 256> makeClasses() {
-    std::array<uint8_t, 256> classes{};
-    for (int c = 'a'; c <= 'z'; ++c) {
-        classes[c] = static_cast<uint8_t>(c - 'a' + 1);
-        classes[c - 'a' + 'A'] = static_cast<uint8_t>(c - 'a' + 1);
-    }
-    for (int c = '0'; c <= '9'; ++c) classes[c] = kDigitClass;
-    classes[' '] = 28;
-    classes['-'] = 29;
-    classes['/'] = 30;
-    return classes;
-}
-constexpr std::array<uint8_t, 256> kClasses = makeClasses();
-
-inline char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
-// Where a needle must stand in an ASCII text for the pattern's word
-// boundaries to allow a match: with no ASCII word character ([A-Za-z0-9_])
-// right before it (kStart) or right after it (kEnd). ICU's \b compares the
-// word-ness of the characters on both sides, so an ASCII word character
-// touching a word character of the needle rules the boundary out; a
-// non-ASCII neighbour is always let through.
-constexpr uint8_t kStart = 1;
-constexpr uint8_t kEnd = 2;
-
-// A literal that every match of some alternatives contains, written in lower
-// case; '#' stands for any ASCII digit. `anchor` is where the scan looks for
-// it: the 3-gram there, and the vector search also the character after it
-// when there is one. It is put where those four are rare in ordinary prose
-// and code, so that few positions need a full comparison.
-struct NeedleEntry {
-    std::string_view text;
-    uint8_t anchor;
-    uint8_t patterns;
-    uint8_t bounds;
-};
-
-constexpr NeedleEntry kNeedles[] = {
-    // sexual: every alternative begins after \b, or after a literal space
-    // (have/had/having sex), or after '*' or white space (\*\s*moans?\s*\*).
-    {"porn", 1, kSexual, kStart},  // porn, porno, pornography, pornographic
-    {"blowjob", 3, kSexual, kStart},
-    {"handjob", 3, kSexual, kStart},
-    {"cunnilingus", 0, kSexual, kStart | kEnd},
-    {"fellatio", 0, kSexual, kStart | kEnd},
-    {"orgasm", 2, kSexual, kStart},     // orgasm, orgasms, orgasmed, orgasming
-    {"masturbat", 5, kSexual, kStart},  // masturbat\w*
-    {"erection", 0, kSexual, kStart},
-    {"clitoris", 0, kSexual, kStart | kEnd},
-    {"dildo", 1, kSexual, kStart},
-    {"horny", 1, kSexual, kStart | kEnd},
-    {"sext", 0, kSexual, kStart},        // sexting
-    {"sexu", 0, kSexual, kStart},        // sexual intercourse, sexually explicit
-    {"sex", 0, kSexual, kStart | kEnd},  // have/had/having sex, sex scene(s)
-    {"nude", 0, kSexual, kStart},        // nudes, nude photo(s)/pic(s)/image(s)
-    {"erotic", 0, kSexual, kStart},      // erotic\w*
-    {"smut", 0, kSexual, kStart},        // smut, smutty
-    {"lewd", 0, kSexual, kStart | kEnd},
-    {"tits", 0, kSexual, kStart | kEnd},
-    {"boobs", 1, kSexual, kStart | kEnd},
-    {"moan", 0, kSexual, kStart},  // moan, moans
-
-    // minor, (?:[5-9]|1[0-7])[- ]?(?:yo|y/o|yrs? old|years?[- ]old): the last
-    // digit of the age, an optional hyphen or space, then the unit. The digit
-    // may follow a '1', so it has no start bound.
-    {"#yo", 0, kMinor, kEnd},
-    {"#-yo", 0, kMinor, kEnd},
-    {"# yo", 0, kMinor, kEnd},
-    {"#y/o", 0, kMinor, kEnd},
-    {"#-y/o", 0, kMinor, kEnd},
-    {"# y/o", 0, kMinor, kEnd},
-    {"#yr", 0, kMinor, 0},
-    {"#-yr", 0, kMinor, 0},
-    {"# yr", 0, kMinor, 0},
-    {"#year", 0, kMinor, 0},
-    {"#-year", 0, kMinor, 0},
-    {"# year", 0, kMinor, 0},
-    // (?:aged?|ages) (?:[5-9]|1[0-7])
-    {"age #", 1, kMinor, kStart},
-    {"aged #", 2, kMinor, kStart},
-    {"ages #", 1, kMinor, kStart},
-    // (?:[1-9]|1[0-2])(?:st|nd|rd|th)[- ]grade(?:rs?)?
-    {"#st grade", 0, kMinor, 0},
-    {"#nd grade", 0, kMinor, 0},
-    {"#rd grade", 0, kMinor, 0},
-    {"#th grade", 0, kMinor, 0},
-    {"#st-grade", 0, kMinor, 0},
-    {"#nd-grade", 0, kMinor, 0},
-    {"#rd-grade", 0, kMinor, 0},
-    {"#th-grade", 0, kMinor, 0},
-    // The listed words, each after \b.
-    {"underage", 2, kMinor, kStart | kEnd},
-    {"under-age", 3, kMinor, kStart | kEnd},
-    {"preteen", 2, kMinor, kStart},  // preteen(s)
-    {"teen", 0, kMinor, kStart},     // pre-teen(s), teenager(s), teen(s)
-    {"schoolgirl", 3, kMinor, kStart},
-    {"schoolboy", 3, kMinor, kStart},
-    {"middle school", 1, kMinor, kStart},
-    {"middle-school", 1, kMinor, kStart},
-    {"high school", 2, kMinor, kStart},
-    {"high-school", 2, kMinor, kStart},
-    {"my son", 2, kMinor, kStart | kEnd},  // then \b or 's
-    {"my daughter", 3, kMinor, kStart | kEnd},
-    {"my stepson", 6, kMinor, kStart | kEnd},
-    {"my stepdaughter", 4, kMinor, kStart | kEnd},
-    {"my niece", 3, kMinor, kStart | kEnd},
-    {"my nephew", 3, kMinor, kStart | kEnd},
-};
-
-bool isAsciiWord(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-uint16_t gramOf(std::string_view three) {
-    uint16_t gram = 0;
-    for (char c : three) {
-        const uint8_t cls = c == '#' ? kDigitClass : kClasses[static_cast<unsigned char>(c)];
-        if (cls == 0) throw std::logic_error("needle character outside the scanned classes");
-        gram = static_cast<uint16_t>(((gram << 5) | cls) & kGramMask);
-    }
-    return gram;
-}
+constexpr uint8_t kSexual = ScreenNeedles::kSexual;
+constexpr uint8_t kMinor = ScreenNeedles::kMinor;
+constexpr unsigned kGramBits = ScreenNeedles::kGramBits;
+constexpr const std::array<uint8_t, 256>& kClasses = ScreenNeedles::kClasses;
 
 // Every character that ICU's case-insensitive matching may equate with ASCII
 // text by a route other than ASCII case: those whose full case folding is not
@@ -298,21 +171,7 @@ const ScreenPrefilter& ScreenPrefilter::shared() {
 }
 
 ScreenPrefilter::ScreenPrefilter()
-    : anchorGrams_(size_t{1} << kGramBits, 0), windowBits_((size_t{1} << (kGramBits + 5)) / 64, 0) {
-    for (size_t i = 0; i < std::size(kNeedles); ++i) {
-        const NeedleEntry& needle = kNeedles[i];
-        if (needle.anchor + size_t{3} > needle.text.size()) throw std::logic_error("needle anchor out of range");
-        const uint16_t gram = gramOf(needle.text.substr(needle.anchor, 3));
-        anchors_.emplace_back(gram, static_cast<uint16_t>(i));
-    }
-    std::sort(anchors_.begin(), anchors_.end());
-    for (size_t a = 0; a < anchors_.size(); ++a) {
-        if (a == 0 || anchors_[a].first != anchors_[a - 1].first) {
-            slots_.push_back(static_cast<uint16_t>(a));
-            anchorGrams_[anchors_[a].first] = static_cast<uint8_t>(slots_.size());
-        }
-    }
-    slots_.push_back(static_cast<uint16_t>(anchors_.size()));
+    : needles_(ScreenNeedles::Anchor::Window), windowBits_((size_t{1} << (kGramBits + 5)) / 64, 0) {
     buildTeddyTables();
 
     escapes_ = deriveEscapes();
@@ -328,11 +187,11 @@ void ScreenPrefilter::buildTeddyTables() {
     // Windows as classes, 0 standing for any byte; sorted, so that windows
     // sharing characters share buckets and keep the nibble sets small.
     std::vector<std::array<uint8_t, kWindow>> windows;
-    for (const NeedleEntry& needle : kNeedles) {
+    for (const ScreenNeedles::Needle& needle : ScreenNeedles::all()) {
         std::array<uint8_t, kWindow> window{};
-        for (size_t j = 0; j < kWindow && needle.anchor + j < needle.text.size(); ++j) {
-            const char c = needle.text[needle.anchor + j];
-            window[j] = c == '#' ? kDigitClass : kClasses[static_cast<unsigned char>(c)];
+        const size_t anchor = needles_.anchorOf(needle);
+        for (size_t j = 0; j < kWindow && anchor + j < needle.text.size(); ++j) {
+            window[j] = ScreenNeedles::needleClass(needle.text[anchor + j]);
         }
         windows.push_back(window);
     }
@@ -377,13 +236,13 @@ uint8_t ScreenPrefilter::checkStart(std::string_view utf8, size_t start) const {
     const unsigned gram = (unsigned{kClasses[at[0]]} << 10) | (unsigned{kClasses[at[1]]} << 5) | kClasses[at[2]];
     const unsigned window = (gram << 5) | kClasses[at[3]];
     if (!((windowBits_[window >> 6] >> (window & 63)) & 1)) return 0;
-    return anchorGrams_[gram] ? verifyAt(utf8, start + 3, static_cast<uint16_t>(gram)) : 0;
+    return needles_.anchorGrams()[gram] ? needles_.verifyAt(utf8, start + 3, static_cast<uint16_t>(gram)) : 0;
 }
 
 uint8_t ScreenPrefilter::scanPortable(std::string_view utf8, size_t from) const {
     const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
     const size_t size = utf8.size();
-    const uint8_t* anchors = anchorGrams_.data();
+    const uint8_t* anchors = needles_.anchorGrams();
     uint8_t found = 0;
     unsigned seen = 0;
     // The gram ending at each byte is built from the classes of the last
@@ -397,7 +256,7 @@ uint8_t ScreenPrefilter::scanPortable(std::string_view utf8, size_t from) const 
         first = second;
         second = third;
         if (anchors[gram]) [[unlikely]] {
-            found |= verifyAt(utf8, i + 1, static_cast<uint16_t>(gram));
+            found |= needles_.verifyAt(utf8, i + 1, static_cast<uint16_t>(gram));
             if (found == (kSexual | kMinor)) return found;
         }
     }
@@ -430,28 +289,6 @@ uint8_t ScreenPrefilter::scanVector(std::string_view utf8) const {
         if (found == (kSexual | kMinor)) return found;
     }
     return found | scanPortable(utf8, blocks * kBlock);
-}
-
-uint8_t ScreenPrefilter::verifyAt(std::string_view utf8, size_t gramEnd, uint16_t gram) const {
-    uint8_t found = 0;
-    const size_t anchorStart = gramEnd - 3;
-    const size_t slot = anchorGrams_[gram] - size_t{1};
-    for (size_t a = slots_[slot]; a < slots_[slot + 1]; ++a) {
-        const NeedleEntry& needle = kNeedles[anchors_[a].second];
-        if (anchorStart < needle.anchor) continue;
-        const size_t start = anchorStart - needle.anchor;
-        const size_t end = start + needle.text.size();
-        if (end > utf8.size()) continue;
-        if ((needle.bounds & kStart) && start > 0 && isAsciiWord(utf8[start - 1])) continue;
-        if ((needle.bounds & kEnd) && end < utf8.size() && isAsciiWord(utf8[end])) continue;
-        bool same = true;
-        for (size_t k = 0; k < needle.text.size() && same; ++k) {
-            const char c = utf8[start + k];
-            same = needle.text[k] == '#' ? (c >= '0' && c <= '9') : lowerAscii(c) == needle.text[k];
-        }
-        if (same) found |= needle.patterns;
-    }
-    return found;
 }
 
 bool ScreenPrefilter::hasEscape(std::string_view utf8, size_t from) const {

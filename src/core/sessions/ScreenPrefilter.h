@@ -1,9 +1,10 @@
 #pragma once
 
+#include "text/ScreenNeedles.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace vt {
@@ -47,16 +48,9 @@ private:
     uint8_t scanPortable(std::string_view utf8, size_t from) const;
     uint8_t scanVector(std::string_view utf8) const;
     uint8_t checkStart(std::string_view utf8, size_t start) const;
-    uint8_t verifyAt(std::string_view utf8, size_t gramEnd, uint16_t gram) const;
     bool hasEscape(std::string_view utf8, size_t from) const;
 
-    // Per 3-gram of character classes: 0, or 1 + its slot when it anchors
-    // needles.
-    std::vector<uint8_t> anchorGrams_;
-    // (anchor gram, needle index), sorted by gram; slot k holds the entries
-    // from slots_[k] to slots_[k + 1].
-    std::vector<std::pair<uint16_t, uint16_t>> anchors_;
-    std::vector<uint16_t> slots_;
+    ScreenNeedles needles_;
     // Bit per anchor window (a gram and the class of the byte after it) for
     // the vector search's candidates; a needle ending at its gram sets all 32.
     std::vector<uint64_t> windowBits_;

@@ -113,10 +113,10 @@ TEST(ChatContentScreen, OnlyUserAndAssistantTextIsScreened) {
 }
 
 TEST(ChatContentScreen, RoundHalfEven) {
-    EXPECT_EQ(ChatContentScreen::roundHalfEven(2.5), 2);
-    EXPECT_EQ(ChatContentScreen::roundHalfEven(3.5), 4);
-    EXPECT_EQ(ChatContentScreen::roundHalfEven(2.4000000000000004), 2);
-    EXPECT_EQ(ChatContentScreen::roundHalfEven(2.6), 3);
+    EXPECT_EQ(ScreenRules::roundHalfEven(2.5), 2);
+    EXPECT_EQ(ScreenRules::roundHalfEven(3.5), 4);
+    EXPECT_EQ(ScreenRules::roundHalfEven(2.4000000000000004), 2);
+    EXPECT_EQ(ScreenRules::roundHalfEven(2.6), 3);
 }
 
 }  // namespace

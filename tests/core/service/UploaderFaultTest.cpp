@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <openssl/evp.h>
-
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -27,19 +25,6 @@ using test::ManualClock;
 using test::RecordedRequest;
 using test::TempDir;
 using Fault = FakeUploads::Fault;
-
-std::string sha256Hex(const std::string& bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-    std::string hex;
-    char pair[3];
-    for (unsigned int i = 0; i < length; ++i) {
-        std::snprintf(pair, sizeof pair, "%02x", digest[i]);
-        hex += pair;
-    }
-    return hex;
-}
 
 // Faults drawn from one seeded generator: refusals, connections dropped after
 // the fake acted, and replies slower than the client's time-out.
@@ -89,7 +74,7 @@ TEST(UploaderFaultRun, LedgerMatchesWhatTheServiceCompleted) {
         const std::string content = "{\"line\":" + std::to_string(i) + "}\n" + std::string(1000 + i * 37, 'z');
         UploadItem& item = items[i];
         item.session.url = dir.write("s/" + std::to_string(i) + ".jsonl", content);
-        item.identity.contentSha256 = sha256Hex(content);
+        item.identity.contentSha256 = FakeUploads::sha256Hex(content);
         item.identity.byteSize = static_cast<int64_t>(content.size());
     }
 

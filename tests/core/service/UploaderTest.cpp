@@ -11,8 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
@@ -29,19 +27,6 @@ using test::ManualClock;
 using test::RecordedRequest;
 using test::TempDir;
 using Fault = FakeUploads::Fault;
-
-std::string sha256Hex(const std::string& bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-    std::string hex;
-    char pair[3];
-    for (unsigned int i = 0; i < length; ++i) {
-        std::snprintf(pair, sizeof pair, "%02x", digest[i]);
-        hex += pair;
-    }
-    return hex;
-}
 
 // Every progress report of one upload, checked for the caller's promises.
 class ProgressLog {
@@ -120,7 +105,7 @@ protected:
         item.session.byteSize = static_cast<int64_t>(content.size());
         item.identity.source = "claude_code";
         item.identity.sessionId = "sess-1";
-        item.identity.contentSha256 = sha256Hex(content);
+        item.identity.contentSha256 = FakeUploads::sha256Hex(content);
         item.identity.byteSize = static_cast<int64_t>(content.size());
         item.identity.lineCount = 3;
         return item;
@@ -201,7 +186,7 @@ TEST_F(UploaderTest, SendsAChatWithoutTouchingTheLedger) {
     const auto sent = uploads.upload("up_1");
     ASSERT_TRUE(sent);
     EXPECT_EQ(sent->status, "uploaded");
-    EXPECT_EQ(sent->receivedSha256, sha256Hex(row.jsonl));
+    EXPECT_EQ(sent->receivedSha256, FakeUploads::sha256Hex(row.jsonl));
     EXPECT_EQ(requestsTo("PUT", "/put/").at(0).body, row.jsonl);
     progress.expectFinished();
     EXPECT_FALSE(std::filesystem::exists(dir / "ledger.json"));
@@ -240,7 +225,7 @@ TEST_F(UploaderTest, ChatPrepareBody) {
     const ChatRow row = chatRow("{\"a\":1}\n \t\n{\"b\":2}\n");
     const auto expected = JsonReader::parseOnce(
         R"({"source":"chatgpt","original_filename":"chatgpt-trip-plan-c1.jsonl","content_sha256":")" +
-        sha256Hex(row.jsonl) +
+        FakeUploads::sha256Hex(row.jsonl) +
         R"(","byte_size":19,"line_count":2,"pii_redacted":false,"client_metrics":{"schema_version":1,"rights_reaffirmed":true}})");
     EXPECT_EQ(Uploader::chatPrepareBody(row), expected);
     EXPECT_EQ(Uploader::nonBlankLineCount(""), 0);
