@@ -6,6 +6,7 @@
 
 #include "sessions/ContentScreen.h"
 #include "sessions/ScreenPrefilter.h"
+#include "text/ScreenRules.h"
 
 #include <openssl/evp.h>
 #include <unicode/regex.h>
@@ -208,8 +209,7 @@ int main() {
     UParseError parseError{};
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::RegexPattern> plain(icu::RegexPattern::compile(
-        icu::UnicodeString::fromUTF8(
-            R"(\b(?:porn(?:o|ography|ographic)?|blowjobs?|handjobs?|cunnilingus|fellatio|orgasm(?:s|ed|ing)?|masturbat\w*|erections?|clitoris|dildos?|horny|sexting|nudes|nude (?:photos?|pics?|images?)|erotic\w*|smut(?:ty)?|lewd|tits|boobs|have sex|had sex|having sex|sex scenes?|sexual intercourse|sexually explicit)\b|\*\s*moans?\s*\*)"),
+        icu::UnicodeString::fromUTF8(vt::ScreenRules::kSexualPattern),
         UREGEX_CASE_INSENSITIVE, parseError, status));
     std::unique_ptr<icu::RegexMatcher> matcher(plain->matcher(status));
     size_t sampleBytes = 0;
