@@ -3,6 +3,11 @@ add_compile_options(-Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wno-mi
 if(VT_WERROR)
   add_compile_options(-Werror)
 endif()
+if(VT_FUZZ)
+  # Everything is instrumented for coverage; the fuzz targets add the driver.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
 if(VT_SANITIZE)
   # GCC 12's flow analysis gives false maybe-uninitialized reports under the
   # sanitizers (std::regex, std::optional); they are not real there.
