@@ -118,7 +118,13 @@ std::optional<std::chrono::sys_seconds> LedgerEntry::parseDate(std::string_view 
     if (!offset || *h > 23 || *mi > 59 || *s > 59) return std::nullopt;
     const year_month_day ymd{year{*y}, month{static_cast<unsigned>(*mo)}, day{static_cast<unsigned>(*d)}};
     if (!ymd.ok()) return std::nullopt;
-    return sys_days{ymd} + hours{*h} + minutes{*mi} + seconds{*s} - seconds{*offset};
+    const sys_seconds instant = sys_days{ymd} + hours{*h} + minutes{*mi} + seconds{*s} - seconds{*offset};
+    // The file holds UTC with a four-digit year: an offset that carries the
+    // instant past either end could be read but never written back readably,
+    // and the next record would turn the whole ledger undecodable.
+    const year utcYear = year_month_day{floor<days>(instant)}.year();
+    if (utcYear < year{0} || utcYear > year{9999}) return std::nullopt;
+    return instant;
 }
 
 }  // namespace vt

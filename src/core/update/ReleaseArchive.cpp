@@ -5,6 +5,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -50,21 +51,26 @@ std::string joined(const std::vector<std::string>& parts)
 }
 
 // A symbolic link may point anywhere inside the bundle folder, by a relative
-// path; never at an absolute path or above the bundle.
+// path; never at an absolute path or above the bundle. ".." may only lead the
+// target: after a name it would climb from wherever that name leads, and the
+// name may be another link of the archive ("a -> .", "b -> a/.."), so the
+// text alone would no longer say where the link ends.
 bool linkStaysInside(const std::vector<std::string>& entry, const char* target)
 {
     if (!target || target[0] == '\0' || target[0] == '/')
         return false;
     std::vector<std::string> at(entry.begin(), entry.end() - 1);  // the link's own folder
+    bool descended = false;
     for (const std::string& part : TextPieces::nonEmpty(target, '/')) {
         if (part == ".")
             continue;
         if (part == "..") {
-            if (at.size() <= 1)
+            if (descended || at.size() <= 1)
                 return false;
             at.pop_back();
         } else {
             at.push_back(part);
+            descended = true;
         }
     }
     return !at.empty() && at.front() == ReleaseArchive::rootFolder;
@@ -89,7 +95,13 @@ bool prepareEntry(archive_entry* entry, const std::filesystem::path& destination
         auto target = bundlePath(hardlink);
         if (!target || target->empty())
             fail(Kind::Unsafe, "hard link outside the bundle folder");
-        archive_entry_set_hardlink(entry, (destination / joined(*target)).c_str());
+        const std::filesystem::path linked = destination / joined(*target);
+        // A hard link to one of the archive's symbolic links would copy that
+        // link into another folder, where its relative target leads elsewhere.
+        std::error_code error;
+        if (std::filesystem::symlink_status(linked, error).type() != std::filesystem::file_type::regular)
+            fail(Kind::Unsafe, "hard link to something other than a file");
+        archive_entry_set_hardlink(entry, linked.c_str());
     } else {
         switch (archive_entry_filetype(entry)) {
         case AE_IFREG:

@@ -131,6 +131,21 @@ TEST_F(LedgerTest, UndecodableFileStartsEmptyAndIsKeptAside) {
     }
 }
 
+TEST_F(LedgerTest, DatesOffsetPastTheYearRangeDoNotSpoilTheNextWrite) {
+    // Valid as written, but in UTC year 10000 or year -1: the rewritten file
+    // must still load with the entry recorded after it.
+    for (const char* date : {"9999-12-31T23:59:59-01:00", "0000-01-01T00:00:00+01:00"}) {
+        SCOPED_TRACE(date);
+        writeText(file, std::string(R"({"/a":{"at":")") + date +
+                            R"(","byteSize":7,"contentSha256":"x","status":"submitted"}})");
+        Ledger(file).record("/b", entry(LedgerEntry::Status::submitted, 1));
+        EXPECT_EQ(Ledger(file).entry("/b"), entry(LedgerEntry::Status::submitted, 1));
+        fs::remove(file);
+    }
+    EXPECT_EQ(LedgerEntry::parseDate("9999-12-31T23:59:59Z"), at(9999, 12, 31, 23, 59, 59));
+    EXPECT_EQ(LedgerEntry::parseDate("0000-01-01T00:00:00-01:00"), at(0, 1, 1, 1, 0, 0));
+}
+
 TEST_F(LedgerTest, SendStateFollowsSizeGrowthAndStatus) {
     using S = LedgerEntry::Status;
     struct Case {

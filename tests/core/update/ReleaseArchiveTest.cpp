@@ -81,6 +81,48 @@ TEST_F(ReleaseArchiveTest, RefusesEntriesThatWouldLandOutsideTheBundle)
     }
 }
 
+TEST_F(ReleaseArchiveTest, RefusesLinksThatLeaveTheBundleByWayOfItsOwnLinks)
+{
+    // Each link's text looks inside the bundle; followed on disk, each ends
+    // in the work folder or above it.
+    using Entries = std::vector<Entry>;
+    struct Case {
+        const char* what;
+        Entries entries;
+    };
+    const Case cases[] = {
+        {"climb after a link", Entries{TestArchive::symlink("Vellumtide/here", "."),
+                                       TestArchive::symlink("Vellumtide/out", "here/..")}},
+        {"climb after a link made later", Entries{TestArchive::symlink("Vellumtide/out", "later/.."),
+                                                  TestArchive::symlink("Vellumtide/later", ".")}},
+        {"hard link to a link", Entries{TestArchive::folder("Vellumtide/lib/"),
+                                        TestArchive::symlink("Vellumtide/lib/up", "../bin/vellumtide"),
+                                        Entry{"Vellumtide/up", Entry::Type::Hardlink, "Vellumtide/lib/up"}}},
+    };
+    for (const Case& c : cases) {
+        auto entries = TestArchive::bundle("2.0.0");
+        entries.insert(entries.end(), c.entries.begin(), c.entries.end());
+        EXPECT_EQ(failureOf(entries), ReleaseArchive::Error::Kind::Unsafe) << c.what;
+        fs::remove_all(destination);
+        fs::create_directories(destination);
+    }
+}
+
+TEST_F(ReleaseArchiveTest, KeepsHardLinksToFilesAndClimbsThatLeadALink)
+{
+    auto entries = TestArchive::bundle("2.0.0");
+    entries.push_back(TestArchive::folder("Vellumtide/lib/"));
+    entries.push_back(TestArchive::symlink("Vellumtide/lib/deep", "../bin/./vellumtide"));
+    entries.push_back(Entry{"Vellumtide/lib/same", Entry::Type::Hardlink, "Vellumtide/bin/vellumtide"});
+    TestArchive::write(archive, entries);
+    ReleaseArchive::unpack(archive, destination);
+
+    const fs::path bundle = destination / "Vellumtide";
+    EXPECT_EQ(TempDir::read(bundle / "lib" / "deep"), TestArchive::launcher("2.0.0"));
+    EXPECT_EQ(TempDir::read(bundle / "lib" / "same"), TestArchive::launcher("2.0.0"));
+    EXPECT_EQ(fs::hard_link_count(bundle / "bin" / "vellumtide"), 2u);
+}
+
 TEST_F(ReleaseArchiveTest, RefusesWritingThroughALinkItMade)
 {
     // A link that stays inside, then a file "through" it: the write must not follow the link.

@@ -1,0 +1,39 @@
+// JSON parsing in both forms (copied and in place) must agree, and a parsed
+// value must dump (cut or whole) without fault.
+#include "text/JsonReader.h"
+#include "text/JsonValue.h"
+#include "text/JsonWriter.h"
+#include "text/Py.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static vt::JsonReader reader;
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    std::optional<vt::JsonValue> copied = reader.parse(text);
+
+    std::vector<char> padded(size + vt::JsonReader::kPadding, '\0');
+    if (size) std::memcpy(padded.data(), data, size);
+    std::optional<vt::JsonValue> inPlace = reader.parsePadded(std::string_view(padded.data(), size));
+    if (copied.has_value() != inPlace.has_value()) __builtin_trap();
+    if (!copied) return 0;
+
+    std::string whole;
+    vt::Py::dump(&*copied, whole, SIZE_MAX);
+    std::string again;
+    vt::Py::dump(&*inPlace, again, SIZE_MAX);
+    if (whole != again) __builtin_trap();
+    for (size_t limit : {size_t{0}, size_t{1}, size_t{7}, size / 2}) {
+        std::string cut;
+        vt::Py::dump(&*copied, cut, limit);
+        if (whole.compare(0, cut.size(), cut) != 0) __builtin_trap();
+        if (cut.size() < whole.size() && cut.size() < limit) __builtin_trap();
+    }
+    return 0;
+}
