@@ -22,12 +22,11 @@ const char* const kNames[] = {
     "conversation.json",  "prod-grok-backend.json",
 };
 
-const std::filesystem::path& tempDir() {
-    static const std::filesystem::path dir = [] {
-        std::filesystem::path d = std::filesystem::temp_directory_path() / ("vt-fuzz-chat-file-" + std::to_string(getpid()));
-        std::filesystem::create_directories(d);
-        return d;
-    }();
+// A folder of this process's own, made for one input and removed after it
+// (libFuzzer may leave through _Exit, so nothing may linger between inputs).
+std::filesystem::path makeTempDir() {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vt-fuzz-chat-file-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
     return dir;
 }
 
@@ -43,13 +42,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)vt::ChatExportReader().read({file});
         return 0;
     }
-    const std::filesystem::path path = tempDir() / name;
+    const std::filesystem::path dir = makeTempDir();
+    const std::filesystem::path path = dir / name;
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
     }
     (void)vt::ChatReader().read({path});
     std::error_code ec;
-    std::filesystem::remove(path, ec);
+    std::filesystem::remove_all(dir, ec);
     return 0;
 }
