@@ -1,18 +1,29 @@
-# vt_add_test(<name> SOURCES ... [LIBS ...]): one GoogleTest binary, registered
-# with CTest. Tests find the shared fixtures through VT_SHARED_DIR and run with
-# a fixed time zone and locale so that results never depend on the machine.
+# vt_add_test(<name> [QT|GUI] SOURCES ... [LIBS ...]): one GoogleTest binary,
+# registered with CTest. Tests find the shared fixtures through VT_SHARED_DIR
+# and run with a fixed time zone and locale so that results never depend on
+# the machine.
+#   QT   the binary's main creates a QCoreApplication (headless model tests)
+#   GUI  the binary's main creates a QApplication on the offscreen platform
+#        with the application's fonts, style and fixed appearance
 set(VT_SHARED_DIR "${PROJECT_SOURCE_DIR}/../shared" CACHE PATH "The shared folder beside the checkout (real fixtures)")
 function(vt_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "QT;GUI" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  set(env "TZ=UTC;LC_ALL=C.UTF-8;LANG=C.UTF-8")
+  if(ARG_GUI)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} vt_test_gui_main GTest::gtest GTest::gmock)
+    list(APPEND env "QT_QPA_PLATFORM=offscreen" "VT_REDUCE_MOTION=1" "QT_LOGGING_RULES=qt.qpa.*=false")
+  elseif(ARG_QT)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} vt_test_qt_main GTest::gtest GTest::gmock)
+    list(APPEND env "QT_LOGGING_RULES=qt.qpa.*=false")
+  else()
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  endif()
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     VT_SHARED_DIR="${VT_SHARED_DIR}"
     VT_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     VT_BINARY_DIR="${PROJECT_BINARY_DIR}")
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "TZ=UTC;LC_ALL=C.UTF-8;LANG=C.UTF-8"
-    TIMEOUT 900)
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 900)
 endfunction()

@@ -1,0 +1,10 @@
+#pragma once
+
+namespace vt {
+
+// The typed JSON settings file (to be completed).
+class SettingsStore {
+public:
+};
+
+}  // namespace vt
