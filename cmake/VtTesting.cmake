@@ -5,11 +5,18 @@
 #   QT   the binary's main creates a QCoreApplication (headless model tests)
 #   GUI  the binary's main creates a QApplication on the offscreen platform
 #        with the application's fonts, style and fixed appearance
-set(VT_SHARED_DIR "${PROJECT_SOURCE_DIR}/../shared" CACHE PATH "The shared folder beside the checkout (real fixtures)")
+# The shared folder of real fixtures: $VT_SHARED_DIR when set (scripts/test
+# sets it, defaulting to "shared" beside the checkout), so that a clone placed
+# anywhere finds it.
+if(NOT "$ENV{VT_SHARED_DIR}" STREQUAL "")
+  set(VT_SHARED_DIR "$ENV{VT_SHARED_DIR}" CACHE PATH "The shared folder of real fixtures" FORCE)
+else()
+  set(VT_SHARED_DIR "${PROJECT_SOURCE_DIR}/../shared" CACHE PATH "The shared folder of real fixtures")
+endif()
 function(vt_add_test name)
   cmake_parse_arguments(ARG "QT;GUI" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  set(env "TZ=UTC;LC_ALL=C.UTF-8;LANG=C.UTF-8")
+  set(env "TZ=UTC;LC_ALL=C.UTF-8;LANG=C.UTF-8;VT_SHARED_DIR=${VT_SHARED_DIR}")
   if(ARG_GUI)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} vt_test_gui_main GTest::gtest GTest::gmock)
     list(APPEND env "QT_QPA_PLATFORM=offscreen" "VT_REDUCE_MOTION=1" "QT_LOGGING_RULES=qt.qpa.*=false")

@@ -39,6 +39,15 @@ std::string readAll(const fs::path& path) {
     return text.str();
 }
 
+// A copy kept aside under "<file>.corrupt-<time>".
+bool hasCorruptCopy(const fs::path& file) {
+    const std::string prefix = file.filename().string() + vt::Ledger::corruptSuffix + "-";
+    for (const auto& item : fs::directory_iterator(file.parent_path())) {
+        if (item.path().filename().string().starts_with(prefix)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -64,8 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (before) {
             for (const auto& [path, entry] : *before)
                 if (fs::path(path).is_absolute() && ledger.entry(path) != entry) __builtin_trap();
-        } else if (!fs::exists(fs::path(file).concat(vt::Ledger::corruptSuffix))) {
-            __builtin_trap();  // an unreadable ledger is kept aside, never overwritten
+        } else if (!hasCorruptCopy(file)) {
+            __builtin_trap();  // an undecodable ledger is kept aside, never overwritten
         }
         ledger.record(session, recorded);
     }

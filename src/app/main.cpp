@@ -1,19 +1,16 @@
-// Entry point; the shell replaces this placeholder window.
+// The Vellumtide desktop application.
 #include "service/AppInfo.h"
-
-#include <QApplication>
-#include <QLabel>
+#include "shell/AppStartup.h"
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 int main(int argc, char** argv) {
+    // Answered without a display: the self-updater checks a new build with it.
     if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("Vellumtide %s\n", std::string(vt::AppInfo::version()).c_str());
+        std::printf("Vellumtide %s\n", vt::AppInfo::version().c_str());
         return 0;
     }
-    QApplication app(argc, argv);
-    QLabel label("Vellumtide");
-    label.show();
-    return app.exec();
+    return vt::AppStartup::run(argc, argv);
 }

@@ -227,6 +227,14 @@ void FakeService::send(const FakeReply& reply, httplib::Response& response) {
         else
             response.set_header(name, value);
     }
+    if (reply.endless || reply.announcedLength) {
+        sendEndless(reply, contentType, response);
+        return;
+    }
+    if (reply.trickleEvery.count() > 0) {
+        sendTrickled(reply, contentType, response);
+        return;
+    }
     if (!reply.dropMidReply) {
         response.set_content(reply.body, contentType);
         return;
@@ -239,6 +247,33 @@ void FakeService::send(const FakeReply& reply, httplib::Response& response) {
                                       if (offset == 0) sink.write(body.data(), body.size() / 2);
                                       return false;
                                   });
+}
+
+void FakeService::sendTrickled(const FakeReply& reply, const std::string& contentType, httplib::Response& response) {
+    const std::string body = reply.body;
+    const auto every = reply.trickleEvery;
+    const std::size_t step = std::max<std::size_t>(1, reply.trickleBytes);
+    response.set_content_provider(body.size(), contentType,
+                                  [this, body, every, step](size_t offset, size_t, httplib::DataSink& sink) {
+                                      if (offset > 0 && !waitUnlessStopping(every)) return false;
+                                      const std::size_t count = std::min(step, body.size() - offset);
+                                      return sink.write(body.data() + offset, count);
+                                  });
+}
+
+void FakeService::sendEndless(const FakeReply& reply, const std::string& contentType, httplib::Response& response) {
+    const std::string piece = reply.body.empty() ? std::string(64 * 1024, 'x') : reply.body;
+    const auto every = reply.trickleEvery;
+    const auto provider = [this, piece, every](size_t, httplib::DataSink& sink) {
+        if (every.count() > 0 && !waitUnlessStopping(every)) return false;
+        return sink.write(piece.data(), piece.size());
+    };
+    if (reply.announcedLength) {
+        response.set_content_provider(static_cast<size_t>(*reply.announcedLength), contentType,
+                                      [provider](size_t, size_t, httplib::DataSink& sink) { return provider(0, sink); });
+    } else {
+        response.set_chunked_content_provider(contentType, provider);
+    }
 }
 
 bool FakeService::waitUnlessStopping(std::chrono::milliseconds delay) {

@@ -63,7 +63,8 @@ public:
     const std::vector<std::string>& hostNames() const { return hosts_; }
     const std::filesystem::path& caFile() const { return caFile_; }
 
-    // Client wiring for the fake; timeout replaces every call's time-out.
+    // Client wiring for the fake; timeout replaces every call's idle limit
+    // (set TestHooks::ceiling on the result to shorten the overall ceiling).
     HttpClient::TestHooks hooks(std::optional<std::chrono::milliseconds> timeout = std::nullopt) const;
     std::shared_ptr<const HttpClient> client(std::optional<std::chrono::milliseconds> timeout = std::nullopt) const;
 
@@ -104,6 +105,8 @@ private:
     FakeReply answer(const RecordedRequest& request);
     void send(const FakeReply& reply, httplib::Response& response);
     bool waitUnlessStopping(std::chrono::milliseconds delay);
+    void sendTrickled(const FakeReply& reply, const std::string& contentType, httplib::Response& response);
+    void sendEndless(const FakeReply& reply, const std::string& contentType, httplib::Response& response);
 
     TempDir dir_;
     std::vector<std::string> hosts_;

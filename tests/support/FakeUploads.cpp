@@ -117,6 +117,7 @@ FakeReply FakeUploads::withFault(const RecordedRequest& request, const std::func
     FakeReply reply = act();
     if (fault.kind == Fault::Kind::ActThenDelay) reply.delay = fault.delay;
     if (fault.kind == Fault::Kind::ActThenDrop) reply.dropMidReply = true;
+    if (fault.kind == Fault::Kind::ActThenReply) return fault.reply;
     return reply;
 }
 

@@ -34,9 +34,9 @@ public:
 
     // What to do to one request before the fake's own logic.
     struct Fault {
-        enum class Kind { None, Refuse, ActThenDelay, ActThenDrop };
+        enum class Kind { None, Refuse, ActThenDelay, ActThenDrop, ActThenReply };
         Kind kind = Kind::None;
-        FakeReply reply;                  // Refuse: answered instead, nothing done
+        FakeReply reply;                  // Refuse: answered instead, nothing done; ActThenReply: done, then answered
         std::chrono::milliseconds delay{0};  // ActThenDelay
     };
     using FaultPicker = std::function<Fault(const RecordedRequest&)>;

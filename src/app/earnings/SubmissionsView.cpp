@@ -1,14 +1,271 @@
 #include "earnings/SubmissionsView.h"
 
-#include <QLabel>
+#include "earnings/ListFrame.h"
+#include "earnings/SubmissionDetail.h"
+#include "earnings/SubmissionLine.h"
+#include "earnings/SubmissionsPresenter.h"
+#include "earnings/SubmissionsStrings.h"
+#include "model/AppModel.h"
+#include "model/Background.h"
+#include "theme/Brand.h"
+#include "theme/BrandButton.h"
+#include "theme/Card.h"
+#include "theme/Chip.h"
+#include "theme/EmptyState.h"
+#include "theme/ErrorNotice.h"
+#include "theme/Fonts.h"
+#include "theme/HoverRow.h"
+#include "theme/PageHeader.h"
+#include "theme/PlaceholderRows.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace vt {
 
-// Placeholder until the page is built.
-SubmissionsView::SubmissionsView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+namespace T = SubmissionsStrings;
+namespace P = SubmissionsPresenter;
+
+namespace {
+
+Instant systemNow() {
+    return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
+}
+
+}  // namespace
+
+SubmissionsView::SubmissionsView(AppModel& model, QWidget* parent)
+    : QWidget(parent), model_(model), now_(systemNow) {
+    setWindowTitle(T::title);
+    presentTimer_ = new QTimer(this);
+    presentTimer_->setSingleShot(true);
+    presentTimer_->setInterval(0);
+    connect(presentTimer_, &QTimer::timeout, this, &SubmissionsView::presentNow);
+
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("This page is on its way."), this), 0, Qt::AlignCenter);
+    layout->setContentsMargins(28, 28, 28, 28);
+    layout->setSpacing(16);
+
+    header_ = new PageHeader(T::title, T::subtitle, false, this);
+    searchField_ = new QLineEdit(this);
+    searchField_->setObjectName(QStringLiteral("search"));
+    searchField_->setPlaceholderText(T::searchPrompt);
+    searchField_->setClearButtonEnabled(true);
+    searchField_->setFont(Fonts::font(13));
+    searchField_->setMinimumWidth(200);
+    connect(searchField_, &QLineEdit::textChanged, this, &SubmissionsView::setSearch);
+    header_->addAction(searchField_);
+    refresh_ = new BrandButton(T::refresh, BrandButton::Kind::Secondary, this);
+    refresh_->setObjectName(QStringLiteral("refresh"));
+    refresh_->setSymbol(QStringLiteral("arrow.clockwise"));
+    connect(refresh_, &QAbstractButton::clicked, this, [this] { launch(refresh()); });
+    header_->addAction(refresh_);
+    layout->addWidget(header_);
+
+    AppModel* target = &model_;
+    notice_ = new ErrorNotice(QString(), T::tryAgain, [target]() { return target->loadDashboard(); }, this);
+    notice_->setObjectName(QStringLiteral("notice"));
+    notice_->hide();
+    layout->addWidget(notice_);
+
+    chipRow_ = new QWidget(this);
+    auto* chipLayout = new QHBoxLayout(chipRow_);
+    chipLayout->setContentsMargins(0, 0, 0, 0);
+    chipLayout->setSpacing(8);
+    for (SubmissionGroup group : allSubmissionGroups) {
+        auto* chip = new Chip(groupTitle(group), 0, group == group_, chipRow_);
+        chip->setAction([this, group] { setGroup(group); });
+        chipLayout->addWidget(chip);
+        chips_.push_back(chip);
+    }
+    chipLayout->addStretch(1);
+    layout->addWidget(chipRow_);
+
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->viewport()->setAutoFillBackground(false);
+    auto* inner = new QWidget;
+    inner->setAutoFillBackground(false);
+    slot_ = new QVBoxLayout(inner);
+    slot_->setContentsMargins(0, 0, 0, 0);
+    slot_->setSpacing(0);
+    slot_->addStretch(1);
+    scroll_->setWidget(inner);
+    layout->addWidget(scroll_, 1);
+
+    for (auto signal : {&AppModel::submissionsChanged, &AppModel::submissionsHasMoreChanged,
+                        &AppModel::loadingMoreSubmissionsChanged, &AppModel::dashboardErrorChanged,
+                        &AppModel::dashboardLoadingChanged, &AppModel::displayChanged}) {
+        connect(&model_, signal, this, &SubmissionsView::schedulePresent);
+    }
+    presentNow();
+}
+
+SubmissionsView::~SubmissionsView() = default;
+
+void SubmissionsView::setGroup(SubmissionGroup group) {
+    if (group_ == group) return;
+    group_ = group;
+    schedulePresent();
+}
+
+void SubmissionsView::setSearch(const QString& text) {
+    if (search_ == text) return;
+    search_ = text;
+    if (searchField_->text() != text) searchField_->setText(text);
+    schedulePresent();
+}
+
+void SubmissionsView::toggle(const std::string& id) {
+    if (expanded_ == id) {
+        expanded_.reset();
+    } else {
+        expanded_ = id;
+    }
+    schedulePresent();
+}
+
+void SubmissionsView::setNow(std::function<Instant()> now) {
+    now_ = std::move(now);
+    schedulePresent();
+}
+
+QCoro::Task<> SubmissionsView::refresh() {
+    if (refreshing_) co_return;
+    QPointer<SubmissionsView> self(this);
+    AppModel& model = model_;
+    setRefreshing(true);
+    co_await model.loadDashboard();
+    if (self) self->setRefreshing(false);
+}
+
+QCoro::Task<> SubmissionsView::loadMore() {
+    co_await model_.loadMoreSubmissions();
+}
+
+void SubmissionsView::setRefreshing(bool refreshing) {
+    refreshing_ = refreshing;
+    refresh_->setEnabled(!refreshing);
+    refresh_->setBusy(refreshing);
+    refresh_->setSymbol(refreshing ? QString() : QStringLiteral("arrow.clockwise"));
+}
+
+void SubmissionsView::schedulePresent() {
+    presentTimer_->start();
+}
+
+void SubmissionsView::presentNow() {
+    presentTimer_->stop();
+    const auto& all = model_.submissions();
+    const bool nothingLoaded = all.empty();
+
+    const auto notice = P::notice(model_.dashboardError(), nothingLoaded);
+    if (notice) notice_->setMessage(*notice);
+    notice_->setVisible(notice.has_value());
+
+    for (std::size_t i = 0; i < chips_.size(); ++i) {
+        const SubmissionGroup group = allSubmissionGroups[i];
+        chips_[i]->setCount(P::count(all, group));
+        chips_[i]->setSelected(group == group_);
+    }
+    chipRow_->setEnabled(!nothingLoaded);
+
+    QWidget* next = buildContent();
+    if (content_) {
+        slot_->removeWidget(content_);
+        content_->hide();
+        content_->deleteLater();
+    }
+    content_ = next;
+    slot_->insertWidget(0, content_);
+}
+
+QWidget* SubmissionsView::buildContent() {
+    const auto& all = model_.submissions();
+    const auto rows = P::filtered(all, group_, search_);
+    switch (P::content(all.empty(), model_.dashboardLoading(), rows.empty())) {
+        case P::Content::skeleton: return new PlaceholderRows(5);
+        case P::Content::list: return buildList(rows);
+        case P::Content::empty: return buildEmpty();
+    }
+    return new QWidget;
+}
+
+QWidget* SubmissionsView::buildList(const std::vector<Submission>& rows) {
+    auto* list = new ListFrame;
+    list->setObjectName(QStringLiteral("list"));
+    const Instant now = now_();
+    for (const auto& row : rows) {
+        const bool open = expanded_ == row.id;
+        auto* entry = new QWidget(list);
+        auto* column = new QVBoxLayout(entry);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        auto* hover = new HoverRow(entry);
+        hover->setObjectName(QString::fromStdString("row:" + row.id));
+        hover->setSelected(open);
+        hover->setAccessibleDescription(open ? T::hidesDetails : T::showsDetails);
+        hover->contentLayout()->addWidget(new SubmissionLine(row, model_.display(), now, true, open, hover));
+        const std::string id = row.id;
+        connect(hover, &HoverRow::clicked, this, [this, id] { toggle(id); });
+        column->addWidget(hover);
+        if (open) column->addWidget(new SubmissionDetail(model_, row, entry));
+        list->addRow(entry);
+    }
+    if (P::showsLoadMore(model_.submissionsHasMore(), group_, search_)) {
+        auto* holder = new QWidget(list);
+        auto* centre = new QHBoxLayout(holder);
+        centre->setContentsMargins(12, 12, 12, 12);
+        const bool loading = model_.loadingMoreSubmissions();
+        auto* button = new BrandButton(loading ? T::loading : T::loadMore, BrandButton::Kind::Secondary, holder);
+        button->setObjectName(QStringLiteral("loadMore"));
+        button->setBusy(loading);
+        button->setEnabled(!loading);
+        connect(button, &QAbstractButton::clicked, this, [this] { launch(loadMore()); });
+        centre->addStretch(1);
+        centre->addWidget(button);
+        centre->addStretch(1);
+        list->addRow(holder);
+    }
+    return list;
+}
+
+QWidget* SubmissionsView::buildEmpty() {
+    const auto state = P::emptyState(model_.submissions().empty(), model_.dashboardError(), search_, group_);
+    auto* button =
+        new BrandButton(state.button, state.primary ? BrandButton::Kind::Primary : BrandButton::Kind::Secondary);
+    button->setObjectName(QStringLiteral("emptyAction"));
+    AppModel* target = &model_;
+    switch (state.action) {
+        case P::EmptyState::Action::reload:
+            connect(button, &QAbstractButton::clicked, this, [target] { launch(target->loadDashboard()); });
+            break;
+        case P::EmptyState::Action::reviewSessions:
+            connect(button, &QAbstractButton::clicked, this,
+                    [target] { target->setSection(SidebarItem::sessions); });
+            break;
+        case P::EmptyState::Action::clearSearch:
+            connect(button, &QAbstractButton::clicked, this, [this] { setSearch(QString()); });
+            break;
+        case P::EmptyState::Action::showAll:
+            connect(button, &QAbstractButton::clicked, this, [this] { setGroup(SubmissionGroup::all); });
+            break;
+    }
+    auto* empty = new EmptyState(state.symbol, state.title, state.message, button);
+    empty->setObjectName(QStringLiteral("empty"));
+    return new Card(empty, 16, false);
+}
+
+void SubmissionsView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Brand::paper.color());
 }
 
 }  // namespace vt

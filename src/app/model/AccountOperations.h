@@ -2,9 +2,19 @@
 
 #include "model/AppModel.h"
 
+#include "service/TokenStore.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
 namespace vt {
 
 // Sign-in completion, demo sign-in, sign-out and the dashboard and account loads.
+//
+// Each operation notes a generation number when it starts; when it resumes
+// after a wait and a newer one of its kind has started, or the user signed
+// out meanwhile, it leaves the model as it is.
 class AccountOperations {
 public:
     explicit AccountOperations(AppModel& model);
@@ -19,7 +29,16 @@ public:
     QCoro::Task<> loadAccount();
 
 private:
+    // Sign-in completion after the code is known; the caller routes its errors.
+    QCoro::Task<> redeemAndSave(std::string code, std::string verifier, uint64_t generation);
+    QCoro::Task<> loadAfterDemoSignIn();
+    static QCoro::Task<> revokeInBackground(std::string baseURL, std::shared_ptr<const HttpClient> http,
+                                            TokenStore tokens);
+
     AppModel& model_;
+    uint64_t signIns_ = 0;     // finishSignIn calls started
+    uint64_t dashboards_ = 0;  // loadDashboard calls started
+    uint64_t accounts_ = 0;    // loadAccount calls started
 };
 
 }  // namespace vt

@@ -1,28 +1,105 @@
 #include "model/AppModel.h"
 
 #include "model/AccountOperations.h"
-#include "model/SettingsStore.h"
+#include "model/Background.h"
 #include "model/BackgroundLoops.h"
 #include "model/ChatImport.h"
 #include "model/DemoAccount.h"
+#include "model/ModelTexts.h"
 #include "model/OfferOperations.h"
 #include "model/PayoutOperations.h"
 #include "model/SessionScan.h"
 #include "model/SessionUploadBatch.h"
+#include "model/SettingsStore.h"
+#include "model/TokenFileQueue.h"
 
+#include "chats/ChatReader.h"
 #include "service/APIClient.h"
+#include "service/APIError.h"
+#include "service/HttpClient.h"
 #include "service/Ledger.h"
 #include "service/TokenStore.h"
 #include "service/Uploader.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
+#include <QUnhandledException>
+#include <QUuid>
+
+#include <chrono>
+
 namespace vt {
 
-// TODO(model): settings, demo flags, token, ledger, discovery from the setup.
+namespace {
+
+constexpr auto toastLifetime = std::chrono::seconds(4);
+
+std::string environmentValue(const std::map<std::string, std::string>& environment, const std::string& name,
+                             std::string fallback = {}) {
+    const auto found = environment.find(name);
+    return found == environment.end() ? fallback : found->second;
+}
+
+// The service error inside `error`, if it is one (a worker's exception may
+// arrive wrapped by Qt).
+std::optional<APIError> serviceError(std::exception_ptr error) {
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const APIError& apiError) {
+        return apiError;
+    } catch (const QUnhandledException& wrapped) {
+        if (wrapped.exception()) return serviceError(wrapped.exception());
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+QString sentence(const std::optional<APIError>& error) {
+    return error ? QString::fromStdString(error->errorDescription()) : QString::fromUtf8(ModelTexts::somethingWentWrong);
+}
+
+class InstallerBrowser final : public UpdateInstaller::Browser {
+public:
+    explicit InstallerBrowser(std::function<void(const std::string&)> open) : open_(std::move(open)) {}
+    void openURL(const std::string& url) override {
+        if (!open_) return;
+        // The installer runs on a worker; opening a browser belongs to the GUI thread.
+        auto open = open_;
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [open, url] { open(url); }, Qt::QueuedConnection);
+    }
+
+private:
+    std::function<void(const std::string&)> open_;
+};
+
+class InstallerApplication final : public UpdateInstaller::Application {
+public:
+    void quit() override {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+    }
+};
+
+QCoro::Task<> clearToastLater(QPointer<AppModel> model, std::shared_ptr<Clock> clock, std::stop_token stop,
+                              Toast shown) {
+    co_await sleepOn(*clock, toastLifetime, stop);
+    // Only this toast goes: a newer one, even with the same text, has its own timer.
+    if (model && model->toast() == shown) model->setToast(std::nullopt);
+}
+
+}  // namespace
+
 AppModel::AppModel(AppModelSetup setup, QObject* parent)
     : QObject(parent),
       setup_(std::move(setup)),
       clock_(setup_.clock ? setup_.clock : Clock::system()),
+      settings_(std::make_unique<SettingsStore>(setup_.settingsFile)),
+      demoState_(QString::fromStdString(environmentValue(setup_.environment, "VT_DEMO_STATE", "normal"))),
+      demo_(environmentValue(setup_.environment, "VT_DEMO") == "1"),
       discovery_(setup_.home, setup_.environment),
+      tokens_(std::make_unique<TokenStore>(setup_.dataFolder.empty() ? std::nullopt
+                                                                     : std::optional(setup_.dataFolder))),
+      ledger_(Ledger::inFolder(tokens_->directory())),
       account_(std::make_unique<AccountOperations>(*this)),
       scan_(std::make_unique<SessionScan>(*this)),
       uploadBatch_(std::make_unique<SessionUploadBatch>(*this)),
@@ -30,9 +107,21 @@ AppModel::AppModel(AppModelSetup setup, QObject* parent)
       chats_(std::make_unique<ChatImport>(*this)),
       payoutOps_(std::make_unique<PayoutOperations>(*this)),
       offers_(std::make_unique<OfferOperations>(*this)),
-      demoAccount_(std::make_unique<DemoAccount>(*this)) {}
+      demoAccount_(std::make_unique<DemoAccount>(*this)) {
+    // Start-up reads the small token file once; demo mode never looks at it.
+    signedIn_ = demo_ || tokens_->read().has_value();
+    enabledSources_ = settings_->enabledSources();
+    showSubagents_ = settings_->showSubagents();
+    currencyPreference_ = settings_->currencyPreference();
+    showMenuBarIcon_ = settings_->showMenuBarIcon();
+    showBalanceInMenuBar_ = settings_->showBalanceInMenuBar();
+    keepRunningInMenuBar_ = settings_->keepRunningInMenuBar();
+}
 
-AppModel::~AppModel() = default;
+AppModel::~AppModel() {
+    // Ends the waits of toasts and loops, so their threads do not outlive the model for long.
+    lifetime_.request_stop();
+}
 
 template <class T>
 bool AppModel::assign(T& field, T value, void (AppModel::*changed)()) {
@@ -58,12 +147,12 @@ void AppModel::setSessionSelection(std::set<std::filesystem::path> value) {
 }
 
 void AppModel::setCurrencyPreference(CurrencyPreference value) {
-    assign(currencyPreference_, std::move(value), &AppModel::currencyPreferenceChanged);
-    // TODO(model): write the setting
+    if (assign(currencyPreference_, std::move(value), &AppModel::currencyPreferenceChanged)) emit displayChanged();
+    settings_->setCurrencyPreference(currencyPreference_);
 }
 
 void AppModel::setLocalCurrency(std::optional<DisplayCurrency> value) {
-    assign(localCurrency_, std::move(value), &AppModel::localCurrencyChanged);
+    if (assign(localCurrency_, std::move(value), &AppModel::localCurrencyChanged)) emit displayChanged();
 }
 
 void AppModel::setCurrencyError(std::optional<QString> value) {
@@ -76,17 +165,17 @@ void AppModel::setLoadingCurrency(bool value) {
 
 void AppModel::setShowMenuBarIcon(bool value) {
     assign(showMenuBarIcon_, std::move(value), &AppModel::showMenuBarIconChanged);
-    // TODO(model): write the setting
+    settings_->setShowMenuBarIcon(showMenuBarIcon_);
 }
 
 void AppModel::setShowBalanceInMenuBar(bool value) {
     assign(showBalanceInMenuBar_, std::move(value), &AppModel::showBalanceInMenuBarChanged);
-    // TODO(model): write the setting
+    settings_->setShowBalanceInMenuBar(showBalanceInMenuBar_);
 }
 
 void AppModel::setKeepRunningInMenuBar(bool value) {
     assign(keepRunningInMenuBar_, std::move(value), &AppModel::keepRunningInMenuBarChanged);
-    // TODO(model): write the setting
+    settings_->setKeepRunningInMenuBar(keepRunningInMenuBar_);
 }
 
 void AppModel::setLastScan(std::optional<Instant> value) {
@@ -116,6 +205,7 @@ void AppModel::setUpdateRequired(std::optional<QString> value) {
 void AppModel::setRows(std::vector<SessionRow> value) {
     rows_ = std::move(value);
     emit rowsChanged();
+    rowsTouched();
 }
 
 void AppModel::setScanning(bool value) {
@@ -124,12 +214,13 @@ void AppModel::setScanning(bool value) {
 
 void AppModel::setEnabledSources(std::set<SessionSource> value) {
     assign(enabledSources_, std::move(value), &AppModel::enabledSourcesChanged);
-    // TODO(model): write the setting
+    settings_->setEnabledSources(enabledSources_);
+    refresh();
 }
 
 void AppModel::setShowSubagents(bool value) {
-    assign(showSubagents_, std::move(value), &AppModel::showSubagentsChanged);
-    // TODO(model): write the setting
+    if (assign(showSubagents_, std::move(value), &AppModel::showSubagentsChanged)) rowsTouched();
+    settings_->setShowSubagents(showSubagents_);
 }
 
 void AppModel::setUploading(bool value) {
@@ -254,6 +345,7 @@ void AppModel::setRow(int index, SessionRow value) {
     if (index < 0 || index >= static_cast<int>(rows_.size())) return;
     rows_[static_cast<size_t>(index)] = std::move(value);
     emit rowUpdated(index);
+    rowsTouched();
 }
 
 int AppModel::rowIndex(const std::filesystem::path& url) const {
@@ -267,6 +359,127 @@ void AppModel::setChatState(const std::string& key, ChatSendState value) {
     auto states = chatStates_;
     states[key] = std::move(value);
     setChatStates(std::move(states));
+}
+
+void AppModel::rowsTouched() {
+    emit visibleRowsChanged();
+    emit readyChanged();
+}
+
+DisplayCurrency AppModel::display() const {
+    if (currencyPreference_ == CurrencyPreference::usd || !localCurrency_) return DisplayCurrency::usd();
+    return *localCurrency_;
+}
+
+std::vector<SessionRow> AppModel::visibleRows() const {
+    std::vector<SessionRow> visible;
+    visible.reserve(rows_.size());
+    for (const SessionRow& row : rows_) {
+        if (showSubagents_ || !row.isSubagent()) visible.push_back(row);
+    }
+    return visible;
+}
+
+ReadySummary AppModel::ready() const {
+    ReadySummary summary;
+    for (const SessionRow& row : rows_) {
+        if (!showSubagents_ && row.isSubagent()) continue;
+        if (!row.sendable() || row.eligibility().kind != SessionRow::Eligibility::Kind::eligible) continue;
+        summary.count += 1;
+        summary.low += row.estimate.lowCents;
+        summary.high += row.estimate.highCents;
+    }
+    return summary;
+}
+
+int AppModel::sessionCount(SessionSource source) const {
+    int count = 0;
+    for (const SessionRow& row : rows_) {
+        if (row.session.source == source && (showSubagents_ || !row.isSubagent())) ++count;
+    }
+    return count;
+}
+
+void AppModel::show(const QString& message, const QString& symbol) {
+    Toast shown{QUuid::createUuid(), message, symbol};
+    setToast(shown);
+    launch(clearToastLater(this, clock_, lifetime_.get_token(), std::move(shown)));
+}
+
+void AppModel::report(std::exception_ptr error, const QString& doing) {
+    const std::optional<APIError> service = serviceError(error);
+    if (service && (service->kind() == APIError::Case::updateRequired || service->kind() == APIError::Case::signedOut)) {
+        handle(error, &AppModel::setSignInError);
+        return;
+    }
+    show(doing + QStringLiteral(". ") + sentence(service), QString::fromUtf8(ModelTexts::errorSymbol));
+}
+
+void AppModel::handle(std::exception_ptr error, void (AppModel::*target)(std::optional<QString>)) {
+    const std::optional<APIError> service = serviceError(error);
+    if (service && service->kind() == APIError::Case::updateRequired) {
+        setUpdateRequired(QString::fromStdString(service->message()));
+        return;
+    }
+    if (service && service->kind() == APIError::Case::signedOut) {
+        forgetToken();
+        setSignedIn(false);
+        return;
+    }
+    if (target) (this->*target)(sentence(service));
+}
+
+void AppModel::forgetToken() {
+    const TokenStore tokens = *tokens_;
+    tokenFileQueue().start([tokens] { tokens.deleteToken(); });
+}
+
+std::shared_ptr<const APIClient> AppModel::api() {
+    if (!api_) {
+        if (!setup_.http) setup_.http = std::make_shared<HttpClient>();
+        const TokenStore tokens = *tokens_;
+        // Read on every call, so a token saved or deleted later counts at once.
+        api_ = std::make_shared<APIClient>(setup_.serviceOrigin, setup_.http, [tokens] { return tokens.read(); });
+    }
+    return api_;
+}
+
+std::shared_ptr<const Uploader> AppModel::uploader() {
+    if (!uploader_) {
+        auto client = api();
+        uploader_ = std::make_shared<Uploader>(client, ledger_, transferClient(), clock_);
+    }
+    return uploader_;
+}
+
+std::shared_ptr<const HttpClient> AppModel::transferClient() {
+    if (setup_.transfer) return setup_.transfer;
+    if (!setup_.http) setup_.http = std::make_shared<HttpClient>();
+    return setup_.http;
+}
+
+UpdateInstaller& AppModel::installer() {
+    if (!installer_) {
+        installerBrowser_ = std::make_unique<InstallerBrowser>(setup_.openURL);
+        installerApplication_ = std::make_unique<InstallerApplication>();
+        installer_ = std::make_unique<UpdateInstaller>(transferClient(), *installerBrowser_, *installerApplication_,
+                                                       *clock_);
+    }
+    return *installer_;
+}
+
+ChatRead AppModel::readChats(const std::vector<std::filesystem::path>& locations) {
+    if (setup_.readChats) return setup_.readChats(locations);
+    return ChatReader().read(locations);
+}
+
+std::vector<ExportGuide> AppModel::readChatGuides() {
+    if (setup_.chatGuides) return setup_.chatGuides();
+    return ChatReader().guides();
+}
+
+void AppModel::flushSettings() {
+    settings_->flush();
 }
 
 void AppModel::start() {

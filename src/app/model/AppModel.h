@@ -32,12 +32,14 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <vector>
 
 namespace vt {
 
 class APIClient;
+class HttpClient;
 class Ledger;
 class TokenStore;
 class Uploader;
@@ -184,6 +186,8 @@ public:
     std::set<std::string>& demoAccepted() { return demoAccepted_; }
     const AppModelSetup& setup() const { return setup_; }
     Clock& clock() const { return *clock_; }
+    // Stopped when the model goes away: waits and loops that outlive a caller end on it.
+    std::stop_token lifetime() const { return lifetime_.get_token(); }
 
     // ---- derived --------------------------------------------------------
     DisplayCurrency display() const;
@@ -236,6 +240,8 @@ public:
     std::vector<ExportGuide> readChatGuides();
     // Waits for the settings writes in flight (called at quit).
     void flushSettings();
+    // Deletes the token file in the background, in order with every other token file operation.
+    void forgetToken();
 
     // Collaborators, for the operations that span several of them.
     SessionScan& scan() const { return *scan_; }
@@ -299,6 +305,7 @@ signals:
 
 private:
     void rowsTouched();
+    std::shared_ptr<const HttpClient> transferClient();
     template <class T>
     bool assign(T& field, T value, void (AppModel::*changed)());
 
@@ -367,6 +374,8 @@ private:
     std::unique_ptr<UpdateInstaller> installer_;
     std::unique_ptr<UpdateInstaller::Browser> installerBrowser_;
     std::unique_ptr<UpdateInstaller::Application> installerApplication_;
+
+    std::stop_source lifetime_;
 
     std::unique_ptr<AccountOperations> account_;
     std::unique_ptr<SessionScan> scan_;

@@ -3,11 +3,13 @@
 #include "chats/ChatRead.h"
 #include "chats/ExportGuide.h"
 #include "service/Clock.h"
+#include "update/Updates.h"
 
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,9 @@ struct AppModelSetup {
     std::shared_ptr<const HttpClient> http;          // service calls; null: a default client
     std::shared_ptr<const HttpClient> transfer;      // upload PUTs, rate and update downloads; null: `http`
     std::shared_ptr<Clock> clock;                    // null: Clock::system()
+    // The release manifest and the domain releases must come from; absent:
+    // updates are never checked (so a model made in a test stays on loopback).
+    std::optional<Updates::Source> updates;
     // Opens a web address in the browser (update fallback); the shell supplies it.
     std::function<void(const std::string&)> openURL;
     // Replaces the chat reader (tests); null: the native reader.

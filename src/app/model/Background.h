@@ -18,6 +18,14 @@ namespace vt {
 // Runs blocking core work off the GUI thread. `co_await onWorker(...)` resumes
 // on the awaiting (GUI) thread with the work's result; an exception thrown by
 // the work is rethrown there unchanged.
+//
+// GCC 12 destroys a lambda that is made inside a co_await expression twice
+// (a double free once it captures a string, a path or a shared_ptr). So work
+// that owns anything is named first and handed over by name (it is moved from):
+//     auto work = [files = std::move(files)] { return read(files); };
+//     auto result = co_await onWorker(work);
+// A lambda written inside the call compiles only while it captures nothing
+// that needs destroying (pointers, numbers).
 namespace background {
 
 // The pool for short blocking calls (files, network).
@@ -35,28 +43,48 @@ struct Outcome<void> {
     std::exception_ptr error;
 };
 
+// Resumes on the awaiting thread with the outcome of work already running.
+template <class R>
+QCoro::Task<R> awaitOutcome(QFuture<Outcome<R>> future) {
+    Outcome<R> outcome = co_await future;
+    if (outcome.error) std::rethrow_exception(outcome.error);
+    if constexpr (!std::is_void_v<R>) co_return std::move(*outcome.value);
+}
+
 }  // namespace background
 
+// Not a coroutine itself: the work is handed to the pool before this returns,
+// so no coroutine frame holds a copy of the callable.
 template <class F>
-auto onWorker(F work, QThreadPool* pool = nullptr) -> QCoro::Task<std::invoke_result_t<F>> {
-    using R = std::invoke_result_t<F>;
+auto onWorker(F& work, QThreadPool* pool = nullptr) -> QCoro::Task<std::invoke_result_t<F&>> {
+    using R = std::invoke_result_t<F&>;
     using O = background::Outcome<R>;
     QThreadPool* target = pool ? pool : &background::workers();
-    O outcome = co_await QtConcurrent::run(target, [work = std::move(work)]() mutable {
+    QFuture<O> future = QtConcurrent::run(target, [task = std::move(work)]() mutable {
         O result;
         try {
             if constexpr (std::is_void_v<R>) {
-                work();
+                task();
             } else {
-                result.value.emplace(work());
+                result.value.emplace(task());
             }
         } catch (...) {
             result.error = std::current_exception();
         }
         return result;
     });
-    if (outcome.error) std::rethrow_exception(outcome.error);
-    if constexpr (!std::is_void_v<R>) co_return std::move(*outcome.value);
+    return background::awaitOutcome<R>(std::move(future));
+}
+
+// Work that owns nothing may be written in place.
+template <class F>
+    requires(!std::is_lvalue_reference_v<F>)
+auto onWorker(F&& work, QThreadPool* pool = nullptr) -> QCoro::Task<std::invoke_result_t<F&>> {
+    static_assert(std::is_trivially_destructible_v<std::remove_cvref_t<F>>,
+                  "Name this work first and pass it by name: auto work = [...] { ... }; co_await onWorker(work); "
+                  "(GCC 12 destroys a capturing lambda made inside co_await twice; see Background.h)");
+    F named = std::move(work);
+    return onWorker(named, pool);
 }
 
 // Waits on the model's clock without blocking the GUI thread; false when `stop` ended it early.

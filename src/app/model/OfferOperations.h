@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/AccountEpoch.h"
 #include "model/AppModel.h"
 
 namespace vt {
@@ -16,7 +17,10 @@ public:
     QCoro::Task<> loadMoreSubmissions();
 
 private:
+    void setAccepting(const std::string& id, bool on);
+
     AppModel& model_;
+    AccountEpoch epoch_;
 };
 
 }  // namespace vt

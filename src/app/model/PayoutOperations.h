@@ -1,6 +1,9 @@
 #pragma once
 
+#include "model/AccountEpoch.h"
 #include "model/AppModel.h"
+
+#include <cstdint>
 
 namespace vt {
 
@@ -18,7 +21,15 @@ public:
     QCoro::Task<> redeem();
 
 private:
+    // Whether a load may still write: it is the newest and no sign-out came between.
+    bool current(uint64_t load, uint64_t epoch) const;
+    void beginSave();
+    void endSave();
+
     AppModel& model_;
+    AccountEpoch epoch_;
+    uint64_t lastLoad_ = 0;
+    int savesRunning_ = 0;
 };
 
 }  // namespace vt

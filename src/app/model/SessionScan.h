@@ -1,10 +1,23 @@
 #pragma once
 
 #include "model/AppModel.h"
+#include "model/SessionReadPool.h"
+
+#include <QPointer>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
 
 namespace vt {
 
-// The scan of local sessions: discovery and reading off the GUI thread, ledger states, and the estimates merged into the rows.
+// The scan of local sessions: discovery and reading off the GUI thread,
+// ledger states, and the estimates merged into the rows.
+//
+// Each refresh() starts a new generation and cancels the previous one: after
+// every wait a scan checks that its generation is still the current one and
+// otherwise changes nothing (no rows, no `scanning`, no estimates or errors).
 class SessionScan {
 public:
     explicit SessionScan(AppModel& model);
@@ -19,8 +32,42 @@ public:
     void apply();
     const std::map<std::string, ValueEstimate>& estimateCache() const;
 
+    // At most this many files are read at once.
+    static constexpr size_t readsInFlight = 4;
+    // Records per estimate call.
+    static constexpr size_t estimateSlice = 500;
+    static constexpr const char* estimateFailedMessage =
+        "Couldn't get estimates from Vellumtide. They'll show once it's reachable.";
+
 private:
+    // An identity read, with the size and time of the file when it was read.
+    struct CacheEntry {
+        int64_t byteSize = 0;
+        Instant modified;
+        SessionIdentity identity;
+    };
+    struct Listing;
+    using CancelFlag = std::shared_ptr<std::atomic<bool>>;
+
+    QCoro::Task<> scan(uint64_t generation, CancelFlag cancelled, Discovery discovery,
+                       std::set<SessionSource> sources);
+    std::vector<SessionRow> buildRows(const Listing& listing) const;
+    // False when the scan stopped being current.
+    QCoro::Task<bool> readIdentities(uint64_t generation, CancelFlag cancelled);
+    void take(const SessionReadPool::Result& result);
+    int rowOf(const std::filesystem::path& file) const;
+    QCoro::Task<> estimates(uint64_t generation, CancelFlag cancelled);
+    void fail(std::exception_ptr failure);
+    void substituteUnknown();
+    bool current(const QPointer<AppModel>& alive, uint64_t generation) const;
+    CancelFlag cancelFlag();
+
     AppModel& model_;
+    uint64_t generation_ = 0;
+    CancelFlag cancelled_;  // set when the current generation is superseded
+    std::map<std::filesystem::path, CacheEntry> cache_;
+    std::map<std::string, ValueEstimate> estimateCache_;
+    std::unordered_map<std::string, int> positions_;  // where the current scan put each file
 };
 
 }  // namespace vt

@@ -3,6 +3,10 @@
 #include "platform/WebLink.h"
 
 #include <QClipboard>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -16,10 +20,37 @@ bool SystemDesktopIntegration::openWebLink(const QString& url) {
     return QDesktopServices::openUrl(*checked);
 }
 
+namespace {
+
+void openContainingFolder(const std::filesystem::path& item) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(item.parent_path().string())));
+}
+
+}  // namespace
+
+// The file manager's own "show these items" call, asynchronous so that a
+// desktop without a file-manager service (or one that never answers) costs
+// the GUI thread nothing; any failure falls back to opening the folder.
 void SystemDesktopIntegration::showInFolder(const std::vector<std::filesystem::path>& items) {
     if (items.empty()) return;
-    const auto folder = items.front().parent_path();
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
+    const std::filesystem::path first = items.front();
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        openContainingFolder(first);
+        return;
+    }
+    QStringList uris;
+    for (const auto& item : items) uris << QUrl::fromLocalFile(QString::fromStdString(item.string())).toString();
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << uris << QString();
+    constexpr int timeoutMs = 2000;
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, timeoutMs));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [first](QDBusPendingCallWatcher* done) {
+        if (QDBusPendingReply<> reply = *done; reply.isError()) openContainingFolder(first);
+        done->deleteLater();
+    });
 }
 
 void SystemDesktopIntegration::chooseFiles(QWidget* parent, const QString& title, const QStringList& nameFilters,

@@ -1,14 +1,799 @@
 #include "sessions/SessionsView.h"
 
-#include <QLabel>
+#include "model/AppModel.h"
+#include "model/Background.h"
+#include "platform/DesktopIntegration.h"
+#include "sessions/SessionInspector.h"
+#include "sessions/SessionsStrings.h"
+#include "sessions/SessionsTableDelegate.h"
+#include "sessions/SessionsTableModel.h"
+#include "theme/Brand.h"
+#include "theme/BrandButton.h"
+#include "theme/BrandLabel.h"
+#include "theme/BrandPainter.h"
+#include "theme/Chip.h"
+#include "theme/EmptyState.h"
+#include "theme/Fonts.h"
+#include "theme/PageHeader.h"
+#include "theme/ReduceMotion.h"
+#include "theme/Spinner.h"
+#include "theme/SymbolIcon.h"
+#include "theme/Symbols.h"
+
+#include <QAbstractButton>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QKeyEvent>
+#include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <chrono>
 
 namespace vt {
 
-// Placeholder until the page is built.
-SessionsView::SessionsView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("This page is on its way."), this), 0, Qt::AlignCenter);
+namespace S = SessionsStrings;
+using P = SessionsPresenter;
+using Column = SessionColumns::Column;
+
+namespace {
+
+constexpr int searchWidth = 220;
+constexpr int slideMs = 200;
+// Row changes that move rows (a title arriving under a search, a new sort
+// key) re-sort at most this often, so a scan of thousands of files stays smooth.
+constexpr int rowsSettleMs = 50;
+constexpr int minuteMs = 60'000;
+
+const int columnWidths[SessionsTableModel::columnTotal] = {220, 108, 136, 92, 108};
+
+Instant systemNow() {
+    return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
+}
+
+// The rounded card the table lies on, with its 1-px inner outline.
+class TableCard : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        BrandPainter::card(p, QRectF(rect()));
+    }
+};
+
+// A thin vertical line in Brand::border.
+class Divider : public QWidget {
+public:
+    explicit Divider(QWidget* parent = nullptr) : QWidget(parent) { setFixedWidth(1); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), Brand::border.color());
+    }
+};
+
+// The inspector's close button: "xmark" at 11 px semibold in a 24 x 24
+// frame, padded 10, in Brand::mutedText.
+class CloseButton : public QAbstractButton {
+public:
+    static constexpr int frame = 24;
+    static constexpr int padding = 10;
+
+    explicit CloseButton(QWidget* parent) : QAbstractButton(parent) {
+        setFixedSize(frame + 2 * padding, frame + 2 * padding);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        const QRectF box(padding, padding, frame, frame);
+        if (underMouse()) BrandPainter::fill(p, box, BrandPainter::cornerRadius, Brand::muted.color());
+        Symbols::draw(p, box, QStringLiteral("xmark"), 11, Brand::mutedText.color());
+    }
+    void enterEvent(QEnterEvent*) override { update(); }
+    void leaveEvent(QEvent*) override { update(); }
+};
+
+SessionColumns::Column columnAt(int section) {
+    return SessionColumns::all[static_cast<size_t>(section)];
+}
+
+std::optional<P::SortColumn> sortColumnOf(int section) {
+    if (section == SessionsTableModel::activeColumn) return P::SortColumn::modified;
+    if (section == SessionsTableModel::estimateColumn) return P::SortColumn::estimateHigh;
+    return std::nullopt;
+}
+
+int sectionOf(P::SortColumn column) {
+    return column == P::SortColumn::modified ? SessionsTableModel::activeColumn : SessionsTableModel::estimateColumn;
+}
+
+bool onlyProgressDiffers(const SessionRow& a, const SessionRow& b) {
+    using Kind = SessionRow::State::Kind;
+    if (a.state.kind != Kind::uploading || b.state.kind != Kind::uploading) return false;
+    return a.session == b.session && a.identity == b.identity && a.estimate == b.estimate;
+}
+
+bool sameEmptyState(const P::EmptyState& a, const P::EmptyState& b) {
+    return a.kind == b.kind && a.title == b.title && a.message == b.message;
+}
+
+}  // namespace
+
+SessionsView::SessionsView(AppModel& model, QWidget* parent)
+    : QWidget(parent), model_(model), now_(systemNow) {
+    setWindowTitle(S::title);
+    presentTimer_ = new QTimer(this);
+    presentTimer_->setSingleShot(true);
+    presentTimer_->setInterval(0);
+    connect(presentTimer_, &QTimer::timeout, this, &SessionsView::presentNow);
+    rowsTimer_ = new QTimer(this);
+    rowsTimer_->setSingleShot(true);
+    connect(rowsTimer_, &QTimer::timeout, this, [this] {
+        rowsDirty_ = true;
+        presentNow();
+    });
+    minuteTimer_ = new QTimer(this);
+    minuteTimer_->setInterval(minuteMs);
+    connect(minuteTimer_, &QTimer::timeout, this, [this] { tableModel_->setNow(now_()); });
+    minuteTimer_->start();
+
+    buildLayout();
+    connectModel();
+    tableModel_->setDisplay(model_.display());
+    tableModel_->setNow(now_());
+    presentNow();
+}
+
+SessionsView::~SessionsView() = default;
+
+void SessionsView::setNow(std::function<Instant()> now) {
+    now_ = std::move(now);
+    tableModel_->setNow(now_());
+}
+
+// ---- layout ----------------------------------------------------------------
+
+void SessionsView::buildLayout() {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    auto* main = new QWidget(this);
+    auto* column = new QVBoxLayout(main);
+    column->setContentsMargins(28, 24, 28, 14);
+    column->setSpacing(14);
+    headerSlot_ = new QVBoxLayout;
+    headerSlot_->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(headerSlot_);
+
+    selectEligible_ = new BrandButton(S::selectEligible, BrandButton::Kind::Secondary, this);
+    selectEligible_->setSymbol(QStringLiteral("checkmark.circle"));
+    selectEligible_->setToolTip(S::selectEligibleHelp);
+    selectEligible_->setObjectName(QStringLiteral("selectEligible"));
+    connect(selectEligible_, &QAbstractButton::clicked, this, [this] {
+        model_.setSessionSelection(P::eligibleIDs(tableModel_->rows()));
+    });
+    refresh_ = new BrandButton(S::refresh, BrandButton::Kind::Secondary, this);
+    refresh_->setSymbol(QStringLiteral("arrow.clockwise"));
+    refresh_->setToolTip(S::refreshHelp);
+    refresh_->setObjectName(QStringLiteral("refresh"));
+    connect(refresh_, &QAbstractButton::clicked, this, [this] { model_.refresh(); });
+    send_ = new BrandButton(S::send, BrandButton::Kind::Primary, this);
+    send_->setSymbol(QStringLiteral("arrow.up.circle.fill"));
+    send_->setToolTip(S::sendHelp);
+    send_->setObjectName(QStringLiteral("send"));
+    connect(send_, &QAbstractButton::clicked, this, &SessionsView::sendChosen);
+    buildHeader(false);
+
+    column->addWidget(buildChipsRow());
+    column->addWidget(buildTableFrame(), 1);
+    column->addWidget(buildFooter());
+    row->addWidget(main, 1);
+
+    inspectorPane_ = new QWidget(this);
+    auto* pane = new QHBoxLayout(inspectorPane_);
+    pane->setContentsMargins(0, 0, 0, 0);
+    pane->setSpacing(0);
+    pane->addWidget(new Divider(inspectorPane_));
+    inspector_ = new SessionInspector(inspectorPane_);
+    pane->addWidget(inspector_);
+    inspectorPane_->setMaximumWidth(0);
+    inspectorPane_->hide();
+    row->addWidget(inspectorPane_);
+    connect(inspector_, &SessionInspector::sendRequested, this, [this](const std::filesystem::path& url) {
+        launch(model_.upload({url}, false));
+    });
+    connect(inspector_, &SessionInspector::showInFolderRequested, this,
+            [this](const std::filesystem::path& url) { revealInFolder({url}); });
+
+    close_ = new CloseButton(inspector_);
+    close_->setToolTip(S::closeDetails);
+    close_->setAccessibleName(S::closeDetails);
+    close_->setObjectName(QStringLiteral("closeDetails"));
+    connect(close_, &QAbstractButton::clicked, this, [this] { model_.setSessionSelection({}); });
+
+    slide_ = new QVariantAnimation(this);
+    slide_->setEasingCurve(QEasingCurve::OutCubic);
+    connect(slide_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { inspectorPane_->setMaximumWidth(value.toInt()); });
+    connect(slide_, &QVariantAnimation::finished, this, [this] {
+        if (!inspectorShown_) inspectorPane_->hide();
+    });
+}
+
+void SessionsView::buildHeader(bool stacked) {
+    // The buttons outlive the header: it is rebuilt when the inspector stacks it.
+    for (QWidget* button : {static_cast<QWidget*>(selectEligible_), static_cast<QWidget*>(refresh_),
+                            static_cast<QWidget*>(send_)})
+        button->setParent(this);
+    const QString subtitle = header_ ? header_->subtitleLabel()->text() : QString();
+    delete header_;
+    header_ = new PageHeader(S::title, subtitle, stacked);
+    header_->setObjectName(QStringLiteral("sessionsHeader"));
+    header_->addAction(selectEligible_);
+    header_->addAction(refresh_);
+    header_->addAction(send_);
+    for (QWidget* button : {static_cast<QWidget*>(selectEligible_), static_cast<QWidget*>(refresh_),
+                            static_cast<QWidget*>(send_)})
+        button->show();
+    headerSlot_->addWidget(header_);
+}
+
+QWidget* SessionsView::buildChipsRow() {
+    auto* bar = new QWidget(this);
+    auto* layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    chipsLayout_ = new QHBoxLayout;
+    chipsLayout_->setContentsMargins(0, 0, 0, 0);
+    chipsLayout_->setSpacing(8);
+    layout->addLayout(chipsLayout_);
+    layout->addStretch(1);
+    scanSpinner_ = new Spinner(14, bar);
+    scanSpinner_->hide();
+    layout->addWidget(scanSpinner_, 0, Qt::AlignVCenter);
+    searchField_ = new QLineEdit(bar);
+    searchField_->setPlaceholderText(S::searchPrompt);
+    searchField_->setClearButtonEnabled(true);
+    searchField_->setFixedWidth(searchWidth);
+    searchField_->setFont(Fonts::font(13));
+    searchField_->setAccessibleName(S::searchPrompt);
+    searchField_->setObjectName(QStringLiteral("sessionsSearch"));
+    connect(searchField_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (text == search_) return;
+        search_ = text;
+        rowsDirty_ = true;
+        scheduleChrome();
+    });
+    layout->addWidget(searchField_, 0, Qt::AlignVCenter);
+    return bar;
+}
+
+QWidget* SessionsView::buildTableFrame() {
+    auto* card = new TableCard(this);
+    auto* grid = new QGridLayout(card);
+    grid->setContentsMargins(1, 1, 1, 1);
+    table_ = new QTableView(card);
+    tableModel_ = new SessionsTableModel(this);
+    delegate_ = new SessionsTableDelegate(*tableModel_, this);
+    configureTable();
+    grid->addWidget(table_, 0, 0);
+    overlay_ = new QWidget(card);
+    overlay_->setObjectName(QStringLiteral("sessionsEmpty"));
+    // Room for the empty state's message at its full measure (360 plus insets).
+    overlay_->setMinimumWidth(416);
+    auto* overlayLayout = new QVBoxLayout(overlay_);
+    overlayLayout->setContentsMargins(0, 0, 0, 0);
+    grid->addWidget(overlay_, 0, 0, Qt::AlignCenter);
+    overlay_->hide();
+    return card;
+}
+
+void SessionsView::configureTable() {
+    table_->setModel(tableModel_);
+    table_->setItemDelegate(delegate_);
+    table_->setObjectName(QStringLiteral("sessionsTable"));
+    table_->setFrameShape(QFrame::NoFrame);
+    table_->setShowGrid(false);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setWordWrap(false);
+    table_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    table_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    table_->viewport()->setAutoFillBackground(false);  // the card shows through
+    table_->setAutoFillBackground(false);
+    QPalette palette = table_->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    table_->setPalette(palette);
+    table_->verticalHeader()->hide();
+    table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table_->verticalHeader()->setDefaultSectionSize(SessionsTableDelegate::rowHeight);
+    table_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(table_, &QWidget::customContextMenuRequested, this, &SessionsView::showContextMenu);
+
+    QHeaderView* header = table_->horizontalHeader();
+    header->setFont(Fonts::font(12, Fonts::medium));
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->setHighlightSections(false);
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setStretchLastSection(false);
+    header->setMinimumSectionSize(60);
+    for (int c = 0; c < SessionsTableModel::columnTotal; ++c) {
+        header->setSectionResizeMode(c, c == SessionsTableModel::sessionColumn ? QHeaderView::Stretch : QHeaderView::Fixed);
+        header->resizeSection(c, columnWidths[c]);
+    }
+    table_->setMinimumWidth(150);
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QHeaderView::sectionClicked, this, &SessionsView::onHeaderClicked);
+    connect(header, &QWidget::customContextMenuRequested, this, &SessionsView::showHeaderMenu);
+    header->setSortIndicator(sectionOf(sortOrder_.front().column),
+                             sortOrder_.front().ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+
+    connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &SessionsView::onTableSelectionChanged);
+}
+
+QWidget* SessionsView::buildFooter() {
+    auto* footer = new QWidget(this);
+    auto* layout = new QVBoxLayout(footer);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+
+    footerWarning_ = new QWidget(footer);
+    footerWarning_->setObjectName(QStringLiteral("estimateError"));
+    auto* warning = new QHBoxLayout(footerWarning_);
+    warning->setContentsMargins(0, 0, 0, 0);
+    warning->setSpacing(6);
+    warning->addWidget(new SymbolIcon(QStringLiteral("exclamationmark.triangle.fill"), 11.5, Brand::warn),
+                       0, Qt::AlignVCenter);
+    footerWarningText_ = new BrandLabel(QString(), 11.5, QFont::Normal, Brand::warn, footerWarning_);
+    footerWarningText_->setWordWrap(true);
+    warning->addWidget(footerWarningText_, 1);
+    footerWarning_->hide();
+    layout->addWidget(footerWarning_);
+
+    auto* info = new QHBoxLayout;
+    info->setContentsMargins(0, 0, 0, 0);
+    info->setSpacing(6);
+    info->addWidget(new SymbolIcon(QStringLiteral("info.circle"), 11.5, Brand::mutedText), 0, Qt::AlignTop);
+    footerNote_ = new BrandLabel(QString(), 11.5, QFont::Normal, Brand::mutedText, footer);
+    footerNote_->setWordWrap(true);
+    footerNote_->setObjectName(QStringLiteral("footerNote"));
+    info->addWidget(footerNote_, 1);
+    layout->addLayout(info);
+    return footer;
+}
+
+void SessionsView::connectModel() {
+    connect(&model_, &AppModel::rowsChanged, this, [this] {
+        rowsStale_ = true;
+        rowsDirty_ = true;
+        scheduleChrome();
+    });
+    connect(&model_, &AppModel::rowUpdated, this, &SessionsView::onRowUpdated);
+    for (auto signal : {&AppModel::showSubagentsChanged, &AppModel::sessionSourceFilterChanged}) {
+        connect(&model_, signal, this, [this] {
+            rowsDirty_ = true;
+            scheduleChrome();
+        });
+    }
+    connect(&model_, &AppModel::sessionSelectionChanged, this, [this] {
+        if (!writingSelection_) syncSelection();
+        scheduleChrome();
+    });
+    connect(&model_, &AppModel::displayChanged, this, [this] {
+        tableModel_->setDisplay(model_.display());
+        scheduleChrome();
+    });
+    for (auto signal : {&AppModel::scanningChanged, &AppModel::uploadingChanged, &AppModel::enabledSourcesChanged,
+                        &AppModel::estimateErrorChanged}) {
+        connect(&model_, signal, this, &SessionsView::scheduleChrome);
+    }
+}
+
+// ---- presentation ---------------------------------------------------------
+
+void SessionsView::scheduleRows(int delayMs) {
+    if (delayMs <= 0) {
+        rowsDirty_ = true;
+        scheduleChrome();
+    } else if (!rowsTimer_->isActive()) {
+        rowsTimer_->start(delayMs);
+    }
+}
+
+void SessionsView::scheduleChrome() {
+    chromeDirty_ = true;
+    if (!presentTimer_->isActive()) presentTimer_->start();
+}
+
+void SessionsView::presentNow() {
+    presentTimer_->stop();
+    if (rowsDirty_) presentRows();
+    if (chromeDirty_) presentChrome();
+}
+
+void SessionsView::presentRows() {
+    rowsDirty_ = false;
+    rowsStale_ = false;
+    rowsTimer_->stop();
+    const std::vector<SessionRow>& all = model_.rows();
+    std::vector<SessionRow> visible = model_.visibleRows();
+    // visibleRows keeps the model's order, so a walk finds each row's index.
+    std::vector<int> modelIndexOfVisible;
+    modelIndexOfVisible.reserve(visible.size());
+    size_t m = 0;
+    for (const SessionRow& row : visible) {
+        while (m < all.size() && all[m].id() != row.id()) ++m;
+        modelIndexOfVisible.push_back(m < all.size() ? static_cast<int>(m++) : -1);
+    }
+    const std::vector<int> order = P::shownOrder(visible, model_.sessionSourceFilter(), search_, sortOrder_);
+    std::vector<SessionRow> shown;
+    std::vector<int> indices;
+    shown.reserve(order.size());
+    indices.reserve(order.size());
+    for (int i : order) {
+        shown.push_back(std::move(visible[static_cast<size_t>(i)]));
+        indices.push_back(modelIndexOfVisible[static_cast<size_t>(i)]);
+    }
+    syncingSelection_ = true;
+    tableModel_->present(std::move(shown), std::move(indices), static_cast<int>(all.size()));
+    syncingSelection_ = false;
+    syncSelection();
+    chromeDirty_ = true;
+}
+
+void SessionsView::presentChrome() {
+    chromeDirty_ = false;
+    const std::vector<SessionRow>& shown = tableModel_->rows();
+    const auto chosenRows = P::chosen(shown, model_.sessionSelection());
+    const auto sendable = P::sendable(chosenRows);
+    const auto flagged = P::flagged(chosenRows);
+    const auto inspected = P::inspected(shown, model_.sessionSelection());
+
+    presentInspector(inspected);
+    const bool scanning = model_.scanning();
+    const bool uploading = model_.uploading();
+    const bool visibleEmpty = shown.empty() && visibleCount() == 0;
+    header_->setSubtitle(P::pageSubtitle(scanning, visibleEmpty, chosenRows, model_.ready(), model_.display()));
+    send_->setText(P::sendLabel(uploading, sendable.size(), flagged.size()));
+    send_->setEnabled(P::sendEnabled(uploading, sendable.size(), flagged.size()));
+    selectEligible_->setEnabled(std::any_of(shown.begin(), shown.end(), &P::isEligible));
+    refresh_->setBusy(scanning);
+    refresh_->setEnabled(!scanning);
+    scanSpinner_->setVisible(scanning);
+    table_->setAlternatingRowColors(!shown.empty());
+    presentChips();
+    presentOverlay();
+    presentFooter();
+}
+
+int SessionsView::visibleCount() const {
+    // Every visible row has one of the sources: no copy of the rows needed.
+    int count = 0;
+    for (SessionSource source : allSessionSources) count += model_.sessionCount(source);
+    return count;
+}
+
+void SessionsView::presentChips() {
+    const auto wanted = P::chips(visibleCount(), model_.enabledSources(),
+                                 model_.sessionSourceFilter(),
+                                 [this](SessionSource source) { return model_.sessionCount(source); });
+    if (wanted == chipsShown_) return;
+    chipsShown_ = wanted;
+    // Deferred: a chip may be the one whose click led here.
+    for (Chip* chip : chipWidgets_) {
+        chip->hide();
+        chip->deleteLater();
+    }
+    chipWidgets_.clear();
+    for (const P::Chip& spec : wanted) {
+        auto* chip = new Chip(spec.title, spec.count, spec.selected);
+        const std::optional<SessionSource> source = spec.source;
+        chip->setAction([this, source] {
+            model_.setSessionSourceFilter(P::chipClicked(model_.sessionSourceFilter(), source));
+        });
+        chipsLayout_->addWidget(chip, 0, Qt::AlignVCenter);
+        chipWidgets_.push_back(chip);
+    }
+}
+
+void SessionsView::presentOverlay() {
+    if (tableModel_->rowCount() > 0) {
+        overlay_->hide();
+        return;
+    }
+    const P::EmptyState state =
+        P::emptyState(model_.scanning(), model_.enabledSources().empty(), search_, model_.sessionSourceFilter());
+    overlay_->show();
+    if (overlayShown_ && sameEmptyState(*overlayShown_, state)) return;
+    overlayShown_ = state;
+    if (overlayContent_) {
+        overlayContent_->hide();
+        overlayContent_->deleteLater();  // its button may be the one being clicked
+    }
+    using K = P::EmptyState::Kind;
+    if (state.kind == K::reading) {
+        auto* box = new QWidget;
+        auto* layout = new QVBoxLayout(box);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(10);
+        layout->addWidget(new Spinner(20), 0, Qt::AlignHCenter);
+        layout->addWidget(new BrandLabel(state.message, 13, QFont::Normal, Brand::mutedText), 0, Qt::AlignHCenter);
+        overlayContent_ = box;
+    } else {
+        auto button = [this](const QString& text, BrandButton::Kind kind, auto action) {
+            auto* b = new BrandButton(text, kind);
+            connect(b, &QAbstractButton::clicked, this, action);
+            return b;
+        };
+        const auto openSources = [this] { model_.setSection(SidebarItem::sources); };
+        QWidget* action = nullptr;
+        switch (state.kind) {
+        case K::notLooking: action = button(S::openSources, BrandButton::Kind::Primary, openSources); break;
+        case K::noMatches:
+            action = button(S::clearSearch, BrandButton::Kind::Secondary, [this] { setSearch(QString()); });
+            break;
+        case K::noSessions: {
+            action = new QWidget;
+            auto* row = new QHBoxLayout(action);
+            row->setContentsMargins(0, 0, 0, 0);
+            row->setSpacing(8);
+            row->addWidget(button(S::refresh, BrandButton::Kind::Primary, [this] { model_.refresh(); }));
+            row->addWidget(button(S::openSources, BrandButton::Kind::Secondary, openSources));
+            break;
+        }
+        case K::noSourceSessions:
+            action = button(S::showAllSources, BrandButton::Kind::Secondary,
+                            [this] { model_.setSessionSourceFilter(std::nullopt); });
+            break;
+        case K::reading: break;
+        }
+        overlayContent_ = new EmptyState(state.symbol, state.title, state.message, action);
+    }
+    overlay_->layout()->addWidget(overlayContent_);
+}
+
+void SessionsView::presentFooter() {
+    const std::optional<QString>& error = model_.estimateError();
+    footerWarning_->setVisible(error.has_value());
+    footerWarningText_->setText(error.value_or(QString()));
+    footerNote_->setText(P::footerNote(model_.display()));
+}
+
+void SessionsView::presentInspector(const std::optional<SessionRow>& inspected) {
+    const bool open = inspected.has_value();
+    columns_.inspectorChanged(open);
+    applyColumns();
+    tableModel_->setInspecting(open);
+    if (open) {
+        inspector_->present(*inspected, model_.display(), model_.uploading(),
+                            QString::fromStdString(model_.setup().home.string()));
+        close_->move(inspector_->width() - close_->width(), 0);
+        close_->raise();
+    }
+    if (header_->stacked() != open) buildHeader(open);
+    if (open != inspectorShown_) slideInspector(open);
+}
+
+void SessionsView::slideInspector(bool open) {
+    inspectorShown_ = open;
+    const int full = SessionInspector::paneWidth + 1;
+    slide_->stop();
+    if (open) inspectorPane_->show();
+    const int duration = ReduceMotion::duration(slideMs);
+    if (duration <= 0 || !isVisible()) {
+        inspectorPane_->setMaximumWidth(open ? full : 0);
+        if (!open) inspectorPane_->hide();
+        return;
+    }
+    slide_->setDuration(duration);
+    slide_->setStartValue(inspectorPane_->maximumWidth());
+    slide_->setEndValue(open ? full : 0);
+    slide_->start();
+}
+
+void SessionsView::keyPressEvent(QKeyEvent* event) {
+    // Escape reaches the page when no child took it (the table and labels leave it).
+    if (event->matches(QKeySequence::Cancel) && inspectorOpen()) {
+        close_->click();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool SessionsView::inspectorOpen() const {
+    return inspectorShown_;
+}
+
+void SessionsView::applyColumns() {
+    for (int c = 0; c < SessionsTableModel::columnTotal; ++c) {
+        const bool hidden = !columns_.isShown(columnAt(c));
+        if (table_->isColumnHidden(c) != hidden) table_->setColumnHidden(c, hidden);
+    }
+}
+
+void SessionsView::setColumnVisibility(Column column, SessionColumns::Visibility visibility) {
+    columns_.setVisibility(column, visibility);
+    applyColumns();
+}
+
+// ---- model row changes --------------------------------------------------------
+
+void SessionsView::onRowUpdated(int index) {
+    if (rowsStale_ || index < 0 || index >= static_cast<int>(model_.rows().size())) {
+        scheduleRows();
+        return;
+    }
+    const SessionRow& now = model_.rows()[static_cast<size_t>(index)];
+    const int displayRow = tableModel_->displayRowOf(index);
+    if (displayRow < 0) {
+        // Not shown: it may have become so (read as a non-sub-agent, a title
+        // that matches the search). Visibility follows the model's rule for visibleRows.
+        const bool visible = model_.showSubagents() || !now.isSubagent();
+        if (visible && P::passesFilter(now, model_.sessionSourceFilter()) && P::matchesSearch(now, search_))
+            scheduleRows(rowsSettleMs);
+        scheduleChrome();
+        return;
+    }
+    const SessionRow& before = tableModel_->row(displayRow);
+    const bool moves = before.id() != now.id() || before.isSubagent() != now.isSubagent() ||
+                       before.session.source != now.session.source ||
+                       P::matchesSearch(before, search_) != P::matchesSearch(now, search_) ||
+                       P::sortKeysDiffer(before, now, sortOrder_);
+    const bool chrome = !onlyProgressDiffers(before, now);
+    tableModel_->replace(displayRow, now);
+    if (moves) scheduleRows(rowsSettleMs);
+    if (chrome) scheduleChrome();
+}
+
+// ---- selection -------------------------------------------------------------
+
+void SessionsView::syncSelection() {
+    QItemSelectionModel* selection = table_->selectionModel();
+    const auto& wanted = model_.sessionSelection();
+    const auto& rows = tableModel_->rows();
+    QItemSelection target;
+    const int last = SessionsTableModel::columnTotal - 1;
+    int start = -1;
+    for (int r = 0; r <= static_cast<int>(rows.size()); ++r) {
+        const bool in = r < static_cast<int>(rows.size()) && wanted.contains(rows[static_cast<size_t>(r)].id());
+        if (in && start < 0) start = r;
+        if (!in && start >= 0) {
+            target.select(tableModel_->index(start, 0), tableModel_->index(r - 1, last));
+            start = -1;
+        }
+    }
+    syncingSelection_ = true;
+    selection->select(target, QItemSelectionModel::ClearAndSelect);
+    syncingSelection_ = false;
+}
+
+void SessionsView::onTableSelectionChanged() {
+    if (syncingSelection_) return;
+    P::Ids ids;
+    for (const QModelIndex& index : table_->selectionModel()->selectedRows())
+        ids.insert(tableModel_->row(index.row()).id());
+    writingSelection_ = true;
+    model_.setSessionSelection(std::move(ids));
+    writingSelection_ = false;
+}
+
+std::vector<SessionRow> SessionsView::chosen() const {
+    return P::chosen(tableModel_->rows(), model_.sessionSelection());
+}
+
+void SessionsView::setSearch(const QString& text) {
+    searchField_->setText(text);  // textChanged updates search_
+}
+
+// ---- sorting and columns ----------------------------------------------------
+
+void SessionsView::onHeaderClicked(int section) {
+    const auto column = sortColumnOf(section);
+    if (column) {
+        sortOrder_ = P::sortClicked(sortOrder_, *column);
+        rowsDirty_ = true;
+        scheduleChrome();
+    }
+    const P::SortKey& first = sortOrder_.front();
+    table_->horizontalHeader()->setSortIndicator(sectionOf(first.column),
+                                                 first.ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+void SessionsView::showHeaderMenu(const QPoint& pos) {
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (Column column : SessionColumns::optional) {
+        const int section = static_cast<int>(column);
+        QAction* action = menu->addAction(tableModel_->headerData(section, Qt::Horizontal).toString());
+        action->setCheckable(true);
+        action->setChecked(columns_.isShown(column));
+        connect(action, &QAction::toggled, this, [this, column](bool shown) {
+            setColumnVisibility(column, shown ? SessionColumns::Visibility::visible
+                                              : SessionColumns::Visibility::hidden);
+        });
+    }
+    menu->popup(table_->horizontalHeader()->mapToGlobal(pos));
+}
+
+// ---- context menu and sending ------------------------------------------------
+
+QMenu* SessionsView::contextMenu(const QPoint& viewportPos) {
+    const QModelIndex index = table_->indexAt(viewportPos);
+    std::optional<std::filesystem::path> clicked;
+    if (index.isValid()) clicked = tableModel_->row(index.row()).id();
+    const P::Ids targets = P::contextTargets(clicked, P::ids(chosen()));
+    auto* menu = new QMenu(this);
+    QAction* sendAction = menu->addAction(S::menuSend);
+    sendAction->setEnabled(P::contextSendEnabled(model_.rows(), targets));
+    connect(sendAction, &QAction::triggered, this, [this, targets] { launch(model_.upload(targets, false)); });
+    QAction* reveal = menu->addAction(S::menuShowInFolder);
+    reveal->setEnabled(!targets.empty());
+    connect(reveal, &QAction::triggered, this, [this, targets] { revealInFolder(targets); });
+    return menu;
+}
+
+void SessionsView::showContextMenu(const QPoint& pos) {
+    QMenu* menu = contextMenu(pos);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(table_->viewport()->mapToGlobal(pos));
+}
+
+void SessionsView::revealInFolder(const P::Ids& urls) {
+    if (urls.empty()) return;
+    DesktopIntegration::instance().showInFolder(std::vector<std::filesystem::path>(urls.begin(), urls.end()));
+}
+
+void SessionsView::sendChosen() {
+    const auto chosenRows = chosen();
+    const P::SendAction action = P::sendAction(P::sendable(chosenRows), P::flagged(chosenRows));
+    if (action.confirm) {
+        askBeforeSendingFlagged();
+        return;
+    }
+    if (!action.urls.empty()) launch(model_.upload(action.urls, false));
+}
+
+void SessionsView::askBeforeSendingFlagged() {
+    confirmFlagged_ = true;
+    auto* box = new QMessageBox(QMessageBox::Warning, S::confirmTitle, S::confirmTitle, QMessageBox::NoButton, this);
+    box->setObjectName(QStringLiteral("confirmFlagged"));
+    box->setInformativeText(S::confirmMessage);
+    QPushButton* sendAnyway = box->addButton(S::confirmSend, QMessageBox::AcceptRole);
+    box->addButton(S::confirmCancel, QMessageBox::RejectRole);
+    box->setDefaultButton(sendAnyway);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    connect(box, &QMessageBox::finished, this, [this, box, sendAnyway] {
+        confirmFlagged_ = false;
+        if (box->clickedButton() == sendAnyway) sendFlagged();
+    });
+    confirm_ = box;
+    box->open();
+}
+
+void SessionsView::sendFlagged() {
+    const P::Ids urls = P::ids(P::flagged(chosen()));
+    if (!urls.empty()) launch(model_.upload(urls, true));
 }
 
 }  // namespace vt

@@ -1,19 +1,164 @@
 #pragma once
 
+#include "model/SessionRow.h"
+#include "sessions/SessionColumns.h"
+#include "sessions/SessionsPresenter.h"
+
+#include "text/Instant.h"
+
+#include <QMessageBox>
+#include <QPointer>
 #include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QHBoxLayout;
+class QLineEdit;
+class QMenu;
+class QMessageBox;
+class QTableView;
+class QTimer;
+class QAbstractButton;
+class QVBoxLayout;
+class QVariantAnimation;
 
 namespace vt {
 
 class AppModel;
+class BrandButton;
+class BrandLabel;
+class Chip;
+class PageHeader;
+class SessionInspector;
+class SessionsTableDelegate;
+class SessionsTableModel;
+class Spinner;
 
-// The page of the main window; built anew on every visit.
+// The Sessions page: header with its send flow, source chips and search,
+// the sessions table, the empty states and footer, and the inspector beside
+// the table. Built anew on every visit; keeps only view state (search, sort,
+// columns, the confirmation flag) and reads everything else from the model.
 class SessionsView : public QWidget {
     Q_OBJECT
 public:
     explicit SessionsView(AppModel& model, QWidget* parent = nullptr);
+    ~SessionsView() override;
+
+    // The wall clock that relative times are measured against (tests fix it).
+    void setNow(std::function<Instant()> now);
+
+    // ---- view state and parts, for the shell and tests --------------------
+    const QString& search() const { return search_; }
+    void setSearch(const QString& text);
+    const SessionsPresenter::SortOrder& sortOrder() const { return sortOrder_; }
+    const SessionColumns& columns() const { return columns_; }
+    void setColumnVisibility(SessionColumns::Column column, SessionColumns::Visibility visibility);
+    bool confirmingFlagged() const { return confirmFlagged_; }
+
+    QTableView* table() const { return table_; }
+    SessionsTableModel* tableModel() const { return tableModel_; }
+    QLineEdit* searchField() const { return searchField_; }
+    BrandButton* sendButton() const { return send_; }
+    BrandButton* selectEligibleButton() const { return selectEligible_; }
+    BrandButton* refreshButton() const { return refresh_; }
+    PageHeader* header() const { return header_; }
+    SessionInspector* inspector() const { return inspector_; }
+    bool inspectorOpen() const;
+    QMessageBox* confirmation() const { return confirm_; }
+    QWidget* emptyOverlay() const { return overlay_; }
+    const std::vector<Chip*>& chips() const { return chipWidgets_; }
+    BrandLabel* footerNote() const { return footerNote_; }
+    QWidget* footerWarning() const { return footerWarning_; }
+
+    // The rows shown and what the choice means, as the page sees them now.
+    std::vector<SessionRow> chosen() const;
+    // The context menu for a point in the table's viewport (not shown).
+    QMenu* contextMenu(const QPoint& viewportPos);
+    // The Send button's action.
+    void sendChosen();
+    // Runs pending presentation now (tests; normally a zero-time timer).
+    void presentNow();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void buildLayout();
+    QWidget* buildChipsRow();
+    QWidget* buildTableFrame();
+    QWidget* buildFooter();
+    void buildHeader(bool stacked);
+    void connectModel();
+    void configureTable();
+
+    void scheduleRows(int delayMs = 0);
+    void scheduleChrome();
+    void presentRows();
+    void presentChrome();
+    void presentChips();
+    int visibleCount() const;
+    void presentOverlay();
+    void presentFooter();
+    void presentInspector(const std::optional<SessionRow>& inspected);
+    void applyColumns();
+    void slideInspector(bool open);
+
+    void onRowUpdated(int index);
+    void onTableSelectionChanged();
+    void syncSelection();
+    void onHeaderClicked(int section);
+    void showHeaderMenu(const QPoint& pos);
+    void showContextMenu(const QPoint& pos);
+    void askBeforeSendingFlagged();
+    void sendFlagged();
+    void revealInFolder(const SessionsPresenter::Ids& urls);
+
     AppModel& model_;
+    std::function<Instant()> now_;
+
+    // View state.
+    SessionColumns columns_;
+    SessionsPresenter::SortOrder sortOrder_ = SessionsPresenter::defaultSortOrder();
+    QString search_;
+    bool confirmFlagged_ = false;
+
+    // Parts.
+    QVBoxLayout* headerSlot_ = nullptr;
+    PageHeader* header_ = nullptr;
+    BrandButton* selectEligible_ = nullptr;
+    BrandButton* refresh_ = nullptr;
+    BrandButton* send_ = nullptr;
+    QHBoxLayout* chipsLayout_ = nullptr;
+    std::vector<Chip*> chipWidgets_;
+    std::vector<SessionsPresenter::Chip> chipsShown_;
+    Spinner* scanSpinner_ = nullptr;
+    QLineEdit* searchField_ = nullptr;
+    QTableView* table_ = nullptr;
+    SessionsTableModel* tableModel_ = nullptr;
+    SessionsTableDelegate* delegate_ = nullptr;
+    QWidget* overlay_ = nullptr;
+    QWidget* overlayContent_ = nullptr;
+    std::optional<SessionsPresenter::EmptyState> overlayShown_;
+    QWidget* footerWarning_ = nullptr;
+    BrandLabel* footerWarningText_ = nullptr;
+    BrandLabel* footerNote_ = nullptr;
+    QWidget* inspectorPane_ = nullptr;
+    SessionInspector* inspector_ = nullptr;
+    QAbstractButton* close_ = nullptr;
+    QVariantAnimation* slide_ = nullptr;
+    QPointer<QMessageBox> confirm_;
+
+    // Presentation bookkeeping.
+    QTimer* presentTimer_ = nullptr;
+    QTimer* rowsTimer_ = nullptr;
+    QTimer* minuteTimer_ = nullptr;
+    bool rowsDirty_ = true;
+    bool rowsStale_ = true;  // the model replaced its rows since the last presentRows
+    bool chromeDirty_ = true;
+    bool syncingSelection_ = false;
+    bool writingSelection_ = false;
+    bool inspectorShown_ = false;
 };
 
 }  // namespace vt

@@ -41,35 +41,4 @@ ChatContentItem ChatContentItem::makeAttachment(std::u16string name, std::option
     return item;
 }
 
-EcmaValue ChatContentItem::toValue() const {
-    EcmaValue object = EcmaValue::object();
-    switch (type) {
-        case Type::Text:
-            object.set(u"type", EcmaValue::string(u"text"));
-            object.set(u"text", EcmaValue::string(text));
-            break;
-        case Type::Thinking:
-            object.set(u"type", EcmaValue::string(u"thinking"));
-            object.set(u"thinking", EcmaValue::string(text));
-            break;
-        case Type::ToolUse:
-            object.set(u"type", EcmaValue::string(u"tool_use"));
-            object.set(u"name", EcmaValue::string(name));
-            object.set(u"input", input);
-            break;
-        case Type::ToolResult:
-            object.set(u"type", EcmaValue::string(u"tool_result"));
-            object.set(u"name", EcmaValue::string(name));
-            object.set(u"content", EcmaValue::string(content));
-            if (isError) object.set(u"is_error", EcmaValue::boolean(true));
-            break;
-        case Type::Attachment:
-            object.set(u"type", EcmaValue::string(u"attachment"));
-            object.set(u"name", EcmaValue::string(name));
-            if (attachmentText) object.set(u"text", EcmaValue::string(*attachmentText));
-            break;
-    }
-    return object;
-}
-
 }  // namespace vt

@@ -29,9 +29,6 @@ struct ChatContentItem {
     static ChatContentItem makeToolResult(std::u16string name, std::u16string content, bool isError);
     static ChatContentItem makeAttachment(std::u16string name, std::optional<std::u16string> text = std::nullopt);
 
-    // The item's JSON object, keys in the order above.
-    EcmaValue toValue() const;
-
     friend bool operator==(const ChatContentItem&, const ChatContentItem&) = default;
 };
 

@@ -94,7 +94,7 @@ std::vector<ChatConversation> ChatFormatDetector::detect(std::u16string_view nam
         throw ChatReadError(notRecognised(name));
     }
 
-    return readJson(name, EcmaJson::parse(text));
+    return readJson(name, EcmaJson::parse(text, EcmaJson::budgetFor(2 * text.size())));
 }
 
 std::vector<ChatConversation> ChatFormatDetector::detectUtf8(std::u16string_view name, std::string_view bytes) const {
@@ -118,7 +118,7 @@ void ChatFormatDetector::detectUtf8(std::u16string_view name, std::string_view b
     } else if (readJsonArray(bytes, sink)) {
         return;
     } else {
-        conversations = readJson(name, EcmaJson::parseUtf8(bytes));
+        conversations = readJson(name, EcmaJson::parseUtf8(bytes, EcmaJson::budgetFor(bytes.size())));
     }
     for (auto& c : conversations) sink.take(std::move(c));
 }
@@ -149,6 +149,7 @@ bool ChatFormatDetector::readJsonArray(std::string_view bytes, const ChatConvers
 
     std::optional<size_t> chosen;
     size_t handed = 0;
+    const size_t budget = EcmaJson::budgetFor(bytes.size());
     const bool complete = EcmaJson::forEachElementUtf8(bytes, [&](EcmaValue&& element) {
         std::optional<ChatConversation> conversation;
         try {
@@ -166,7 +167,7 @@ bool ChatFormatDetector::readJsonArray(std::string_view bytes, const ChatConvers
         sink.take(std::move(*conversation));
         ++handed;
         return true;
-    });
+    }, budget);
     if (complete && chosen) return true;
     if (handed > 0) sink.withdraw(handed);
     return false;

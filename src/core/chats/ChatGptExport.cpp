@@ -174,7 +174,7 @@ void addAttachments(const EcmaValue& metadata, const EcmaValue& content, std::ve
 }
 
 EcmaValue toolInput(const std::u16string& text) {
-    std::optional<EcmaValue> parsed = EcmaJson::parse(text);
+    std::optional<EcmaValue> parsed = EcmaJson::parse(text, EcmaJson::budgetFor(2 * text.size()));
     if (parsed && parsed->isObject()) return std::move(*parsed);
     EcmaValue input = EcmaValue::object();
     input.set(u"text", EcmaValue::string(text));

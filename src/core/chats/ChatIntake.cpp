@@ -84,17 +84,6 @@ std::u16string manifestSentence(std::u16string_view name) {
                         u". Upload the ZIP from the app's data export, or all the files from the unzipped download.");
 }
 
-// Collects what a reading hands over.
-struct Collector {
-    Collector() = default;
-    Collector(const Collector&) = delete;
-    Collector& operator=(const Collector&) = delete;
-
-    std::vector<ChatConversation> conversations;
-    ChatConversationSink sink{[this](ChatConversation&& c) { conversations.push_back(std::move(c)); },
-                              [this](size_t n) { conversations.resize(conversations.size() - n); }};
-};
-
 // The sink, counting the conversations that stay handed over.
 ChatConversationSink counting(const ChatConversationSink& sink, size_t& count) {
     return {[&sink, &count](ChatConversation&& c) {
@@ -120,12 +109,6 @@ std::u16string ChatIntake::nameList(const std::vector<std::u16string>& names) {
         out += u" and " + std::u16string(more.begin(), more.end()) + u" more";
     }
     return out;
-}
-
-std::vector<ChatConversation> ChatIntake::readZip(const ChatFile& file) const {
-    Collector collector;
-    readZip(file, collector.sink);
-    return std::move(collector.conversations);
 }
 
 size_t ChatIntake::readZip(const ChatFile& file, const ChatConversationSink& sink) const {
@@ -157,13 +140,6 @@ size_t ChatIntake::readZip(const ChatFile& file, const ChatConversationSink& sin
                             u"your chats. In Takeout choose My Activity, then Gemini Apps.");
     }
     throw ChatReadError(file.name + u" has no conversations we recognize. Upload the ZIP from the app's data export.");
-}
-
-ChatIntake::Result ChatIntake::read(const std::vector<ChatFile>& files) const {
-    Collector collector;
-    Result result = read(files, collector.sink);
-    result.conversations = std::move(collector.conversations);
-    return result;
 }
 
 ChatIntake::Result ChatIntake::read(const std::vector<ChatFile>& files, const ChatConversationSink& sink) const {

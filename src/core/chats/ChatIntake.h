@@ -23,11 +23,10 @@ public:
 
     explicit ChatIntake(const ChatParserSet& parsers) : parsers_(parsers) {}
 
-    Result read(const std::vector<ChatFile>& files) const;
-    // The same, the conversations handed to the sink as they are read (a large
-    // ZIP entry's one by one) instead of collected; none of a file that failed.
+    // The conversations are handed to the sink as they are read (a large ZIP
+    // entry's one by one) instead of collected; none of a file that failed.
+    // Result::conversations stays empty.
     Result read(const std::vector<ChatFile>& files, const ChatConversationSink& sink) const;
-    std::vector<ChatConversation> readZip(const ChatFile& file) const;
 
     // "a, b, c, d and 2 more": the first four names, then the count of the rest.
     static std::u16string nameList(const std::vector<std::u16string>& names);

@@ -52,7 +52,7 @@ void appendHeaderLine(std::string& out, const ChatConversation& c) {
     out += "}\n";
 }
 
-// The JSON object of ChatContentItem::toValue.
+// The item's JSON object, keys in the order ChatContentItem lists them.
 void appendItem(std::string& out, const ChatContentItem& item) {
     using Type = ChatContentItem::Type;
     switch (item.type) {

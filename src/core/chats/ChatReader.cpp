@@ -25,14 +25,15 @@ namespace fs = std::filesystem;
 
 enum class Kind { Missing, Folder, File, Other };
 
-// What is at the path, following a symbolic link only to a file: a link to a
-// folder counts as Other so that the walk never leaves the dropped tree.
-Kind kindOf(const fs::path& path) {
+// What is at the path, following a symbolic link to a file. Inside the dropped
+// tree a link to a folder counts as Other so that the walk never leaves it; a
+// dropped location that is such a link is what the user meant, so it is followed.
+Kind kindOf(const fs::path& path, bool followFolderLink) {
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0) return Kind::Missing;
     bool link = S_ISLNK(st.st_mode);
     if (link && ::stat(path.c_str(), &st) != 0) return Kind::Missing;
-    if (S_ISDIR(st.st_mode)) return link ? Kind::Other : Kind::Folder;
+    if (S_ISDIR(st.st_mode)) return link && !followFolderLink ? Kind::Other : Kind::Folder;
     if (S_ISREG(st.st_mode)) return Kind::File;
     return Kind::Other;
 }
@@ -79,7 +80,7 @@ public:
             return;
         }
         ++visited_;
-        Kind kind = kindOf(path);
+        Kind kind = kindOf(path, depth == 0);
         if (kind == Kind::Folder) {
             if (depth >= ChatReader::kMaxDepth) {
                 walk.incomplete = true;
@@ -140,9 +141,12 @@ bool isZipName(const fs::path& path) {
     return extension == ".zip";
 }
 
+bool endsWithZip(std::u16string_view name) { return EcmaString::endsWithAsciiCaseless(name, u".zip"); }
+
+// A dropped link to a folder counts as the folder it names.
 bool isFolderItself(const fs::path& path) {
     struct stat st;
-    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace
@@ -200,7 +204,13 @@ ChatRead ChatReader::read(const std::vector<fs::path>& locations) const {
         } else {
             std::optional<std::string> bytes = readRegularFile(path);
             if (!bytes) continue;
-            file.bytes = std::move(*bytes);
+            if (endsWithZip(file.name)) {
+                // ".zip" alone is a hidden name without an extension: its bytes
+                // go over as text, and text never opens as an archive.
+                file.text = EcmaString::fromUtf8(*bytes);
+            } else {
+                file.bytes = std::move(*bytes);
+            }
         }
         files.push_back(std::move(file));
     }

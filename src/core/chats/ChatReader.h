@@ -33,7 +33,8 @@ public:
     // The folder walk: up to 2,000 visited entries, folders opened down to depth
     // 3 (a dropped folder is depth 0), entries sorted by path, "._" files skipped,
     // file names kept when they look like export files. Symbolic links to folders
-    // are not followed, and only regular files are kept.
+    // are not followed inside the walk (a dropped location that is one is), and
+    // only regular files are kept.
     static Walk files(const std::vector<std::filesystem::path>& locations);
 
     // Whether the last path component looks like an export file: .zip, .json,

@@ -68,6 +68,9 @@ ChatZipArchive::~ChatZipArchive() {
 }
 
 std::unique_ptr<ChatZipArchive> ChatZipArchive::open(std::string_view bytes) {
+    // libzip takes an empty buffer for a new, empty archive; no bytes hold no
+    // end-of-central-directory record, so they are no ZIP.
+    if (bytes.empty()) return nullptr;
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);

@@ -42,6 +42,23 @@ bool isClaudeHost(const std::string& host) {
            host[host.size() - kClaudeHost.size() - 1] == '.';
 }
 
+bool hasOnlyPlainCharacters(std::string_view text) {
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte == 0x7F || c == '\\') return false;
+    }
+    return true;
+}
+
+// "https://" in any case, then at least one character before the path.
+bool hasAuthority(std::string_view text) {
+    constexpr std::string_view kPrefix = "https://";
+    if (text.size() <= kPrefix.size()) return false;
+    if (lowerAscii(std::string(text.substr(0, kPrefix.size()))) != kPrefix) return false;
+    const char first = text[kPrefix.size()];
+    return first != '/' && first != '?' && first != '#';
+}
+
 bool isDataFile(const EcmaValue& file) {
     return file.stringAt(u"export_url") && file.stringAt(u"category") && file.stringAt(u"filename");
 }
@@ -51,20 +68,21 @@ bool isDataFile(const EcmaValue& file) {
 std::optional<std::string> ClaudeLinkList::checkedLink(std::u16string_view address) {
     std::string text = EcmaString::toUtf8(address);
     // A browser reads a backslash as a slash where other parsers keep it in the
-    // user information, so the two would see different hosts.
-    if (text.find('\\') != std::string::npos) return std::nullopt;
+    // user information, so the two would see different hosts. Blanks and
+    // control characters are refused for the same reason.
+    if (!hasOnlyPlainCharacters(text)) return std::nullopt;
+    // curl reads "https:///claude.ai/x" as having the host claude.ai; a browser
+    // sees no host there. Require an authority right after the scheme.
+    if (!hasAuthority(text)) return std::nullopt;
     std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
     if (!url || curl_url_set(url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return std::nullopt;
     CurlText scheme = part(url.get(), CURLUPART_SCHEME);
     CurlText host = part(url.get(), CURLUPART_HOST);
     if (!scheme || !host || lowerAscii(scheme.get()) != "https") return std::nullopt;
     if (part(url.get(), CURLUPART_USER) || part(url.get(), CURLUPART_PASSWORD)) return std::nullopt;
-    std::string lowerHost = lowerAscii(host.get());
-    if (!isClaudeHost(lowerHost)) return std::nullopt;
-    if (curl_url_set(url.get(), CURLUPART_HOST, lowerHost.c_str(), 0) != CURLUE_OK) return std::nullopt;
-    CurlText normalised = part(url.get(), CURLUPART_URL);
-    if (!normalised) return std::nullopt;
-    return std::string(normalised.get());
+    if (!isClaudeHost(lowerAscii(host.get()))) return std::nullopt;
+    // Offered as written: a pre-signed address must reach the server byte for byte.
+    return text;
 }
 
 std::optional<ClaudeLinkList> ClaudeLinkList::fromValue(const EcmaValue& value) {

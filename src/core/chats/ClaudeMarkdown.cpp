@@ -209,7 +209,7 @@ private:
             if (block) parameters.set(u"content", EcmaValue::string(*block));
             return ChatContentItem::makeToolUse(heading.name, std::move(parameters));
         }
-        std::optional<EcmaValue> parsed = EcmaJson::parse(*block);
+        std::optional<EcmaValue> parsed = EcmaJson::parse(*block, EcmaJson::budgetFor(2 * block->size()));
         if (parsed) return ChatContentItem::makeToolUse(heading.name, std::move(*parsed));
         EcmaValue input = EcmaValue::object();
         input.set(u"text", EcmaValue::string(*block));

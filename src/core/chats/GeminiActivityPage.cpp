@@ -102,7 +102,8 @@ std::vector<std::u16string_view> splitAtBreaks(std::u16string_view body) {
     size_t start = 0;
     for (size_t i = 0; i < body.size(); ++i) {
         if (body[i] != u'<') continue;
-        size_t j = skipSpace(body, i + 1);
+        // The name follows "<" at once: "< br>" is text, not a break.
+        size_t j = i + 1;
         if (!wordAt(body, j, u"br")) continue;
         j = skipSpace(body, j + 2);
         if (j < body.size() && body[j] == u'/') ++j;

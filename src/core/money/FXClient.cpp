@@ -42,7 +42,11 @@ FXResponse FXClient::fetch(const std::string& baseURL, const HttpClient& http)
 {
     HttpRequest request;
     request.url = endpoint(baseURL);
-    request.timeout = std::chrono::seconds(10);
+    request.idleTimeout = idleTimeout;
+    request.timeout = ceiling;
+    request.maxBodyBytes = maxReplyBytes;
+    // Followed as the platform follows them for a plain request, https only.
+    request.followRedirects = true;
     request.headers = {{"Accept", "application/json"}, {AppInfo::versionHeader, AppInfo::version()}};
     HttpResponse response = http.perform(request);
     if (response.status != 200)

@@ -22,6 +22,9 @@ JsonValue text(std::string_view value) {
     return JsonValue::string(std::string(value));
 }
 
+// What a path segment may hold as it is: the path's set without "/".
+constexpr std::string_view kSegmentAllowed = "-._~!$&'()*+,;=:@";
+
 }  // namespace
 
 APIClient::APIClient(std::string baseURL, std::shared_ptr<const HttpClient> session, TokenProvider token)
@@ -35,9 +38,12 @@ APIClient APIClient::cancellable(const std::atomic<bool>* cancelled) const {
 
 HttpRequest APIClient::request(std::string_view path, const char* method, const JsonValue* body, bool auth) const {
     HttpRequest built;
-    built.url = baseURL_ + PercentEncoding::encoded(path, PercentEncoding::pathAllowed);
+    // Paths arrive ready: fixed text plus ids already made into segments.
+    built.url = baseURL_ + std::string(path);
     built.method = method;
-    built.timeout = kTimeout;
+    built.idleTimeout = idleTimeout;
+    built.timeout = ceiling;
+    built.maxBodyBytes = maxReplyBytes;
     built.cancelled = cancelled_;
     built.headers = {{AppInfo::versionHeader, AppInfo::version()}, {"accept", "application/json"}};
     if (auth) {
@@ -63,6 +69,11 @@ JsonValue APIClient::send(const HttpRequest& request) const {
     auto value = JsonReader::parseOnce(response.body);
     if (!value) throw DecodingError("the reply is not JSON");
     return std::move(*value);
+}
+
+std::string APIClient::pathSegment(std::string_view id) {
+    if (id.empty() || id == "." || id == "..") throw APIError::invalid(badIdMessage);
+    return PercentEncoding::encoded(id, kSegmentAllowed);
 }
 
 APIError APIClient::error(long status, std::string_view body) {
@@ -130,7 +141,7 @@ SubmissionsPage APIClient::submissions(int64_t page) const {
 
 void APIClient::accept(std::string_view offer) const {
     const JsonValue body = emptyObject();
-    const std::string path = "/api/extension/offers/" + std::string(offer) + "/accept";
+    const std::string path = "/api/extension/offers/" + pathSegment(offer) + "/accept";
     WireReader(send(request(path, "POST", &body, true)), "Accepted").boolean("accepted");
 }
 
@@ -173,13 +184,13 @@ Prepared APIClient::prepare(const JsonValue& body) const {
 
 Prepared APIClient::resume(std::string_view uploadId) const {
     const JsonValue body = emptyObject();
-    const std::string path = "/api/contribute/uploads/" + std::string(uploadId) + "/resume";
+    const std::string path = "/api/contribute/uploads/" + pathSegment(uploadId) + "/resume";
     return Prepared::decode(send(request(path, "POST", &body, true)));
 }
 
 std::map<std::string, AnyDecodable> APIClient::complete(std::string_view uploadId) const {
     const JsonValue body = emptyObject();
-    const std::string path = "/api/contribute/uploads/" + std::string(uploadId) + "/complete";
+    const std::string path = "/api/contribute/uploads/" + pathSegment(uploadId) + "/complete";
     const JsonValue reply = send(request(path, "POST", &body, true));
     if (!reply.isObject()) throw DecodingError("the reply is not a JSON object");
     std::map<std::string, AnyDecodable> members;

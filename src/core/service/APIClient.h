@@ -25,8 +25,9 @@ namespace vt {
 
 // The client of the service's HTTPS JSON API. Immutable and stateless: any
 // number of calls may run at once from any thread. Every call is one attempt
-// (30-second time-out, no redirects, no retry) and fails with an APIError,
-// except that a success reply that does not decode fails with DecodingError.
+// (30 seconds without a byte ends it, no redirects, no retry, replies up to
+// 16 MB) and fails with an APIError, except that a success reply that does not
+// decode fails with DecodingError.
 class APIClient {
 public:
     // Gives the current access token; asked once per authenticated call, from
@@ -63,9 +64,17 @@ public:
     // Maps an unsuccessful status and its reply body to the user's error.
     static APIError error(long status, std::string_view body);
 
-private:
-    static constexpr auto kTimeout = std::chrono::seconds(30);
+    static constexpr auto idleTimeout = std::chrono::seconds(30);
+    static constexpr auto ceiling = std::chrono::minutes(5);
+    static constexpr uint64_t maxReplyBytes = 16u << 20;
+    static constexpr const char* badIdMessage = "Vellumtide sent an id that isn't valid.";
 
+    // An id from the service as one path segment: percent-encoded so that no
+    // "/" or "?" of its own changes the address, and never "", "." or "..".
+    // Throws APIError invalid with badIdMessage.
+    static std::string pathSegment(std::string_view id);
+
+private:
     HttpRequest request(std::string_view path, const char* method, const JsonValue* body, bool auth) const;
     JsonValue send(const HttpRequest& request) const;
 

@@ -5,6 +5,8 @@
 #include <openssl/x509.h>
 
 #include <cctype>
+#include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <memory>
@@ -59,19 +61,66 @@ struct ListCleanup {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
+using SteadyClock = std::chrono::steady_clock;
+
 // State shared with libcurl's callbacks during one perform.
 struct Transfer {
     const HttpRequest& request;
     HttpResponse& response;
+    std::chrono::milliseconds idleLimit{0};
     FILE* input = nullptr;
     FILE* output = nullptr;
     bool localFileFailed = false;
     bool cancelled = false;
+    bool idleExpired = false;
+    bool tooLarge = false;
+    long replyStatus = 0;  // of the reply whose headers are arriving
+    SteadyClock::time_point lastActivity = SteadyClock::now();
+    uint64_t lastUploaded = 0;
+    uint64_t lastDownloaded = 0;
+
+    void moved() { lastActivity = SteadyClock::now(); }
+    bool overCap(uint64_t bytes) const { return request.maxBodyBytes != 0 && bytes > request.maxBodyBytes; }
 };
+
+// The status of an "HTTP/x yyy" line, 0 when it holds none.
+long statusOf(std::string_view line) {
+    const auto blank = line.find(' ');
+    if (blank == std::string_view::npos) return 0;
+    const std::string_view digits = line.substr(blank + 1, 3);
+    long status = 0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), status);
+    return status;
+}
+
+// A reply that will be followed elsewhere brings no body of interest.
+bool isFollowedRedirect(const Transfer& transfer) {
+    return transfer.request.followRedirects && transfer.replyStatus >= 300 && transfer.replyStatus <= 399;
+}
+
+// Refuses a reply whose announced length exceeds the cap before any of its
+// body is read.
+bool announcedLengthFits(Transfer& transfer, std::string_view value) {
+    if (transfer.request.maxBodyBytes == 0 || isFollowedRedirect(transfer)) return true;
+    uint64_t announced = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), announced);
+    const bool beyondRange = error == std::errc::result_out_of_range;
+    const bool read = error == std::errc() && end == value.data() + value.size();
+    if (beyondRange || (read && transfer.overCap(announced))) {
+        transfer.tooLarge = true;
+        return false;
+    }
+    return true;
+}
 
 size_t onBody(char* data, size_t size, size_t count, void* context) {
     auto* transfer = static_cast<Transfer*>(context);
     const size_t length = size * count;
+    transfer->moved();
+    if (transfer->overCap(transfer->response.bodyBytes + length)) {
+        transfer->tooLarge = true;
+        return 0;
+    }
     if (transfer->output) {
         if (std::fwrite(data, 1, length, transfer->output) != length) {
             transfer->localFileFailed = true;
@@ -87,12 +136,16 @@ size_t onBody(char* data, size_t size, size_t count, void* context) {
 size_t onHeader(char* data, size_t size, size_t count, void* context) {
     auto* transfer = static_cast<Transfer*>(context);
     const size_t length = size * count;
+    transfer->moved();
     const std::string_view line = trimmed(std::string_view(data, length));
     if (line.starts_with("HTTP/")) {
         transfer->response.headers.clear();  // a new reply (interim or after a redirect)
+        transfer->replyStatus = statusOf(line);
     } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
-        transfer->response.headers.emplace_back(lowerCased(trimmed(line.substr(0, colon))),
-                                                std::string(trimmed(line.substr(colon + 1))));
+        std::string name = lowerCased(trimmed(line.substr(0, colon)));
+        const std::string_view value = trimmed(line.substr(colon + 1));
+        if (name == "content-length" && !announcedLengthFits(*transfer, value)) return 0;
+        transfer->response.headers.emplace_back(std::move(name), std::string(value));
     }
     return length;
 }
@@ -100,6 +153,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* context) {
 size_t onRead(char* buffer, size_t size, size_t count, void* context) {
     auto* transfer = static_cast<Transfer*>(context);
     const size_t got = std::fread(buffer, 1, size * count, transfer->input);
+    if (got > 0) transfer->moved();
     if (got == 0 && std::ferror(transfer->input)) {
         transfer->localFileFailed = true;
         return CURL_READFUNC_ABORT;
@@ -113,6 +167,18 @@ int onProgress(void* context, curl_off_t downloadTotal, curl_off_t downloaded, c
     const HttpRequest& request = transfer->request;
     if (request.cancelled && request.cancelled->load()) {
         transfer->cancelled = true;
+        return 1;
+    }
+    // Idle limit: restarts whenever a byte moves either way, so a slow but
+    // steady transfer goes on while a silent one ends.
+    const auto up = static_cast<uint64_t>(uploaded);
+    const auto down = static_cast<uint64_t>(downloaded);
+    if (up != transfer->lastUploaded || down != transfer->lastDownloaded) {
+        transfer->lastUploaded = up;
+        transfer->lastDownloaded = down;
+        transfer->moved();
+    } else if (transfer->idleLimit.count() > 0 && SteadyClock::now() - transfer->lastActivity >= transfer->idleLimit) {
+        transfer->idleExpired = true;
         return 1;
     }
     if (request.onProgress) {
@@ -135,6 +201,8 @@ CURLcode addExtraCa(CURL*, void* sslContext, void* context) {
 
 HttpError::Kind kindOf(CURLcode code, const Transfer& transfer) {
     if (transfer.cancelled) return HttpError::Kind::Cancelled;
+    if (transfer.idleExpired) return HttpError::Kind::TimedOut;
+    if (transfer.tooLarge) return HttpError::Kind::TooLarge;
     if (transfer.localFileFailed) return HttpError::Kind::LocalFile;
     switch (code) {
     case CURLE_OPERATION_TIMEDOUT:
@@ -288,14 +356,16 @@ HttpResponse HttpClient::perform(const HttpRequest& request) const {
     transfer.input = input.get();
     transfer.output = output.get();
 
-    const auto timeout = hooks_.timeout.value_or(request.timeout);
+    const auto ceiling = hooks_.ceiling.value_or(request.timeout);
+    transfer.idleLimit = hooks_.timeout.value_or(request.idleTimeout);
 
     curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https");
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(ceiling.count()));
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(transfer.idleLimit.count()));
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
@@ -306,7 +376,7 @@ HttpResponse HttpClient::perform(const HttpRequest& request) const {
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
     if (request.followRedirects) {
         curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
+        curl_easy_setopt(handle, CURLOPT_MAXREDIRS, request.maxRedirects);
         curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
         curl_easy_setopt(handle, CURLOPT_UNRESTRICTED_AUTH, 0L);
     } else {
@@ -337,6 +407,7 @@ HttpResponse HttpClient::perform(const HttpRequest& request) const {
         curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA, &*hooks_.extraCaFile);
     }
 
+    transfer.moved();
     const CURLcode code = curl_easy_perform(handle);
     if (output && std::fflush(output.get()) != 0) transfer.localFileFailed = true;
     if (code != CURLE_OK || transfer.localFileFailed) fail(kindOf(code, transfer), code);

@@ -31,8 +31,10 @@ public:
         // curl connect-to entries, "host:port:127.0.0.1:realport", for
         // addresses whose port is fixed (for example the build's update feed).
         std::vector<std::string> connectTo;
-        // Replaces every call's time-out, so time-out tests take milliseconds.
+        // Replaces every call's idle limit, so time-out tests take moments.
         std::optional<std::chrono::milliseconds> timeout;
+        // Replaces every call's overall ceiling.
+        std::optional<std::chrono::milliseconds> ceiling;
     };
 
     HttpClient();

@@ -18,6 +18,8 @@ const char* HttpError::describe(Kind kind) {
         return "The request was cancelled.";
     case Kind::LocalFile:
         return "A local file could not be read or written.";
+    case Kind::TooLarge:
+        return "The reply was larger than allowed.";
     case Kind::Other:
         break;
     }

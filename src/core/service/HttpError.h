@@ -10,12 +10,13 @@ namespace vt {
 class HttpError : public std::runtime_error {
 public:
     enum class Kind {
-        TimedOut,           // the call's total time-out passed
+        TimedOut,           // no byte moved for the idle limit, or the ceiling passed
         ConnectFailed,      // host not found, refused, unreachable
         ConnectionDropped,  // the peer closed or reset mid-exchange
         Tls,                // handshake or certificate check failed
         Cancelled,          // progress callback or cancel flag stopped it
         LocalFile,          // the body file could not be read or the reply file written
+        TooLarge,           // the reply body is (or is announced) larger than the request allows
         Other,              // anything else (bad address, protocol error, too many redirects)
     };
 

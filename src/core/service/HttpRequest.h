@@ -41,13 +41,26 @@ struct HttpRequest {
     // holds whatever arrived; the caller removes it.
     std::optional<std::filesystem::path> responseFile;
 
-    // Total time allowed for the whole exchange; zero means no limit.
-    std::chrono::milliseconds timeout{30000};
+    // The exchange fails once no byte has moved in either direction for this
+    // long (connecting included); zero means no such limit. A slow but steady
+    // transfer never trips it.
+    std::chrono::milliseconds idleTimeout{30000};
+
+    // Ceiling on the whole exchange, however steadily bytes arrive; zero means
+    // no ceiling.
+    std::chrono::milliseconds timeout{std::chrono::minutes(5)};
+
+    // Largest reply body accepted; zero means no limit. A reply that announces
+    // a larger Content-Length is refused before its body is read, and one that
+    // sends more is cut off there (HttpError TooLarge).
+    uint64_t maxBodyBytes = 0;
 
     // Service calls never follow redirects (a 3xx comes back as the reply);
-    // downloads may ask for it. A custom "authorization" header is never sent
-    // to another host.
+    // downloads, the manifest and the rate follow up to maxRedirects, to https
+    // addresses only. A custom "authorization" header is never sent to
+    // another host.
     bool followRedirects = false;
+    long maxRedirects = 5;
 
     // Called during the transfer; return false to cancel it. May be called
     // often and from the performing thread only.

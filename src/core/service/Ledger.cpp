@@ -6,7 +6,10 @@
 #include "text/JsonWriter.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <ctime>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,9 +19,15 @@ namespace {
 
 enum class ReadResult { Ok, Missing, Failed };
 
-ReadResult readWholeFile(const std::filesystem::path& file, std::string& out) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+// The whole file when it is a regular file. Opened without blocking, so a
+// FIFO put in its place fails instead of hanging the program.
+ReadResult readWholeFile(const std::filesystem::path& file, std::string& out, struct stat& info) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return ReadResult::Failed;
+    }
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -32,6 +41,67 @@ ReadResult readWholeFile(const std::filesystem::path& file, std::string& out) {
     }
     ::close(fd);
     return ReadResult::Ok;
+}
+
+// An exclusive advisory lock on a file of its own beside the ledger (the
+// ledger itself is replaced by renames, so a lock on it would not hold).
+// Without the lock file (a missing folder) the work goes on unlocked: the
+// write then fails anyway and the entry stays in memory.
+class LockFile {
+public:
+    explicit LockFile(const std::filesystem::path& path)
+        : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600)) {
+        if (fd_ < 0) return;
+        while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~LockFile() {
+        if (fd_ >= 0) ::close(fd_);  // closing lets the lock go
+    }
+    LockFile(const LockFile&) = delete;
+    LockFile& operator=(const LockFile&) = delete;
+
+    // A count of the ledger's writes kept in the lock file, so that a process
+    // knows exactly whether the ledger changed since it last looked (times
+    // and inode numbers can repeat). Nothing without the lock file.
+    std::optional<uint64_t> generation() const {
+        uint64_t value = 0;
+        if (fd_ < 0) return std::nullopt;
+        const ssize_t got = ::pread(fd_, &value, sizeof value, 0);
+        if (got == 0) return 0;
+        if (got != static_cast<ssize_t>(sizeof value)) return std::nullopt;
+        return value;
+    }
+    void advance(uint64_t generation) {
+        if (fd_ < 0) return;
+        const uint64_t next = generation + 1;
+        if (::pwrite(fd_, &next, sizeof next, 0) != static_cast<ssize_t>(sizeof next)) {
+            // A lost count only makes the next record read the file again.
+            ::ftruncate(fd_, 0);
+        }
+    }
+
+private:
+    int fd_;
+};
+
+std::string utcStamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    ::gmtime_r(&now, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &parts);
+    return text;
+}
+
+// Renames without ever replacing what is at `to`.
+bool renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without the flag: a hard link fails on an existing name too.
+    if (::link(from.c_str(), to.c_str()) != 0) return false;
+    ::unlink(from.c_str());
+    return true;
 }
 
 }  // namespace
@@ -55,24 +125,64 @@ std::shared_ptr<Ledger> Ledger::inFolder(const std::filesystem::path& folder) {
 }
 
 Ledger::Ledger(std::filesystem::path file) : file_(std::move(file)) {
-    load();
+    std::lock_guard guard(lock_);
+    LockFile locked(lockFile());
+    mergeFromDisk(locked.generation());
 }
 
-void Ledger::load() {
-    std::string text;
-    const ReadResult result = readWholeFile(file_, text);
-    if (result == ReadResult::Missing) return;
-    if (result == ReadResult::Ok) {
-        if (auto decoded = decode(text)) {
-            entries_ = std::move(*decoded);
-            return;
-        }
+std::filesystem::path Ledger::lockFile() const {
+    auto path = file_;
+    path += lockSuffix;
+    return path;
+}
+
+Ledger::DiskState Ledger::stateOf(const struct stat& info, std::optional<uint64_t> generation) {
+    return DiskState{true, info.st_dev, info.st_ino, info.st_size, info.st_mtim, generation};
+}
+
+Ledger::Merge Ledger::mergeFromDisk(std::optional<uint64_t> generation) {
+    const bool sameGeneration = generation && seen_.generation == generation;
+    struct stat info {};
+    if (sameGeneration && ::stat(file_.c_str(), &info) == 0 && seen_ == stateOf(info, generation)) {
+        return Merge::unchanged;
     }
-    // Keep what could not be read rather than let the next record overwrite it.
-    auto aside = file_;
-    aside += corruptSuffix;
-    std::error_code error;
-    std::filesystem::rename(file_, aside, error);
+    std::string text;
+    switch (readWholeFile(file_, text, info)) {
+    case ReadResult::Missing:
+        seen_ = {};
+        return Merge::merged;
+    case ReadResult::Failed:
+        // Not the file's fault: leave it in place and never write over it.
+        return Merge::unreadable;
+    case ReadResult::Ok:
+        break;
+    }
+    auto decoded = decode(text);
+    if (!decoded) {
+        // Keep what could not be decoded rather than let this record replace it.
+        moveAside();
+        seen_ = {};
+        return Merge::merged;
+    }
+    // What is on disk is newer than what this process holds, except for the
+    // records it could not write yet.
+    for (const auto& key : unsaved_) {
+        const auto mine = entries_.find(key);
+        if (mine != entries_.end()) decoded->insert_or_assign(key, mine->second);
+    }
+    for (auto& [key, value] : entries_) decoded->try_emplace(key, value);
+    entries_ = std::move(*decoded);
+    seen_ = stateOf(info, generation);
+    return Merge::merged;
+}
+
+void Ledger::moveAside() const {
+    const std::string stem = file_.string() + corruptSuffix + "-" + utcStamp();
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        const std::string aside = attempt == 1 ? stem : stem + "-" + std::to_string(attempt);
+        if (renameNoReplace(file_, aside)) return;
+        if (errno != EEXIST) return;
+    }
 }
 
 std::optional<LedgerEntry> Ledger::entry(const std::filesystem::path& session) const {
@@ -95,8 +205,16 @@ SendState Ledger::sendState(const std::filesystem::path& session, int64_t byteSi
 void Ledger::record(const std::filesystem::path& session, const LedgerEntry& entry) {
     const std::string path = key(session);
     std::lock_guard guard(lock_);
+    LockFile locked(lockFile());
+    const std::optional<uint64_t> generation = locked.generation();
+    const Merge merge = mergeFromDisk(generation);
     entries_.insert_or_assign(path, entry);
-    writeFile(encode(entries_));
+    unsaved_.insert(path);
+    if (merge == Merge::unreadable || !writeFile(encode(entries_))) return;
+    unsaved_.clear();
+    locked.advance(generation.value_or(0));
+    struct stat info {};
+    if (::stat(file_.c_str(), &info) == 0) seen_ = stateOf(info, locked.generation());
 }
 
 double Ledger::newContentRatio(int64_t oldSize, int64_t newSize) {

@@ -3,10 +3,12 @@
 #include "service/AppInfo.h"
 #include "service/PercentEncoding.h"
 
+#include <curl/curl.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <openssl/sha.h>
 
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -50,12 +52,31 @@ struct QueryItem {
     std::optional<std::string> value;  // absent when written without "="
 };
 
+struct UrlFree {
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+
+// The query of an address parsed as a whole (RFC 3986), so that a "?" inside
+// the fragment is never taken for the query. Nothing when it does not parse
+// or has no query.
+std::optional<std::string> queryOf(std::string_view url) {
+    std::unique_ptr<CURLU, UrlFree> parsed(curl_url());
+    if (!parsed || url.find('\0') != std::string_view::npos) return std::nullopt;
+    const std::string text(url);
+    if (curl_url_set(parsed.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+        return std::nullopt;
+    char* query = nullptr;
+    if (curl_url_get(parsed.get(), CURLUPART_QUERY, &query, 0) != CURLUE_OK || !query) return std::nullopt;
+    std::string result(query);
+    curl_free(query);
+    return result;
+}
+
 // The query items of an address; none when it has no query or a malformed escape.
 std::vector<QueryItem> queryItems(std::string_view url) {
-    const auto mark = url.find('?');
-    if (mark == std::string_view::npos) return {};
-    std::string_view query = url.substr(mark + 1);
-    query = query.substr(0, query.find('#'));
+    const std::optional<std::string> whole = queryOf(url);
+    if (!whole) return {};
+    std::string_view query = *whole;
     std::vector<QueryItem> items;
     while (true) {
         const auto end = query.find('&');

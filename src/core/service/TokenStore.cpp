@@ -74,13 +74,15 @@ std::optional<std::string> trimmedUtf8(const std::string& bytes) {
     return bytes.substr(static_cast<std::size_t>(first), static_cast<std::size_t>(end - first));
 }
 
-// The whole content of a regular file; nothing for anything else or on any error.
-std::optional<std::string> readRegularFile(const std::filesystem::path& file) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+// The whole content of a regular file of this user; nothing for anything else
+// or on any error. Opened without blocking and without following a link, so a
+// FIFO or a link put in the token's place is refused rather than waited on.
+std::optional<std::string> readOwnRegularFile(const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
     if (fd < 0) return std::nullopt;
     std::optional<std::string> content;
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid()) {
         content.emplace();
         char buffer[4096];
         while (true) {
@@ -98,6 +100,13 @@ std::optional<std::string> readRegularFile(const std::filesystem::path& file) {
     return content;
 }
 
+// Whether the folder (followed, if it is a link) belongs to this user: a
+// token found in somebody else's folder could have been planted there.
+bool isOwnFolder(const std::filesystem::path& folder) {
+    struct stat info {};
+    return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
+}
+
 }  // namespace
 
 TokenStore::TokenStore(std::optional<std::filesystem::path> directory)
@@ -110,7 +119,8 @@ std::filesystem::path TokenStore::defaultDirectory() {
 }
 
 std::optional<std::string> TokenStore::read() const {
-    const auto bytes = readRegularFile(tokenFile());
+    if (!isOwnFolder(directory_)) return std::nullopt;
+    const auto bytes = readOwnRegularFile(tokenFile());
     if (!bytes) return std::nullopt;
     auto token = trimmedUtf8(*bytes);
     if (!token || token->empty()) return std::nullopt;

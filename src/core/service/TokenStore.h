@@ -23,7 +23,9 @@ public:
     const std::filesystem::path& directory() const { return directory_; }
 
     // The token trimmed of white space and line ends; absent when the file is
-    // missing, unreadable, not UTF-8 or blank.
+    // missing, unreadable, not UTF-8 or blank, and when the file or the folder
+    // (a link to one included) belongs to another user, or the file is no
+    // regular file (a FIFO is never waited on) or is a link.
     std::optional<std::string> read() const;
     // True when the token file now holds token exactly; false on any failure,
     // which leaves no temporary file behind.

@@ -24,6 +24,13 @@ namespace {
 
 constexpr auto kMinimumPutTimeout = std::chrono::seconds(60);
 constexpr double kAssumedBytesPerSecond = 50000.0;
+constexpr auto kMinimumPutCeiling = std::chrono::hours(1);
+constexpr double kSlowestBytesPerSecond = 5000.0;
+
+std::chrono::milliseconds atLeast(std::chrono::seconds floor, uint64_t byteCount, double bytesPerSecond) {
+    const double seconds = std::max(static_cast<double>(floor.count()), static_cast<double>(byteCount) / bytesPerSecond);
+    return std::chrono::milliseconds(static_cast<int64_t>(std::ceil(seconds * 1000.0)));
+}
 
 std::string sha256Hex(std::string_view bytes) {
     unsigned char digest[EVP_MAX_MD_SIZE];
@@ -70,9 +77,10 @@ bool parsesAsUrl(const std::string& text) {
 }
 
 // The size of the session file as it is now; a file that cannot be opened or
-// examined fails with the file system's error.
+// examined fails with the file system's error, and anything but a regular file
+// (a FIFO would block the open and then the upload for ever) fails too.
 int64_t readableFileSize(const std::filesystem::path& file) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         throw std::filesystem::filesystem_error("Can't read the session file", file,
                                                 std::error_code(errno, std::generic_category()));
@@ -84,6 +92,10 @@ int64_t readableFileSize(const std::filesystem::path& file) {
     if (result != 0) {
         throw std::filesystem::filesystem_error("Can't read the session file", file,
                                                 std::error_code(error, std::generic_category()));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        throw std::filesystem::filesystem_error("Can't read the session file", file,
+                                                std::make_error_code(std::errc::invalid_argument));
     }
     return static_cast<int64_t>(info.st_size);
 }
@@ -251,7 +263,9 @@ void Uploader::put(const Body& body, const Prepared& prepared, Progress& progres
         request.bodyFile = *body.file;
     else
         request.body = std::string(body.bytes);
-    request.timeout = putTimeout(static_cast<uint64_t>(body.size));
+    request.idleTimeout = putTimeout(static_cast<uint64_t>(body.size));
+    request.timeout = putCeiling(static_cast<uint64_t>(body.size));
+    request.maxBodyBytes = maxPutReplyBytes;
     bool sizeChanged = false;
     request.onProgress = [&](const HttpProgress& sent) {
         // The file is streamed as it is now: a different length means it
@@ -328,9 +342,11 @@ JsonValue Uploader::chatPrepareBody(const ChatRow& row) {
 }
 
 std::chrono::milliseconds Uploader::putTimeout(uint64_t byteCount) {
-    const double seconds = std::max(static_cast<double>(kMinimumPutTimeout.count()),
-                                    static_cast<double>(byteCount) / kAssumedBytesPerSecond);
-    return std::chrono::milliseconds(static_cast<int64_t>(std::ceil(seconds * 1000.0)));
+    return atLeast(kMinimumPutTimeout, byteCount, kAssumedBytesPerSecond);
+}
+
+std::chrono::milliseconds Uploader::putCeiling(uint64_t byteCount) {
+    return atLeast(kMinimumPutCeiling, byteCount, kSlowestBytesPerSecond);
 }
 
 int64_t Uploader::nonBlankLineCount(std::string_view text) {

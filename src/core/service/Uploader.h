@@ -56,9 +56,15 @@ public:
     static JsonValue prepareBody(const UploadItem& item);
     static JsonValue chatPrepareBody(const ChatRow& row);
 
-    // The PUT's time-out: the larger of 60 seconds and the time the bytes take
-    // at 50,000 bytes per second.
+    // The PUT's idle limit (no byte moved either way for that long): the
+    // larger of 60 seconds and the time the bytes take at 50,000 bytes per
+    // second.
     static std::chrono::milliseconds putTimeout(uint64_t byteCount);
+    // The PUT's overall ceiling: the larger of an hour and the time the bytes
+    // take at 5,000 bytes per second.
+    static std::chrono::milliseconds putCeiling(uint64_t byteCount);
+    // The PUT's reply is a short acknowledgement; more is refused.
+    static constexpr uint64_t maxPutReplyBytes = 64u << 10;
     // Lines (split at LF) that hold something besides white space.
     static int64_t nonBlankLineCount(std::string_view text);
     // Checks a presigned address and its headers before anything is sent;

@@ -17,7 +17,8 @@ namespace vt {
 // leave the tree); the root itself may be a link. Folders and files that
 // cannot be read are passed over. Names that are not valid UTF-8 are left
 // out: such a path could be neither shown, keyed nor written into JSON.
-// Order: depth first, the entries of each folder sorted by their bytes.
+// Order: depth first, the entries of each folder sorted by their bytes. The
+// walk holds a few descriptors at a time whatever the depth of the tree.
 class JsonlFileWalker {
 public:
     struct File {

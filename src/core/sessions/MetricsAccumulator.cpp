@@ -372,16 +372,17 @@ void MetricsAccumulator::addSignals(const JsonValue& record) {
         if (!first_ || stamp->isBefore(*first_)) first_ = stamp;
         if (!last_ || last_->isBefore(*stamp)) last_ = stamp;
     }
-    auto text = userText(record);
+    std::string storage;
+    const std::optional<std::string_view> text = userText(record, storage);
     if (!text) return;
-    if (auto query = userQuery(*text)) text = std::move(query);
-    const std::string normalizedText = Py::normalized(*text, std::numeric_limits<int64_t>::max());
+    const std::optional<std::string> query = userQuery(*text);
+    const std::string normalizedText = Py::normalized(query ? *query : *text, std::numeric_limits<int64_t>::max());
     if (normalizedText.empty() || startsWithBoilerplate(normalizedText)) return;
     if (!hasAtLeastTwoSpaces(normalizedText)) return;
     turns_.push_back(Turn{Py::key(normalizedText), Py::key(opener(normalizedText))});
 }
 
-std::optional<std::string> MetricsAccumulator::userText(const JsonValue& record) {
+std::optional<std::string_view> MetricsAccumulator::userText(const JsonValue& record, std::string& storage) {
     if (Py::truthy(record.find("isMeta"))) return std::nullopt;
     const JsonValue* type = record.find("type");
     const JsonValue* content = nullptr;
@@ -404,12 +405,14 @@ std::optional<std::string> MetricsAccumulator::userText(const JsonValue& record)
     }
     const auto blocks = blockTexts(content);
     if (!blocks || blocks->empty()) return std::nullopt;
-    std::string joined;
+    // One block, the common case, is viewed where it lies: a huge message is
+    // then not copied once more.
+    if (blocks->size() == 1) return blocks->front();
     for (size_t i = 0; i < blocks->size(); ++i) {
-        if (i > 0) joined.push_back('\n');
-        joined.append((*blocks)[i]);
+        if (i > 0) storage.push_back('\n');
+        storage.append((*blocks)[i]);
     }
-    return joined;
+    return std::string_view(storage);
 }
 
 std::optional<std::vector<std::string_view>> MetricsAccumulator::blockTexts(const JsonValue* content) {

@@ -42,8 +42,9 @@ public:
     // The record's time: its "timestamp" text, or else a plausible
     // "create_time" in seconds since 1970.
     static std::optional<Stamp> stampOf(const JsonValue& record);
-    // The human text of a user record, or nullopt.
-    static std::optional<std::string> userText(const JsonValue& record);
+    // The human text of a user record, or nullopt: a view of the record's one
+    // text block, or of several joined in `storage`.
+    static std::optional<std::string_view> userText(const JsonValue& record, std::string& storage);
     // The stripped text between the first "<user_query>" and the next "</user_query>".
     static std::optional<std::string> userQuery(std::string_view text);
     // The first 60 scalars of the text after each run of decimal digits became "#".

@@ -5,6 +5,7 @@
 #include <openssl/evp.h>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,7 +14,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <thread>
+#include <utility>
 
 namespace vt {
 
@@ -35,8 +42,6 @@ private:
     int fd_;
 };
 
-// A growable byte window over the file: [begin, end) holds bytes not yet
-// handed on as complete lines.
 class Sha256 {
 public:
     Sha256() : ctx_(EVP_MD_CTX_new()) {
@@ -60,11 +65,190 @@ private:
     EVP_MD_CTX* ctx_;
 };
 
-struct FreeDeleter {
-    void operator()(char* p) const { std::free(p); }
-};
-using Bytes = std::unique_ptr<char, FreeDeleter>;
+// The bytes of a line buffer: from malloc while small; above kMappedFrom an
+// anonymous mapping of their own, grown by mremap. A huge line then costs its
+// pages once: growing never copies, and letting go gives every page back at
+// once (freed heap memory can stay resident and count against the read).
+class Bytes {
+public:
+    static constexpr size_t kMappedFrom = 1 << 20;
 
+    Bytes() = default;
+    ~Bytes() { reset(); }
+    Bytes(Bytes&& other) noexcept
+        : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+    Bytes& operator=(Bytes&& other) noexcept {
+        if (this != &other) {
+            reset();
+            data_ = std::exchange(other.data_, nullptr);
+            size_ = std::exchange(other.size_, 0);
+        }
+        return *this;
+    }
+    Bytes(const Bytes&) = delete;
+    Bytes& operator=(const Bytes&) = delete;
+
+    char* get() const { return data_; }
+    explicit operator bool() const { return data_ != nullptr; }
+
+    // Grows (or first makes) the block to `size` bytes, keeping the first
+    // `used` ones; throws std::bad_alloc.
+    void resize(size_t size, size_t used) {
+        if (size <= kMappedFrom && !isMapped()) {
+            char* grown = static_cast<char*>(std::realloc(data_, size));
+            if (!grown) throw std::bad_alloc();
+            data_ = grown;
+        } else if (isMapped()) {
+            void* grown = ::mremap(data_, pages(size_), pages(size), MREMAP_MAYMOVE);
+            if (grown == MAP_FAILED) throw std::bad_alloc();
+            data_ = static_cast<char*>(grown);
+        } else {
+            void* mapped = ::mmap(nullptr, pages(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (mapped == MAP_FAILED) throw std::bad_alloc();
+            if (data_) std::memcpy(mapped, data_, used);
+            std::free(data_);
+            data_ = static_cast<char*>(mapped);
+        }
+        size_ = size;
+    }
+
+private:
+    bool isMapped() const { return data_ && size_ > kMappedFrom; }
+    static size_t pages(size_t size) {
+        static const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+        return (size + page - 1) / page * page;
+    }
+    void reset() {
+        if (!data_) return;
+        if (isMapped()) {
+            ::munmap(data_, pages(size_));
+        } else {
+            std::free(data_);
+        }
+        data_ = nullptr;
+        size_ = 0;
+    }
+
+    char* data_ = nullptr;
+    size_t size_ = 0;  // as asked for
+};
+
+// Hashes on a thread of its own while the reading thread parses: each chunk
+// is handed over as soon as it is read and hashed while its lines are parsed,
+// and the reader waits for the hash before it moves or overwrites the bytes.
+// One companion per reading thread, started on its first large file.
+class HashCompanion {
+public:
+    static HashCompanion& forThisThread() {
+        thread_local HashCompanion companion;
+        return companion;
+    }
+
+    HashCompanion(const HashCompanion&) = delete;
+    HashCompanion& operator=(const HashCompanion&) = delete;
+    ~HashCompanion() {
+        if (!worker_.joinable()) return;
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        worker_.join();
+    }
+
+    void start() {
+        if (!worker_.joinable()) worker_ = std::thread([this] { run(); });
+        hash_.emplace();
+        failed_ = false;
+    }
+
+    // Hashes [data, data + size) meanwhile; the bytes must stay put until wait().
+    void hash(const char* data, size_t size) {
+        {
+            std::lock_guard lock(mutex_);
+            pending_ = {data, size};
+        }
+        wake_.notify_all();
+    }
+
+    // Returns once the bytes handed over are hashed.
+    void wait() {
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [this] { return pending_.empty(); });
+    }
+
+    std::array<uint8_t, 32> finish() {
+        wait();
+        if (failed_) unreadable();
+        return hash_->finish();
+    }
+
+private:
+    HashCompanion() = default;
+
+    void run() {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            wake_.wait(lock, [this] { return stopping_ || !pending_.empty(); });
+            if (stopping_) return;
+            const std::string_view bytes = pending_;
+            lock.unlock();
+            try {
+                hash_->update(bytes.data(), bytes.size());
+            } catch (const SessionIdentityError&) {
+                failed_ = true;  // read by finish() after the hand-back below
+            }
+            lock.lock();
+            pending_ = {};
+            done_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    std::string_view pending_;
+    bool stopping_ = false;
+    bool failed_ = false;
+    std::optional<Sha256> hash_;
+    std::thread worker_;
+};
+
+// Hashing for one read: inline for a file of one chunk, where handing over
+// would cost more than it saves; on the companion otherwise. The destructor
+// waits for the companion, so no bytes are hashed after the read unwinds.
+class ReadHash {
+public:
+    explicit ReadHash(uint64_t fileSize)
+        : companion_(fileSize > SessionFileReader::kChunkSize ? &HashCompanion::forThisThread() : nullptr) {
+        if (companion_) companion_->start();
+    }
+    ~ReadHash() {
+        if (companion_) companion_->wait();
+    }
+    ReadHash(const ReadHash&) = delete;
+    ReadHash& operator=(const ReadHash&) = delete;
+
+    void hash(const char* data, size_t size) {
+        if (companion_) {
+            companion_->hash(data, size);
+        } else {
+            inline_.update(data, size);
+        }
+    }
+    // Before the bytes handed over move or change.
+    void settle() {
+        if (companion_) companion_->wait();
+    }
+    std::array<uint8_t, 32> finish() { return companion_ ? companion_->finish() : inline_.finish(); }
+
+private:
+    HashCompanion* companion_;
+    Sha256 inline_;
+};
+
+// A growable byte window over the file: [begin, end) holds bytes not yet
+// handed on as complete lines.
 class LineBuffer {
 public:
     // Each thread keeps its buffer between reads, so that reading many files
@@ -132,11 +316,8 @@ private:
     // The padding after `capacity` bytes is what lets every line, the last
     // one in the buffer included, be followed by kLinePadding readable bytes.
     void allocate(size_t capacity) {
-        char* grown = static_cast<char*>(std::realloc(data_.get(), capacity + SessionFileReader::kLinePadding));
-        if (!grown) throw std::bad_alloc();
-        data_.release();
-        data_.reset(grown);
-        std::memset(grown + capacity, 0, SessionFileReader::kLinePadding);
+        data_.resize(capacity + SessionFileReader::kLinePadding, end_);
+        std::memset(data_.get() + capacity, 0, SessionFileReader::kLinePadding);
         capacity_ = capacity;
     }
 
@@ -166,10 +347,11 @@ SessionFileReader::Result SessionFileReader::read(const std::filesystem::path& f
     // Read what the file held when it was opened; bytes appended meanwhile
     // belong to a later read, and a file cut short simply ends earlier.
     const auto limit = static_cast<uint64_t>(info.st_size);
-    Sha256 hash;
     LineBuffer buffer;
+    ReadHash hash(limit);
     uint64_t offset = 0;
     while (offset < limit) {
+        hash.settle();
         buffer.reserveChunk();
         const size_t want = static_cast<size_t>(
             std::min<uint64_t>(std::min(buffer.writable(), kChunkSize), limit - offset));
@@ -179,7 +361,7 @@ SessionFileReader::Result SessionFileReader::read(const std::filesystem::path& f
             unreadable();
         }
         if (got == 0) break;
-        hash.update(buffer.writePointer(), static_cast<size_t>(got));
+        hash.hash(buffer.writePointer(), static_cast<size_t>(got));
         buffer.commit(static_cast<size_t>(got));
         offset += static_cast<uint64_t>(got);
         buffer.emitLines(onLine);

@@ -150,6 +150,22 @@ private:
 
 thread_local std::unique_ptr<JsonReader> ThreadJsonReader::reader_;
 
+// Whether parsing the line stays within the memory a read may take: the line
+// buffer holds the line once, and the parse may take twice the line plus a
+// fixed allowance, so that a read peaks under 64 MB + 3 times its longest
+// line. Ordinary lines are far below this; a long run of tiny values (a
+// hostile `{"x":[0,0,...]}`) is not, and its file is then unreadable rather
+// than a threat to the whole program. Lines up to a megabyte always fit.
+bool parseFitsMemory(std::string_view line) {
+    constexpr size_t kAlwaysFits = size_t{1} << 20;
+    constexpr size_t kAllowance = size_t{32} << 20;
+    if (line.size() <= kAlwaysFits) return true;
+    size_t estimate = JsonReader::memoryEstimate(line);
+    // A line that needs repair is copied, and the copy parsed, once more.
+    if (!Utf8Repair::isValid(line)) estimate += 2 * line.size();
+    return estimate <= 2 * line.size() + kAllowance;
+}
+
 // The state of one read: the identity being filled, its screen and accumulator.
 class IdentityBuilder {
 public:
@@ -160,6 +176,7 @@ public:
             metrics_.addInvalidLine();
             return;
         }
+        if (!parseFitsMemory(line)) throw SessionIdentityError(SessionIdentityError::Code::unreadable);
         bool forSignals = true;
         JsonReader& json = ThreadJsonReader::get();
         // Lines come from SessionFileReader, which pads each one.
@@ -288,15 +305,6 @@ std::optional<std::string> codexAgentId(const JsonValue& record) {
     if (!payload) return std::nullopt;
     static constexpr std::array<std::string_view, 3> kKeys = {"agent_nickname", "agent_path", "agent_role"};
     return firstNonEmpty(*payload, kKeys);
-}
-
-std::optional<std::pair<std::string, std::string>> conversationalMessage(const JsonValue& record,
-                                                                         std::string_view type,
-                                                                         const std::optional<std::string>& source) {
-    std::string storage;
-    const auto message = messageOf(record, type, source, storage);
-    if (!message) return std::nullopt;
-    return std::make_pair(std::string(message->role), std::string(message->text));
 }
 
 std::optional<std::string> titleFrom(std::string_view text) {

@@ -40,10 +40,6 @@ std::string_view contentTextView(const JsonValue* content, std::string& storage)
 // The building blocks of identity(), each a pure function.
 std::optional<std::string> sessionIdOf(const JsonValue& record, const std::optional<std::string>& source);
 std::optional<std::string> codexAgentId(const JsonValue& record);
-// The role ("user" or "assistant") and text of a conversational record.
-std::optional<std::pair<std::string, std::string>> conversationalMessage(const JsonValue& record,
-                                                                         std::string_view eventType,
-                                                                         const std::optional<std::string>& source);
 // The first line that is neither blank nor a tag, cut to 120 characters.
 std::optional<std::string> titleFrom(std::string_view text);
 

@@ -118,11 +118,27 @@ private:
     const Unit* units_;
     size_t size_;
     size_t pos_ = 0;
+    // Memory the values read so far may take, counted generously: each one in
+    // the shared vector (which may have doubled), then in its container's own
+    // vector, and each string's units with the allocation around them. A text
+    // whose values would take more than the budget is refused as a whole.
+    static constexpr size_t kElementCost = 3 * sizeof(EcmaValue) + 8;
+    static constexpr size_t kMemberCost = 3 * sizeof(EcmaValue::Member) + 8;
+    static constexpr size_t kContainerCost = 64;
+    bool charge(size_t bytes) {
+        charged_ += bytes;
+        return charged_ <= budget_;
+    }
+    static size_t stringCost(const std::u16string& text) { return 2 * text.size() + 32; }
+
     std::vector<Frame> stack_;
     EcmaValue::Array elements_;
     EcmaValue::Object members_;
+    size_t charged_ = 0;
 
 public:
+    size_t budget_ = EcmaJson::kUnlimited;
+
     // When set, the text must be an array, and each of its elements goes to
     // the callback as soon as it is complete instead of into the array; the
     // callback returns false to stop reading.
@@ -240,7 +256,7 @@ bool Parser<Unit>::parseScalar(EcmaValue& out) {
     char32_t c = peek();
     if (c == u'"') {
         std::u16string s;
-        if (!parseString(s)) return false;
+        if (!parseString(s) || !charge(stringCost(s))) return false;
         out = EcmaValue::string(std::move(s));
         return true;
     }
@@ -282,7 +298,7 @@ std::optional<EcmaValue> Parser<Unit>::run() {
         bool complete = false;
         char32_t c = peek();
         if (c == u'[' || c == u'{') {
-            if (stack_.size() >= EcmaJson::kMaxDepth) return std::nullopt;
+            if (stack_.size() >= EcmaJson::kMaxDepth || !charge(kContainerCost)) return std::nullopt;
             ++pos_;
             open(c == u'{');
             skipSpace();
@@ -294,7 +310,7 @@ std::optional<EcmaValue> Parser<Unit>::run() {
                 complete = true;
             } else if (c == u'{') {
                 if (peek() != u'"') return std::nullopt;
-                if (!parseString(stack_.back().key)) return std::nullopt;
+                if (!parseString(stack_.back().key) || !charge(stringCost(stack_.back().key))) return std::nullopt;
                 skipSpace();
                 if (atEnd() || peek() != u':') return std::nullopt;
                 ++pos_;
@@ -316,12 +332,15 @@ std::optional<EcmaValue> Parser<Unit>::run() {
             }
             Frame& top = stack_.back();
             if (top.isObject) {
+                if (!charge(kMemberCost)) return std::nullopt;
                 members_.emplace_back(std::move(top.key), std::move(value));
                 top.key.clear();
             } else {
                 if (onTopElement && stack_.size() == 1) {
                     if (!(*onTopElement)(std::move(value))) return std::nullopt;
+                    charged_ = 0;  // the element is gone; what it took is free again
                 } else {
+                    if (!charge(kElementCost)) return std::nullopt;
                     elements_.push_back(std::move(value));
                 }
             }
@@ -333,7 +352,7 @@ std::optional<EcmaValue> Parser<Unit>::run() {
                 if (top.isObject) {
                     skipSpace();
                     if (atEnd() || peek() != u'"') return std::nullopt;
-                    if (!parseString(top.key)) return std::nullopt;
+                    if (!parseString(top.key) || !charge(stringCost(top.key))) return std::nullopt;
                     skipSpace();
                     if (atEnd() || peek() != u':') return std::nullopt;
                     ++pos_;
@@ -404,18 +423,24 @@ void appendHex4(std::string& out, char16_t c) {
 
 }  // namespace
 
-std::optional<EcmaValue> EcmaJson::parse(std::u16string_view text) {
-    return Parser<char16_t>(text.data(), text.size()).run();
+std::optional<EcmaValue> EcmaJson::parse(std::u16string_view text, size_t memoryBudget) {
+    Parser<char16_t> parser(text.data(), text.size());
+    parser.budget_ = memoryBudget;
+    return parser.run();
 }
 
-bool EcmaJson::forEachElementUtf8(std::string_view bytes, const std::function<bool(EcmaValue&&)>& onElement) {
+bool EcmaJson::forEachElementUtf8(std::string_view bytes, const std::function<bool(EcmaValue&&)>& onElement,
+                                  size_t memoryBudget) {
     Parser<unsigned char> parser(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
     parser.onTopElement = &onElement;
+    parser.budget_ = memoryBudget;
     return parser.run().has_value();
 }
 
-std::optional<EcmaValue> EcmaJson::parseUtf8(std::string_view bytes) {
-    return Parser<unsigned char>(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()).run();
+std::optional<EcmaValue> EcmaJson::parseUtf8(std::string_view bytes, size_t memoryBudget) {
+    Parser<unsigned char> parser(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    parser.budget_ = memoryBudget;
+    return parser.run();
 }
 
 void EcmaJson::appendQuoted(std::string& out, std::u16string_view text) {

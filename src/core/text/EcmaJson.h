@@ -2,6 +2,8 @@
 
 #include "text/EcmaValue.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -19,17 +21,28 @@ namespace vt {
 class EcmaJson {
 public:
     static constexpr size_t kMaxDepth = 1000;
+    static constexpr size_t kUnlimited = SIZE_MAX;
 
-    static std::optional<EcmaValue> parse(std::u16string_view text);
+    // The budget for reading a text of `textBytes` bytes held in memory: three
+    // times the text in values, plus room for small texts. With the text itself
+    // a read then stays under 64 MB + 4 times the text.
+    static constexpr size_t budgetFor(size_t textBytes) { return (size_t{32} << 20) + 3 * textBytes; }
+
+    // memoryBudget bounds, generously counted, the bytes the parsed values may
+    // take: a text beyond it fails like invalid JSON, so that a small hostile
+    // text (a long run of "0,") cannot take gigabytes as values.
+    static std::optional<EcmaValue> parse(std::u16string_view text, size_t memoryBudget = kUnlimited);
     // parse(EcmaString::fromUtf8(bytes)), without the UTF-16 copy of the text.
-    static std::optional<EcmaValue> parseUtf8(std::string_view bytes);
+    static std::optional<EcmaValue> parseUtf8(std::string_view bytes, size_t memoryBudget = kUnlimited);
     // Reads UTF-8 text that should be one JSON array element by element: each
     // element, parsed as parseUtf8 would, goes to onElement as soon as it is
     // complete, so the whole array is never held. True when the text was a
     // valid array and every element was taken; false when it is no array, is
     // invalid JSON (possibly after some elements were handed over) or
-    // onElement returned false to stop.
-    static bool forEachElementUtf8(std::string_view bytes, const std::function<bool(EcmaValue&&)>& onElement);
+    // onElement returned false to stop. The budget holds for each element (and
+    // the array around it): an element handed over no longer counts.
+    static bool forEachElementUtf8(std::string_view bytes, const std::function<bool(EcmaValue&&)>& onElement,
+                                   size_t memoryBudget = kUnlimited);
     static std::string stringify(const EcmaValue& value);
 
     // The quoted JSON form of a string, appended to out.

@@ -2,6 +2,10 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <limits>
 #include <string>
 #include <unordered_map>
 
@@ -12,15 +16,21 @@ namespace {
 // Objects this large get a hash index while duplicate keys are folded.
 constexpr size_t kIndexedObjectSize = 16;
 
-JsonValue convert(simdjson::dom::element element);
+// A string value spelled exactly like this stands for a number beyond the
+// double range (see widenNumbers); empty when the text has none.
+struct Conversion {
+    std::string_view infinity;  // followed by '+' or '-'
+};
 
-JsonValue convertObject(simdjson::dom::object object) {
+JsonValue convert(simdjson::dom::element element, const Conversion& how);
+
+JsonValue convertObject(simdjson::dom::object object, const Conversion& how) {
     JsonMembers members;
     members.reserve(object.size());
     std::unordered_map<std::string_view, size_t> index;
     for (auto field : object) {
         std::string_view key = field.key;
-        JsonValue value = convert(field.value);
+        JsonValue value = convert(field.value, how);
         if (members.size() >= kIndexedObjectSize && index.empty()) {
             for (size_t i = 0; i < members.size(); ++i) index.emplace(members[i].first, i);
         }
@@ -43,18 +53,26 @@ JsonValue convertObject(simdjson::dom::object object) {
     return JsonValue::object(std::move(members));
 }
 
-JsonValue convert(simdjson::dom::element element) {
+JsonValue convertString(std::string_view text, const Conversion& how) {
+    if (!how.infinity.empty() && text.size() == how.infinity.size() + 1 && text.starts_with(how.infinity)) {
+        const double infinity = std::numeric_limits<double>::infinity();
+        return JsonValue::number(text.back() == '-' ? -infinity : infinity);
+    }
+    return JsonValue::string(std::string(text));
+}
+
+JsonValue convert(simdjson::dom::element element, const Conversion& how) {
     using simdjson::dom::element_type;
     switch (element.type()) {
-    case element_type::OBJECT: return convertObject(element.get_object().value_unsafe());
+    case element_type::OBJECT: return convertObject(element.get_object().value_unsafe(), how);
     case element_type::ARRAY: {
         simdjson::dom::array array = element.get_array().value_unsafe();
         JsonElements elements;
         elements.reserve(array.size());
-        for (auto item : array) elements.push_back(convert(item));
+        for (auto item : array) elements.push_back(convert(item, how));
         return JsonValue::array(std::move(elements));
     }
-    case element_type::STRING: return JsonValue::string(std::string(element.get_string().value_unsafe()));
+    case element_type::STRING: return convertString(element.get_string().value_unsafe(), how);
     case element_type::INT64: return JsonValue::integer(element.get_int64().value_unsafe());
     case element_type::UINT64: return JsonValue::unsignedInteger(element.get_uint64().value_unsafe());
     case element_type::DOUBLE: return JsonValue::number(element.get_double().value_unsafe());
@@ -75,10 +93,66 @@ bool exceeds64Bits(std::string_view digits, bool negative) {
     return digits > limit;
 }
 
-// simdjson refuses integer literals beyond 64 bits. Such a literal is a double
-// for us, so rewrite each over-long integer as "<digits>.0" and parse again.
-// Only runs after a number error, so the common path pays nothing.
-std::string widenLongIntegers(std::string_view text) {
+// Whether a literal with a fraction or exponent lies beyond the double range
+// (Python reads it as infinity; simdjson refuses it). Tiny ones read as zero
+// in both, so only a large decimal exponent counts.
+bool overflowsDouble(std::string_view literal) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(literal.data(), literal.data() + literal.size(), value);
+    if (error != std::errc::result_out_of_range) return false;
+    // Out of range either way: tell overflow from underflow by the magnitude
+    // of the first significant digit.
+    size_t i = literal.front() == '-' ? 1 : 0;
+    long magnitude = 0;
+    bool seenDigit = false;
+    bool afterPoint = false;
+    for (; i < literal.size() && literal[i] != 'e' && literal[i] != 'E'; ++i) {
+        if (literal[i] == '.') {
+            afterPoint = true;
+            continue;
+        }
+        if (!seenDigit && literal[i] == '0') {
+            if (afterPoint) --magnitude;
+            continue;
+        }
+        if (!seenDigit) seenDigit = true;
+        if (!afterPoint) ++magnitude;
+    }
+    long exponent = 0;
+    if (i < literal.size()) {
+        std::string_view digits = literal.substr(i + 1);
+        const bool negative = !digits.empty() && digits.front() == '-';
+        if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) digits.remove_prefix(1);
+        while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
+        if (digits.size() > 7) return !negative;  // far beyond either end
+        for (char c : digits) exponent = exponent * 10 + (c - '0');
+        if (negative) exponent = -exponent;
+    }
+    return seenDigit && magnitude + exponent > 0;
+}
+
+// A marker string for numbers beyond the double range that cannot be confused
+// with a string of the text: it holds a control character, which a JSON text
+// can only spell as an escape, and the text has no such escape.
+std::string infinityMarker(std::string_view text) {
+    for (int c = 1; c < 0x20; ++c) {
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\u%04x", c);
+        char upper[8];
+        std::snprintf(upper, sizeof upper, "\\u%04X", c);
+        if (text.find(escape) == std::string_view::npos && text.find(upper) == std::string_view::npos) {
+            return std::string(escape) + "vt-infinity" + escape;
+        }
+    }
+    return {};
+}
+
+// simdjson refuses integer literals beyond 64 bits, and any number beyond the
+// double range. The first are doubles for us, so each over-long integer is
+// rewritten as "<digits>.0"; each of the second becomes a marker string that
+// conversion turns into an infinity. Only runs after a number error, so the
+// common path pays nothing.
+std::string widenNumbers(std::string_view text, const std::string& marker) {
     std::string out;
     out.reserve(text.size() + 16);
     bool inString = false;
@@ -106,9 +180,33 @@ std::string widenLongIntegers(std::string_view text) {
             size_t j = i + (c == '-' ? 1 : 0);
             size_t digitsStart = j;
             while (j < text.size() && isDigit(text[j])) ++j;
+            const size_t digitsEnd = j;
             bool isInteger = j == text.size() || (text[j] != '.' && text[j] != 'e' && text[j] != 'E');
-            out.append(text.substr(start, j - start));
-            if (isInteger && exceeds64Bits(text.substr(digitsStart, j - digitsStart), c == '-')) out.append(".0");
+            if (isInteger) {
+                out.append(text.substr(start, j - start));
+                if (exceeds64Bits(text.substr(digitsStart, digitsEnd - digitsStart), c == '-')) out.append(".0");
+                i = j;
+                continue;
+            }
+            // The rest of the literal: fraction and exponent.
+            if (j < text.size() && text[j] == '.') {
+                ++j;
+                while (j < text.size() && isDigit(text[j])) ++j;
+            }
+            if (j < text.size() && (text[j] == 'e' || text[j] == 'E')) {
+                ++j;
+                if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
+                while (j < text.size() && isDigit(text[j])) ++j;
+            }
+            const std::string_view literal = text.substr(start, j - start);
+            if (!marker.empty() && overflowsDouble(literal)) {
+                out += '"';
+                out += marker;
+                out += c == '-' ? '-' : '+';
+                out += '"';
+            } else {
+                out.append(literal);
+            }
             i = j;
             continue;
         }
@@ -137,11 +235,42 @@ std::optional<JsonValue> JsonReader::parse(std::string_view text, bool copyFirst
     simdjson::dom::element root;
     auto error = impl_->parser.parse(text.data(), text.size(), copyFirst).get(root);
     if (error == simdjson::NUMBER_ERROR) {
-        std::string widened = widenLongIntegers(text);
+        const std::string marker = infinityMarker(text);
+        std::string widened = widenNumbers(text, marker);
         error = impl_->parser.parse(widened.data(), widened.size()).get(root);
+        if (error) return std::nullopt;
+        // The marker as simdjson decodes it: its escapes become the character.
+        std::string decoded;
+        if (!marker.empty()) {
+            const char control = static_cast<char>(std::stoi(marker.substr(2, 4), nullptr, 16));
+            decoded = std::string(1, control) + "vt-infinity" + std::string(1, control);
+        }
+        return convert(root, Conversion{decoded});
     }
     if (error) return std::nullopt;
-    return convert(root);
+    return convert(root, Conversion{});
+}
+
+size_t JsonReader::memoryEstimate(std::string_view text) {
+    // Per value: simdjson's structural indexes and tape (a number takes two
+    // slots), then the JsonValue and its place in a vector or member pair.
+    constexpr size_t kValueCost = 96;
+    constexpr size_t kStringCost = 48;  // the allocation around each string
+    size_t values = 1;
+    size_t strings = 0;
+    size_t stringBytes = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') {
+            ++strings;
+            const size_t start = ++i;
+            while (i < text.size() && text[i] != '"') i += text[i] == '\\' ? 2 : 1;
+            stringBytes += std::min(i, text.size()) - start;
+        } else if (c == ',' || c == ':' || c == '[' || c == '{') {
+            ++values;
+        }
+    }
+    return values * kValueCost + strings * kStringCost + 2 * stringBytes;
 }
 
 std::optional<JsonValue> JsonReader::parseOnce(std::string_view text) {

@@ -33,6 +33,12 @@ public:
     // Convenience for one-off reads.
     static std::optional<JsonValue> parseOnce(std::string_view text);
 
+    // The memory a parse of the text may take at its peak, counted generously
+    // from one quick pass over it (each value and member, each string's bytes
+    // twice). Small texts of many values cost far more than their size: a run
+    // of "0," takes about forty times its length as values.
+    static size_t memoryEstimate(std::string_view text);
+
 private:
     std::optional<JsonValue> parse(std::string_view text, bool copyFirst);
 

@@ -359,7 +359,9 @@ std::string normalized(std::string_view text, int64_t maxScalars) {
         ++count;
     }
     collapsed.resize(written);
-    return needsLower ? lower(collapsed) : collapsed;
+    // Two returns, not one conditional: a conditional copies the string.
+    if (needsLower) return lower(collapsed);
+    return collapsed;
 }
 
 std::optional<NumberKind> numberKind(const JsonValue& value) {

@@ -17,6 +17,11 @@ InstallError InstallError::notVellumtide()
     return InstallError(Kind::NotVellumtide, "The download didn't contain Vellumtide, so it wasn't installed.");
 }
 
+InstallError InstallError::didNotStart()
+{
+    return InstallError(Kind::DidNotStart, "The update didn't start on this computer, so it wasn't installed.");
+}
+
 std::string InstallError::statusMessage(long status)
 {
     return "The update couldn't be downloaded (" + std::to_string(status) + "). Try again later.";

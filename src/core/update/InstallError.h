@@ -8,11 +8,14 @@ namespace vt {
 // Why an update was not installed; what() is the whole sentence shown to the user.
 class InstallError : public std::runtime_error {
 public:
-    enum class Kind { Download, NotVerified, NotVellumtide };
+    enum class Kind { Download, NotVerified, NotVellumtide, DidNotStart };
 
     static InstallError download(const std::string& message);
     static InstallError notVerified();
     static InstallError notVellumtide();
+    // The new program did not answer its start-up check, so the previous
+    // version stays (or was put back).
+    static InstallError didNotStart();
 
     // The messages a Download error carries.
     static std::string statusMessage(long status);

@@ -35,20 +35,36 @@ void writeAll(int fd, const std::string& text, const std::filesystem::path& path
 const std::string& RelaunchScript::text()
 {
     // The old bundle is moved aside into the work folder rather than deleted,
-    // so a failed move of the new one can put it back; if even that fails the
-    // work folder, which then holds the only copy, is kept.
+    // so a failed move of the new one, or a new program that does not start
+    // here, can put it back; if even that fails the work folder, which then
+    // holds the only copy, is kept.
     static const std::string script =
         "#!/bin/bash\n"
         "# Replaces the application once it has quit, then starts it again.\n"
-        "# Arguments: process id, installed bundle, new bundle, work folder.\n"
+        "# Arguments: process id, installed bundle, new bundle, work folder,\n"
+        "# version, seconds the new program has to answer, report file.\n"
         "pid=$1\n"
         "target=$2\n"
         "staged=$3\n"
         "work=$4\n"
+        "version=$5\n"
+        "limit=$6\n"
+        "report=$7\n"
+        "answers() {\n"
+        "    local said\n"
+        "    said=$(timeout -s KILL \"$limit\" \"$1/bin/vellumtide\" --version </dev/null 2>/dev/null) &&\n"
+        "        [ \"$said\" = \"Vellumtide $version\" ]\n"
+        "}\n"
         "while kill -0 \"$pid\" 2>/dev/null; do sleep 0.2; done\n"
         "if mv -T -- \"$target\" \"$work/previous\"; then\n"
         "    if ! mv -T -- \"$staged\" \"$target\"; then\n"
         "        mv -T -- \"$work/previous\" \"$target\" || exit 1\n"
+        "    elif ! answers \"$target\"; then\n"
+        "        mv -T -- \"$target\" \"$work/failed\" || exit 1\n"
+        "        mv -T -- \"$work/previous\" \"$target\" || exit 1\n"
+        "        if [ -n \"$report\" ] && mkdir -p -m 700 -- \"$(dirname -- \"$report\")\" 2>/dev/null; then\n"
+        "            printf '%s\\n' \"$version\" 2>/dev/null >\"$report\"\n"
+        "        fi\n"
         "    fi\n"
         "fi\n"
         "setsid -f \"$target/bin/vellumtide\" </dev/null >/dev/null 2>&1\n"
@@ -58,9 +74,15 @@ const std::string& RelaunchScript::text()
 
 std::vector<std::string> RelaunchScript::arguments(pid_t processId, const std::filesystem::path& target,
                                                    const std::filesystem::path& staged,
-                                                   const std::filesystem::path& work)
+                                                   const std::filesystem::path& work, const Check& check)
 {
-    return {std::to_string(processId), target.string(), staged.string(), work.string()};
+    // timeout(1) takes fractions of a second, always with a "." (no locale).
+    const auto ms = check.limit.count() > 0 ? check.limit.count() : 1;
+    std::string fraction = std::to_string(ms % 1000);
+    fraction.insert(0, 3 - fraction.size(), '0');
+    const std::string seconds = std::to_string(ms / 1000) + "." + fraction;
+    return {std::to_string(processId), target.string(), staged.string(), work.string(),
+            check.version,             seconds,         check.report.string()};
 }
 
 void RelaunchScript::write(const std::filesystem::path& path)

@@ -116,8 +116,9 @@ bool prepareEntry(archive_entry* entry, const std::filesystem::path& destination
         }
     }
     archive_entry_set_pathname(entry, (destination / joined(*path)).c_str());
-    // Plain permissions only: no set-id or sticky bits from a download.
-    archive_entry_set_perm(entry, archive_entry_perm(entry) & 0777);
+    // At most rwxr-xr-x: no set-id or sticky bits from a download, and nothing
+    // that lets another user change the installed program.
+    archive_entry_set_perm(entry, archive_entry_perm(entry) & 0755);
     return true;
 }
 

@@ -8,7 +8,8 @@ namespace vt {
 
 // Unpacks a release (.tar.gz holding one folder "Vellumtide/") without letting
 // any entry land outside the destination: no absolute names, no "..", no link
-// that leads out of the bundle, nothing but folders, files and links.
+// that leads out of the bundle, nothing but folders, files and links, and no
+// mode beyond 0755.
 class ReleaseArchive {
 public:
     class Error : public std::runtime_error {

@@ -13,7 +13,7 @@ struct ReleaseInfo {
     std::string url;                          // the release archive (text that parses as a URL)
     std::optional<std::string> notes;
     std::optional<std::string> sha256;        // hex digest of the archive
-    std::optional<int64_t> size;              // not used
+    std::optional<int64_t> size;              // archive bytes; the installer requires it and stops there
     std::optional<std::string> published_at;  // not used
     // Ed25519 signature (hex) over the release statement; older manifests lack it.
     std::optional<std::string> signature;

@@ -3,14 +3,19 @@
 #include "service/HttpClient.h"
 #include "update/BundleInfo.h"
 #include "update/FileDigest.h"
+#include "update/ProgramCheck.h"
 #include "update/RandomUuid.h"
 #include "update/RelaunchScript.h"
 #include "update/ReleaseArchive.h"
 #include "update/ReleaseSignature.h"
 #include "update/Updates.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -23,6 +28,30 @@ namespace {
 constexpr const char* kStagedName = "Vellumtide";
 constexpr const char* kScriptName = "install.sh";
 constexpr const char* kExecutable = "bin/vellumtide";
+constexpr double kSlowestDownloadBytesPerSecond = 10000.0;
+
+// Removes the downloaded archive however the installation ends.
+class RemovedAtExit {
+public:
+    explicit RemovedAtExit(fs::path path) : path_(std::move(path)) {}
+    ~RemovedAtExit()
+    {
+        std::error_code ignored;
+        fs::remove(path_, ignored);
+    }
+    RemovedAtExit(const RemovedAtExit&) = delete;
+    RemovedAtExit& operator=(const RemovedAtExit&) = delete;
+
+private:
+    fs::path path_;
+};
+
+std::chrono::milliseconds downloadCeiling(std::chrono::milliseconds floor, int64_t size)
+{
+    auto scaled = std::chrono::milliseconds(
+        static_cast<int64_t>(std::ceil(static_cast<double>(size) / kSlowestDownloadBytesPerSecond * 1000.0)));
+    return std::max(floor, scaled);
+}
 
 bool accessWritable(const fs::path& path)
 {
@@ -75,7 +104,39 @@ UpdateInstaller::Setup UpdateInstaller::Setup::current()
         setup.temporaryDirectory = "/tmp";
     setup.homeDirectory = homeFromEnvironment();
     setup.serviceHost = Updates::serviceDomain();
+    setup.failureReport = defaultFailureReport();
     return setup;
+}
+
+fs::path UpdateInstaller::defaultFailureReport()
+{
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    fs::path base = dataHome && fs::path(dataHome).is_absolute() ? fs::path(dataHome) : fs::path();
+    if (base.empty()) {
+        fs::path home = homeFromEnvironment();
+        if (home.empty())
+            return {};
+        base = home / ".local" / "share";
+    }
+    return base / "Vellumtide" / "update-failed";
+}
+
+std::optional<InstallError> UpdateInstaller::previousFailure(const fs::path& report)
+{
+    if (report.empty())
+        return std::nullopt;
+    // Only a plain file counts; nothing here may block or follow a link.
+    int fd = ::open(report.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat info {};
+    bool plain = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    ::close(fd);
+    std::error_code ignored;
+    fs::remove(report, ignored);
+    if (!plain)
+        return std::nullopt;
+    return InstallError::didNotStart();
 }
 
 UpdateInstaller::UpdateInstaller(std::shared_ptr<const HttpClient> http, Browser& browser, Application& application, Clock& clock,
@@ -121,19 +182,34 @@ void UpdateInstaller::install(const ReleaseInfo& release, const std::function<vo
         browser_.openURL(release.url);
         return;
     }
+    // The size bounds the download; a manifest without one is not trusted.
+    if (!release.size || *release.size <= 0)
+        throw InstallError::notVerified();
     phase(Phase::downloading(0));
-    fs::path archive = download(release.url, [&](double fraction) { phase(Phase::downloading(fraction)); });
+    fs::path archive = download(release, [&](double fraction) { phase(Phase::downloading(fraction)); });
+    RemovedAtExit removeArchive(archive);
     phase(Phase::installing());
 
     verify(release, archive);
-    fs::path work = makeWorkFolder(*bundle);
+    stage(release, archive, *bundle);
+    application_.quit();
+}
+
+void UpdateInstaller::stage(const ReleaseInfo& release, const fs::path& archive, const fs::path& bundle)
+{
+    fs::path work = makeWorkFolder(bundle);
     try {
         unpack(archive, work);
         fs::path staged = work / kStagedName;
         checkCandidate(staged, release.version);
+        // A program that cannot run here (another machine's build, a missing
+        // library) must never replace one that can.
+        if (!ProgramCheck::answers(staged / kExecutable, "Vellumtide " + release.version, setup_.startCheckLimit))
+            throw InstallError::didNotStart();
         fs::path script = work / kScriptName;
         RelaunchScript::write(script);
-        RelaunchScript::start(script, RelaunchScript::arguments(setup_.processId, *bundle, staged, work));
+        RelaunchScript::Check check{release.version, setup_.startCheckLimit, setup_.failureReport};
+        RelaunchScript::start(script, RelaunchScript::arguments(setup_.processId, bundle, staged, work, check));
     } catch (...) {
         // The work folder sits beside the installed bundle, where nothing
         // would ever clean it up; once the script runs, the script owns it.
@@ -141,15 +217,17 @@ void UpdateInstaller::install(const ReleaseInfo& release, const std::function<vo
         fs::remove_all(work, ignored);
         throw;
     }
-    application_.quit();
 }
 
-fs::path UpdateInstaller::download(const std::string& url, const std::function<void(double)>& progress)
+fs::path UpdateInstaller::download(const ReleaseInfo& release, const std::function<void(double)>& progress)
 {
     fs::path destination = setup_.temporaryDirectory / ("Vellumtide-update-" + RandomUuid::make() + ".tar.gz");
+    const int64_t size = release.size.value_or(0);
     HttpRequest request;
-    request.url = url;
-    request.timeout = std::chrono::milliseconds(0);  // a large release may take long; stalls end it instead
+    request.url = release.url;
+    request.idleTimeout = setup_.stallTimeout;
+    request.timeout = downloadCeiling(setup_.downloadCeiling, size);
+    request.maxBodyBytes = static_cast<uint64_t>(size);
     request.followRedirects = true;
     request.responseFile = destination;
 
@@ -161,8 +239,9 @@ fs::path UpdateInstaller::download(const std::string& url, const std::function<v
             return now - lastByte < setup_.stallTimeout;
         bytesSoFar = report.downloaded;
         lastByte = now;
-        if (report.downloadTotal > 0)
-            progress(static_cast<double>(report.downloaded) / static_cast<double>(report.downloadTotal));
+        // The manifest's size stands in when the reply announces no length.
+        uint64_t total = report.downloadTotal > 0 ? report.downloadTotal : static_cast<uint64_t>(size);
+        progress(std::min(1.0, static_cast<double>(report.downloaded) / static_cast<double>(total)));
         return true;
     };
 
@@ -175,6 +254,9 @@ fs::path UpdateInstaller::download(const std::string& url, const std::function<v
         if (error.kind() == HttpError::Kind::LocalFile)
             throw fs::filesystem_error("cannot write the download", destination,
                                        std::make_error_code(std::errc::io_error));
+        // More bytes than the manifest announced is not the published update.
+        if (error.kind() == HttpError::Kind::TooLarge)
+            throw InstallError::notVerified();
         throw InstallError::download(InstallError::connectionMessage());
     }
     if (response.status != 200) {
@@ -191,7 +273,8 @@ void UpdateInstaller::verify(const ReleaseInfo& release, const fs::path& archive
     std::string digest = FileDigest::sha256Hex(archive);
     if (asciiLower(*release.sha256) != digest)
         throw InstallError::notVerified();
-    std::string statement = ReleaseSignature::statement(BundleInfo::applicationId, release.version, digest);
+    std::string statement =
+        ReleaseSignature::statement(BundleInfo::applicationId, release.version, ReleaseSignature::platform(), digest);
     if (!release.signature || !ReleaseSignature::verify(statement, *release.signature, setup_.publicKeys))
         throw InstallError::notVerified();
 }

@@ -63,7 +63,10 @@ std::optional<ReleaseInfo> Updates::check(const std::string& current, const Http
     // HTTP layer keeps no cache).
     HttpRequest request;
     request.url = source.feedURL;
-    request.timeout = std::chrono::seconds(15);
+    request.idleTimeout = idleTimeout;
+    request.timeout = ceiling;
+    request.maxBodyBytes = maxManifestBytes;
+    request.followRedirects = true;  // https only, at most five
     HttpResponse response = http.perform(request);
     if (response.status != 200)
         return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "update/ReleaseInfo.h"
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,14 +25,19 @@ public:
         std::string domain;
     };
 
+    static constexpr auto idleTimeout = std::chrono::seconds(15);
+    static constexpr auto ceiling = std::chrono::minutes(2);
+    static constexpr uint64_t maxManifestBytes = 1u << 20;
+
     static std::string feedURL();        // the build's manifest address
     static std::string serviceDomain();  // host of the build's service origin
     static Source buildSource();
 
     // The release when the manifest offers a trusted, newer one; nothing when
     // the reply is not 200, the address is not trusted or the version is not
-    // newer. Throws HttpError when the exchange fails and DecodingError when a
-    // 200 reply is not a manifest.
+    // newer. Follows up to five https redirects. Throws HttpError when the
+    // exchange fails (15 s without a byte, a reply past maxManifestBytes) and
+    // DecodingError when a 200 reply is not a manifest.
     static std::optional<ReleaseInfo> check(const std::string& current, const HttpClient& http);
     static std::optional<ReleaseInfo> check(const std::string& current, const HttpClient& http,
                                             const Source& source);

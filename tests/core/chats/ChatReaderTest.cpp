@@ -132,6 +132,16 @@ TEST_F(ChatReaderTest, PayloadRules) {
     ChatRead zip = read({write("Export.ZIP", "not a zip")});
     EXPECT_EQ(zip.error, "Export.ZIP isn't a readable ZIP file.");
 
+    // A name that is only ".zip" has no extension: it goes over as text, which
+    // never opens as an archive, even when the bytes are one.
+    std::string zipBytes = testing::makeZip({{"conversations.json", kChat}});
+    fs::path hidden = write("only/.zip", zipBytes);
+    EXPECT_EQ(read({hidden}).error, ".zip isn't a readable ZIP file.");
+    EXPECT_EQ(read({write("upper/.ZIP", zipBytes)}).error, ".ZIP isn't a readable ZIP file.");
+    EXPECT_EQ(read({write("empty/e.zip", "")}).error, "e.zip isn't a readable ZIP file.");
+    ChatRead named = read({write("named/a.zip", zipBytes)});
+    EXPECT_TRUE(named.ok) << named.error.value_or("");
+
     // Invalid UTF-8 becomes U+FFFD.
     std::string broken = testing::fakeExport("chatgpt", "{\"id\":\"b\",\"title\":\"a\xFF\xC3z\",\"messages\":[{\"text\":\"x\"}]}");
     ChatRead decoded = read({write("broken.json", broken)});
@@ -167,6 +177,130 @@ TEST_F(ChatReaderTest, SymbolicLinksToFoldersAndSpecialFilesAreNotEntered) {
     ChatRead result = read({root_ / "drop"});
     EXPECT_TRUE(result.ok);
     EXPECT_EQ(result.rows->size(), 1u);
+}
+
+TEST_F(ChatReaderTest, DroppedLinkToAFolderIsFollowedButNotLinksInside) {
+    write("real/conversations.json", kChat);
+    write("outside/secret.json", kChat);
+    fs::create_directory_symlink(root_ / "outside", root_ / "real/linked");
+    fs::create_directory_symlink(root_ / "real", root_ / "dropped-link");
+    ChatReader::Walk walk = ChatReader::files({root_ / "dropped-link"});
+    EXPECT_EQ(names(walk), std::vector<std::string>{"dropped-link/conversations.json"});
+    ChatRead result = read({root_ / "dropped-link"});
+    ASSERT_TRUE(result.ok) << result.error.value_or("");
+    EXPECT_EQ(result.rows->size(), 1u);
+
+    // A dropped link to an empty folder gets the folder sentence.
+    fs::create_directories(root_ / "empty");
+    fs::create_directory_symlink(root_ / "empty", root_ / "empty-link");
+    EXPECT_EQ(read({root_ / "empty-link"}).error, "There are no .zip, .json or .md files in what you dropped.");
+}
+
+long peakKilobytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+// A small file of many tiny values would take dozens of times its size once
+// parsed; the read fails with the usual sentence instead, and stays under
+// 64 MB + 4 times the largest entry, in a ZIP or alone.
+TEST_F(ChatReaderTest, HostileExportsStayWithinTheMemoryBound) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer keeps freed memory, so the peak says nothing here";
+#endif
+    constexpr size_t kEntryBytes = 8 * 1024 * 1024;
+    std::string json = R"({"x":[)";
+    json.reserve(kEntryBytes + 16);
+    while (json.size() < kEntryBytes) json += "0,";
+    json += "0]}";
+    const fs::path zip = write("hostile.zip", testing::makeZip({{"conversations.json", json}}));
+    const fs::path alone = write("conversations.json", json);
+    json = std::string();
+    struct Case {
+        fs::path file;
+        std::string error;
+    };
+    const Case cases[] = {
+        {zip, "hostile.zip has no conversations we recognize. Upload the ZIP from the app's data export."},
+        {alone, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.filename().string());
+        std::ofstream("/proc/self/clear_refs") << "5";  // restart the peak count
+        const long before = peakKilobytes();
+        const ChatRead result = ChatReader().read({c.file});
+        const long grown = peakKilobytes() - before;
+        EXPECT_FALSE(result.ok);
+        if (!c.error.empty()) {
+            EXPECT_EQ(result.error, c.error);
+        }
+        if (before > 0) {
+            EXPECT_LT(grown * 1024, static_cast<long>(64 * 1024 * 1024 + 4 * kEntryBytes)) << grown << " KB";
+        }
+    }
+}
+
+TEST(ChatReaderGuides, EveryStepAndFileTextInFull) {
+    struct Expected {
+        const char* platform;
+        std::vector<std::string> steps;
+        const char* file;
+    };
+    const std::string arrow = "\xE2\x86\x92";
+    const std::string ellipsis = "\xE2\x80\xA6";
+    const Expected expected[] = {
+        {"claude_chat",
+         {"In the browser where you're signed in to claude.ai (web or desktop app, not mobile), open Settings " + arrow +
+              " Privacy and click Export data.",
+          "Claude emails a download link. Open it in that same browser: it expires after 24 hours and may work only once.",
+          "Drop the download here. If it is a small manifest-" + ellipsis +
+              ".json file (a list of downloads, not your chats), we show the link(s) to your conversations.",
+          "Open each link in the same browser (it may work only once), save the ZIP(s) and drop them here too. Skip the "
+          "other downloads."},
+         "The ZIP, Claude's manifest-\xE2\x80\xA6.json list, the unzipped folder, the files inside it, or a conversation "
+         "saved as Markdown (.md)."},
+        {"chatgpt",
+         {"On chatgpt.com, open Settings " + arrow + " Data controls and click Export data, then Confirm export.",
+          "ChatGPT emails a download link. Open it while signed in to the same account: it expires after 24 hours.",
+          "Drop the download here unchanged."},
+         "The ZIP, the unzipped folder, or the files inside it."},
+        {"gemini",
+         {"On takeout.google.com, click Deselect all, then tick My Activity.",
+          "Click All activity data included, Deselect all, tick Gemini Apps, then OK. (Not the separate Gemini item: it "
+          "holds only Gems, not chats.)",
+          "Choose .zip as the file type and create the export. Format: HTML (the default) is read only if your Google "
+          "account is in English; otherwise choose JSON. Google emails a link, usually the same day.",
+          "Drop the ZIP here. Gemini's export has no chat threads, so prompts are grouped into chats by time: check the "
+          "list before you upload."},
+         "The Takeout ZIP, the unzipped folder, or the MyActivity.html or MyActivity.json inside it."},
+        {"grok",
+         {"In Grok (grok.com), open Settings " + arrow + " Data Controls and click Download account data.",
+          "xAI prepares a ZIP of your account data, which can take a while. When it is ready, download it.",
+          "Drop the ZIP here unchanged. Use xAI's account data, not X's own \"Download an archive of your data\": that "
+          "one isn't read."},
+         "The downloaded ZIP or JSON file, the unzipped folder, or the files inside it."},
+        {"deepseek",
+         {"On chat.deepseek.com (the web app), open Settings " + arrow + " Data and click Export data.",
+          "DeepSeek prepares your export, which can take a while. When it is ready, download it: the link is valid for "
+          "7 days.",
+          "Drop the ZIP here unchanged. It also holds your account information; only the chats you select are uploaded."},
+         "The downloaded ZIP or JSON file, the unzipped folder, or the files inside it."},
+    };
+    const auto guides = ChatReader().guides();
+    ASSERT_EQ(guides.size(), std::size(expected));
+    for (size_t i = 0; i < guides.size(); ++i) {
+        EXPECT_EQ(guides[i].platform, expected[i].platform);
+        EXPECT_EQ(guides[i].steps, expected[i].steps) << expected[i].platform;
+        EXPECT_EQ(guides[i].file, expected[i].file) << expected[i].platform;
+        EXPECT_TRUE(guides[i].open.href.starts_with("https://")) << expected[i].platform;
+        if (guides[i].guide) {
+            EXPECT_TRUE(guides[i].guide->href.starts_with("https://")) << expected[i].platform;
+        }
+    }
 }
 
 TEST(ChatReaderGuides, FiveGuidesInOrder) {

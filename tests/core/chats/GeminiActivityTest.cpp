@@ -227,5 +227,19 @@ TEST(GeminiActivityPage, DateFoundAfterTheAnswerStartAndOtherLanguages) {
                     .empty());
 }
 
+TEST(GeminiActivityPage, BreakNameFollowsTheBracketAtOnce) {
+    // "< br>" is text: the body below has no break, so no date line of its own.
+    EXPECT_TRUE(GeminiActivityPage::parse(u16(page(cell("Gemini Apps", "Prompted hi< br>Jan 5, 2025, 3:04:05 PM UTC"))))
+                    .empty());
+    // Blanks are allowed after the name, and the slash is optional.
+    for (const char* split : {"<br>", "<BR >", "<br/>", "<br \t/>"}) {
+        auto conversations = GeminiActivityPage::parse(
+            u16(page(cell("Gemini Apps", std::string("Prompted hi") + split + "Jan 5, 2025, 3:04:05 PM UTC"))));
+        ASSERT_EQ(conversations.size(), 1u) << split;
+        EXPECT_EQ(describe(conversations[0]), (std::vector<std::string>{R"(user [{"type":"text","text":"hi"}])"}))
+            << split;
+    }
+}
+
 }  // namespace
 }  // namespace vt

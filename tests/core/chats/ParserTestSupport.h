@@ -26,11 +26,44 @@ inline EcmaValue json(const std::string& text) {
     return value.value_or(EcmaValue());
 }
 
+// The item's JSON object, keys in the order ChatContentItem lists them.
+inline EcmaValue itemValue(const ChatContentItem& item) {
+    using Type = ChatContentItem::Type;
+    EcmaValue object = EcmaValue::object();
+    switch (item.type) {
+        case Type::Text:
+            object.set(u"type", EcmaValue::string(u"text"));
+            object.set(u"text", EcmaValue::string(item.text));
+            break;
+        case Type::Thinking:
+            object.set(u"type", EcmaValue::string(u"thinking"));
+            object.set(u"thinking", EcmaValue::string(item.text));
+            break;
+        case Type::ToolUse:
+            object.set(u"type", EcmaValue::string(u"tool_use"));
+            object.set(u"name", EcmaValue::string(item.name));
+            object.set(u"input", item.input);
+            break;
+        case Type::ToolResult:
+            object.set(u"type", EcmaValue::string(u"tool_result"));
+            object.set(u"name", EcmaValue::string(item.name));
+            object.set(u"content", EcmaValue::string(item.content));
+            if (item.isError) object.set(u"is_error", EcmaValue::boolean(true));
+            break;
+        case Type::Attachment:
+            object.set(u"type", EcmaValue::string(u"attachment"));
+            object.set(u"name", EcmaValue::string(item.name));
+            if (item.attachmentText) object.set(u"text", EcmaValue::string(*item.attachmentText));
+            break;
+    }
+    return object;
+}
+
 inline std::string describe(const ChatMessage& message) {
     std::string out = u8(message.role);
     if (message.model) out += "[" + u8(*message.model) + "]";
     EcmaValue::Array items;
-    for (const auto& item : message.content) items.push_back(item.toValue());
+    for (const auto& item : message.content) items.push_back(itemValue(item));
     return out + " " + EcmaJson::stringify(EcmaValue::array(std::move(items)));
 }
 

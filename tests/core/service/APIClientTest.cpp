@@ -74,7 +74,7 @@ TEST_F(APIClientTest, EveryEndpointSendsItsMethodPathHeadersAndBody) {
         {"summary", [](const APIClient& c) { c.summary(); }, "GET", "/api/extension/summary", true, nullptr},
         {"submissions", [](const APIClient& c) { c.submissions(3); }, "GET", "/api/desktop/submissions?page=3", true,
          nullptr},
-        {"accept", [](const APIClient& c) { c.accept("t 1/x"); }, "POST", "/api/extension/offers/t%201/x/accept",
+        {"accept", [](const APIClient& c) { c.accept("t 1/x"); }, "POST", "/api/extension/offers/t%201%2Fx/accept",
          true, "{}"},
         {"estimates", [&records](const APIClient& c) { c.estimates(records); }, "POST", "/api/desktop/estimate", true,
          R"({"sessions": [{"key": "abc:0", "source": null, "models": []}]})"},
@@ -396,6 +396,59 @@ TEST_F(APIClientTest, CallsMayRunTogetherOnOneClient) {
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(succeeded.load(), 8);
     EXPECT_EQ(fake.requestCount(), 8u);
+}
+
+TEST_F(APIClientTest, ServerIdsStayOneSegmentOfThePath) {
+    struct Case {
+        const char* id;
+        const char* target;  // nullptr: refused before any traffic
+    };
+    const Case cases[] = {
+        {"a/../../etc", "/api/contribute/uploads/a%2F..%2F..%2Fetc/complete"},
+        {"x?y#z", "/api/contribute/uploads/x%3Fy%23z/complete"},
+        {"50%", "/api/contribute/uploads/50%25/complete"},
+        {"..", nullptr},
+        {".", nullptr},
+        {"", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        fake.clearRequests();
+        if (!c.target) {
+            EXPECT_EQ(errorOf([&] { client.complete(c.id); }), APIError::invalid(APIClient::badIdMessage));
+            EXPECT_EQ(errorOf([&] { client.resume(c.id); }), APIError::invalid(APIClient::badIdMessage));
+            EXPECT_EQ(errorOf([&] { client.accept(c.id); }), APIError::invalid(APIClient::badIdMessage));
+            EXPECT_EQ(fake.requestCount(), 0u);
+            continue;
+        }
+        fake.queueReply("POST", "/unused", FakeReply::ok("{}"));
+        try {
+            client.complete(c.id);
+        } catch (const std::exception&) {
+            // Whatever the fake answers, only the address sent matters here.
+        }
+        ASSERT_EQ(fake.requestCount(), 1u);
+        EXPECT_EQ(fake.lastRequest().target, c.target);
+    }
+}
+
+TEST_F(APIClientTest, OversizedRepliesFailLikeAnyUnfinishedCall) {
+    const APIError offline = APIError::offline("Can't reach Vellumtide. Check your connection and try again.");
+    FakeReply endless = FakeReply::ok(std::string(256 * 1024, ' '));
+    endless.endless = true;
+    FakeReply announced = FakeReply::ok("{}");
+    announced.announcedLength = APIClient::maxReplyBytes + 1;
+    FakeReply errorEndless = endless;
+    errorEndless.status = 500;
+    const FakeReply replies[] = {endless, announced, errorEndless};
+    for (const FakeReply& reply : replies) {
+        fake.queueReply("GET", "/api/extension/summary", reply);
+        EXPECT_EQ(errorOf([&] { client.summary(); }), offline);
+    }
+    // Just under the cap is still a reply.
+    fake.queueReply("GET", "/api/extension/summary",
+                    FakeReply::json(500, std::string(APIClient::maxReplyBytes - 1, ' ')));
+    EXPECT_EQ(errorOf([&] { client.summary(); }), APIError::server(500, "Something went wrong (500). Try again."));
 }
 
 TEST(AppInfoTest, ConstantsAndTheBuildsOrigin) {

@@ -90,6 +90,103 @@ TEST_F(HttpClientTest, RedirectsAreReturnedUnlessFollowingIsAsked) {
     EXPECT_EQ(followed.effectiveUrl, fake.origin() + "/target");
 }
 
+TEST_F(HttpClientTest, FollowsAtMostFiveRedirectsAndOnlyToHttps) {
+    // /hop/N sends the client on to /hop/N-1; /hop/0 answers.
+    fake.route("GET", "/hop/([0-9]+)", [this](const test::RecordedRequest&, const std::vector<std::string>& captures) {
+        const int left = std::stoi(captures.at(0));
+        if (left == 0) return FakeReply::ok("arrived");
+        FakeReply moved = FakeReply::json(302, "");
+        moved.headers = {{"Location", fake.origin() + "/hop/" + std::to_string(left - 1)}};
+        return moved;
+    });
+    FakeReply toPlain = FakeReply::json(302, "");
+    toPlain.headers = {{"Location", "http://api.vellumtide.test:" + std::to_string(fake.port()) + "/hop/0"}};
+    fake.replyAlways("GET", "/plain", toPlain);
+
+    HttpRequest request;
+    request.followRedirects = true;
+    request.url = fake.origin() + "/hop/5";
+    EXPECT_EQ(fake.client()->perform(request).body, "arrived");
+    request.url = fake.origin() + "/hop/6";
+    EXPECT_EQ(failureOf(*fake.client(), request), HttpError::Kind::Other);
+    fake.clearRequests();
+    request.url = fake.origin() + "/plain";
+    EXPECT_EQ(failureOf(*fake.client(), request), HttpError::Kind::Other);
+    EXPECT_EQ(fake.requestCount(), 1u) << "never on to plain http";
+}
+
+TEST_F(HttpClientTest, RepliesAreCappedAnnouncedOrNot) {
+    FakeReply announced = FakeReply::ok("y");
+    announced.announcedLength = uint64_t{3} << 30;
+    FakeReply endless = FakeReply::ok(std::string(16 * 1024, 'z'));
+    endless.endless = true;
+    FakeReply slightlyLong = FakeReply::ok(std::string(1001, 'a'));
+    slightlyLong.headers = {{"content-type", "text/plain"}};
+    fake.replyAlways("GET", "/announced", announced);
+    fake.replyAlways("GET", "/endless", endless);
+    fake.replyAlways("GET", "/long", slightlyLong);
+    fake.replyAlways("GET", "/fits", FakeReply::ok(std::string(1000, 'a')));
+
+    TempDir dir;
+    struct Case {
+        const char* path;
+        bool toFile;
+        std::optional<HttpError::Kind> failure;
+    };
+    const Case cases[] = {
+        {"/announced", false, HttpError::Kind::TooLarge}, {"/announced", true, HttpError::Kind::TooLarge},
+        {"/endless", false, HttpError::Kind::TooLarge},   {"/endless", true, HttpError::Kind::TooLarge},
+        {"/long", false, HttpError::Kind::TooLarge},      {"/fits", false, std::nullopt},
+        {"/fits", true, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + (c.toFile ? " to a file" : " in memory"));
+        HttpRequest request;
+        request.url = fake.origin() + c.path;
+        request.maxBodyBytes = 1000;
+        if (c.toFile) request.responseFile = dir / "reply.bin";
+        if (c.failure) {
+            EXPECT_EQ(failureOf(*fake.client(), request), *c.failure);
+            if (c.toFile) {
+                EXPECT_LE(std::filesystem::file_size(dir / "reply.bin"), 1000u);
+            }
+        } else {
+            EXPECT_EQ(fake.client()->perform(request).bodyBytes, 1000u);
+        }
+    }
+}
+
+TEST_F(HttpClientTest, TheTimeOutIsAnIdleLimitUnderACeiling) {
+    // 12 bytes, one every 150 ms: far longer than the idle limit in all, but
+    // never silent for that long.
+    fake.replyAlways("GET", "/trickle", FakeReply::trickled("twelve bytes", 150ms));
+    fake.replyAlways("GET", "/stall", FakeReply::delayed(5s));
+    TempDir dir;
+    const auto source = dir.write("source.bin", std::string(64 * 1024, 'u'));
+    fake.replyAlways("PUT", "/put", FakeReply::trickled("stored", 150ms));
+
+    auto idle = fake.hooks(700ms);
+    HttpRequest trickle;
+    trickle.url = fake.origin() + "/trickle";
+    EXPECT_EQ(HttpClient(idle).perform(trickle).body, "twelve bytes");
+
+    HttpRequest put;
+    put.method = "PUT";
+    put.url = fake.origin() + "/put";
+    put.bodyFile = source;
+    EXPECT_EQ(HttpClient(idle).perform(put).body, "stored");
+
+    HttpRequest stall;
+    stall.url = fake.origin() + "/stall";
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_EQ(failureOf(HttpClient(idle), stall), HttpError::Kind::TimedOut);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 4s) << "a silent reply ends at the idle limit";
+
+    auto ceiling = idle;
+    ceiling.ceiling = 800ms;
+    EXPECT_EQ(failureOf(HttpClient(ceiling), trickle), HttpError::Kind::TimedOut);
+}
+
 TEST_F(HttpClientTest, StreamsABodyFromAFileAndTheReplyIntoAFileWithProgress) {
     TempDir dir;
     const std::string payload(300000, 'p');

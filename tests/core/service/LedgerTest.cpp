@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <functional>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -47,6 +51,14 @@ protected:
         file = folder / "ledger.json";
     }
     void TearDown() override { fs::remove_all(folder); }
+
+    std::vector<fs::path> corruptCopies() const {
+        std::vector<fs::path> copies;
+        for (const auto& item : fs::directory_iterator(folder)) {
+            if (item.path().filename().string().starts_with("ledger.json.corrupt")) copies.push_back(item.path());
+        }
+        return copies;
+    }
 
     fs::path folder;
     fs::path file;
@@ -117,18 +129,108 @@ TEST_F(LedgerTest, UndecodableFileStartsEmptyAndIsKeptAside) {
         "{\"/a\":{" + good,
         "",
     };
-    for (const auto& text : broken) {
+    writeText(file.string() + ".corrupt", "older");
+    for (size_t i = 0; i < broken.size(); ++i) {
+        const std::string& text = broken[i];
         SCOPED_TRACE(text);
-        writeText(file.string() + ".corrupt", "older");
         writeText(file, text);
         Ledger ledger(file);
         EXPECT_EQ(ledger.entry("/a"), std::nullopt);
         EXPECT_FALSE(fs::exists(file));
-        EXPECT_EQ(readText(file.string() + ".corrupt"), text);
+        // Every copy is kept under a name of its own; none replaces another.
+        const auto copies = corruptCopies();
+        ASSERT_EQ(copies.size(), i + 2);
+        EXPECT_EQ(readText(file.string() + ".corrupt"), "older");
+        std::vector<std::string> texts;
+        for (const auto& copy : copies) texts.push_back(readText(copy));
+        EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end());
 
         ledger.record("/b", entry(LedgerEntry::Status::submitted, 1));
-        EXPECT_EQ(readText(file.string() + ".corrupt"), text) << "a record leaves the kept copy alone";
+        EXPECT_EQ(corruptCopies().size(), i + 2) << "a record leaves the kept copies alone";
+        fs::remove(file);
     }
+}
+
+// A file that cannot be read is no corrupt file: it stays where it is, and
+// nothing is written over what could not be read.
+TEST_F(LedgerTest, UnreadableFileIsLeftInPlaceAndNeverOverwritten) {
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::function<bool()> unchanged;
+    };
+    const Case cases[] = {
+        {"a folder", [&] { fs::create_directory(file); }, [&] { return fs::is_directory(file); }},
+        // A FIFO would block a plain open for ever.
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, [&] { return fs::is_fifo(file); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        Ledger ledger(file);
+        EXPECT_EQ(ledger.entry("/a"), std::nullopt);
+        ledger.record("/a", entry(LedgerEntry::Status::submitted, 1));
+        EXPECT_EQ(ledger.entry("/a"), entry(LedgerEntry::Status::submitted, 1));
+        EXPECT_TRUE(c.unchanged());
+        EXPECT_TRUE(corruptCopies().empty());
+        fs::remove_all(file);
+    }
+}
+
+TEST_F(LedgerTest, ReadFailureFromTooManyOpenFilesKeepsTheFile) {
+    writeText(file, R"({"\/a":{"at":"2025-01-31T09:30:00Z","byteSize":7,"contentSha256":"x","status":"submitted","uploadId":null}})");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Use up every descriptor, then open the ledger.
+        while (::open("/dev/null", O_RDONLY) >= 0) {
+        }
+        Ledger ledger(file);
+        ::_exit(ledger.entry("/a") ? 2 : 0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(corruptCopies().empty());
+    EXPECT_TRUE(Ledger(file).entry("/a").has_value());
+}
+
+// Separate programs each record their own sessions at the same moment; the
+// file ends up with all of them.
+TEST_F(LedgerTest, ProcessesRecordingAtOnceLoseNothing) {
+    constexpr int processes = 4;
+    constexpr int perProcess = 30;
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0);
+    std::vector<pid_t> children;
+    for (int p = 0; p < processes; ++p) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(start[1]);
+            Ledger ledger(file);  // every process loads before any records
+            char go;
+            while (::read(start[0], &go, 1) < 0 && errno == EINTR) {
+            }
+            for (int i = 0; i < perProcess; ++i) {
+                ledger.record("/p/" + std::to_string(p) + "/" + std::to_string(i),
+                              entry(LedgerEntry::Status::submitted, i));
+            }
+            ::_exit(0);
+        }
+        children.push_back(child);
+    }
+    ::close(start[0]);
+    ::close(start[1]);  // all start together
+    for (pid_t child : children) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const auto onDisk = Ledger::decode(readText(file));
+    ASSERT_TRUE(onDisk.has_value());
+    EXPECT_EQ(onDisk->size(), static_cast<size_t>(processes * perProcess));
 }
 
 TEST_F(LedgerTest, DatesOffsetPastTheYearRangeDoNotSpoilTheNextWrite) {

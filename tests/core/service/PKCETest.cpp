@@ -68,6 +68,10 @@ TEST(PKCETest, TheCallbackCheckRefusesInItsOrder) {
         {"vellumtide://auth/callback?state=st8&code=", Reason::missingCode},
         {"vellumtide://auth/callback?state=st8&code", Reason::missingCode},
         {"vellumtide://auth/callback?state=st8", Reason::missingCode},
+        // The query ends at "#": a "?" inside the fragment starts nothing.
+        {"vellumtide://auth/callback?code=abc&state=st8#state=x&code=z", std::nullopt},
+        {"vellumtide://auth/callback#x?state=st8&code=abc", Reason::mismatchedState},
+        {"vellumtide://auth/callback?state=st8#x?code=abc", Reason::missingCode},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);

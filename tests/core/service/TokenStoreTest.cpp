@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vt {
 namespace {
@@ -82,6 +83,42 @@ TEST(TokenStoreTest, ReadingTrimsAndRejects) {
         dir.write("token", content);
         EXPECT_EQ(store.read(), expected) << content;
     }
+}
+
+TEST(TokenStoreTest, OnlyARegularFileIsRead) {
+    TempDir dir;
+    const TokenStore store(dir / "store");
+    std::filesystem::create_directories(dir / "store");
+    // A FIFO named "token" must not hang the read.
+    ASSERT_EQ(::mkfifo((dir / "store" / "token").c_str(), 0600), 0);
+    EXPECT_EQ(store.read(), std::nullopt);
+    std::filesystem::remove(dir / "store" / "token");
+    // A link in the token's place is not followed.
+    dir.write("elsewhere", "tok");
+    std::filesystem::create_symlink(dir / "elsewhere", dir / "store" / "token");
+    EXPECT_EQ(store.read(), std::nullopt);
+}
+
+// Handing a file to another user takes root; an unprivileged run skips this.
+TEST(TokenStoreTest, ATokenOfAnotherUserIsRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+    constexpr uid_t kOther = 65534;
+    TempDir dir;
+    std::filesystem::create_directories(dir / "theirs");
+    dir.write("theirs/token", "planted");
+    ASSERT_EQ(::chown((dir / "theirs").c_str(), kOther, kOther), 0);
+    // Their folder, reached directly or through a link of ours.
+    EXPECT_EQ(TokenStore(dir / "theirs").read(), std::nullopt);
+    std::filesystem::create_directory_symlink(dir / "theirs", dir / "link");
+    EXPECT_EQ(TokenStore(dir / "link").read(), std::nullopt);
+    // Our folder, their file.
+    std::filesystem::create_directories(dir / "mine");
+    dir.write("mine/token", "planted");
+    ASSERT_EQ(::chown((dir / "mine" / "token").c_str(), kOther, kOther), 0);
+    EXPECT_EQ(TokenStore(dir / "mine").read(), std::nullopt);
+    // The same file given back reads.
+    ASSERT_EQ(::chown((dir / "mine" / "token").c_str(), 0, 0), 0);
+    EXPECT_EQ(TokenStore(dir / "mine").read(), "planted");
 }
 
 TEST(TokenStoreTest, AFailedSaveReportsFalseAndLeavesNoTemporaryFile) {

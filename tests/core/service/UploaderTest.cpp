@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sys/stat.h>
 #include <cstdio>
 #include <mutex>
 
@@ -237,6 +238,44 @@ TEST_F(UploaderTest, PutTimeoutGrowsWithSize) {
     EXPECT_EQ(Uploader::putTimeout(1000000), 60s);
     EXPECT_EQ(Uploader::putTimeout(10000000), 200s);
     EXPECT_EQ(Uploader::putTimeout(0), 60s);
+    // The ceiling is far beyond: only an uplink under 5 kB/s meets it.
+    EXPECT_EQ(Uploader::putCeiling(1000000), 1h);
+    EXPECT_EQ(Uploader::putCeiling(100000000), 20000s);
+}
+
+TEST_F(UploaderTest, PutLimitIsIdleTimeAndItsReplyIsBounded) {
+    const APIError failed = APIError::offline(Uploader::transferFailedMessage);
+    auto answer = [](FakeReply reply) { return Fault{Fault::Kind::ActThenReply, std::move(reply), 0ms}; };
+    struct Case {
+        const char* name;
+        std::vector<Fault> faults;
+        std::optional<APIError> expected;  // nullopt: uploaded
+        size_t puts;
+    };
+    const std::vector<Case> cases = {
+        // Pauses of 100 ms: past the idle limit in all, never in one go.
+        {"a slow but steady reply", {answer(FakeReply::trickled("stored, slowly but surely", 100ms, 2))}, std::nullopt, 1},
+        {"a reply at the cap", {answer(FakeReply::ok(std::string(Uploader::maxPutReplyBytes, ' ')))}, std::nullopt, 1},
+        {"replies past the cap",
+         std::vector<Fault>(3, answer(FakeReply::ok(std::string(Uploader::maxPutReplyBytes + 1, ' ')))), failed, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Uploader local(api, ledger, std::make_shared<const HttpClient>(service.hooks(700ms)),
+                             std::make_shared<ManualClock>());
+        uploads.setFaults(inTurn("PUT", "/put/", c.faults));
+        service.clearRequests();
+        const UploadItem item = numberedItem("idle");
+        ProgressLog log;
+        try {
+            local.upload(item, log.callback());
+            EXPECT_FALSE(c.expected);
+        } catch (const APIError& error) {
+            ASSERT_TRUE(c.expected) << error.what();
+            EXPECT_EQ(error, *c.expected);
+        }
+        EXPECT_EQ(requestsTo("PUT", "/put/").size(), c.puts);
+    }
 }
 
 TEST_F(UploaderTest, FileChangedSinceReadingFailsBeforeAnyCall) {
@@ -281,6 +320,12 @@ TEST_F(UploaderTest, FileChangedDuringTheTransferIsNotRetried) {
 TEST_F(UploaderTest, UnreadableFileFailsWithTheFileError) {
     UploadItem item = sessionItem(kSession);
     item.session.url = dir / "gone.jsonl";
+    EXPECT_THROW(uploader.upload(item, progress.callback()), std::filesystem::filesystem_error);
+    EXPECT_EQ(service.requestCount(), 0u);
+
+    // A FIFO under a session's name fails at once instead of blocking the open.
+    item.session.url = dir / "pipe.jsonl";
+    ASSERT_EQ(::mkfifo(item.session.url.c_str(), 0600), 0);
     EXPECT_THROW(uploader.upload(item, progress.callback()), std::filesystem::filesystem_error);
     EXPECT_EQ(service.requestCount(), 0u);
 }

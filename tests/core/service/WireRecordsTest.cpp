@@ -128,5 +128,30 @@ TEST(WireRecordsTest, PayoutRecordsCompareAndHashByAllFields) {
               std::hash<PayoutOverview::Record>{}(record(R"(, "delivered_at": null)")));
 }
 
+TEST(WireRecordsTest, PayoutRecordsReadWhetherThePayoutIsStillUnderWay) {
+    const auto record = [](std::string_view inProgress) {
+        return PayoutOverview::Record::decode(json(std::string(R"({"id": "p", "amount_cents": 2500, "currency": "USD",
+            "status": "processing", "label": "Awaiting approval", "color": "gold", "detail": "d",
+            "created_at": "2026-11-28T09:00:00Z")") + std::string(inProgress) + "}"));
+    };
+    EXPECT_TRUE(record(R"(, "in_progress": true)").in_progress);
+    EXPECT_FALSE(record(R"(, "in_progress": false)").in_progress);
+    for (const char* bad : {"", R"(, "in_progress": null)", R"(, "in_progress": 1)", R"(, "in_progress": "true")"}) {
+        EXPECT_THROW(record(bad), DecodingError) << bad;
+    }
+
+    const auto overview = PayoutOverview::decode(json(R"({"threshold_cents": 2500, "thresholds_cents": [2500],
+        "redeemable_cents": 0, "owed_cents": 0, "referral_credit_cents": 0, "retry_cents": 0, "can_redeem": false,
+        "test_account": false, "history": [
+          {"id": "a", "amount_cents": 1, "currency": "USD", "status": "s", "label": "l", "color": "c", "detail": "d",
+           "in_progress": true, "created_at": "t"},
+          {"id": "a", "amount_cents": 1, "currency": "USD", "status": "s", "label": "l", "color": "c", "detail": "d",
+           "in_progress": false, "created_at": "t"}]})"));
+    ASSERT_EQ(overview.history.size(), 2u);
+    EXPECT_TRUE(overview.history[0].in_progress);
+    EXPECT_FALSE(overview.history[1].in_progress);
+    EXPECT_NE(overview.history[0], overview.history[1]) << "equal but for in_progress";
+}
+
 }  // namespace
 }  // namespace vt

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace vt {
@@ -80,6 +82,19 @@ protected:
     }
 
     Discovery discovery(Discovery::Environment environment = {}) const { return Discovery(home, environment); }
+
+    // Removes a chain of folders named "d" too deep for one path, one level at
+    // a time: the level below moves up in place of the one above.
+    static void removeDeep(const fs::path& top)
+    {
+        const fs::path spare = top.parent_path() / "spare";
+        while (fs::exists(top / "d")) {
+            fs::rename(top / "d", spare);
+            fs::remove_all(top);
+            fs::rename(spare, top);
+        }
+        fs::remove_all(top);
+    }
 
     std::string relative(const fs::path& path) const { return path.lexically_relative(home).string(); }
 
@@ -324,6 +339,47 @@ TEST_F(DiscoveryTest, EnvironmentFoldersAreSearched)
         paths.push_back(relative(session.url));
     std::sort(paths.begin(), paths.end());
     EXPECT_EQ(paths, (std::vector<std::string>{"agent/sessions/a.jsonl", "cur/projects/p/agent-transcripts/t.jsonl"}));
+}
+
+// The walk must not hold a descriptor per level: a file far deeper than the
+// descriptor limit is still found, and so are the files beside the chain.
+TEST_F(DiscoveryTest, DeepTreesAreWalkedWithinTheDescriptorLimit)
+{
+    // Made level by level: the whole path is longer than one call may name.
+    int fd = open(folder(".claude/projects").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int level = 0; level < 1100 && fd >= 0; ++level) {
+        mkdirat(fd, "d", 0700);
+        const int next = openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        close(fd);
+        fd = next;
+    }
+    ASSERT_GE(fd, 0);
+    const int deep = openat(fd, "deep.jsonl", O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(deep, 0);
+    ASSERT_EQ(write(deep, "{}\n", 3), 3);
+    close(deep);
+    close(fd);
+    file(".claude/projects/d/d/beside.jsonl");
+    file(".claude/projects/z.jsonl");
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit low{64, 64};
+        if (setrlimit(RLIMIT_NOFILE, &low) != 0) _exit(3);
+        const auto sessions = discovery().discover({SessionSource::claudeCode});
+        std::vector<std::string> names;
+        for (const auto& session : sessions) names.push_back(session.url.filename().string());
+        std::sort(names.begin(), names.end());
+        const bool all = names == std::vector<std::string>{"beside.jsonl", "deep.jsonl", "z.jsonl"};
+        _exit(all ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1 means a file was missing";
+    // Clean up from the bottom: the path is too long to remove in one call.
+    removeDeep(home / ".claude/projects/d");
 }
 
 TEST_F(DiscoveryTest, UnreadableFoldersArePassedOver)

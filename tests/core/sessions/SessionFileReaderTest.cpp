@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <openssl/sha.h>
 
+#include <stdexcept>
+
 #include <unistd.h>
 
 #include <fstream>
@@ -115,6 +117,24 @@ TEST_F(SessionFileReaderTest, FileReplacedByAShorterOneKeepsItsOwnBytes) {
     const std::string seen = join(lines);
     EXPECT_EQ(result.byteSize, static_cast<int64_t>(seen.size()));
     EXPECT_EQ(result.sha256, sha256(seen));
+}
+
+// A read given up half-way (the handler threw) leaves nothing behind for the
+// next read on the same thread: its hash covers its own bytes only.
+TEST_F(SessionFileReaderTest, AnAbandonedReadDoesNotSpillIntoTheNext) {
+    const std::string bytes = manyLines();
+    write(bytes);
+    for (int round = 0; round < 3; ++round) {
+        size_t seen = 0;
+        EXPECT_THROW(SessionFileReader::read(path_,
+                                             [&](std::string_view) {
+                                                 if (++seen == 500) throw std::runtime_error("stop");
+                                             }),
+                     std::runtime_error);
+        SessionFileReader::Result result;
+        EXPECT_EQ(join(read(result)), bytes);
+        EXPECT_EQ(result.sha256, sha256(bytes));
+    }
 }
 
 }  // namespace

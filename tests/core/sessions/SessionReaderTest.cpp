@@ -90,6 +90,7 @@ TEST_F(SessionReaderTest, WhichLinesHoldARecord) {
         {"{\"a\":1}{\"b\":2}\n", false},
         {"{\"a\":1,}\n", false},
         {"{\"a\":NaN}\n", false},
+        {"{\"a\":1e400,\"b\":[-1e999]}\n", true},  // infinities, as the service reads them
         {"{\"a\":\"\xFF\xFE\"}\n", true},  // repaired
         {"{\xFF\xFE}\n", false},
         {"\xFF\xFE{}\n", false},
@@ -232,6 +233,51 @@ TEST_F(SessionReaderTest, HugeLineStaysWithinASmallMultipleOfItsSize) {
     EXPECT_EQ(identity.metrics.humanTurns, 1);
     if (before > 0) {
         EXPECT_LT(grown * 1024, static_cast<long>(6 * kTextBytes)) << grown << " KB";
+    }
+}
+
+// A line of many tiny values costs dozens of times its size once parsed; such
+// a file fails as unreadable instead of taking the program's memory, and a
+// read stays under 64 MB + 3 times its longest line whatever the shape.
+TEST_F(SessionReaderTest, HostileLinesStayWithinTheMemoryBound) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer keeps freed memory, so the peak says nothing here";
+#endif
+    constexpr size_t kLineBytes = 8 * 1024 * 1024;
+    struct Case {
+        const char* name;
+        std::string item;
+        bool readable;
+    };
+    const Case cases[] = {
+        {"numbers", "0", false},
+        {"members", R"({"a":1})", false},
+        {"long strings", '"' + std::string(998, 'x') + '"', true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string line = R"({"type":"user","x":[)";
+        line.reserve(kLineBytes + 64);
+        while (line.size() < kLineBytes) line += c.item + ",";
+        line += c.item + "]}\n";
+        const fs::path path = write("hostile.jsonl", line + R"({"type":"user"})" "\n");
+        line = std::string();
+        std::ofstream("/proc/self/clear_refs") << "5";  // restart the peak count
+        const long before = peakKilobytes();
+        if (c.readable) {
+            EXPECT_EQ(SessionReader::identity(path, std::nullopt).lineCount, 2);
+        } else {
+            try {
+                SessionReader::identity(path, std::nullopt);
+                ADD_FAILURE() << "read";
+            } catch (const SessionIdentityError& error) {
+                EXPECT_EQ(error.code(), SessionIdentityError::Code::unreadable);
+            }
+        }
+        const long grown = peakKilobytes() - before;
+        if (before > 0) {
+            EXPECT_LT(grown * 1024, static_cast<long>(64 * 1024 * 1024 + 3 * kLineBytes)) << grown << " KB";
+        }
     }
 }
 

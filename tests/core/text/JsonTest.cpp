@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+
+#include <cmath>
 
 using vt::JsonReader;
 using vt::JsonValue;
@@ -67,9 +70,39 @@ TEST(JsonReader, LastDuplicateKeyWinsAtTheFirstPosition) {
 }
 
 TEST(JsonReader, RefusesWhatIsNotOneValidDocument) {
-    for (const char* text : {"", "1 2", "{", "[1,]", "{\"a\" 1}", "\"\\ud800\"", "\"\xff\"", "nul", "1e400"}) {
+    for (const char* text : {"", "1 2", "{", "[1,]", "{\"a\" 1}", "\"\\ud800\"", "\"\xff\"", "nul", "1e", "[1e400"}) {
         EXPECT_FALSE(JsonReader::parseOnce(text).has_value()) << text;
     }
+}
+
+// Python reads a number beyond the double range as an infinity, and one
+// below it as zero; the document stays valid either way.
+TEST(JsonReader, NumbersBeyondTheDoubleRangeReadAsInfinity) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* text;
+        double value;
+    };
+    const Case cases[] = {
+        {"1e400", inf},         {"-1e400", -inf},       {"1.5E+309", inf},   {"123456789e301", inf},
+        {"0.0001e313", inf},    {"1e-400", 0.0},        {"-1e-400", -0.0},   {"0.00001e-320", 0.0},
+        {"1e99999999999", inf}, {"1e-99999999999", 0.0}, {"1.7976931348623157e308", 1.7976931348623157e308},
+    };
+    for (const auto& c : cases) {
+        const auto value = JsonReader::parseOnce(std::string("{\"x\":[") + c.text + "],\"s\":\"1e400\"}");
+        ASSERT_TRUE(value.has_value()) << c.text;
+        const JsonValue& number = value->arrayAt("x")->asArray().front();
+        ASSERT_TRUE(number.isDouble()) << c.text;
+        EXPECT_EQ(number.asDouble(), c.value) << c.text;
+        EXPECT_EQ(std::signbit(number.asDouble()), std::signbit(c.value)) << c.text;
+        EXPECT_EQ(*value->stringAt("s"), "1e400");  // strings are left alone
+    }
+    // A string that happens to spell the stand-in the reader uses stays a string.
+    const auto tricky = JsonReader::parseOnce(R"({"a":"\u0001vt-infinity\u0001+","b":1e400,"c":18446744073709551616})");
+    ASSERT_TRUE(tricky.has_value());
+    EXPECT_EQ(*tricky->stringAt("a"), "\x01vt-infinity\x01+");
+    EXPECT_EQ(tricky->find("b")->asDouble(), inf);
+    EXPECT_EQ(tricky->find("c")->asDouble(), 18446744073709551616.0);
 }
 
 TEST(JsonReader, ReaderIsReusable) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <thread>
 
 namespace vt {
@@ -36,7 +37,18 @@ protected:
         RelaunchScript::write(work / "install.sh");
     }
 
-    pid_t start() { return RelaunchScript::start(work / "install.sh", RelaunchScript::arguments(app.pid(), bundle, staged, work)); }
+    // The report's folder need not exist yet.
+    RelaunchScript::Check check{"2.0.0", std::chrono::milliseconds(10000), dir / "data" / "Vellumtide" / "update-failed"};
+
+    pid_t start()
+    {
+        return RelaunchScript::start(work / "install.sh", RelaunchScript::arguments(app.pid(), bundle, staged, work, check));
+    }
+
+    void replaceNewProgram(const std::string& text)
+    {
+        std::ofstream(staged / "bin" / "vellumtide", std::ios::trunc) << text;
+    }
 };
 
 TEST_F(RelaunchScriptTest, TextNamesNoPath)
@@ -44,8 +56,9 @@ TEST_F(RelaunchScriptTest, TextNamesNoPath)
     const std::string& text = RelaunchScript::text();
     EXPECT_EQ(text.rfind("#!/bin/bash\n", 0), 0u);
     EXPECT_EQ(text.find("/tmp"), std::string::npos);
-    EXPECT_EQ(RelaunchScript::arguments(42, "/a b", "/c\"d", "/e$f"),
-              (std::vector<std::string>{"42", "/a b", "/c\"d", "/e$f"}));
+    EXPECT_EQ(RelaunchScript::arguments(42, "/a b", "/c\"d", "/e$f", {"2.0.0-`x`", std::chrono::milliseconds(10050), "/g h"}),
+              (std::vector<std::string>{"42", "/a b", "/c\"d", "/e$f", "2.0.0-`x`", "10.050", "/g h"}));
+    EXPECT_EQ(RelaunchScript::arguments(1, "/a", "/b", "/c", {"1", std::chrono::milliseconds(7), ""})[5], "0.007");
     EXPECT_EQ(TempDir::read(work / "install.sh"), text);
     EXPECT_FALSE(fs::exists(work / "install.sh.tmp"));
 }
@@ -63,6 +76,35 @@ TEST_F(RelaunchScriptTest, WaitsForTheAppThenSwapsStartsAndCleansUp)
     EXPECT_NE(TempDir::read(bundle / "app-info.json").find("2.0.0"), std::string::npos);
     EXPECT_FALSE(fs::exists(work));
     EXPECT_FALSE(fs::exists(parent / "started-1.0.0"));
+    EXPECT_FALSE(fs::exists(check.report));
+}
+
+TEST_F(RelaunchScriptTest, ANewProgramThatDoesNotAnswerIsSwappedBackAndReported)
+{
+    check.limit = std::chrono::milliseconds(700);
+    const char* programs[] = {
+        "#!/bin/sh\nexit 1\n",
+        "#!/bin/sh\necho 'Vellumtide 1.9.9'\n",
+        "#!/bin/sh\nexec sleep 30\n",
+    };
+    for (const char* program : programs) {
+        SCOPED_TRACE(program);
+        fs::remove_all(work);
+        fs::remove(parent / "started-1.0.0");
+        fs::remove(check.report);
+        TestArchive::makeBundle(work, "2.0.0");
+        RelaunchScript::write(work / "install.sh");
+        replaceNewProgram(program);
+        StandInProcess running;
+        pid_t script = RelaunchScript::start(work / "install.sh",
+                                             RelaunchScript::arguments(running.pid(), bundle, staged, work, check));
+        running.end();
+        EXPECT_EQ(test::waitForExit(script), 0);
+        EXPECT_TRUE(eventually([&] { return fs::exists(parent / "started-1.0.0"); }));
+        EXPECT_NE(TempDir::read(bundle / "app-info.json").find("1.0.0"), std::string::npos);
+        EXPECT_FALSE(fs::exists(work));
+        EXPECT_EQ(TempDir::read(check.report), "2.0.0\n");
+    }
 }
 
 TEST_F(RelaunchScriptTest, FailedMoveRestoresAndStartsTheOldVersion)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sys/stat.h>
 
 namespace vt {
 namespace {
@@ -49,6 +50,34 @@ TEST_F(ReleaseArchiveTest, UnpacksABundleWithModesAndInnerLinks)
     EXPECT_EQ(fs::status(bundle / "bin" / "vellumtide").permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
     EXPECT_EQ(fs::read_symlink(bundle / "bin" / "current"), "vellumtide");
     EXPECT_EQ(TempDir::read(bundle / "lib" / "up"), TestArchive::launcher("2.0.0"));
+}
+
+TEST_F(ReleaseArchiveTest, NoUnpackedModeGoesBeyond0755)
+{
+    struct Case {
+        Entry entry;
+        int mode;  // on disk
+    };
+    const Case cases[] = {
+        {Entry{"Vellumtide/", Entry::Type::Folder, "", 0777}, 0755},
+        {Entry{"Vellumtide/shared/", Entry::Type::Folder, "", 0775}, 0755},
+        {Entry{"Vellumtide/private/", Entry::Type::Folder, "", 0700}, 0700},
+        {TestArchive::file("Vellumtide/data.json", "{}", 0666), 0644},
+        {TestArchive::file("Vellumtide/group.txt", "g", 0664), 0644},
+        {TestArchive::file("Vellumtide/program", "#!/bin/sh\n", 0775), 0755},
+        {TestArchive::file("Vellumtide/setuid", "#!/bin/sh\n", 04777), 0755},
+        {TestArchive::file("Vellumtide/sticky", "s", 01644), 0644},
+    };
+    std::vector<Entry> entries;
+    for (const Case& c : cases)
+        entries.push_back(c.entry);
+    TestArchive::write(archive, entries);
+    ReleaseArchive::unpack(archive, destination);
+    for (const Case& c : cases) {
+        struct stat info {};
+        ASSERT_EQ(::stat((destination / c.entry.name).c_str(), &info), 0) << c.entry.name;
+        EXPECT_EQ(info.st_mode & 07777, static_cast<mode_t>(c.mode)) << c.entry.name;
+    }
 }
 
 TEST_F(ReleaseArchiveTest, RefusesEntriesThatWouldLandOutsideTheBundle)

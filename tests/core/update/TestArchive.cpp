@@ -28,9 +28,29 @@ TestArchive::Entry TestArchive::symlink(std::string name, std::string target)
 std::string TestArchive::launcher(const std::string& version)
 {
     return "#!/bin/sh\n"
+           "if [ \"$1\" = --version ]; then echo 'Vellumtide " +
+           version +
+           "'; exit 0; fi\n"
            "here=$(dirname -- \"$0\")\n"
            "echo started > \"$here/../../started-" +
            version + "\"\n";
+}
+
+std::vector<std::pair<std::string, int>> TestArchive::modes(const fs::path& path)
+{
+    archive* reader = archive_read_new();
+    archive_read_support_format_tar(reader);
+    archive_read_support_filter_gzip(reader);
+    if (archive_read_open_filename(reader, path.c_str(), 1 << 16) != ARCHIVE_OK) {
+        archive_read_free(reader);
+        throw std::runtime_error("cannot open the test archive");
+    }
+    std::vector<std::pair<std::string, int>> found;
+    archive_entry* entry = nullptr;
+    while (archive_read_next_header(reader, &entry) == ARCHIVE_OK)
+        found.emplace_back(archive_entry_pathname(entry), static_cast<int>(archive_entry_perm(entry)));
+    archive_read_free(reader);
+    return found;
 }
 
 std::vector<TestArchive::Entry> TestArchive::bundle(const std::string& version, const std::string& id)

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vt::test {
@@ -32,8 +33,12 @@ public:
     // The same bundle as real files below `parent` (parent/Vellumtide/...).
     static std::filesystem::path makeBundle(const std::filesystem::path& parent, const std::string& version);
 
-    // The launcher text that bundle() and makeBundle() put in bin/vellumtide.
+    // The launcher text that bundle() and makeBundle() put in bin/vellumtide:
+    // "--version" prints "Vellumtide <version>"; otherwise it notes its start.
     static std::string launcher(const std::string& version);
+
+    // Each entry's name and permission bits, in archive order.
+    static std::vector<std::pair<std::string, int>> modes(const std::filesystem::path& archive);
 };
 
 }  // namespace vt::test

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <unistd.h>
 
 namespace vt {
@@ -90,6 +91,7 @@ protected:
         setup.temporaryDirectory = dir / "tmp";
         setup.homeDirectory = dir / "home";
         setup.serviceHost = "vellumtide.test";
+        setup.failureReport = dir / "home" / "update-failed";
     }
 
     // Packs `entries`, serves the archive on the download host, and gives the
@@ -105,9 +107,18 @@ protected:
         release.version = version;
         release.url = std::string("https://") + kDownloadHost + kReleasePath;
         release.sha256 = FileDigest::sha256Hex(archive);
-        release.signature =
-            signer.signHex(ReleaseSignature::statement(BundleInfo::applicationId, version, *release.sha256));
+        release.size = static_cast<int64_t>(fs::file_size(archive));
+        release.signature = signer.signHex(ReleaseSignature::statement(BundleInfo::applicationId, version,
+                                                                       ReleaseSignature::platform(), *release.sha256));
         return release;
+    }
+
+    // A published release whose program is replaced by `program`.
+    ReleaseInfo publishWithProgram(const std::string& program)
+    {
+        auto entries = TestArchive::bundle("2.0.0");
+        entries[2].content = program;
+        return publish(entries);
     }
 
     void install(const ReleaseInfo& release)
@@ -142,7 +153,10 @@ protected:
         EXPECT_EQ(application.quits, 0);
         EXPECT_EQ(installedVersion(), "1.0.0");
         EXPECT_FALSE(started("1.0.0") || started("2.0.0"));
+        expectNoDownloadLeft();
     }
+
+    void expectNoDownloadLeft() { EXPECT_TRUE(fs::is_empty(dir / "tmp")) << "the downloaded archive is removed"; }
 };
 
 TEST_F(UpdateInstallerTest, ReleaseFromScriptInstallsEndToEnd)
@@ -151,8 +165,10 @@ TEST_F(UpdateInstallerTest, ReleaseFromScriptInstallsEndToEnd)
     fs::path key = dir / "maker.pem";
     signer.writePrivateKey(key);
     fs::path program = dir.write("build/vellumtide", TestArchive::launcher("2.0.0"));
+    fs::permissions(program, fs::perms(0755));
     ASSERT_EQ(test::runCommand({"python3", VT_SOURCE_DIR "/scripts/release", "--build-dir", (dir / "build").string(),
-                                "--executable", program.string(), "--version", "2.0.0", "--base-url",
+                                "--executable", program.string(), "--version", "2.0.0", "--arch",
+                                ReleaseSignature::platform().substr(6), "--base-url",
                                 std::string("https://") + kDownloadHost + "/releases", "--out",
                                 (dir / "out").string(), "--key", key.string()}),
               0);
@@ -183,6 +199,8 @@ TEST_F(UpdateInstallerTest, ReleaseFromScriptInstallsEndToEnd)
     EXPECT_EQ(installedVersion(), "2.0.0");
     EXPECT_TRUE(test::eventually([&] { return !workFolder(); }));
     EXPECT_FALSE(started("1.0.0"));
+    expectNoDownloadLeft();
+    EXPECT_FALSE(fs::exists(setup.failureReport));
 }
 
 TEST_F(UpdateInstallerTest, UpperCaseDigestMatches)
@@ -210,9 +228,20 @@ TEST_F(UpdateInstallerTest, RefusesReleasesThatAreNotVerified)
         {"no signature", [](ReleaseInfo& r) { r.signature.reset(); }},
         {"signed by someone else",
          [&](ReleaseInfo& r) {
-             r.signature = stranger.signHex(ReleaseSignature::statement(BundleInfo::applicationId, r.version, *r.sha256));
+             r.signature = stranger.signHex(ReleaseSignature::statement(BundleInfo::applicationId, r.version,
+                                                                        ReleaseSignature::platform(), *r.sha256));
          }},
         {"signature of another version", [&](ReleaseInfo& r) { r.version = "2.0.1"; }},
+        {"signed for another platform",
+         [&](ReleaseInfo& r) {
+             r.signature = signer.signHex(
+                 ReleaseSignature::statement(BundleInfo::applicationId, r.version, "linux-sparc64", *r.sha256));
+         }},
+        {"signed under the v1 statement",
+         [&](ReleaseInfo& r) {
+             r.signature = signer.signHex("vellumtide-release-v1\nid: " + std::string(BundleInfo::applicationId) +
+                                          "\nversion: " + r.version + "\nsha256: " + *r.sha256 + "\n");
+         }},
     };
     for (const Case& c : cases) {
         ReleaseInfo release = publish(TestArchive::bundle("2.0.0"));
@@ -223,6 +252,77 @@ TEST_F(UpdateInstallerTest, RefusesReleasesThatAreNotVerified)
         EXPECT_FALSE(workFolder()) << c.what << ": nothing is unpacked before the checks pass";
     }
     expectUntouched();
+}
+
+TEST_F(UpdateInstallerTest, TheManifestSizeIsRequiredAndBoundsTheDownload)
+{
+    for (std::optional<int64_t> size : {std::optional<int64_t>(), std::optional<int64_t>(0), std::optional<int64_t>(-5)}) {
+        ReleaseInfo release = publish(TestArchive::bundle("2.0.0"));
+        release.size = size;
+        phases.clear();
+        EXPECT_EQ(failureOf(release), InstallError::notVerified().what());
+        EXPECT_TRUE(phases.empty()) << "refused before any download";
+    }
+    EXPECT_EQ(fake.requestCount(), 0u);
+
+    // A body longer than announced stops at the size.
+    ReleaseInfo release = publish(TestArchive::bundle("2.0.0"));
+    *release.size -= 1;
+    EXPECT_EQ(failureOf(release), InstallError::notVerified().what());
+    EXPECT_EQ(fake.requestCount(), 1u);
+    expectUntouched();
+}
+
+TEST_F(UpdateInstallerTest, AProgramThatDoesNotStartHereIsNeverInstalled)
+{
+    setup.startCheckLimit = std::chrono::milliseconds(1500);
+    // The ELF header of an s390x program: execution fails on this machine.
+    const std::string otherMachine = std::string("\x7f" "ELF\x02\x02\x01\x00", 8) + std::string(8, '\0') +
+                                     std::string("\x00\x02\x00\x16", 4) + std::string(40, '\0');
+    struct Case {
+        const char* what;
+        std::string program;
+    };
+    const Case cases[] = {
+        {"another machine's program", otherMachine},
+        {"reports another version", "#!/bin/sh\necho 'Vellumtide 1.9.0'\n"},
+        {"says more than the line", "#!/bin/sh\necho 'Vellumtide 2.0.0'; echo debug\n"},
+        {"fails", "#!/bin/sh\necho 'Vellumtide 2.0.0'; exit 1\n"},
+        {"never answers", "#!/bin/sh\nexec sleep 30\n"},
+        {"answers, then lingers with the output open", "#!/bin/sh\necho 'Vellumtide 2.0.0'; exec sleep 30\n"},
+        {"a missing interpreter", "#!/nonexistent/sh\necho 'Vellumtide 2.0.0'\n"},
+    };
+    for (const Case& c : cases) {
+        const auto began = std::chrono::steady_clock::now();
+        EXPECT_EQ(failureOf(publishWithProgram(c.program)), InstallError::didNotStart().what()) << c.what;
+        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10)) << c.what;
+        EXPECT_FALSE(workFolder()) << c.what;
+    }
+    expectUntouched();
+    EXPECT_STREQ(InstallError::didNotStart().what(), "The update didn't start on this computer, so it wasn't installed.");
+}
+
+TEST_F(UpdateInstallerTest, ANewProgramThatDoesNotAnswerAfterTheSwapIsTakenBack)
+{
+    ReleaseInfo release = publish(TestArchive::bundle("2.0.0"));
+    // It passed its check where it was unpacked, then breaks before the swap.
+    application.beforeExit = [&] {
+        if (auto work = workFolder())
+            std::ofstream(*work / "Vellumtide" / "bin" / "vellumtide", std::ios::trunc) << "#!/bin/sh\nexit 3\n";
+    };
+    install(release);
+    EXPECT_EQ(application.quits, 1);
+    ASSERT_TRUE(test::eventually([&] { return started("1.0.0"); }));
+    EXPECT_EQ(installedVersion(), "1.0.0");
+    EXPECT_TRUE(test::eventually([&] { return !workFolder(); }));
+    EXPECT_EQ(TempDir::read(setup.failureReport), "2.0.0\n");
+
+    // The restarted version tells the user once.
+    auto failure = UpdateInstaller::previousFailure(setup.failureReport);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(*failure, InstallError::didNotStart());
+    EXPECT_EQ(UpdateInstaller::previousFailure(setup.failureReport), std::nullopt);
+    EXPECT_EQ(UpdateInstaller::previousFailure(""), std::nullopt);
 }
 
 TEST_F(UpdateInstallerTest, RefusesArchivesThatDoNotHoldThisApplication)
@@ -285,6 +385,20 @@ TEST_F(UpdateInstallerTest, DownloadThatStallsIsAbandoned)
         EXPECT_STREQ(error.what(), "The update couldn't be downloaded. Check your connection and try again.");
     }
     EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(8));
+    expectUntouched();
+}
+
+TEST_F(UpdateInstallerTest, ADownloadThatKeepsTricklingEndsAtItsCeiling)
+{
+    ReleaseInfo release = publish(TestArchive::bundle("2.0.0"));
+    // Never silent for long, but far slower than the ceiling allows.
+    fake.replyAlways("GET", kReleasePath, FakeReply::trickled(TempDir::read(dir / "release.tar.gz"),
+                                                              std::chrono::milliseconds(50), 2),
+                     kDownloadHost);
+    setup.downloadCeiling = std::chrono::milliseconds(600);
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_EQ(failureOf(release), InstallError::connectionMessage());
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5));
     expectUntouched();
 }
 

@@ -1,0 +1,62 @@
+#include "chats/AppChip.h"
+
+#include "theme/Brand.h"
+#include "theme/BrandPainter.h"
+#include "theme/Fonts.h"
+#include "theme/PlatformLogo.h"
+
+#include <QAccessible>
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <cmath>
+
+namespace vt {
+
+namespace {
+constexpr qreal hPad = 10;
+constexpr qreal vPad = 6;
+constexpr qreal logoSide = 15;
+constexpr qreal spacing = 7;
+}  // namespace
+
+AppChip::AppChip(const QString& platform, const QString& label, QWidget* parent)
+    : QAbstractButton(parent), platform_(platform) {
+    setText(label);
+    setFont(Fonts::font(12.5, Fonts::medium));
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(label);
+}
+
+void AppChip::setSelected(bool selected) {
+    if (selected == selected_) return;
+    selected_ = selected;
+    // The selected chip carries the selected trait for assistive technology.
+    setCheckable(selected);
+    setChecked(selected);
+    update();
+}
+
+QSize AppChip::sizeHint() const {
+    const QFontMetricsF fm(font());
+    const qreal w = 2 * hPad + logoSide + spacing + fm.horizontalAdvance(text());
+    const qreal h = 2 * vPad + std::max(fm.height(), logoSide);
+    return {static_cast<int>(std::ceil(w)), static_cast<int>(std::ceil(h))};
+}
+
+void AppChip::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const QRectF r(rect());
+    const QColor fg = selected_ ? Brand::inkReverse.color() : Brand::ink.color();
+    BrandPainter::fill(p, r, BrandPainter::cornerRadius, selected_ ? Brand::ink.color() : Brand::card.color());
+    if (!selected_) BrandPainter::strokeInside(p, r, BrandPainter::cornerRadius, Brand::border.color());
+    qreal x = hPad;
+    PlatformLogo::paint(p, QRectF(x, r.center().y() - logoSide / 2, logoSide, logoSide), platform_, fg);
+    x += logoSide + spacing;
+    p.setFont(font());
+    p.setPen(fg);
+    p.drawText(QRectF(x, r.top(), r.right() - x, r.height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+}
+
+}  // namespace vt

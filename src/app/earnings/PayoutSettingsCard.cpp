@@ -1,0 +1,188 @@
+#include "earnings/PayoutSettingsCard.h"
+
+#include "earnings/PayoutSettingsPresenter.h"
+#include "earnings/PayoutsStrings.h"
+#include "model/AppModel.h"
+#include "model/Background.h"
+#include "theme/Brand.h"
+#include "theme/BrandButton.h"
+#include "theme/BrandLabel.h"
+#include "theme/Card.h"
+#include "theme/Chip.h"
+#include "theme/Fonts.h"
+#include "theme/SettingsDivider.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace vt {
+
+namespace T = PayoutsStrings;
+namespace P = PayoutSettingsPresenter;
+
+PayoutSettingsCard::PayoutSettingsCard(AppModel& model, PayoutOverview overview, QWidget* parent)
+    : QWidget(parent), model_(model), overview_(std::move(overview)) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(14);
+    outer->addWidget(BrandLabel::headline(T::details, 17, this));
+
+    auto* inner = new QWidget;
+    auto* stack = new QVBoxLayout(inner);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(12);
+
+    auto* nameSection = new QVBoxLayout;
+    nameSection->setSpacing(6);
+    nameSection->addWidget(new BrandLabel(T::nameHeading, 13, Fonts::medium, Brand::ink, inner));
+
+    editor_ = new QWidget(inner);
+    auto* editorRow = new QHBoxLayout(editor_);
+    editorRow->setContentsMargins(0, 0, 0, 0);
+    editorRow->setSpacing(8);
+    field_ = new QLineEdit(editor_);
+    field_->setObjectName(QStringLiteral("name"));
+    field_->setPlaceholderText(T::namePlaceholder);
+    field_->setMaximumWidth(320);
+    field_->setFont(Fonts::font(13));
+    connect(field_, &QLineEdit::textChanged, this, [this] { present(); });
+    connect(field_, &QLineEdit::returnPressed, this, &PayoutSettingsCard::save);
+    editorRow->addWidget(field_, 1);
+    save_ = new BrandButton(T::save, BrandButton::Kind::Primary, editor_);
+    save_->setObjectName(QStringLiteral("save"));
+    connect(save_, &QAbstractButton::clicked, this, &PayoutSettingsCard::save);
+    editorRow->addWidget(save_);
+    cancel_ = new BrandButton(T::cancel, BrandButton::Kind::Secondary, editor_);
+    cancel_->setObjectName(QStringLiteral("cancel"));
+    connect(cancel_, &QAbstractButton::clicked, this, &PayoutSettingsCard::cancel);
+    editorRow->addWidget(cancel_);
+    editorRow->addStretch(1);
+    nameSection->addWidget(editor_);
+
+    display_ = new QWidget(inner);
+    auto* displayRow = new QHBoxLayout(display_);
+    displayRow->setContentsMargins(0, 0, 0, 0);
+    displayRow->setSpacing(10);
+    saved_ = new BrandLabel(QString(), 14, QFont::Normal, Brand::ink, display_);
+    saved_->setObjectName(QStringLiteral("savedName"));
+    saved_->setTextFormat(Qt::PlainText);
+    displayRow->addWidget(saved_);
+    change_ = new BrandButton(T::change, BrandButton::Kind::Secondary, display_);
+    change_->setObjectName(QStringLiteral("change"));
+    connect(change_, &QAbstractButton::clicked, this, &PayoutSettingsCard::change);
+    displayRow->addWidget(change_);
+    displayRow->addStretch(1);
+    nameSection->addWidget(display_);
+
+    auto* nameNote = new BrandLabel(T::nameNote, 12, QFont::Normal, Brand::mutedText, inner);
+    nameNote->setWordWrap(true);
+    nameSection->addWidget(nameNote);
+    stack->addLayout(nameSection);
+    stack->addWidget(new SettingsDivider(inner));
+
+    auto* thresholdSection = new QVBoxLayout;
+    thresholdSection->setSpacing(8);
+    thresholdSection->addWidget(new BrandLabel(T::redeemAt, 13, Fonts::medium, Brand::ink, inner));
+    chipRow_ = new QHBoxLayout;
+    chipRow_->setSpacing(8);
+    thresholdSection->addLayout(chipRow_);
+    note_ = new BrandLabel(QString(), 12, QFont::Normal, Brand::mutedText, inner);
+    note_->setObjectName(QStringLiteral("thresholdNote"));
+    note_->setWordWrap(true);
+    thresholdSection->addWidget(note_);
+    stack->addLayout(thresholdSection);
+
+    outer->addWidget(new Card(inner, 16, false));
+    rebuildChips();
+    present();
+}
+
+void PayoutSettingsCard::setOverview(PayoutOverview overview) {
+    const bool chipsDiffer = overview.thresholds_cents != overview_.thresholds_cents;
+    overview_ = std::move(overview);
+    if (chipsDiffer) rebuildChips();
+    present();
+}
+
+void PayoutSettingsCard::refresh() {
+    present();
+}
+
+QString PayoutSettingsCard::name() const {
+    return field_->text();
+}
+
+void PayoutSettingsCard::setName(const QString& name) {
+    field_->setText(name);
+}
+
+bool PayoutSettingsCard::editorShown() const {
+    return P::editorShown(editing_, overview_.recipient_name);
+}
+
+void PayoutSettingsCard::save() {
+    const QString trimmed = P::trimmedName(field_->text());
+    if (P::characterCount(trimmed) < 2) return;
+    launch(saveName(trimmed));
+}
+
+QCoro::Task<> PayoutSettingsCard::saveName(QString trimmed) {
+    QPointer<PayoutSettingsCard> self(this);
+    AppModel& model = model_;
+    const bool saved = co_await model.savePayoutName(std::move(trimmed));
+    if (!self || !saved) co_return;
+    self->editing_ = false;
+    self->present();
+}
+
+void PayoutSettingsCard::change() {
+    field_->setText(QString::fromStdString(overview_.recipient_name.value_or(std::string())));
+    editing_ = true;
+    present();
+}
+
+void PayoutSettingsCard::cancel() {
+    editing_ = false;
+    present();
+}
+
+void PayoutSettingsCard::choose(int64_t cents) {
+    if (cents == overview_.threshold_cents) return;
+    launch(model_.setPayoutThreshold(cents));
+}
+
+void PayoutSettingsCard::rebuildChips() {
+    for (Chip* chip : chips_) {
+        chipRow_->removeWidget(chip);
+        chip->deleteLater();
+    }
+    chips_.clear();
+    while (QLayoutItem* item = chipRow_->takeAt(0)) delete item;
+    for (int64_t cents : overview_.thresholds_cents) {
+        auto* chip = new Chip(P::chipTitle(cents), std::nullopt, false, this);
+        chip->setAction([this, cents] { choose(cents); });
+        chipRow_->addWidget(chip);
+        chips_.push_back(chip);
+    }
+    chipRow_->addStretch(1);
+}
+
+void PayoutSettingsCard::present() {
+    const bool editor = editorShown();
+    editor_->setVisible(editor);
+    display_->setVisible(!editor);
+    cancel_->setVisible(P::cancelShown(overview_.recipient_name));
+    save_->setEnabled(P::canSave(field_->text(), model_.savingPayoutSettings()));
+    saved_->setText(QString::fromStdString(overview_.recipient_name.value_or(std::string())));
+
+    const bool saving = model_.savingPayoutSettings();
+    for (std::size_t i = 0; i < chips_.size(); ++i) {
+        chips_[i]->setSelected(overview_.thresholds_cents[i] == overview_.threshold_cents);
+        chips_[i]->setEnabled(!saving);
+    }
+    note_->setText(P::thresholdNote(overview_, model_.display()));
+}
+
+}  // namespace vt

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "service/PayoutOverview.h"
+
+#include <QCoroTask>
+#include <QWidget>
+
+#include <vector>
+
+class QLineEdit;
+class QVBoxLayout;
+class QHBoxLayout;
+
+namespace vt {
+
+class AppModel;
+class BrandButton;
+class BrandLabel;
+class Chip;
+
+// "Payout details": the name on the gift card (shown with Change, or an
+// editor) and the threshold chips. The card keeps its editing state and the
+// typed name while the page hands it newer overviews.
+class PayoutSettingsCard : public QWidget {
+    Q_OBJECT
+public:
+    PayoutSettingsCard(AppModel& model, PayoutOverview overview, QWidget* parent = nullptr);
+
+    void setOverview(PayoutOverview overview);
+    // Re-reads the model's saving flag and display currency.
+    void refresh();
+
+    QString name() const;
+    void setName(const QString& name);
+    bool editing() const { return editing_; }
+    bool editorShown() const;
+
+    // The Save button's and Return's action; nothing for a name too short.
+    void save();
+    // Change: starts editing the saved name. Cancel: stops editing.
+    void change();
+    void cancel();
+    // A chip's action: sends the threshold unless it is the current one.
+    void choose(int64_t cents);
+
+    QLineEdit* nameField() const { return field_; }
+    BrandButton* saveButton() const { return save_; }
+    BrandButton* cancelButton() const { return cancel_; }
+    BrandButton* changeButton() const { return change_; }
+    BrandLabel* savedName() const { return saved_; }
+    const std::vector<Chip*>& chips() const { return chips_; }
+    BrandLabel* thresholdNote() const { return note_; }
+
+private:
+    QCoro::Task<> saveName(QString trimmed);
+    void present();
+    void rebuildChips();
+
+    AppModel& model_;
+    PayoutOverview overview_;
+    bool editing_ = false;
+
+    QWidget* editor_;
+    QLineEdit* field_;
+    BrandButton* save_;
+    BrandButton* cancel_;
+    QWidget* display_;
+    BrandLabel* saved_;
+    BrandButton* change_;
+    QHBoxLayout* chipRow_;
+    std::vector<Chip*> chips_;
+    BrandLabel* note_;
+};
+
+}  // namespace vt

@@ -1,0 +1,57 @@
+#include "earnings/SubmissionDetail.h"
+
+#include "earnings/EarningsLinks.h"
+#include "earnings/SubmissionPresenter.h"
+#include "earnings/SubmissionsStrings.h"
+#include "model/AppModel.h"
+#include "platform/DesktopIntegration.h"
+#include "theme/Brand.h"
+#include "theme/BrandButton.h"
+#include "theme/LabeledLine.h"
+#include "theme/LinkButton.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace vt {
+
+namespace T = SubmissionsStrings;
+
+SubmissionDetail::SubmissionDetail(AppModel& model, const Submission& row, QWidget* parent) : QWidget(parent) {
+    const auto detail = SubmissionPresenter::detail(row, model.display());
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(56, 2, 56, 14);
+    layout->setSpacing(8);
+    layout->addWidget(new LabeledLine(T::statusLabel, detail.status, this));
+    if (detail.sent) layout->addWidget(new LabeledLine(T::sentLabel, *detail.sent, this));
+    layout->addWidget(new LabeledLine(T::offerLabel, detail.offer, this));
+
+    auto* actions = new QHBoxLayout;
+    actions->setContentsMargins(0, 4, 0, 0);
+    actions->setSpacing(10);
+    copy_ = new BrandButton(T::copyID, BrandButton::Kind::Secondary, this);
+    copy_->setObjectName(QStringLiteral("copyID"));
+    const QString id = QString::fromStdString(row.id);
+    AppModel* target = &model;
+    connect(copy_, &QAbstractButton::clicked, this, [target, id] {
+        DesktopIntegration::instance().copyText(id);
+        target->show(T::copied, T::copiedSymbol);
+    });
+    actions->addWidget(copy_);
+    const std::string origin = model.setup().serviceOrigin;
+    link_ = new LinkButton(T::openOn + EarningsLinks::host(origin), QUrl(), this);
+    link_->setObjectName(QStringLiteral("webLink"));
+    const QString address = EarningsLinks::page(origin, T::webPage);
+    connect(link_, &QAbstractButton::clicked, this, [address] { DesktopIntegration::instance().openWebLink(address); });
+    actions->addWidget(link_);
+    actions->addStretch(1);
+    layout->addLayout(actions);
+}
+
+void SubmissionDetail::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Brand::yellowSoft.color(0.5));
+}
+
+}  // namespace vt

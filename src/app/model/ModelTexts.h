@@ -1,0 +1,17 @@
+#pragma once
+
+namespace vt::ModelTexts {
+
+// Sentences and symbol names the model itself puts on screen.
+inline constexpr const char* somethingWentWrong = "Something went wrong. Try again in a moment.";
+inline constexpr const char* signInCancelled = "Sign-in was cancelled.";
+inline constexpr const char* couldNotSaveSignIn = "Couldn't save your sign-in on this computer. Try again.";
+inline constexpr const char* demoEmail = "demo@example.com";
+
+inline constexpr const char* errorSymbol = "exclamationmark.triangle.fill";
+inline constexpr const char* successSymbol = "checkmark.circle.fill";
+inline constexpr const char* updateSymbol = "arrow.down.circle.fill";
+inline constexpr const char* giftCardSymbol = "giftcard.fill";
+inline constexpr const char* copiedSymbol = "doc.on.doc.fill";
+
+}  // namespace vt::ModelTexts

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "model/SessionRow.h"
+#include "sessions/SessionTone.h"
+
+#include "money/DisplayCurrency.h"
+
+#include <QString>
+
+#include <string>
+#include <vector>
+
+namespace vt {
+
+// What the Status, Eligibility and Estimated earnings cells show for one row.
+// Pure functions of the row (and the display currency for amounts).
+class SessionCells {
+public:
+    struct Status {
+        enum class Kind { text, label, bar };
+        Kind kind = Kind::text;
+        QString text;
+        QString symbol;
+        SessionTone tone = SessionTone::mutedText;
+        QString help;
+        double progress = 0;  // bar only; the bar clamps when it draws
+    };
+
+    struct Badge {
+        bool checking = false;  // a spinner and the text, no badge
+        QString text;
+        QString symbol;
+        SessionTone foreground = SessionTone::mutedText;
+        SessionTone background = SessionTone::muted;
+        QString help;
+    };
+
+    struct Estimate {
+        enum class Style { amount, small, plain };  // 13 px semibold digits, 12 px, inherited
+        QString text;
+        SessionTone tone = SessionTone::mutedText;
+        Style style = Style::plain;
+        QString help;
+    };
+
+    static Status status(const SessionRow::State& state);
+    static Badge eligibility(const SessionRow& row);
+    static Estimate estimate(const SessionRow& row, const DisplayCurrency& display);
+
+    // The lead text followed by the codes as stored, joined with ", ".
+    static QString flaggedHelp(const std::vector<std::string>& codes);
+    // The codes of a flagged state; empty for any other state.
+    static const std::vector<std::string>& flagCodes(const SessionRow::State& state);
+};
+
+}  // namespace vt

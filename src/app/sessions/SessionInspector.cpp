@@ -1,0 +1,238 @@
+#include "sessions/SessionInspector.h"
+
+#include "sessions/SessionInspectorPresenter.h"
+#include "sessions/SessionToneColor.h"
+#include "sessions/SessionsStrings.h"
+#include "sessions/SessionsTableModel.h"
+#include "theme/Badge.h"
+#include "theme/Brand.h"
+#include "theme/BrandButton.h"
+#include "theme/BrandLabel.h"
+#include "theme/Card.h"
+#include "theme/Eyebrow.h"
+#include "theme/Fonts.h"
+#include "theme/LabeledLine.h"
+#include "theme/Spinner.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace vt {
+
+namespace S = SessionsStrings;
+using Content = SessionInspectorPresenter::Content;
+
+namespace {
+
+constexpr int spacing = 18;
+constexpr int headerSpacing = 8;
+constexpr int stackSpacing = 6;
+constexpr int titleMaxLines = 3;
+
+// The pane's paper background, resolved at paint time.
+class Paper : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), Brand::paper.color());
+    }
+};
+
+QVBoxLayout* stack(QWidget* owner, int gap) {
+    auto* layout = new QVBoxLayout(owner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(gap);
+    return layout;
+}
+
+BrandLabel* wrapped(const QString& text, qreal px, const BrandColor& color, int weight = QFont::Normal) {
+    auto* label = new BrandLabel(text, px, weight, color);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+// A row of a spinner and a text (checking and working states).
+QWidget* spinnerLine(const QString& text, int spinnerSide, qreal px, int gap) {
+    auto* line = new QWidget;
+    auto* layout = new QHBoxLayout(line);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(gap);
+    layout->addWidget(new Spinner(spinnerSide), 0, Qt::AlignVCenter);
+    layout->addWidget(new BrandLabel(text, px, QFont::Normal, Brand::mutedText), 0, Qt::AlignVCenter);
+    layout->addStretch(1);
+    return line;
+}
+
+QWidget* eligibilityBadge(const SessionCells::Badge& badge) {
+    QWidget* shown = badge.checking ? spinnerLine(badge.text, 10, 12, 6)
+                                    : new Badge(badge.text, badge.symbol, sessionToneColor(badge.foreground),
+                                                sessionToneColor(badge.background));
+    shown->setToolTip(badge.help);
+    return shown;
+}
+
+}  // namespace
+
+SessionInspector::SessionInspector(QWidget* parent) : QScrollArea(parent) {
+    setFixedWidth(paneWidth);
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    viewport()->setAutoFillBackground(false);
+    setObjectName(QStringLiteral("sessionInspector"));
+}
+
+void SessionInspector::present(const SessionRow& row, const DisplayCurrency& display, bool uploading,
+                               const QString& home) {
+    if (row_ && display == display_ && uploading == uploading_ && home == home_) {
+        const auto [first, last] = SessionsTableModel::changedColumns(*row_, row);
+        const bool progressOnly = first == SessionsTableModel::statusColumn && last == SessionsTableModel::statusColumn &&
+                                  row_->state.kind == row.state.kind &&
+                                  row.state.kind == SessionRow::State::Kind::uploading;
+        if (first > last || progressOnly) {
+            row_ = row;
+            return;
+        }
+    }
+    row_ = row;
+    display_ = display;
+    uploading_ = uploading;
+    home_ = home;
+    rebuild();
+}
+
+void SessionInspector::rebuild() {
+    const int scroll = verticalScrollBar()->value();
+    const Content content = SessionInspectorPresenter::present(*row_, display_, uploading_, home_);
+    auto* page = new Paper;
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(spacing, spacing, spacing, spacing);
+    layout->setSpacing(spacing);
+    layout->addWidget(header());
+    layout->addWidget(estimateCard());
+    if (content.basedOn) layout->addWidget(list(content.basedOn->title, content.basedOn->items));
+    if (content.earnMore) layout->addWidget(list(content.earnMore->title, content.earnMore->items));
+    if (content.resendNote) layout->addWidget(wrapped(S::resendNote, 12.5, Brand::mutedText));
+    layout->addWidget(details());
+    layout->addWidget(buttons());
+    layout->addStretch(1);
+    setWidget(page);  // deletes the previous page
+    verticalScrollBar()->setValue(scroll);
+}
+
+QWidget* SessionInspector::header() const {
+    const Content content = SessionInspectorPresenter::present(*row_, display_, uploading_, home_);
+    auto* box = new QWidget;
+    auto* layout = stack(box, headerSpacing);
+    BrandLabel* title = BrandLabel::headline(content.title, 17);
+    title->setWordWrap(true);
+    title->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    title->setMaximumHeight(title->fontMetrics().lineSpacing() * titleMaxLines);
+    title->setObjectName(QStringLiteral("inspectorTitle"));
+    layout->addWidget(title);
+
+    auto* badges = new QHBoxLayout;
+    badges->setContentsMargins(0, 0, 0, 0);
+    badges->setSpacing(6);
+    badges->addWidget(new Badge(content.sourceBadge, QString(), Brand::mutedText, Brand::muted), 0, Qt::AlignVCenter);
+    if (content.subagent)
+        badges->addWidget(new Badge(S::subagent, QString(), Brand::mutedText, Brand::muted), 0, Qt::AlignVCenter);
+    badges->addWidget(eligibilityBadge(content.eligibility), 0, Qt::AlignVCenter);
+    badges->addStretch(1);
+    layout->addLayout(badges);
+    return box;
+}
+
+QWidget* SessionInspector::estimateCard() const {
+    using K = SessionInspectorPresenter::Card::Kind;
+    const auto card = SessionInspectorPresenter::card(*row_, display_);
+    auto* body = new QWidget;
+    auto* layout = stack(body, stackSpacing);
+    switch (card.kind) {
+    case K::amount: {
+        layout->addWidget(new Eyebrow(S::estimatedEarnings));
+        auto* amount = new BrandLabel(card.amount, 26, Fonts::heavy, Brand::ink);
+        amount->setPixelFont(26, Fonts::heavy, -0.4);
+        amount->setObjectName(QStringLiteral("inspectorAmount"));
+        layout->addWidget(amount);
+        if (card.approximate) layout->addWidget(wrapped(*card.approximate, 11.5, Brand::mutedText));
+        layout->addWidget(wrapped(S::estimateGuess, 12, Brand::mutedText));
+        break;
+    }
+    case K::working: layout->addWidget(spinnerLine(S::workingOutEstimate, 14, 13, 8)); break;
+    case K::review:
+        layout->addWidget(new Eyebrow(S::contentCheck));
+        if (card.flaggedLine) layout->addWidget(wrapped(*card.flaggedLine, 13.5, Brand::ink));
+        layout->addWidget(wrapped(S::reviewNote, 12, Brand::mutedText));
+        break;
+    case K::alreadySent: layout->addWidget(wrapped(S::alreadySentSession, 13.5, Brand::ink)); break;
+    case K::notEligible:
+        layout->addWidget(new Eyebrow(S::whyNotEligible));
+        layout->addWidget(wrapped(card.reason, 13.5, Brand::ink));
+        break;
+    }
+    auto* framed = new Card(body, 16, false);
+    framed->setObjectName(QStringLiteral("inspectorEstimate"));
+    return framed;
+}
+
+QWidget* SessionInspector::list(const QString& title, const QStringList& items) const {
+    auto* box = new QWidget;
+    auto* layout = stack(box, stackSpacing);
+    layout->addWidget(new Eyebrow(title));
+    for (const QString& item : items) {
+        auto* line = new QHBoxLayout;
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(8);
+        line->addWidget(new BrandLabel(S::bullet, 13, QFont::Normal, Brand::mutedText), 0, Qt::AlignTop);
+        line->addWidget(wrapped(item, 13, Brand::ink), 1);
+        layout->addLayout(line);
+    }
+    return box;
+}
+
+QWidget* SessionInspector::details() const {
+    const Content content = SessionInspectorPresenter::present(*row_, display_, uploading_, home_);
+    auto* box = new QWidget;
+    auto* layout = stack(box, headerSpacing);
+    layout->addWidget(new Eyebrow(S::details));
+    layout->addWidget(new LabeledLine(S::messages, content.messages));
+    layout->addWidget(new LabeledLine(S::size, content.size));
+    layout->addWidget(new LabeledLine(S::active, content.active));
+    auto* file = new LabeledLine(S::file, content.file);
+    file->valueLabel()->setWordWrap(true);
+    layout->addWidget(file);
+    return box;
+}
+
+QWidget* SessionInspector::buttons() {
+    const Content content = SessionInspectorPresenter::present(*row_, display_, uploading_, home_);
+    const std::filesystem::path url = row_->id();
+    auto* box = new QWidget;
+    auto* layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    if (content.sendPresent) {
+        auto* send = new BrandButton(S::inspectorSend, BrandButton::Kind::Primary);
+        send->setSymbol(QStringLiteral("arrow.up.circle.fill"));
+        send->setEnabled(content.sendEnabled);
+        send->setObjectName(QStringLiteral("inspectorSend"));
+        connect(send, &QAbstractButton::clicked, this, [this, url] { emit sendRequested(url); });
+        layout->addWidget(send);
+    }
+    auto* reveal = new BrandButton(S::showInFolder, BrandButton::Kind::Secondary);
+    reveal->setObjectName(QStringLiteral("inspectorShowInFolder"));
+    connect(reveal, &QAbstractButton::clicked, this, [this, url] { emit showInFolderRequested(url); });
+    layout->addWidget(reveal);
+    layout->addStretch(1);
+    return box;
+}
+
+}  // namespace vt

@@ -1,0 +1,170 @@
+#include "sessions/SessionsTableDelegate.h"
+
+#include "sessions/SessionToneColor.h"
+#include "sessions/SessionsPresenter.h"
+#include "sessions/SessionsStrings.h"
+#include "sessions/SessionsTableModel.h"
+#include "theme/Badge.h"
+#include "theme/Brand.h"
+#include "theme/Fonts.h"
+#include "theme/PayoutBar.h"
+#include "theme/Spinner.h"
+#include "theme/Symbols.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QPainter>
+
+namespace vt {
+
+namespace {
+constexpr qreal titlePx = 13.5;
+constexpr qreal subtitlePx = 11.5;
+constexpr qreal statusPx = 12.5;
+constexpr qreal checkingPx = 12;
+constexpr int checkingSpinner = 10;  // the mini control size
+constexpr int lineSpacing = 2;
+constexpr int partSpacing = 6;
+constexpr int symbolGap = 4;
+constexpr int barHeight = 8;
+constexpr int barMaxWidth = 110;
+}  // namespace
+
+SessionsTableDelegate::SessionsTableDelegate(const SessionsTableModel& model, QObject* parent)
+    : QStyledItemDelegate(parent),
+      model_(model),
+      badge_(std::make_unique<Badge>(QString(), QString(), Brand::mutedText, Brand::muted)),
+      bar_(std::make_unique<PayoutBar>(0, barHeight)) {
+    badge_->setAttribute(Qt::WA_DontShowOnScreen);
+    bar_->setAttribute(Qt::WA_DontShowOnScreen);
+}
+
+SessionsTableDelegate::~SessionsTableDelegate() = default;
+
+QSize SessionsTableDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setHeight(rowHeight);
+    return size;
+}
+
+void SessionsTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) const {
+    // Selection and alternate shading come from the style; the cell draws the rest.
+    QStyleOptionViewItem background = option;
+    initStyleOption(&background, index);
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &background, painter, widget);
+    if (!index.isValid() || index.row() >= model_.rowCount()) return;
+
+    const SessionRow& row = model_.row(index.row());
+    const QRect rect = option.rect.adjusted(cellInset, 3, -cellInset, -3);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->setRenderHint(QPainter::TextAntialiasing, true);
+    painter->setClipRect(option.rect);
+    switch (index.column()) {
+    case SessionsTableModel::sessionColumn: paintSession(*painter, rect, row); break;
+    case SessionsTableModel::eligibilityColumn: paintBadge(*painter, rect, SessionCells::eligibility(row)); break;
+    case SessionsTableModel::estimateColumn: paintEstimate(*painter, rect, row); break;
+    case SessionsTableModel::activeColumn:
+        paintText(*painter, rect, index.data().toString(), statusPx, QFont::Normal, Brand::mutedText.color());
+        break;
+    case SessionsTableModel::statusColumn: paintStatus(*painter, rect, row); break;
+    default: break;
+    }
+    painter->restore();
+}
+
+QPixmap SessionsTableDelegate::snapshot(QWidget& widget, const QPainter& p) {
+    const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    QPixmap pixmap(widget.size() * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    widget.render(&pixmap, QPoint(), QRegion(), QWidget::DrawChildren);
+    return pixmap;
+}
+
+void SessionsTableDelegate::paintText(QPainter& p, const QRect& rect, const QString& text, qreal px, int weight,
+                                      const QColor& color) const {
+    const QFont font = Fonts::font(px, weight);
+    p.setFont(font);
+    p.setPen(color);
+    const QString shown = QFontMetrics(font).elidedText(text, Qt::ElideRight, rect.width());
+    p.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, shown);
+}
+
+void SessionsTableDelegate::paintSession(QPainter& p, const QRect& rect, const SessionRow& row) const {
+    const QFont titleFont = Fonts::font(titlePx, Fonts::medium);
+    const QFont subtitleFont = Fonts::font(subtitlePx);
+    const int titleHeight = QFontMetrics(titleFont).height();
+    const int secondHeight = std::max(QFontMetrics(subtitleFont).height(), badge_->sizeHint().height());
+    const int top = rect.top() + (rect.height() - titleHeight - lineSpacing - secondHeight) / 2;
+    paintText(p, QRect(rect.left(), top, rect.width(), titleHeight), SessionsPresenter::displayTitle(row), titlePx,
+              Fonts::medium, Brand::ink.color());
+    QRect second(rect.left(), top + titleHeight + lineSpacing, rect.width(), secondHeight);
+    if (model_.inspecting()) {
+        const int used = paintBadge(p, second, SessionCells::eligibility(row));
+        second.setLeft(second.left() + used + partSpacing);
+    }
+    paintText(p, second, SessionsPresenter::rowSubtitle(row), subtitlePx, QFont::Normal, Brand::mutedText.color());
+}
+
+int SessionsTableDelegate::paintBadge(QPainter& p, const QRect& rect, const SessionCells::Badge& badge) const {
+    if (badge.checking) {
+        const QRectF spin(rect.left(), rect.center().y() - checkingSpinner / 2.0, checkingSpinner, checkingSpinner);
+        Spinner::paint(p, spin, 0, Brand::mutedText.color());
+        const QFont font = Fonts::font(checkingPx);
+        const int textLeft = rect.left() + checkingSpinner + partSpacing;
+        const int width = QFontMetrics(font).horizontalAdvance(badge.text);
+        paintText(p, QRect(textLeft, rect.top(), rect.right() - textLeft, rect.height()), badge.text, checkingPx,
+                  QFont::Normal, Brand::mutedText.color());
+        return checkingSpinner + partSpacing + width;
+    }
+    badge_->setText(badge.text);
+    badge_->setSymbol(badge.symbol);
+    badge_->setColors(sessionToneColor(badge.foreground), sessionToneColor(badge.background));
+    const QSize size = badge_->sizeHint();
+    badge_->resize(size);
+    const QPoint at(rect.left(), rect.center().y() - size.height() / 2 + 1);
+    p.drawPixmap(at, snapshot(*badge_, p));
+    return size.width();
+}
+
+void SessionsTableDelegate::paintEstimate(QPainter& p, const QRect& rect, const SessionRow& row) const {
+    using Style = SessionCells::Estimate::Style;
+    const SessionCells::Estimate cell = SessionCells::estimate(row, model_.display());
+    const QColor color = sessionToneColor(cell.tone).color();
+    switch (cell.style) {
+    case Style::amount: paintText(p, rect, cell.text, 13, Fonts::semibold, color); break;
+    case Style::small: paintText(p, rect, cell.text, 12, QFont::Normal, color); break;
+    case Style::plain: paintText(p, rect, cell.text, 13, QFont::Normal, color); break;
+    }
+}
+
+void SessionsTableDelegate::paintStatus(QPainter& p, const QRect& rect, const SessionRow& row) const {
+    using Kind = SessionCells::Status::Kind;
+    const SessionCells::Status status = SessionCells::status(row.state);
+    const QColor color = sessionToneColor(status.tone).color();
+    switch (status.kind) {
+    case Kind::text: paintText(p, rect, status.text, statusPx, QFont::Normal, color); break;
+    case Kind::label: {
+        const qreal symbolPx = statusPx + 1;
+        Symbols::draw(p, QRectF(rect.left(), rect.top(), symbolPx, rect.height()), status.symbol, symbolPx, color);
+        const int textLeft = rect.left() + static_cast<int>(symbolPx) + symbolGap;
+        paintText(p, QRect(textLeft, rect.top(), rect.right() - textLeft, rect.height()), status.text, statusPx,
+                  QFont::Normal, color);
+        break;
+    }
+    case Kind::bar: {
+        const int width = std::min(barMaxWidth, rect.width());
+        bar_->setFraction(status.progress);
+        bar_->resize(width, barHeight);
+        const QPoint at(rect.left() + (rect.width() - width) / 2, rect.center().y() - barHeight / 2);
+        p.drawPixmap(at, snapshot(*bar_, p));
+        break;
+    }
+    }
+}
+
+}  // namespace vt

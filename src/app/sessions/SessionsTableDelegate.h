@@ -1,0 +1,47 @@
+#pragma once
+
+#include "sessions/SessionCells.h"
+
+#include <QStyledItemDelegate>
+
+#include <memory>
+
+namespace vt {
+
+class Badge;
+class PayoutBar;
+class SessionsTableModel;
+
+// Draws the sessions table's cells: the two-line Session cell, the
+// eligibility badge, the estimate, the relative time and the status. The
+// shared badge and bar widgets are drawn into the cell, never shown.
+class SessionsTableDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    static constexpr int rowHeight = 44;
+    static constexpr int cellInset = 6;
+
+    SessionsTableDelegate(const SessionsTableModel& model, QObject* parent = nullptr);
+    ~SessionsTableDelegate() override;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    void paintSession(QPainter& p, const QRect& rect, const SessionRow& row) const;
+    // Draws the badge (or the checking spinner) at the left of rect; returns its width.
+    int paintBadge(QPainter& p, const QRect& rect, const SessionCells::Badge& badge) const;
+    void paintEstimate(QPainter& p, const QRect& rect, const SessionRow& row) const;
+    void paintStatus(QPainter& p, const QRect& rect, const SessionRow& row) const;
+    void paintText(QPainter& p, const QRect& rect, const QString& text, qreal px, int weight,
+                   const QColor& color) const;
+
+    // The widget drawn into a pixmap at the painter's pixel ratio.
+    static QPixmap snapshot(QWidget& widget, const QPainter& p);
+
+    const SessionsTableModel& model_;
+    std::unique_ptr<Badge> badge_;
+    std::unique_ptr<PayoutBar> bar_;
+};
+
+}  // namespace vt

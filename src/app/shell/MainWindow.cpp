@@ -1,0 +1,152 @@
+#include "shell/MainWindow.h"
+
+#include "model/AppModel.h"
+#include "model/Background.h"
+#include "shell/AppCommands.h"
+#include "shell/MainWindowStrings.h"
+#include "shell/RootView.h"
+#include "shell/SidebarCompactSetting.h"
+#include "shell/SidebarStrings.h"
+#include "shell/UpdateRequiredAlert.h"
+#include "theme/Appearance.h"
+#include "theme/Brand.h"
+#include "theme/Fonts.h"
+#include "theme/Symbols.h"
+
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QToolBar>
+
+namespace vt {
+
+namespace {
+
+// A symbol of the design as an action icon, drawn in the current ink.
+QIcon symbolIcon(const QString& symbol) {
+    QPixmap pixmap(36, 36);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    Symbols::draw(painter, QRectF(0, 0, 18, 18), symbol, 16, Brand::ink.color());
+    return QIcon(pixmap);
+}
+
+// The window's toolbar on the page colour, with a hairline under it.
+class PaperToolBar final : public QToolBar {
+public:
+    using QToolBar::QToolBar;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), Brand::paper.color());
+        painter.fillRect(QRectF(0, height() - 1, width(), 1), Brand::border.color());
+    }
+};
+
+}  // namespace
+
+MainWindow::MainWindow(AppModel& model, AppCommands& commands, SignInSession& session,
+                       SidebarCompactSetting& compact, QWidget* parent)
+    : QMainWindow(parent), model_(model), commands_(commands), compact_(compact) {
+    setObjectName(QStringLiteral("main"));
+    setWindowTitle(MainWindowStrings::windowTitle);
+    root_ = new RootView(model_, &commands_, session, compact_, this);
+    root_->setMinimumSize(minimumContentSize);
+    setCentralWidget(root_);
+    buildMenus();
+    buildToolbar();
+    resize(defaultSize);
+    alert_ = new UpdateRequiredAlert(model_, this);
+    connect(&model_, &AppModel::signedInChanged, this, &MainWindow::presentSignedIn);
+    connect(&compact_, &SidebarCompactSetting::compactChanged, this, &MainWindow::presentSidebarToggle);
+    presentSignedIn();
+}
+
+void MainWindow::buildMenus() {
+    QMenu* file = menuBar()->addMenu(MainWindowStrings::fileMenu);
+    refresh_ = file->addAction(MainWindowStrings::refreshSessions, this, [this] { model_.refresh(); });
+    refresh_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    file->addSeparator();
+    settings_ = file->addAction(MainWindowStrings::settingsItem, this, [this] { commands_.openSettings(); });
+    settings_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    settings_->setMenuRole(QAction::PreferencesRole);
+    signOut_ = file->addAction(MainWindowStrings::signOutItem, this, &MainWindow::confirmSignOut);
+    file->addSeparator();
+    quit_ = file->addAction(MainWindowStrings::quitItem, this, [this] { commands_.quit(); });
+    quit_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit_->setMenuRole(QAction::QuitRole);
+
+    goMenu_ = menuBar()->addMenu(MainWindowStrings::goMenu);
+    int position = 1;
+    for (const auto& page : SidebarStrings::pages) {
+        const SidebarItem item = page.item;
+        QAction* action = goMenu_->addAction(QString::fromUtf8(page.title), this, [this, item] {
+            model_.setSection(item);
+        });
+        action->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_0 + position)));
+        goActions_.push_back(action);
+        ++position;
+    }
+
+    QMenu* help = menuBar()->addMenu(MainWindowStrings::helpMenu);
+    checkUpdates_ = help->addAction(MainWindowStrings::checkForUpdates, this, [this] {
+        launch(model_.checkForUpdates(true));
+    });
+}
+
+void MainWindow::buildToolbar() {
+    auto* bar = new PaperToolBar(QStringLiteral("Sidebar"), this);
+    addToolBar(bar);
+    toolbar_ = bar;
+    bar->setObjectName(QStringLiteral("sidebarToolbar"));
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->toggleViewAction()->setVisible(false);
+    bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    bar->setIconSize(QSize(18, 18));
+    sidebarToggle_ = bar->addAction(symbolIcon(MainWindowStrings::sidebarSymbol), QString());
+    sidebarToggle_->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S));
+    sidebarToggle_->setShortcutContext(Qt::WindowShortcut);
+    connect(sidebarToggle_, &QAction::triggered, &compact_, &SidebarCompactSetting::toggle);
+    connect(&Appearance::instance(), &Appearance::changed, this,
+            [this] { sidebarToggle_->setIcon(symbolIcon(MainWindowStrings::sidebarSymbol)); });
+    presentSidebarToggle();
+}
+
+void MainWindow::presentSidebarToggle() {
+    const bool compact = compact_.compact();
+    sidebarToggle_->setText(compact ? MainWindowStrings::showSidebar : MainWindowStrings::collapseSidebar);
+    sidebarToggle_->setToolTip(compact ? MainWindowStrings::showHelp : MainWindowStrings::collapseHelp);
+}
+
+void MainWindow::presentSignedIn() {
+    const bool signedIn = model_.signedIn();
+    // Absent, not disabled, while signed out.
+    signOut_->setVisible(signedIn);
+    sidebarToggle_->setVisible(signedIn);
+    toolbar_->setVisible(signedIn);
+    sidebarToggle_->setEnabled(signedIn);
+}
+
+void MainWindow::confirmSignOut() {
+    auto* box = new QMessageBox(this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->setIcon(QMessageBox::Question);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(MainWindowStrings::signOutQuestion);
+    box->setInformativeText(MainWindowStrings::signOutDetail);
+    QPushButton* signOut = box->addButton(MainWindowStrings::signOutButton, QMessageBox::AcceptRole);
+    QPushButton* cancel = box->addButton(MainWindowStrings::cancel, QMessageBox::RejectRole);
+    box->setDefaultButton(signOut);
+    box->setEscapeButton(cancel);
+    connect(box, &QMessageBox::finished, this, [this, box, signOut] {
+        if (box->clickedButton() == signOut) launch(model_.signOut());
+    });
+    box->open();
+}
+
+}  // namespace vt

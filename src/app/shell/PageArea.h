@@ -1,0 +1,52 @@
+#pragma once
+
+#include "model/SidebarItem.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QVBoxLayout;
+
+namespace vt {
+
+class AppModel;
+class DemoBanner;
+class ToastView;
+
+// The detail column of the main window: the page of model.section, built
+// anew every time the section changes (a page's own view state lasts only
+// while it is shown), the demo banner under it and the toast floating over
+// its foot.
+class PageArea final : public QWidget {
+    Q_OBJECT
+public:
+    explicit PageArea(AppModel& model, QWidget* parent = nullptr);
+
+    QWidget* page() const { return page_; }
+    SidebarItem pageSection() const { return pageSection_; }
+    ToastView* toastView() const { return toast_; }
+    DemoBanner* demoBanner() const { return banner_; }
+
+    // The page widget for a section.
+    static QWidget* makePage(SidebarItem section, AppModel& model, QWidget* parent);
+    // Distance of the toast from the foot of the column.
+    int toastBottomPadding() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void showSection();
+    void presentToast();
+    void placeToast();
+
+    AppModel& model_;
+    QVBoxLayout* pageSlot_;
+    QPointer<QWidget> page_;
+    SidebarItem pageSection_ = SidebarItem::dashboard;
+    DemoBanner* banner_ = nullptr;
+    ToastView* toast_;
+};
+
+}  // namespace vt

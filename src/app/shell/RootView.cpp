@@ -1,0 +1,54 @@
+#include "shell/RootView.h"
+
+#include "model/AppModel.h"
+#include "shell/MainView.h"
+#include "shell/SignInView.h"
+#include "theme/Brand.h"
+
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace vt {
+
+RootView::RootView(AppModel& model, AppCommands* commands, SignInSession& session, SidebarCompactSetting& compact,
+                   QWidget* parent)
+    : QWidget(parent), model_(model), commands_(commands), session_(session), compact_(compact) {
+    slot_ = new QVBoxLayout(this);
+    slot_->setContentsMargins(0, 0, 0, 0);
+    connect(&model_, &AppModel::signedInChanged, this, &RootView::present);
+    present();
+}
+
+void RootView::present() {
+    const bool signedIn = model_.signedIn();
+    if (content_ && signedIn == showingMain_) return;
+    if (content_) {
+        // The old screen may be mid-click (its button signed in): remove it
+        // from view now, delete it once control has left it.
+        content_->hide();
+        slot_->removeWidget(content_);
+        content_->deleteLater();
+    }
+    showingMain_ = signedIn;
+    if (signedIn)
+        content_ = new MainView(model_, commands_, compact_, this);
+    else
+        content_ = new SignInView(model_, session_, this);
+    slot_->addWidget(content_);
+    content_->show();
+}
+
+MainView* RootView::mainView() const {
+    return qobject_cast<MainView*>(content_.data());
+}
+
+SignInView* RootView::signInView() const {
+    return qobject_cast<SignInView*>(content_.data());
+}
+
+void RootView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Brand::paper.color());
+}
+
+}  // namespace vt

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "model/SidebarItem.h"
+
+#include <QAbstractButton>
+
+#include <optional>
+
+namespace vt {
+
+class HoverFade;
+
+// One page button of the sidebar: a full row (symbol, title, count badge)
+// or, compact, a 44 x 36 icon cell with the count over its corner. The
+// selected page has a soft yellow fill and an ink bar along its leading edge.
+class SidebarButton final : public QAbstractButton {
+    Q_OBJECT
+public:
+    static constexpr int compactCellWidth = 44;
+    static constexpr int compactCellHeight = 36;
+
+    SidebarButton(SidebarItem item, bool compact, QWidget* parent = nullptr);
+
+    SidebarItem item() const { return item_; }
+    bool compact() const { return compact_; }
+    void setSelected(bool selected);
+    bool selected() const { return isChecked(); }
+    void setBadge(std::optional<int> badge);
+    std::optional<int> badge() const { return badge_; }
+    // The badge text as drawn ("" without a badge).
+    QString badgeText() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    QRectF cellRect() const;
+
+    SidebarItem item_;
+    bool compact_;
+    std::optional<int> badge_;
+    HoverFade* hover_;
+};
+
+}  // namespace vt

@@ -1,0 +1,81 @@
+#include "shell/VellumtideApp.h"
+
+#include "model/AppModel.h"
+#include "model/Background.h"
+#include "platform/SignInSession.h"
+#include "platform/SingleInstance.h"
+#include "shell/MainWindow.h"
+#include "shell/SettingsWindow.h"
+#include "shell/SidebarCompactSetting.h"
+
+#include <QApplication>
+#include <QWindow>
+
+namespace vt {
+
+namespace {
+// At quit, how long an unfinished background write (a ledger update after an
+// upload) may hold the process before it is abandoned.
+constexpr int workerDrainMs = 15'000;
+}  // namespace
+
+VellumtideApp::VellumtideApp(AppModel& model, SingleInstance* instance, const QString& shellSettingsFile,
+                             QObject* parent)
+    : QObject(parent),
+      model_(model),
+      session_(std::make_unique<SignInSession>()),
+      compact_(std::make_unique<SidebarCompactSetting>(shellSettingsFile)) {
+    if (instance) {
+        connect(instance, &SingleInstance::raiseRequested, this, &VellumtideApp::openMainWindow);
+        connect(instance, &SingleInstance::addressReceived, this, &VellumtideApp::receiveAddress);
+        connect(instance, &SingleInstance::quitRequested, this, &VellumtideApp::quit);
+        instance->setStatus([this] { return mainWindowMapped() ? QStringLiteral("mapped") : QStringLiteral("starting"); });
+    }
+}
+
+VellumtideApp::~VellumtideApp() {
+    delete settingsWindow_;
+    delete mainWindow_;
+}
+
+void VellumtideApp::openMainWindow() {
+    if (!mainWindow_) mainWindow_ = new MainWindow(model_, *this, *session_, *compact_);
+    mainWindow_->show();
+    if (mainWindow_->isMinimized()) mainWindow_->showNormal();
+    mainWindow_->raise();
+    mainWindow_->activateWindow();
+}
+
+void VellumtideApp::openSettings() {
+    if (!settingsWindow_) {
+        settingsWindow_ = new SettingsWindow(model_, *this);
+        // The settings window alone never keeps the application running.
+        settingsWindow_->setAttribute(Qt::WA_QuitOnClose, false);
+    }
+    settingsWindow_->show();
+    settingsWindow_->raise();
+    settingsWindow_->activateWindow();
+}
+
+void VellumtideApp::quit() {
+    QCoreApplication::quit();
+}
+
+void VellumtideApp::shutdown() {
+    session_->cancel();
+    model_.flushSettings();
+    compact_->flush();
+    background::workers().waitForDone(workerDrainMs);
+}
+
+bool VellumtideApp::mainWindowMapped() const {
+    return mainWindow_ && mainWindow_->isVisible() && mainWindow_->windowHandle() &&
+           mainWindow_->windowHandle()->isExposed();
+}
+
+void VellumtideApp::receiveAddress(const QString& address) {
+    openMainWindow();
+    session_->deliver(address);
+}
+
+}  // namespace vt

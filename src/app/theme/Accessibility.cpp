@@ -1,0 +1,97 @@
+#include "theme/Accessibility.h"
+
+#include <QAccessibleWidget>
+#include <QWidget>
+
+namespace vt {
+
+namespace {
+constexpr auto decorativeProperty = "vtDecorative";
+constexpr auto roleProperty = "vtAccessibleRole";
+constexpr auto valueProperty = "vtAccessibleValue";
+constexpr auto leafProperty = "vtAccessibleLeaf";
+
+class BrandAccessible : public QAccessibleWidget {
+public:
+    explicit BrandAccessible(QWidget* w) : QAccessibleWidget(w, roleOf(w)) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (widget()->property(decorativeProperty).toBool())
+            return {};
+        if (t == QAccessible::Value)
+            return widget()->property(valueProperty).toString();
+        return QAccessibleWidget::text(t);
+    }
+
+    int childCount() const override {
+        if (widget()->property(decorativeProperty).toBool() || widget()->property(leafProperty).toBool())
+            return 0;
+        return QAccessibleWidget::childCount();
+    }
+
+private:
+    static QAccessible::Role roleOf(const QWidget* w) {
+        if (w->property(decorativeProperty).toBool())
+            return QAccessible::NoRole;
+        const QVariant role = w->property(roleProperty);
+        return role.isValid() ? static_cast<QAccessible::Role>(role.toInt()) : QAccessible::Client;
+    }
+};
+
+QAccessibleInterface* factory(const QString&, QObject* object) {
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (!widget)
+        return nullptr;
+    if (widget->property(decorativeProperty).isValid() || widget->property(roleProperty).isValid())
+        return new BrandAccessible(widget);
+    return nullptr;
+}
+} // namespace
+
+void Accessibility::installFactory() {
+    static const bool installed = [] {
+        QAccessible::installFactory(factory);
+        return true;
+    }();
+    (void)installed;
+}
+
+void Accessibility::hide(QWidget* widget) {
+    installFactory();
+    widget->setProperty(decorativeProperty, true);
+    widget->setAccessibleName(QString());
+}
+
+bool Accessibility::isHidden(const QWidget* widget) {
+    return widget->property(decorativeProperty).toBool();
+}
+
+void Accessibility::setRole(QWidget* widget, QAccessible::Role role) {
+    installFactory();
+    widget->setProperty(roleProperty, static_cast<int>(role));
+}
+
+void Accessibility::setLeaf(QWidget* widget, QAccessible::Role role, const QString& name) {
+    setRole(widget, role);
+    widget->setProperty(leafProperty, true);
+    widget->setAccessibleName(name);
+}
+
+void Accessibility::setValue(QWidget* widget, const QString& value) {
+    installFactory();
+    if (!widget->property(roleProperty).isValid())
+        widget->setProperty(roleProperty, static_cast<int>(QAccessible::Client));
+    if (widget->property(valueProperty).toString() == value)
+        return;
+    widget->setProperty(valueProperty, value);
+    if (QAccessible::isActive()) {
+        QAccessibleValueChangeEvent event(widget, value);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+QString Accessibility::value(const QWidget* widget) {
+    return widget->property(valueProperty).toString();
+}
+
+} // namespace vt

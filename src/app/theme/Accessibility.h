@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QAccessible>
+#include <QString>
+
+class QWidget;
+
+namespace vt {
+
+// Accessibility the platform's widgets do not give painted controls:
+// decorative widgets that assistive technology skips, and a role and a
+// value text on a widget.
+class Accessibility {
+public:
+    // Hidden: no name and the role "none".
+    static void hide(QWidget* widget);
+    static bool isHidden(const QWidget* widget);
+    static void setRole(QWidget* widget, QAccessible::Role role);
+    // One element with a name whose children are not read out.
+    static void setLeaf(QWidget* widget, QAccessible::Role role, const QString& name);
+    // The value read out after the name ("40 percent").
+    static void setValue(QWidget* widget, const QString& value);
+    static QString value(const QWidget* widget);
+
+private:
+    static void installFactory();
+};
+
+} // namespace vt

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QAbstractButton>
+
+class QVariantAnimation;
+
+namespace vt {
+
+// The application's one button look. primary: Brand::ink fill,
+// Brand::inkReverse text, a 2-px Brand::yellow bar along the bottom;
+// secondary: Brand::card fill, Brand::ink text, 1-px Brand::border. Label
+// 13 px semibold, insets 12/6, never truncated. Pressed: 82 % opacity and
+// 98.5 % scale (0.12 s ease-out); disabled: 45 % opacity.
+class BrandButton : public QAbstractButton {
+    Q_OBJECT
+    Q_PROPERTY(Kind kind READ kind WRITE setKind)
+    Q_PROPERTY(QString symbol READ symbol WRITE setSymbol)
+public:
+    enum class Kind { Primary, Secondary };
+    Q_ENUM(Kind)
+
+    static constexpr double disabledOpacity = 0.45;
+    static constexpr double pressedOpacity = 0.82;
+    static constexpr double pressedScale = 0.985;
+
+    explicit BrandButton(const QString& text = {}, Kind kind = Kind::Secondary, QWidget* parent = nullptr);
+
+    Kind kind() const { return kind_; }
+    void setKind(Kind kind);
+    // Optional symbol drawn before the text.
+    QString symbol() const { return symbol_; }
+    void setSymbol(const QString& symbol);
+    // Busy: a small spinner before the text (the owner also disables the
+    // button and sets its busy text).
+    bool busy() const { return busy_; }
+    void setBusy(bool busy);
+
+    // The opacity the button is drawn with now (tests read it).
+    double currentOpacity() const;
+    double currentScale() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void animatePress(bool down);
+    Kind kind_;
+    QString symbol_;
+    bool busy_ = false;
+    qreal spinAngle_ = 0;
+    double press_ = 0.0;  // 0 released .. 1 pressed
+    QVariantAnimation* pressAnimation_;
+    QVariantAnimation* spin_;
+};
+
+} // namespace vt

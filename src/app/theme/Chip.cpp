@@ -1,0 +1,99 @@
+#include "theme/Chip.h"
+
+#include "theme/Brand.h"
+#include "theme/BrandPainter.h"
+#include "theme/Fonts.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <cmath>
+
+namespace vt {
+
+namespace {
+constexpr qreal labelPx = 12.5;
+constexpr qreal spacing = 5;
+constexpr qreal hInset = 10;
+constexpr qreal vInset = 5;
+constexpr double selectedCountOpacity = 0.7;
+} // namespace
+
+Chip::Chip(const QString& title, std::optional<int> count, bool selected, QWidget* parent)
+    : QAbstractButton(parent), count_(count) {
+    setText(title);
+    setCheckable(true);
+    setChecked(selected);
+    setFont(Fonts::font(labelPx, Fonts::medium));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover, true);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (action_)
+            action_();
+    });
+}
+
+void Chip::setCount(std::optional<int> count) {
+    if (count == count_)
+        return;
+    count_ = count;
+    updateGeometry();
+    update();
+}
+
+void Chip::setSelected(bool selected) {
+    setChecked(selected);
+    update();
+}
+
+void Chip::setAction(std::function<void()> action) {
+    action_ = std::move(action);
+}
+
+QString Chip::countText() const {
+    return count_ ? QString::number(*count_) : QString();
+}
+
+QSize Chip::sizeHint() const {
+    const QFontMetricsF fm(font());
+    qreal w = fm.horizontalAdvance(text());
+    if (count_)
+        w += spacing + fm.horizontalAdvance(countText());
+    return QSize(static_cast<int>(std::ceil(w + 2 * hInset)), static_cast<int>(std::ceil(fm.height() + 2 * vInset)));
+}
+
+void Chip::enterEvent(QEnterEvent* event) {
+    hovering_ = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void Chip::leaveEvent(QEvent* event) {
+    hovering_ = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void Chip::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    const QRectF r(rect());
+    const bool on = selected();
+    const QColor fill = on ? Brand::ink.color() : hovering_ ? Brand::muted.color() : Brand::card.color();
+    BrandPainter::fill(p, r, BrandPainter::cornerRadius, fill);
+    if (!on)
+        BrandPainter::strokeInside(p, r, BrandPainter::cornerRadius, Brand::border.color());
+    const QFontMetricsF fm(font());
+    p.setFont(font());
+    p.setPen(on ? Brand::inkReverse.color() : Brand::ink.color());
+    const qreal titleWidth = fm.horizontalAdvance(text());
+    p.drawText(QRectF(hInset, 0, titleWidth + 1, r.height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    if (count_) {
+        p.setPen(on ? Brand::inkReverse.color(selectedCountOpacity) : Brand::mutedText.color());
+        p.drawText(QRectF(hInset + titleWidth + spacing, 0, r.width(), r.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   countText());
+    }
+}
+
+} // namespace vt

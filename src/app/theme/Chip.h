@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QAbstractButton>
+
+#include <functional>
+#include <optional>
+
+namespace vt {
+
+// A selectable filter chip: title and an optional count, 12.5 px medium,
+// insets 10/5, radius 4. Selected: Brand::ink fill, Brand::inkReverse text,
+// count at 70 %. Otherwise Brand::card (Brand::muted under the pointer)
+// with a Brand::border stroke. The selection belongs to the owner: a click
+// runs the action and emits clicked(); it does not toggle the chip.
+class Chip : public QAbstractButton {
+    Q_OBJECT
+    Q_PROPERTY(bool selected READ selected WRITE setSelected)
+public:
+    explicit Chip(const QString& title = {}, std::optional<int> count = std::nullopt, bool selected = false,
+                  QWidget* parent = nullptr);
+
+    std::optional<int> count() const { return count_; }
+    void setCount(std::optional<int> count);
+    bool selected() const { return isChecked(); }
+    void setSelected(bool selected);
+    void setAction(std::function<void()> action);
+    bool hovering() const { return hovering_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void nextCheckState() override {}
+
+private:
+    QString countText() const;
+    std::optional<int> count_;
+    std::function<void()> action_;
+    bool hovering_ = false;
+};
+
+} // namespace vt

@@ -1,0 +1,83 @@
+#include "theme/ErrorNotice.h"
+
+#include "theme/Brand.h"
+#include "theme/BrandButton.h"
+#include "theme/BrandLabel.h"
+#include "theme/BrandPainter.h"
+#include "theme/SymbolIcon.h"
+
+#include <QHBoxLayout>
+#include <QLoggingCategory>
+#include <QPainter>
+#include <QPointer>
+
+#include <exception>
+
+namespace vt {
+
+namespace {
+Q_LOGGING_CATEGORY(lcErrorNotice, "vt.errornotice")
+constexpr qreal barWidth = 3;
+} // namespace
+
+ErrorNotice::ErrorNotice(const QString& message, const QString& retryTitle, Retry retry, QWidget* parent)
+    : QWidget(parent),
+      message_(new BrandLabel(message, 13, QFont::Normal, Brand::ink)),
+      button_(new BrandButton(retryTitle, BrandButton::Kind::Secondary)),
+      retryTitle_(retryTitle),
+      retry_(std::move(retry)) {
+    message_->setWordWrap(true);
+    message_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(12);
+    layout->addWidget(new SymbolIcon(QStringLiteral("exclamationmark.triangle.fill"), 13, Brand::danger));
+    layout->addWidget(message_, 1);
+    layout->addWidget(button_);
+    connect(button_, &QAbstractButton::clicked, this, [this] {
+        // Detached: the notice may be gone before the retry ends.
+        [](QPointer<ErrorNotice> self) -> QCoro::Task<> {
+            if (self)
+                co_await self->runRetry();
+        }(this);
+    });
+}
+
+void ErrorNotice::setMessage(const QString& message) {
+    message_->setText(message);
+}
+
+void ErrorNotice::setRetrying(bool retrying) {
+    retrying_ = retrying;
+    button_->setEnabled(!retrying);
+    button_->setBusy(retrying);
+    button_->setText(retrying ? trying : retryTitle_);
+}
+
+QCoro::Task<> ErrorNotice::runRetry() {
+    if (retrying_ || !retry_)
+        co_return;
+    QPointer<ErrorNotice> self(this);
+    Retry retry = retry_;  // the notice may be destroyed while it runs
+    setRetrying(true);
+    try {
+        co_await retry();
+    } catch (const std::exception& e) {
+        qCWarning(lcErrorNotice) << "retry failed:" << e.what();
+    } catch (...) {
+        qCWarning(lcErrorNotice) << "retry failed";
+    }
+    if (self)
+        self->setRetrying(false);
+}
+
+void ErrorNotice::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const QRectF r(rect());
+    p.setClipPath(BrandPainter::rounded(r, BrandPainter::cornerRadius));
+    BrandPainter::card(p, r, false);
+    p.fillRect(QRectF(r.left(), r.top(), barWidth, r.height()), Brand::danger.color());
+}
+
+} // namespace vt

@@ -1,0 +1,93 @@
+#include "theme/LinkButton.h"
+
+#include "theme/Brand.h"
+#include "theme/Fonts.h"
+#include "theme/Symbols.h"
+
+#include <QDesktopServices>
+#include <QFontMetricsF>
+#include <QLoggingCategory>
+#include <QPainter>
+
+#include <cmath>
+
+namespace vt {
+
+namespace {
+Q_LOGGING_CATEGORY(lcLinks, "vt.links")
+constexpr qreal labelPx = 13;
+constexpr qreal symbolSpacing = 4;
+
+LinkButton::Opener& opener() {
+    static LinkButton::Opener current = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    return current;
+}
+} // namespace
+
+LinkButton::LinkButton(const QString& text, const QUrl& url, QWidget* parent) : QAbstractButton(parent), url_(url) {
+    setText(text);
+    setFont(Fonts::font(labelPx, Fonts::medium));
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover, true);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (!url_.isEmpty())
+            open(url_);
+    });
+}
+
+void LinkButton::setUrl(const QUrl& url) {
+    url_ = url;
+}
+
+void LinkButton::setSymbol(const QString& symbol) {
+    symbol_ = symbol;
+    updateGeometry();
+    update();
+}
+
+bool LinkButton::isOpenable(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+           !url.host().isEmpty();
+}
+
+void LinkButton::setOpener(Opener newOpener) {
+    opener() = std::move(newOpener);
+}
+
+void LinkButton::open(const QUrl& url) {
+    if (!isOpenable(url)) {
+        qCWarning(lcLinks) << "refusing to open" << url.scheme() << "link";
+        return;
+    }
+    if (opener())
+        opener()(url);
+}
+
+QSize LinkButton::sizeHint() const {
+    const QFontMetricsF fm(font());
+    qreal w = fm.horizontalAdvance(text());
+    if (!symbol_.isEmpty())
+        w += symbolSpacing + labelPx;
+    return QSize(static_cast<int>(std::ceil(w)), static_cast<int>(std::ceil(fm.height())));
+}
+
+void LinkButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    if (!isEnabled())
+        p.setOpacity(0.45);
+    QFont f = font();
+    f.setUnderline(underMouse() || hasFocus());
+    p.setFont(f);
+    const QColor fg = isDown() ? Brand::mutedText.color() : Brand::ink.color();
+    p.setPen(fg);
+    const QFontMetricsF fm(f);
+    const qreal textWidth = fm.horizontalAdvance(text());
+    p.drawText(QRectF(0, 0, textWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    if (!symbol_.isEmpty())
+        Symbols::draw(p, QRectF(textWidth + symbolSpacing, 0, labelPx, height()), symbol_, labelPx, fg);
+}
+
+} // namespace vt

@@ -1,0 +1,494 @@
+// The earnings pages driven like a user would, against the fake service on
+// loopback: accepting offers, paging submissions, the payout details card,
+// redeeming, and every failure with its sentence.
+#include "app/support/ModelHarness.h"
+#include "app/support/ReplyGate.h"
+
+#include "earnings/DashboardView.h"
+#include "earnings/OfferRow.h"
+#include "earnings/PayoutSettingsCard.h"
+#include "earnings/PayoutsView.h"
+#include "earnings/SubmissionDetail.h"
+#include "earnings/SubmissionsView.h"
+#include "platform/DesktopIntegration.h"
+#include "theme/BrandButton.h"
+#include "theme/BrandLabel.h"
+#include "theme/Chip.h"
+#include "theme/EmptyState.h"
+#include "theme/ErrorNotice.h"
+#include "theme/LinkButton.h"
+
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vt {
+namespace {
+
+using test::FakeReply;
+using test::ModelHarness;
+
+// Records what the pages ask of the desktop.
+class RecordingDesktop : public DesktopIntegration {
+public:
+    bool openWebLink(const QString& url) override {
+        links.push_back(url);
+        return true;
+    }
+    void showInFolder(const std::vector<std::filesystem::path>&) override {}
+    void chooseFiles(QWidget*, const QString&, const QStringList&,
+                     std::function<void(std::vector<std::filesystem::path>)>) override {}
+    void copyText(const QString& text) override { copied.push_back(text); }
+
+    std::vector<QString> links;
+    std::vector<QString> copied;
+};
+
+class EarningsPages : public ::testing::Test {
+protected:
+    EarningsPages() : harness_(options()) {}
+    void SetUp() override { DesktopIntegration::setInstance(&desktop_); }
+    void TearDown() override {
+        for (const auto& gate : gates_) gate->open();
+        DesktopIntegration::setInstance(nullptr);
+    }
+
+    static ModelHarness::Options options() {
+        ModelHarness::Options o;
+        o.service = true;
+        o.signedIn = true;
+        return o;
+    }
+    AppModel& model() { return harness_.model(); }
+    test::FakeService& service() { return harness_.service(); }
+
+    std::size_t count(const std::string& method, const std::string& path) {
+        std::size_t found = 0;
+        for (const auto& request : service().requests()) {
+            if (request.method == method && request.path == path) ++found;
+        }
+        return found;
+    }
+    std::string bodyOf(const std::string& method, const std::string& path) {
+        for (const auto& request : service().requests()) {
+            if (request.method == method && request.path == path) return request.body;
+        }
+        return {};
+    }
+    // Holds the replies of one endpoint until the gate opens, so that the test
+    // can look at the page while the request is in flight.
+    std::shared_ptr<test::ReplyGate> hold(const std::string& method, const std::string& path, std::string body) {
+        auto gate = std::make_shared<test::ReplyGate>();
+        service().route(method, path, [gate, body](const test::RecordedRequest&, const std::vector<std::string>&) {
+            gate->pass();
+            return FakeReply::ok(body);
+        });
+        gates_.push_back(gate);
+        return gate;
+    }
+    QString toast() { return model().toast() ? model().toast()->message : QString(); }
+    bool waitForToast() {
+        return ModelHarness::waitUntil([this] { return model().toast().has_value(); });
+    }
+
+    // The parts the page shows now (replaced parts wait hidden for deletion).
+    template <class T>
+    static std::vector<T*> all(const QWidget& root, const QString& name = {}) {
+        std::vector<T*> out;
+        for (T* child : root.findChildren<T*>(name)) {
+            if (child->isVisibleTo(&root)) out.push_back(child);
+        }
+        return out;
+    }
+    template <class T>
+    static T* named(const QWidget& root, const QString& name = {}) {
+        const auto found = all<T>(root, name);
+        return found.empty() ? nullptr : found.front();
+    }
+    static QStringList texts(const QWidget& root) {
+        QStringList out;
+        for (const auto* label : all<BrandLabel>(root)) out << label->text();
+        return out;
+    }
+
+    ModelHarness harness_;
+    RecordingDesktop desktop_;
+    std::vector<std::shared_ptr<test::ReplyGate>> gates_;
+};
+
+std::string page(const std::vector<std::string>& ids, bool hasMore) {
+    std::string rows;
+    for (const auto& id : ids) {
+        if (!rows.empty()) rows += ",";
+        rows += R"({"id": ")" + id + R"(", "source": "codex", "title": "Work )" + id +
+                R"(", "status": "priced", "created_at": "2026-11-01T00:00:00Z"})";
+    }
+    return R"({"submissions": [)" + rows + R"(], "page": 2, "has_more": )" + (hasMore ? "true" : "false") + "}";
+}
+
+// ---- dashboard ------------------------------------------------------------------
+
+TEST_F(EarningsPages, AcceptingAnOfferBusiesOnlyItsRowAndToastsTheAmount) {
+    ModelHarness::run(model().loadDashboard());
+    DashboardView view(model());
+    view.presentNow();
+    auto buttons = all<BrandButton>(view, QStringLiteral("accept"));
+    ASSERT_EQ(buttons.size(), 2u);
+    auto gate = hold("POST", "/api/extension/offers/t_1/accept", R"({"accepted": true})");
+
+    buttons[0]->click();
+    ASSERT_TRUE(model().accepting().contains("t_1"));
+    view.presentNow();
+    buttons = all<BrandButton>(view, QStringLiteral("accept"));
+    ASSERT_EQ(buttons.size(), 2u);
+    EXPECT_EQ(buttons[0]->text().toStdString(), "Accepting…");
+    EXPECT_FALSE(buttons[0]->isEnabled());
+    EXPECT_EQ(buttons[1]->text().toStdString(), "Accept offer");
+    EXPECT_TRUE(buttons[1]->isEnabled());
+
+    gate->open();
+    ASSERT_TRUE(ModelHarness::waitUntil([this] { return model().accepting().empty() && model().toast(); }));
+    EXPECT_EQ(count("POST", "/api/extension/offers/t_1/accept"), 1u);
+    EXPECT_EQ(toast().toStdString(), "Offer accepted. $5.00 added to your balance.");
+}
+
+TEST_F(EarningsPages, AFailedAcceptanceSaysWhy) {
+    ModelHarness::run(model().loadDashboard());
+    service().queueReply("POST", "/api/extension/offers/t_2/accept",
+                         FakeReply::json(409, R"({"error": "This offer has expired."})"));
+    DashboardView view(model());
+    all<BrandButton>(view, QStringLiteral("accept")).at(1)->click();
+    ASSERT_TRUE(ModelHarness::waitUntil([this] { return model().accepting().empty() && model().toast(); }));
+    EXPECT_EQ(toast().toStdString(), "Couldn't accept the offer. This offer has expired.");
+}
+
+TEST_F(EarningsPages, DashboardFailuresShowTheirSentence) {
+    service().queueReply("GET", "/api/extension/summary",
+                         FakeReply::json(503, R"({"error": "Vellumtide is down for maintenance."})"));
+    ModelHarness::run(model().loadDashboard());
+    DashboardView view(model());
+    view.presentNow();
+    ASSERT_NE(named<QWidget>(view, QStringLiteral("failed")), nullptr);
+    EXPECT_TRUE(texts(view).contains(QStringLiteral(
+        "Vellumtide is down for maintenance. Your sessions on this computer are still here to review.")));
+    EXPECT_TRUE(view.notice()->isHidden());
+
+    // A later failure over loaded figures: the notice above them.
+    ModelHarness::run(model().loadDashboard());
+    service().queueReply("GET", "/api/extension/summary", FakeReply::json(500, R"({"error": "Try later."})"));
+    ModelHarness::run(model().loadDashboard());
+    view.presentNow();
+    EXPECT_FALSE(view.notice()->isHidden());
+    EXPECT_EQ(view.notice()->messageLabel()->text().toStdString(), "Couldn't refresh: Try later.");
+    EXPECT_NE(named<QWidget>(view, QStringLiteral("summary")), nullptr);
+}
+
+TEST_F(EarningsPages, RefreshOutlivesItsPage) {
+    ModelHarness::run(model().loadDashboard());
+    auto view = std::make_unique<DashboardView>(model());
+    auto gate = hold("GET", "/api/extension/summary", R"({"balance_cents": 1, "paid_cents": 0, "threshold_cents": 2500,
+        "in_review_cents": 0, "in_review_count": 0, "offers": []})");
+    view->refreshButton()->click();
+    EXPECT_TRUE(view->refreshing());
+    EXPECT_FALSE(view->refreshButton()->isEnabled());
+    view.reset();  // the user moved to another page while the reload runs
+    gate->open();
+    ASSERT_TRUE(ModelHarness::waitUntil([this] { return model().summary() && model().summary()->balance_cents == 1; }));
+    ModelHarness::settle();
+}
+
+TEST_F(EarningsPages, FooterOpensTheWebDashboard) {
+    DashboardView view(model());
+    named<LinkButton>(view, QStringLiteral("webLink"))->click();
+    ASSERT_EQ(desktop_.links.size(), 1u);
+    EXPECT_EQ(desktop_.links[0].toStdString(), service().origin() + "/dashboard");
+}
+
+// ---- submissions ------------------------------------------------------------------
+
+TEST_F(EarningsPages, LoadMoreRunsToTheLastPage) {
+    ModelHarness::run(model().loadDashboard());
+    SubmissionsView view(model());
+    ASSERT_EQ(model().submissions().size(), 2u);
+
+    const std::vector<std::shared_ptr<test::ReplyGate>> pages = {std::make_shared<test::ReplyGate>(),
+                                                                  std::make_shared<test::ReplyGate>()};
+    gates_.insert(gates_.end(), pages.begin(), pages.end());
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    service().route("GET", "/api/desktop/submissions",
+                    [pages, calls](const test::RecordedRequest&, const std::vector<std::string>&) {
+                        const int n = (*calls)++;
+                        pages[static_cast<std::size_t>(std::min(n, 1))]->pass();
+                        return FakeReply::ok(n == 0 ? page({"a", "b"}, true) : page({"c"}, false));
+                    });
+    for (std::size_t expected : {4u, 5u}) {
+        view.presentNow();
+        auto* more = named<BrandButton>(view, QStringLiteral("loadMore"));
+        ASSERT_NE(more, nullptr);
+        more->click();
+        ASSERT_TRUE(model().loadingMoreSubmissions());
+        view.presentNow();
+        more = named<BrandButton>(view, QStringLiteral("loadMore"));
+        ASSERT_NE(more, nullptr);
+        EXPECT_EQ(more->text().toStdString(), "Loading…");
+        EXPECT_FALSE(more->isEnabled());
+        pages[expected == 4u ? 0 : 1]->open();
+        ASSERT_TRUE(ModelHarness::waitUntil([this] { return !model().loadingMoreSubmissions(); }));
+        EXPECT_EQ(model().submissions().size(), expected);
+    }
+    view.presentNow();
+    ModelHarness::settle();
+    EXPECT_EQ(named<BrandButton>(view, QStringLiteral("loadMore")), nullptr) << "the last page was loaded";
+    EXPECT_EQ(view.chips().front()->count(), 5);
+}
+
+TEST_F(EarningsPages, LoadMoreHidesWhileFilteredAndFailsWithItsSentence) {
+    ModelHarness::run(model().loadDashboard());
+    SubmissionsView view(model());
+    view.setGroup(SubmissionGroup::offers);
+    view.presentNow();
+    EXPECT_EQ(named<BrandButton>(view, QStringLiteral("loadMore")), nullptr);
+    view.setGroup(SubmissionGroup::all);
+    view.setSearch(QStringLiteral("parser"));
+    view.presentNow();
+    EXPECT_EQ(named<BrandButton>(view, QStringLiteral("loadMore")), nullptr);
+    view.setSearch(QString());
+    view.presentNow();
+
+    service().queueReply("GET", "/api/desktop/submissions",
+                         FakeReply::json(503, R"({"error": "The service is restarting."})"));
+    named<BrandButton>(view, QStringLiteral("loadMore"))->click();
+    ASSERT_TRUE(waitForToast());
+    EXPECT_EQ(toast().toStdString(), "Couldn't load more submissions. The service is restarting.");
+    view.presentNow();
+    EXPECT_EQ(model().submissions().size(), 2u);
+    EXPECT_NE(named<BrandButton>(view, QStringLiteral("loadMore")), nullptr);
+}
+
+TEST_F(EarningsPages, AnOpenRowCopiesItsIdAndLinksToTheWebSite) {
+    ModelHarness::run(model().loadDashboard());
+    SubmissionsView view(model());
+    view.toggle("s_2");
+    view.presentNow();
+    auto* detail = named<SubmissionDetail>(view);
+    ASSERT_NE(detail, nullptr);
+    detail->copyButton()->click();
+    EXPECT_EQ(desktop_.copied, std::vector<QString>{QStringLiteral("s_2")});
+    EXPECT_EQ(toast().toStdString(), "Copied the submission ID.");
+    detail->webLink()->click();
+    ASSERT_EQ(desktop_.links.size(), 1u);
+    EXPECT_EQ(desktop_.links[0].toStdString(), service().origin() + "/submissions");
+
+    // Another row closes the open one; the open one closes itself.
+    view.toggle("s_1");
+    view.presentNow();
+    EXPECT_EQ(all<SubmissionDetail>(view).size(), 1u);
+    view.toggle("s_1");
+    view.presentNow();
+    ModelHarness::settle();
+    EXPECT_EQ(view.expanded(), std::nullopt);
+}
+
+TEST_F(EarningsPages, SubmissionsLoadFailureOffersTryAgain) {
+    service().queueReply("GET", "/api/desktop/submissions", FakeReply::json(500, R"({"error": "Busy."})"));
+    ModelHarness::run(model().loadDashboard());
+    SubmissionsView view(model());
+    view.presentNow();
+    auto* empty = named<EmptyState>(view, QStringLiteral("empty"));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->titleLabel()->text().toStdString(), "Your submissions couldn't load");
+    EXPECT_EQ(empty->messageLabel()->text().toStdString(), "Busy.");
+    named<BrandButton>(view, QStringLiteral("emptyAction"))->click();
+    ASSERT_TRUE(ModelHarness::waitUntil([this] { return !model().submissions().empty(); }));
+}
+
+// ---- payouts ---------------------------------------------------------------------
+
+const char* const kNamed = R"({"threshold_cents": 2500, "thresholds_cents": [1000, 2500, 5000],
+  "recipient_name": "Grace Hopper", "redeemable_cents": 1250, "owed_cents": 0, "referral_credit_cents": 0,
+  "retry_cents": 0, "can_redeem": true, "test_account": false, "history": []})";
+
+TEST_F(EarningsPages, ShowingThePageLoadsThePayouts) {
+    PayoutsView view(model());
+    view.show();
+    ASSERT_TRUE(ModelHarness::waitUntil([this] { return model().payouts().has_value(); }));
+    EXPECT_EQ(count("GET", "/api/desktop/payouts"), 1u);
+}
+
+TEST_F(EarningsPages, SavingTheNameFromTheCard) {
+    ModelHarness::run(model().loadPayouts());
+    PayoutsView view(model());
+    PayoutSettingsCard* card = view.settingsCard();
+    ASSERT_NE(card, nullptr);
+    EXPECT_FALSE(card->editorShown());
+    EXPECT_EQ(card->savedName()->text().toStdString(), "Ada Lovelace");
+
+    card->changeButton()->click();
+    EXPECT_TRUE(card->editorShown());
+    EXPECT_EQ(card->nameField()->text().toStdString(), "Ada Lovelace");
+    card->nameField()->setText(QStringLiteral("  Grace Hopper\t"));
+    service().queueReply("GET", "/api/desktop/payouts", FakeReply::ok(kNamed));
+    card->saveButton()->click();
+    ASSERT_TRUE(waitForToast());
+    ASSERT_TRUE(ModelHarness::waitUntil([this] { return !model().savingPayoutSettings(); }));
+    ModelHarness::settle();
+    view.presentNow();
+
+    EXPECT_EQ(view.settingsCard(), card) << "the card lives on across reloads";
+    EXPECT_FALSE(card->editorShown());
+    EXPECT_EQ(card->savedName()->text().toStdString(), "Grace Hopper");
+    EXPECT_NE(bodyOf("POST", "/api/desktop/payouts/recipient").find(R"("name":"Grace Hopper")"), std::string::npos)
+        << "sent trimmed";
+    EXPECT_EQ(toast().toStdString(), "Payout name saved.");
+}
+
+TEST_F(EarningsPages, AFailedNameSaveKeepsTheTypedText) {
+    ModelHarness::run(model().loadPayouts());
+    PayoutsView view(model());
+    PayoutSettingsCard* card = view.settingsCard();
+    card->change();
+    card->nameField()->setText(QStringLiteral("G"));
+    EXPECT_FALSE(card->saveButton()->isEnabled());
+    emit card->nameField()->returnPressed();
+    EXPECT_FALSE(model().savingPayoutSettings()) << "a one-letter name is never sent";
+
+    card->nameField()->setText(QStringLiteral("Gr"));
+    service().queueReply("POST", "/api/desktop/payouts/recipient",
+                         FakeReply::json(400, R"({"error": "Use your full name."})"));
+    card->saveButton()->click();
+    ASSERT_TRUE(waitForToast());
+    ASSERT_TRUE(ModelHarness::waitUntil([this] { return !model().savingPayoutSettings(); }));
+    view.presentNow();
+    EXPECT_EQ(toast().toStdString(), "Couldn't save your payout name. Use your full name.");
+    EXPECT_TRUE(card->editorShown());
+    EXPECT_EQ(card->nameField()->text().toStdString(), "Gr");
+}
+
+TEST_F(EarningsPages, EditingSurvivesAReload) {
+    ModelHarness::run(model().loadPayouts());
+    PayoutsView view(model());
+    PayoutSettingsCard* card = view.settingsCard();
+    card->change();
+    card->nameField()->setText(QStringLiteral("Half typed"));
+    ModelHarness::run(model().loadPayouts());
+    view.presentNow();
+    ModelHarness::settle();
+    ASSERT_EQ(view.settingsCard(), card);
+    EXPECT_TRUE(card->editing());
+    EXPECT_EQ(card->nameField()->text().toStdString(), "Half typed");
+}
+
+TEST_F(EarningsPages, ChoosingAThreshold) {
+    ModelHarness::run(model().loadPayouts());
+    PayoutsView view(model());
+    PayoutSettingsCard* card = view.settingsCard();
+    ASSERT_EQ(card->chips().size(), 3u);
+    EXPECT_TRUE(card->chips()[1]->selected());
+    EXPECT_EQ(card->chips()[2]->text().toStdString(), "$50");
+
+    card->chips()[1]->click();
+    EXPECT_FALSE(model().savingPayoutSettings()) << "the current threshold sends nothing";
+
+    auto gate = hold("POST", "/api/desktop/payouts/threshold", R"({"saved": true})");
+    card->chips()[2]->click();
+    ASSERT_TRUE(model().savingPayoutSettings());
+    view.presentNow();
+    for (Chip* chip : view.settingsCard()->chips()) EXPECT_FALSE(chip->isEnabled());
+    EXPECT_TRUE(view.settingsCard()->chips()[1]->selected()) << "the selection moves only with the reload";
+    gate->open();
+    ASSERT_TRUE(ModelHarness::waitUntil([this] { return !model().savingPayoutSettings() && model().toast(); }));
+    EXPECT_EQ(count("POST", "/api/desktop/payouts/threshold"), 1u);
+    EXPECT_NE(bodyOf("POST", "/api/desktop/payouts/threshold").find(R"("threshold_cents":5000)"), std::string::npos);
+    EXPECT_EQ(toast().toStdString(), "Payout threshold set to $50.");
+}
+
+TEST_F(EarningsPages, AFailedThresholdChangeSaysWhy) {
+    ModelHarness::run(model().loadPayouts());
+    PayoutsView view(model());
+    service().queueReply("POST", "/api/desktop/payouts/threshold",
+                         FakeReply::json(400, R"({"error": "Pick one of the listed amounts."})"));
+    view.settingsCard()->chips()[0]->click();
+    ASSERT_TRUE(ModelHarness::waitUntil([this] { return !model().savingPayoutSettings() && model().toast(); }));
+    view.presentNow();
+    EXPECT_EQ(toast().toStdString(), "Couldn't change your payout threshold. Pick one of the listed amounts.");
+    EXPECT_TRUE(view.settingsCard()->chips()[1]->selected());
+}
+
+TEST_F(EarningsPages, RedeemAsksFirstWithATitleThatFollowsTheOverview) {
+    ModelHarness::run(model().loadPayouts());
+    PayoutsView view(model());
+    ASSERT_TRUE(view.redeemButton()->isEnabled());
+    view.redeemButton()->click();
+    ASSERT_TRUE(view.confirming());
+    EXPECT_EQ(view.confirmation()->text().toStdString(), "Redeem $12.50 as a gift card?");
+    EXPECT_EQ(count("POST", "/api/desktop/payouts/redeem"), 0u);
+
+    auto changed = *model().payouts();
+    changed.retry_cents = 500;
+    model().setPayouts(changed);
+    view.presentNow();
+    EXPECT_EQ(view.confirmation()->text().toStdString(), "Redeem $5.00 as a gift card?");
+
+    view.confirmRedeem();
+    EXPECT_FALSE(view.confirming());
+    ASSERT_TRUE(ModelHarness::waitUntil([this] { return !model().redeeming() && model().toast(); }));
+    EXPECT_EQ(count("POST", "/api/desktop/payouts/redeem"), 1u);
+    EXPECT_EQ(toast().toStdString(),
+              "$12.50 is on its way to contributor@example.com. Watch for an email from Tremendous.");
+}
+
+TEST_F(EarningsPages, CancelledRedeemSendsNothingAndAFailedOneSaysWhy) {
+    ModelHarness::run(model().loadPayouts());
+    PayoutsView view(model());
+    view.askToRedeem();
+    view.cancelRedeem();
+    EXPECT_FALSE(view.confirming());
+    ModelHarness::settle();
+    EXPECT_EQ(count("POST", "/api/desktop/payouts/redeem"), 0u);
+
+    auto gate = std::make_shared<test::ReplyGate>();
+    gates_.push_back(gate);
+    service().route("POST", "/api/desktop/payouts/redeem",
+                    [gate](const test::RecordedRequest&, const std::vector<std::string>&) {
+                        gate->pass();
+                        return FakeReply::json(429, R"({"error": "One redemption a day."})");
+                    });
+    view.askToRedeem();
+    view.confirmRedeem();
+    ASSERT_TRUE(model().redeeming());
+    view.presentNow();
+    EXPECT_EQ(view.redeemButton()->text().toStdString(), "Redeeming…");
+    EXPECT_FALSE(view.redeemButton()->isEnabled());
+    gate->open();
+    ASSERT_TRUE(ModelHarness::waitUntil([this] { return !model().redeeming() && model().toast(); }));
+    EXPECT_EQ(toast().toStdString(), "Couldn't redeem. One redemption a day.");
+}
+
+TEST_F(EarningsPages, PayoutLoadFailures) {
+    service().queueReply("GET", "/api/desktop/payouts",
+                         FakeReply::json(503, R"({"error": "Payouts are down for maintenance."})"));
+    ModelHarness::run(model().loadPayouts());
+    PayoutsView view(model());
+    view.presentNow();
+    ASSERT_NE(named<QWidget>(view, QStringLiteral("failed")), nullptr);
+    EXPECT_TRUE(texts(view).contains(QStringLiteral("Payouts are down for maintenance.")));
+
+    ModelHarness::run(model().loadPayouts());
+    service().queueReply("GET", "/api/desktop/payouts", FakeReply::json(500, R"({"error": "Busy."})"));
+    ModelHarness::run(model().loadPayouts());
+    view.presentNow();
+    EXPECT_EQ(view.notice()->messageLabel()->text().toStdString(), "Couldn't refresh: Busy.");
+    EXPECT_FALSE(view.notice()->isHidden());
+    EXPECT_NE(named<QWidget>(view, QStringLiteral("redeemCard")), nullptr);
+}
+
+}  // namespace
+}  // namespace vt

@@ -1,0 +1,159 @@
+#include "platform/DesktopIntegration.h"
+#include "platform/SignInSession.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+#include <QCoroTask>
+
+#include <gtest/gtest.h>
+
+namespace vt {
+namespace {
+
+// Records the addresses the session asks the browser to open.
+class RecordingDesktop final : public DesktopIntegration {
+public:
+    bool openWebLink(const QString& url) override {
+        opened.push_back(url);
+        return accept;
+    }
+    void showInFolder(const std::vector<std::filesystem::path>&) override {}
+    void chooseFiles(QWidget*, const QString&, const QStringList&,
+                     std::function<void(std::vector<std::filesystem::path>)>) override {}
+    void copyText(const QString&) override {}
+    std::vector<QString> opened;
+    bool accept = true;
+};
+
+bool spinUntil(const std::function<bool()>& done) {
+    QDeadlineTimer limit(10'000);
+    while (!done()) {
+        if (limit.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+class SignInSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override { DesktopIntegration::setInstance(&desktop); }
+    void TearDown() override { DesktopIntegration::setInstance(nullptr); }
+
+    // Starts an attempt; the result lands in `result` when it ends.
+    void begin(SignInSession& session, std::string state = "s-1") {
+        auto attempt = [](SignInSession& s, std::string st,
+                          std::optional<SignInSession::Result>& out) -> QCoro::Task<> {
+            out = co_await s.authenticate("https://api.vellumtide.test/extension/connect?state=" +
+                                              QString::fromStdString(st),
+                                          st);
+        };
+        result.reset();
+        task = std::make_unique<QCoro::Task<>>(attempt(session, std::move(state), result));
+    }
+
+    RecordingDesktop desktop;
+    std::optional<SignInSession::Result> result;
+    std::unique_ptr<QCoro::Task<>> task;
+};
+
+TEST_F(SignInSessionTest, OnlyTheWaitingAttemptsOwnCallbackCompletesIt) {
+    struct Case {
+        const char* name;
+        QString address;
+        std::optional<SignInSession::Outcome> outcome;  // nothing: still waiting
+    };
+    const Case cases[] = {
+        {"matching state", "vellumtide://auth/callback?code=c1&state=s-1", SignInSession::Outcome::callback},
+        {"denied, matching state", "vellumtide://auth/callback?error=access_denied&state=s-1",
+         SignInSession::Outcome::callback},
+        {"state of another attempt", "vellumtide://auth/callback?code=c1&state=s-0",
+         SignInSession::Outcome::mismatchedState},
+        {"no state", "vellumtide://auth/callback?code=c1", SignInSession::Outcome::mismatchedState},
+        {"state as a prefix", "vellumtide://auth/callback?code=c1&state=s-1x",
+         SignInSession::Outcome::mismatchedState},
+        {"another scheme", "https://evil.test/callback?code=c1&state=s-1", std::nullopt},
+        {"not an address", "   ", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SignInSession session;
+        begin(session);
+        ASSERT_TRUE(session.waiting()) << c.name;
+        session.deliver(c.address);
+        spinUntil([&] { return result.has_value(); });
+        if (!c.outcome) {
+            EXPECT_FALSE(result.has_value()) << c.name;
+            EXPECT_TRUE(session.waiting()) << c.name;
+            session.cancel();
+            continue;
+        }
+        ASSERT_TRUE(result.has_value()) << c.name;
+        EXPECT_EQ(result->outcome, *c.outcome) << c.name;
+        if (*c.outcome == SignInSession::Outcome::callback) {
+            EXPECT_EQ(result->callback, c.address) << c.name;
+        } else {
+            EXPECT_TRUE(result->callback.isEmpty()) << c.name;
+        }
+        EXPECT_FALSE(session.waiting()) << c.name;
+    }
+}
+
+TEST_F(SignInSessionTest, OpensTheAuthorizePageOnce) {
+    SignInSession session;
+    begin(session);
+    ASSERT_EQ(desktop.opened.size(), 1u);
+    EXPECT_EQ(desktop.opened[0], "https://api.vellumtide.test/extension/connect?state=s-1");
+    session.cancel();
+}
+
+TEST_F(SignInSessionTest, EndingsWithoutACallback) {
+    {
+        SignInSession session;
+        begin(session);
+        session.cancel();
+        ASSERT_TRUE(spinUntil([&] { return result.has_value(); }));
+        EXPECT_EQ(result->outcome, SignInSession::Outcome::cancelled);
+    }
+    {
+        // The give-up timer, shortened.
+        SignInSession session(std::chrono::milliseconds(1));
+        begin(session);
+        ASSERT_TRUE(spinUntil([&] { return result.has_value(); }));
+        EXPECT_EQ(result->outcome, SignInSession::Outcome::timedOut);
+        // A callback after the give-up finds nobody waiting.
+        session.deliver("vellumtide://auth/callback?code=c1&state=s-1");
+        EXPECT_FALSE(session.waiting());
+    }
+    {
+        desktop.accept = false;
+        SignInSession session;
+        begin(session);
+        ASSERT_TRUE(spinUntil([&] { return result.has_value(); }));
+        EXPECT_EQ(result->outcome, SignInSession::Outcome::couldNotOpen);
+        EXPECT_FALSE(session.waiting());
+        desktop.accept = true;
+    }
+}
+
+TEST(SignInSessionOrder, ANewAttemptCancelsTheOldOneAndTakesOnlyItsOwnState) {
+    RecordingDesktop desktop;
+    DesktopIntegration::setInstance(&desktop);
+    auto attempt = [](SignInSession& s, std::string state,
+                      std::optional<SignInSession::Result>& out) -> QCoro::Task<> {
+        out = co_await s.authenticate("https://api.vellumtide.test/extension/connect", state);
+    };
+    SignInSession session;
+    std::optional<SignInSession::Result> first;
+    std::optional<SignInSession::Result> second;
+    auto firstTask = attempt(session, "old", first);
+    auto secondTask = attempt(session, "new", second);
+    ASSERT_TRUE(spinUntil([&] { return first.has_value(); }));
+    EXPECT_EQ(first->outcome, SignInSession::Outcome::cancelled);
+    session.deliver("vellumtide://auth/callback?code=c&state=new");
+    ASSERT_TRUE(spinUntil([&] { return second.has_value(); }));
+    EXPECT_EQ(second->outcome, SignInSession::Outcome::callback);
+    DesktopIntegration::setInstance(nullptr);
+}
+
+}  // namespace
+}  // namespace vt

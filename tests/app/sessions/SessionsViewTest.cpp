@@ -1,0 +1,415 @@
+// The Sessions page as a widget: progress repaints one cell, the selection
+// is written back only by the user, the inspector and its column swap, the
+// context menu and the send flow through the confirmation.
+#include "sessions/SessionsView.h"
+
+#include "app/support/ModelHarness.h"
+#include "app/support/ModelSeed.h"
+#include "model/AppModel.h"
+#include "platform/DesktopIntegration.h"
+#include "sessions/SessionInspector.h"
+#include "sessions/SessionsTableModel.h"
+#include "support/FakeUploads.h"
+#include "theme/BrandButton.h"
+#include "theme/Chip.h"
+#include "theme/PageHeader.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+
+namespace vt {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ModelHarness;
+using State = SessionRow::State;
+using Kind = SessionRow::State::Kind;
+using C = SessionColumns::Column;
+
+const Instant fixedNow = Instant{std::chrono::sys_days{std::chrono::year{2026} / 3 / 14}} + std::chrono::hours(12);
+
+class RecordingDesktop final : public DesktopIntegration {
+public:
+    RecordingDesktop() { DesktopIntegration::setInstance(this); }
+    ~RecordingDesktop() override { DesktopIntegration::setInstance(nullptr); }
+    bool openWebLink(const QString&) override { return false; }
+    void showInFolder(const std::vector<fs::path>& items) override { shown.push_back(items); }
+    void chooseFiles(QWidget*, const QString&, const QStringList&,
+                     std::function<void(std::vector<fs::path>)>) override {}
+    void copyText(const QString&) override {}
+    std::vector<std::vector<fs::path>> shown;
+};
+
+std::unique_ptr<SessionsView> makeView(AppModel& model) {
+    auto view = std::make_unique<SessionsView>(model);
+    view->setNow([] { return fixedNow; });
+    view->resize(1100, 700);
+    view->show();
+    view->presentNow();
+    return view;
+}
+
+SessionRow rowAt(const std::string& name, SessionSource source = SessionSource::codex, State state = State::ready()) {
+    return test::seed::row("/home/ann/.codex/sessions/" + name + ".jsonl", std::move(state),
+                           test::seed::eligibleEstimate(100, 300), source);
+}
+
+// Chooses display rows as a click would: through the table's selection.
+void userSelects(SessionsView& view, const std::vector<int>& displayRows) {
+    QItemSelection selection;
+    for (int r : displayRows)
+        selection.select(view.tableModel()->index(r, 0), view.tableModel()->index(r, SessionsTableModel::columnTotal - 1));
+    view.table()->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+std::set<fs::path> selectedInTable(const SessionsView& view) {
+    std::set<fs::path> ids;
+    for (const QModelIndex& index : view.table()->selectionModel()->selectedRows())
+        ids.insert(view.tableModel()->row(index.row()).id());
+    return ids;
+}
+
+TEST(SessionsTable, TenThousandProgressReportsRepaintOneCellEachAndNeverReset) {
+    ModelHarness h;
+    std::vector<SessionRow> rows;
+    for (int i = 0; i < 10'000; ++i) rows.push_back(rowAt("s" + std::to_string(i)));
+    for (int i = 9'000; i < 10'000; ++i) rows[static_cast<size_t>(i)].state = State::reading();
+    h->setRows(rows);
+    auto view = makeView(h.model());
+    ASSERT_EQ(view->tableModel()->rowCount(), 10'000);
+    // A batch under way: ten rows uploading.
+    for (int i = 0; i < 10; ++i) {
+        SessionRow r = h->rows()[static_cast<size_t>(i)];
+        r.state = State::uploading(0);
+        h->setRow(i, r);
+    }
+    view->presentNow();
+
+    int resets = 0, layouts = 0, structural = 0, progressCells = 0, otherRepaints = 0;
+    SessionsTableModel* table = view->tableModel();
+    QObject::connect(table, &QAbstractItemModel::modelReset, [&] { ++resets; });
+    QObject::connect(table, &QAbstractItemModel::layoutChanged, [&] { ++layouts; });
+    QObject::connect(table, &QAbstractItemModel::rowsInserted, [&] { ++structural; });
+    QObject::connect(table, &QAbstractItemModel::rowsRemoved, [&] { ++structural; });
+    QObject::connect(table, &QAbstractItemModel::dataChanged, [&](const QModelIndex& a, const QModelIndex& b) {
+        const bool oneStatusCell = a == b && a.column() == SessionsTableModel::statusColumn;
+        oneStatusCell ? ++progressCells : ++otherRepaints;
+    });
+
+    int scanned = 9'000;
+    for (int report = 1; report <= 10'000; ++report) {
+        const int i = report % 10;
+        SessionRow r = h->rows()[static_cast<size_t>(i)];
+        r.state = State::uploading(report / 10'000.0);
+        h->setRow(i, r);
+        if (report % 10 == 0 && scanned < 10'000) {  // the scan reads a file now and then
+            SessionRow read = h->rows()[static_cast<size_t>(scanned)];
+            read.state = State::ready();
+            h->setRow(scanned++, read);
+        }
+        if (report % 100 == 0) QApplication::processEvents();
+        if (report % 500 == 0) view->table()->verticalScrollBar()->setValue(report);
+    }
+    QApplication::processEvents();
+    view->presentNow();
+
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(layouts, 0);
+    EXPECT_EQ(structural, 0);
+    EXPECT_EQ(progressCells, 10'000);
+    EXPECT_EQ(otherRepaints, 1'000);  // one per file the scan read
+    EXPECT_DOUBLE_EQ(table->row(table->displayRowOf(0)).state.progress, 1.0);
+}
+
+TEST(SessionsSelection, OnlyTheUserWritesItFilteringSearchingAndScansDoNot) {
+    ModelHarness h;
+    h->setRows({rowAt("a"), rowAt("b"), rowAt("c", SessionSource::cursor)});
+    auto view = makeView(h.model());
+    userSelects(*view, {0});
+    const std::set<fs::path> picked = {h->rows()[0].id()};
+    EXPECT_EQ(h->sessionSelection(), picked);
+    view->presentNow();
+    EXPECT_TRUE(view->inspectorOpen());
+
+    h->setSessionSourceFilter(SessionSource::cursor);  // hides the chosen row
+    view->presentNow();
+    EXPECT_EQ(h->sessionSelection(), picked);
+    EXPECT_TRUE(selectedInTable(*view).empty());
+    EXPECT_FALSE(view->inspectorOpen());
+    EXPECT_FALSE(view->sendButton()->isEnabled());
+
+    h->setSessionSourceFilter(std::nullopt);
+    view->presentNow();
+    EXPECT_EQ(selectedInTable(*view), picked);  // chosen again once shown
+    EXPECT_TRUE(view->inspectorOpen());
+
+    view->setSearch("zzz");
+    view->presentNow();
+    view->setSearch("");
+    h->setRows(std::vector<SessionRow>(h->rows()));  // a scan with the same rows
+    SessionRow progressing = h->rows()[0];
+    progressing.state = State::uploading(0.5);
+    h->setRow(0, progressing);
+    view->presentNow();
+    EXPECT_EQ(h->sessionSelection(), picked);
+    EXPECT_EQ(selectedInTable(*view), picked);
+}
+
+TEST(SessionsSelection, AClickSelectsOneRowAndOpensTheInspector) {
+    ModelHarness h;
+    h->setRows({rowAt("a"), rowAt("b")});
+    auto view = makeView(h.model());
+    const QRect cell = view->table()->visualRect(view->tableModel()->index(1, 0));
+    QTest::mouseClick(view->table()->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(h->sessionSelection(), (std::set<fs::path>{view->tableModel()->row(1).id()}));
+    view->presentNow();
+    EXPECT_TRUE(view->inspectorOpen());
+}
+
+TEST(SessionsInspector, OpeningHidesTheFourColumnsStacksTheHeaderAndEscapeRestoresThem) {
+    ModelHarness h;
+    h->setRows({rowAt("a"), rowAt("b")});
+    auto view = makeView(h.model());
+    view->setColumnVisibility(C::active, SessionColumns::Visibility::hidden);
+    EXPECT_FALSE(view->header()->stacked());
+
+    userSelects(*view, {0});
+    view->presentNow();
+    ASSERT_TRUE(view->inspectorOpen());
+    EXPECT_TRUE(view->header()->stacked());
+    for (int c = 1; c < SessionsTableModel::columnTotal; ++c) EXPECT_TRUE(view->table()->isColumnHidden(c)) << c;
+    EXPECT_FALSE(view->table()->isColumnHidden(SessionsTableModel::sessionColumn));
+    EXPECT_TRUE(view->tableModel()->inspecting());
+    view->setColumnVisibility(C::status, SessionColumns::Visibility::visible);  // overwritten on close
+
+    view->activateWindow();
+    view->table()->setFocus();
+    QTest::keyClick(view->table(), Qt::Key_Escape);
+    view->presentNow();
+    EXPECT_TRUE(h->sessionSelection().empty());
+    EXPECT_FALSE(view->inspectorOpen());
+    EXPECT_FALSE(view->header()->stacked());
+    EXPECT_FALSE(view->table()->isColumnHidden(SessionsTableModel::eligibilityColumn));
+    EXPECT_TRUE(view->table()->isColumnHidden(SessionsTableModel::activeColumn));  // as the user had it
+    EXPECT_FALSE(view->table()->isColumnHidden(SessionsTableModel::statusColumn));
+}
+
+TEST(SessionsMenu, ActsOnTheChosenVisibleRowsOrTheClickedOne) {
+    ModelHarness h;
+    RecordingDesktop desktop;
+    h->setRows({rowAt("a", SessionSource::codex, State::sent("x")), rowAt("b", SessionSource::codex, State::flagged({})),
+                rowAt("c"), rowAt("hidden", SessionSource::cursor)});
+    h->setSessionSelection({h->rows()[0].id(), h->rows()[1].id(), h->rows()[3].id()});
+    h->setSessionSourceFilter(SessionSource::codex);
+    auto view = makeView(h.model());
+    const auto displayOf = [&](int modelRow) { return view->tableModel()->displayRowOf(modelRow); };
+    const auto pointAt = [&](int displayRow) {
+        return view->table()->visualRect(view->tableModel()->index(displayRow, 0)).center();
+    };
+
+    std::unique_ptr<QMenu> chosenMenu(view->contextMenu(pointAt(displayOf(0))));
+    ASSERT_EQ(chosenMenu->actions().size(), 2);
+    EXPECT_EQ(chosenMenu->actions()[0]->text(), "Send to Vellumtide");
+    EXPECT_FALSE(chosenMenu->actions()[0]->isEnabled());  // sent and flagged only
+    EXPECT_EQ(chosenMenu->actions()[1]->text(), "Show in Folder");
+    chosenMenu->actions()[1]->trigger();
+    ASSERT_EQ(desktop.shown.size(), 1u);
+    EXPECT_EQ(std::set<fs::path>(desktop.shown[0].begin(), desktop.shown[0].end()),
+              (std::set<fs::path>{h->rows()[0].id(), h->rows()[1].id()}));  // not the hidden one
+
+    std::unique_ptr<QMenu> otherMenu(view->contextMenu(pointAt(displayOf(2))));
+    EXPECT_TRUE(otherMenu->actions()[0]->isEnabled());
+    otherMenu->actions()[1]->trigger();
+    EXPECT_EQ(desktop.shown.back(), std::vector<fs::path>{h->rows()[2].id()});
+
+    std::unique_ptr<QMenu> emptyMenu(view->contextMenu(QPoint(5, view->table()->viewport()->height() - 2)));
+    EXPECT_FALSE(emptyMenu->actions()[0]->isEnabled());
+    EXPECT_FALSE(emptyMenu->actions()[1]->isEnabled());
+}
+
+TEST(SessionsHeader, SelectEligibleReplacesTheChoiceAndChipsSetTheFilter) {
+    ModelHarness h;
+    h->setEnabledSources({SessionSource::codex, SessionSource::cursor});
+    h->setRows({rowAt("a"), rowAt("b", SessionSource::codex, State::sent("x")), rowAt("c", SessionSource::cursor)});
+    h->setSessionSelection({h->rows()[1].id()});
+    auto view = makeView(h.model());
+    view->selectEligibleButton()->click();
+    EXPECT_EQ(h->sessionSelection(), (std::set<fs::path>{h->rows()[0].id(), h->rows()[2].id()}));
+
+    view->presentNow();
+    ASSERT_EQ(view->chips().size(), 3u);
+    EXPECT_EQ(view->chips()[2]->text(), "Cursor");
+    view->chips()[2]->click();
+    EXPECT_EQ(h->sessionSourceFilter(), SessionSource::cursor);
+    view->presentNow();
+    view->chips()[2]->click();  // the selected chip clears the filter
+    EXPECT_EQ(h->sessionSourceFilter(), std::nullopt);
+}
+
+std::string fixture(const std::string& relative) {
+    std::ifstream in(fs::path(VT_SHARED_DIR) / "fixtures" / "real" / relative, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Three real-shaped Codex sessions in the harness's home, scanned.
+void scanThreeSessions(ModelHarness& h) {
+    const std::string bytes = fixture("codex/agent-sessions/small.jsonl");
+    ASSERT_FALSE(bytes.empty());
+    for (int i = 0; i < 3; ++i) {
+        const fs::path file = h.home() / ".codex/sessions/2025/01/02" / ("s" + std::to_string(i) + ".jsonl");
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << bytes << std::string(static_cast<size_t>(i + 1), '\n');
+    }
+    h->refresh();
+    ASSERT_TRUE(ModelHarness::waitUntil([&] { return h->lastScan().has_value() && !h->scanning(); }));
+    ModelHarness::settle();
+    ASSERT_EQ(h->rows().size(), 3u);
+}
+
+TEST(SessionsSend, FlaggedSelectionGoesThroughTheConfirmationAndTurnsSent) {
+    ModelHarness h({.service = true, .signedIn = true});
+    test::FakeUploads uploads(h.service());
+    scanThreeSessions(h);
+    // The content check flags two of them.
+    for (int i : {0, 1}) {
+        SessionRow r = h->rows()[static_cast<size_t>(i)];
+        r.state = State::flagged({"possible_sexual_content"});
+        h->setRow(i, r);
+    }
+    auto view = makeView(h.model());
+    userSelects(*view, {view->tableModel()->displayRowOf(0), view->tableModel()->displayRowOf(1)});
+    view->presentNow();
+    EXPECT_EQ(view->sendButton()->text(), "Send 2");
+
+    view->sendButton()->click();
+    QMessageBox* box = view->confirmation();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(view->confirmingFlagged());
+    EXPECT_EQ(box->text(), "Send sessions the content check flagged?");
+    EXPECT_EQ(box->informativeText(),
+              "They may contain content Vellumtide doesn't accept (sexual content, or content about minors). They "
+              "get a stricter review, and may be rejected.");
+    QAbstractButton* sendAnyway = nullptr;
+    for (QAbstractButton* button : box->buttons())
+        if (button->text() == "Send anyway") sendAnyway = button;
+    ASSERT_NE(sendAnyway, nullptr);
+    sendAnyway->click();
+    EXPECT_FALSE(view->confirmingFlagged());
+
+    ASSERT_TRUE(ModelHarness::waitUntil([&] { return !h->uploading() && h->rows()[1].state.kind != Kind::flagged; }));
+    ModelHarness::waitUntil([&] { return !h->uploading(); });
+    view->presentNow();
+    EXPECT_EQ(h->rows()[0].state.kind, Kind::sent);
+    EXPECT_EQ(h->rows()[1].state.kind, Kind::sent);
+    EXPECT_EQ(h->rows()[2].state.kind, Kind::ready);  // not chosen, not sent
+    EXPECT_EQ(uploads.uploads().size(), 2u);
+    EXPECT_EQ(view->tableModel()->data(view->tableModel()->index(view->tableModel()->displayRowOf(0),
+                                                                 SessionsTableModel::statusColumn)),
+              "Sent");
+}
+
+TEST(SessionsSend, CancelSendsNothingAndMixedChoicesSkipTheQuestion) {
+    ModelHarness h;
+    h->setRows({rowAt("f1", SessionSource::codex, State::flagged({})), rowAt("ok")});
+    auto view = makeView(h.model());
+    userSelects(*view, {view->tableModel()->displayRowOf(0)});
+    view->presentNow();
+    view->sendButton()->click();
+    ASSERT_NE(view->confirmation(), nullptr);
+    view->confirmation()->reject();
+    QApplication::processEvents();
+    EXPECT_FALSE(view->confirmingFlagged());
+    EXPECT_FALSE(h->uploading());
+    EXPECT_EQ(h->rows()[0].state.kind, Kind::flagged);
+
+    userSelects(*view, {0, 1});
+    view->presentNow();
+    EXPECT_EQ(view->sendButton()->text(), "Send 1");
+}
+
+TEST(SessionsSend, ClosingThePageMidSendLeavesTheBatchToFinish) {
+    ModelHarness h({.service = true, .signedIn = true});
+    test::FakeUploads uploads(h.service());
+    scanThreeSessions(h);
+    auto view = makeView(h.model());
+    userSelects(*view, {0, 1, 2});
+    view->presentNow();
+    ASSERT_EQ(view->sendButton()->text(), "Send 3");
+    view->sendButton()->click();
+    view.reset();  // the user leaves the page at once
+    ASSERT_TRUE(ModelHarness::waitUntil([&] { return !h->uploading(); }));
+    for (const SessionRow& row : h->rows()) EXPECT_EQ(row.state.kind, Kind::sent);
+    EXPECT_EQ(uploads.uploads().size(), 3u);
+}
+
+TEST(SessionsTable, HeaderClicksSortStablyAndOnlyOnSortableColumns) {
+    ModelHarness h;
+    std::vector<SessionRow> rows = {rowAt("cheap"), rowAt("dear"), rowAt("unpriced", SessionSource::codex, State::sent("x"))};
+    rows[1].estimate = test::seed::eligibleEstimate(500, 900);
+    rows[1].session.modified -= std::chrono::hours(1);
+    h->setRows(rows);
+    auto view = makeView(h.model());
+    const auto order = [&] {
+        std::vector<std::string> names;
+        for (const SessionRow& row : view->tableModel()->rows()) names.push_back(row.session.url.stem().string());
+        return names;
+    };
+    QHeaderView* header = view->table()->horizontalHeader();
+    const auto clickSection = [&](int section) {
+        const int x = header->sectionViewportPosition(section) + header->sectionSize(section) / 2;
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+        view->presentNow();
+    };
+    EXPECT_EQ(order(), (std::vector<std::string>{"cheap", "unpriced", "dear"}));  // newest first, ties in model order
+
+    clickSection(SessionsTableModel::sessionColumn);  // not sortable
+    EXPECT_EQ(order(), (std::vector<std::string>{"cheap", "unpriced", "dear"}));
+    EXPECT_EQ(header->sortIndicatorSection(), SessionsTableModel::activeColumn);
+
+    clickSection(SessionsTableModel::estimateColumn);
+    EXPECT_EQ(order(), (std::vector<std::string>{"unpriced", "cheap", "dear"}));
+    EXPECT_EQ(header->sortIndicatorSection(), SessionsTableModel::estimateColumn);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    clickSection(SessionsTableModel::estimateColumn);
+    EXPECT_EQ(order(), (std::vector<std::string>{"dear", "cheap", "unpriced"}));
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+}
+
+TEST(SessionsInspector, SendIsOfferedForSendableRowsAndWaitsForARunningBatch) {
+    ModelHarness h;
+    RecordingDesktop desktop;
+    h->setRows({rowAt("a"), rowAt("f", SessionSource::codex, State::flagged({"x"}))});
+    h->setSessionSelection({h->rows()[0].id()});
+    auto view = makeView(h.model());
+    ASSERT_TRUE(view->inspectorOpen());
+    auto* send = view->inspector()->findChild<BrandButton*>("inspectorSend");
+    ASSERT_NE(send, nullptr);
+    EXPECT_TRUE(send->isEnabled());
+    h->setUploading(true);
+    view->presentNow();
+    send = view->inspector()->findChild<BrandButton*>("inspectorSend");
+    ASSERT_NE(send, nullptr);
+    EXPECT_FALSE(send->isEnabled());
+    EXPECT_EQ(view->sendButton()->text(), "Sending…");
+    view->inspector()->findChild<BrandButton*>("inspectorShowInFolder")->click();
+    EXPECT_EQ(desktop.shown, (std::vector<std::vector<fs::path>>{{h->rows()[0].id()}}));
+
+    h->setSessionSelection({h->rows()[1].id()});  // flagged: never sent from here
+    view->presentNow();
+    EXPECT_EQ(view->inspector()->findChild<BrandButton*>("inspectorSend"), nullptr);
+}
+
+}  // namespace
+}  // namespace vt

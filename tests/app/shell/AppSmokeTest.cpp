@@ -1,0 +1,121 @@
+// The real executable under a virtual X server in demo mode: its window maps,
+// and it ends cleanly (exit status 0) through the single-instance socket and
+// through SIGTERM.
+#include "platform/SingleInstance.h"
+
+#include "support/TempDir.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/stat.h>
+
+namespace vt {
+namespace {
+
+// A safety limit for a hung start, not a speed check.
+constexpr int startLimitMs = 120'000;
+
+class AppSmokeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (QStandardPaths::findExecutable("xvfb-run").isEmpty()) GTEST_SKIP() << "xvfb-run is not installed";
+        for (const char* folder : {"home", "runtime", "config", "data"})
+            std::filesystem::create_directories(dir.path() / folder);
+        ::chmod((dir.path() / "runtime").c_str(), 0700);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("QT_QPA_PLATFORM");
+        environment.remove("DISPLAY");
+        environment.remove("WAYLAND_DISPLAY");
+        environment.remove("DBUS_SESSION_BUS_ADDRESS");
+        environment.insert("VT_DEMO", "1");
+        environment.insert("HOME", QString::fromStdString((dir.path() / "home").string()));
+        environment.insert("XDG_RUNTIME_DIR", QString::fromStdString((dir.path() / "runtime").string()));
+        environment.insert("XDG_CONFIG_HOME", QString::fromStdString((dir.path() / "config").string()));
+        environment.insert("XDG_DATA_HOME", QString::fromStdString((dir.path() / "data").string()));
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        socket = QString::fromStdString((dir.path() / "runtime" / "vellumtide" / "instance").string());
+    }
+
+    void start() {
+        process.start("xvfb-run", {"-a", VT_APP_EXECUTABLE});
+        ASSERT_TRUE(process.waitForStarted());
+    }
+
+    // Asks the running application until it reports its window on screen.
+    bool waitForMappedWindow() {
+        QDeadlineTimer limit(startLimitMs);
+        while (!limit.hasExpired() && process.state() == QProcess::Running) {
+            if (SingleInstance::send(socket, "ping", 1000) == QString("pong mapped")) return true;
+            QThread::msleep(100);
+        }
+        return false;
+    }
+
+    int waitForExit() {
+        if (!process.waitForFinished(startLimitMs)) {
+            process.kill();
+            process.waitForFinished();
+            return -1;
+        }
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+
+    test::TempDir dir;
+    QProcess process;
+    QString socket;
+};
+
+TEST_F(AppSmokeTest, WindowMapsAndQuitThroughTheSocketExitsCleanly) {
+    start();
+    ASSERT_TRUE(waitForMappedWindow()) << process.readAll().toStdString();
+    // A second launch only raises the running window.
+    QProcess second;
+    second.setProcessEnvironment(process.processEnvironment());
+    second.start(VT_APP_EXECUTABLE, {});
+    ASSERT_TRUE(second.waitForFinished(startLimitMs));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(SingleInstance::send(socket, "ping", 1000), QString("pong mapped"));
+
+    ASSERT_TRUE(SingleInstance::send(socket, "quit", 1000).has_value());
+    EXPECT_EQ(waitForExit(), 0) << process.readAll().toStdString();
+}
+
+TEST_F(AppSmokeTest, TerminateSignalExitsCleanly) {
+    start();
+    ASSERT_TRUE(waitForMappedWindow()) << process.readAll().toStdString();
+    // xvfb-run passes the signal's outcome through as its own exit status;
+    // signal the application itself.
+    QProcess find;
+    find.start("pgrep", {"-P", QString::number(process.processId()), "-f", QFileInfo(VT_APP_EXECUTABLE).fileName()});
+    find.waitForFinished();
+    const qint64 pid = QString::fromUtf8(find.readAll()).split('\n').first().toLongLong();
+    ASSERT_GT(pid, 0);
+    ::kill(static_cast<pid_t>(pid), SIGTERM);
+    EXPECT_EQ(waitForExit(), 0) << process.readAll().toStdString();
+}
+
+TEST(AppVersionTest, VersionNeedsNoDisplay) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("DISPLAY");
+    environment.remove("QT_QPA_PLATFORM");
+    process.setProcessEnvironment(environment);
+    process.start(VT_APP_EXECUTABLE, {"--version"});
+    ASSERT_TRUE(process.waitForFinished());
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_TRUE(QString::fromUtf8(process.readAllStandardOutput()).startsWith("Vellumtide "));
+}
+
+}  // namespace
+}  // namespace vt

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "app/support/ModelHarness.h"
+#include "platform/DesktopIntegration.h"
+#include "platform/SignInSession.h"
+#include "shell/AppCommands.h"
+#include "shell/MainWindow.h"
+#include "shell/SidebarCompactSetting.h"
+
+#include <QApplication>
+
+#include <memory>
+
+namespace vt::test {
+
+// Counts the application commands instead of opening windows.
+class CountingCommands final : public AppCommands {
+public:
+    void openMainWindow() override { ++mainWindow; }
+    void openSettings() override { ++settings; }
+    void quit() override { ++quits; }
+    int mainWindow = 0;
+    int settings = 0;
+    int quits = 0;
+};
+
+// Records what the screens ask of the desktop.
+class RecordingDesktop final : public DesktopIntegration {
+public:
+    RecordingDesktop() { DesktopIntegration::setInstance(this); }
+    ~RecordingDesktop() override { DesktopIntegration::setInstance(nullptr); }
+    bool openWebLink(const QString& url) override {
+        opened.push_back(url);
+        return true;
+    }
+    void showInFolder(const std::vector<std::filesystem::path>&) override {}
+    void chooseFiles(QWidget*, const QString&, const QStringList&,
+                     std::function<void(std::vector<std::filesystem::path>)>) override {}
+    void copyText(const QString&) override {}
+    std::vector<QString> opened;
+};
+
+// A main window on a harnessed model, with the pieces the application
+// object would give it.
+struct ShellRig {
+    explicit ShellRig(ModelHarness::Options options = {})
+        : harness(std::move(options)),
+          compact(QString::fromStdString((harness.dir() / "config/Vellumtide/shell.json").string())) {}
+
+    MainWindow* makeWindow() { return new MainWindow(harness.model(), commands, session, compact); }
+
+    ModelHarness harness;
+    CountingCommands commands;
+    SignInSession session;
+    SidebarCompactSetting compact;
+};
+
+}  // namespace vt::test
