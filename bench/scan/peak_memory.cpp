@@ -4,27 +4,17 @@
 //   bench_read_peak chat <file.zip|file.json>
 // Prints the outcome, the longest line or largest input, and "peak: <MB>".
 
+#include "core/PeakMemory.h"
+
 #include "chats/ChatReader.h"
 #include "sessions/SessionReader.h"
 
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <fstream>
 #include <string>
 
-namespace {
-
-long peakKilobytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-    }
-    return -1;
-}
-
-}  // namespace
+using vt::testing::peakKilobytes;
 
 int main(int argc, char** argv) {
     if (argc != 3 || (std::strcmp(argv[1], "session") != 0 && std::strcmp(argv[1], "chat") != 0)) {

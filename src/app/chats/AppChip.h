@@ -20,6 +20,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // The model holds the choice: a click does not toggle the chip.
+    void nextCheckState() override {}
 
 private:
     QString platform_;

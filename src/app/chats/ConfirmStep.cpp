@@ -78,6 +78,9 @@ void ConfirmStep::present() {
     send_->setText(button.text);
     send_->setSymbol(button.symbol);
     send_->setBusy(button.busy);
+    // A focused button that is disabled hands focus on to the next control,
+    // and the scrolling page would jump to it, away from the send's progress.
+    if (!button.enabled && send_->hasFocus()) send_->clearFocus();
     send_->setEnabled(button.enabled);
 }
 

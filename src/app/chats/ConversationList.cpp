@@ -12,6 +12,7 @@
 #include "theme/Fonts.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QVBoxLayout>
@@ -57,7 +58,8 @@ ConversationList::ConversationList(AppModel& model, QWidget* parent) : QWidget(p
     view_->viewport()->setAttribute(Qt::WA_Hover, true);
     view_->viewport()->setAutoFillBackground(false);
     view_->setAutoFillBackground(false);
-    view_->setFocusPolicy(Qt::NoFocus);
+    view_->setFocusPolicy(Qt::TabFocus);
+    view_->installEventFilter(this);
     view_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     view_->setAccessibleName(S::title);
     listModel_ = new ConversationListModel(model_, this);
@@ -124,6 +126,18 @@ void ConversationList::fitHeight() {
     view_->setFixedHeight(height);
     view_->setVisible(height > 0);
     box_->setFixedHeight(height + 2);
+}
+
+bool ConversationList::eventFilter(QObject* watched, QEvent* event) {
+    // Space ticks the current row, as a click does.
+    if (watched == view_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier && view_->currentIndex().isValid()) {
+            clickRow(view_->currentIndex().row());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ConversationList::clickRow(int displayRow) {

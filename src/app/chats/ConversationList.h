@@ -46,6 +46,9 @@ public:
     // Ticks or unticks the drawn row as a click does.
     void clickRow(int displayRow);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void refilter();
     void fitHeight();

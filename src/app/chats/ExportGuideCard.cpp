@@ -8,9 +8,11 @@
 #include "theme/BrandLabel.h"
 #include "theme/Fonts.h"
 
-#include <QGridLayout>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace vt {
 
@@ -23,10 +25,16 @@ ExportGuideCard::ExportGuideCard(const ExportGuide& guide, QWidget* parent) : Ca
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
 
+    // The instructions start at one edge, whatever the width of their numbers.
+    int numberWidth = 0;
+    const QFontMetrics numberMetrics(Fonts::font(13, Fonts::semibold));
+    for (size_t i = 0; i < guide.steps.size(); ++i)
+        numberWidth = std::max(numberWidth, numberMetrics.horizontalAdvance(P::stepNumber(static_cast<int>(i))));
     for (size_t i = 0; i < guide.steps.size(); ++i) {
         auto* line = new QHBoxLayout;
         line->setSpacing(8);
         auto* number = new BrandLabel(P::stepNumber(static_cast<int>(i)), 13, Fonts::semibold, Brand::mutedText, body);
+        number->setFixedWidth(numberWidth + 1);
         auto* text = new BrandLabel(QString::fromStdString(guide.steps[i]), 13, QFont::Normal, Brand::ink, body);
         text->setWordWrap(true);
         // Both labels start at the top with the same font size: their first baselines meet.

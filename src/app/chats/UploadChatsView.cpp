@@ -16,10 +16,10 @@
 #include "theme/Brand.h"
 #include "theme/BrandButton.h"
 #include "theme/PageHeader.h"
+#include "theme/ScrollPage.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
-#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -30,29 +30,17 @@ namespace P = UploadChatsPresenter;
 
 namespace {
 constexpr int columnMaxWidth = 860;
-constexpr int pagePadding = 28;
 }  // namespace
 
 UploadChatsView::UploadChatsView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     setWindowTitle(S::title);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    scroll_ = new QScrollArea(this);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->viewport()->setAutoFillBackground(false);
-    outer->addWidget(scroll_);
-
-    auto* canvas = new QWidget;
-    canvas->setAutoFillBackground(false);
-    auto* centring = new QHBoxLayout(canvas);
-    centring->setContentsMargins(0, 0, 0, 0);
-    auto* columnWidget = new QWidget(canvas);
-    columnWidget->setMaximumWidth(columnMaxWidth);
-    auto* column = new QVBoxLayout(columnWidget);
-    column->setContentsMargins(pagePadding, pagePadding, pagePadding, pagePadding);
-    column->setSpacing(22);
+    auto* page = new ScrollPage(columnMaxWidth, 22, this);
+    scroll_ = page;
+    outer->addWidget(page);
+    auto* columnWidget = page->columnWidget();
+    auto* column = page->column();
 
     header_ = new PageHeader(S::title, S::subtitle, false, columnWidget);
     startOver_ = new BrandButton(S::startOver, BrandButton::Kind::Secondary, header_);
@@ -88,11 +76,6 @@ UploadChatsView::UploadChatsView(AppModel& model, QWidget* parent) : QWidget(par
     steps_[3]->contentLayout()->addWidget(confirm_);
     column->addWidget(steps_[3]);
     column->addStretch(1);
-
-    centring->addStretch(0);
-    centring->addWidget(columnWidget, 1);
-    centring->addStretch(0);
-    scroll_->setWidget(canvas);
 
     connect(startOver_, &QAbstractButton::clicked, this, [this] { model_.clearChatExport(); });
     connect(dropZone_, &DropZone::dropped, this, [this](std::vector<std::filesystem::path> locations) {
@@ -181,6 +164,7 @@ void UploadChatsView::presentGuides() {
     for (AppChip* chip : chips_) chip->setSelected(chip->platform().toStdString() == model_.chatPlatform());
 
     const ExportGuide* guide = P::chosenGuide(guides, model_.chatPlatform());
+    steps_[1]->setVisible(guide != nullptr);
     const bool same = guide ? guideShown_ && *guideShown_ == *guide : !guideShown_;
     if (same) return;
     delete guideCard_;
@@ -190,9 +174,8 @@ void UploadChatsView::presentGuides() {
         guideShown_ = *guide;
         steps_[1]->setHeading(P::guideHeading(*guide));
         guideCard_ = new ExportGuideCard(*guide, steps_[1]);
-        steps_[1]->contentLayout()->addWidget(guideCard_, 0, Qt::AlignLeft);
+        steps_[1]->contentLayout()->addWidget(guideCard_);
     }
-    steps_[1]->setVisible(guide != nullptr);
 }
 
 void UploadChatsView::presentProblem() {
@@ -206,7 +189,7 @@ void UploadChatsView::presentProblem() {
     // The links show only with the message they belong to.
     if (!error) return;
     problem_ = new ProblemCard(*error, links, steps_[2]);
-    problemSlot_->addWidget(problem_, 0, Qt::AlignLeft);
+    problemSlot_->addWidget(problem_);
 }
 
 void UploadChatsView::presentIntake() {

@@ -1,6 +1,7 @@
 #include "earnings/DashboardPresenter.h"
 
 #include "earnings/DashboardStrings.h"
+#include "earnings/EarningsMoney.h"
 #include "model/DateText.h"
 
 #include <algorithm>
@@ -11,9 +12,8 @@ namespace T = DashboardStrings;
 
 namespace {
 
-QString money(const DisplayCurrency& display, int64_t cents) {
-    return QString::fromStdString(display.format(cents));
-}
+using EarningsMoney::amount;
+using EarningsMoney::shortfall;
 
 QString count(int64_t n) {
     return QString::number(n);
@@ -53,21 +53,21 @@ Balance balance(const Summary& summary, const DisplayCurrency& display) {
     out.fraction = summary.threshold_cents > 0
                        ? static_cast<double>(summary.balance_cents) / static_cast<double>(summary.threshold_cents)
                        : static_cast<double>(summary.balance_cents);
-    out.amount = money(display, summary.balance_cents);
-    if (!display.isUSD()) out.usd = money(DisplayCurrency::usd(), summary.balance_cents);
+    out.amount = amount(display, summary.balance_cents);
+    if (!display.isUSD()) out.usd = amount(DisplayCurrency::usd(), summary.balance_cents);
     out.button = out.reached ? T::getPaid : T::payouts;
     out.primary = out.reached;
     out.note = out.reached ? T::reachedNote
-                           : money(display, summary.threshold_cents - summary.balance_cents) + T::restTail +
-                                 money(display, summary.threshold_cents) + T::restClose;
+                           : amount(display, shortfall(summary.threshold_cents, summary.balance_cents)) + T::restTail +
+                                 amount(display, summary.threshold_cents) + T::restClose;
     return out;
 }
 
 std::array<Tile, 3> tiles(const Summary& summary, const ReadySummary& ready, bool scanning,
                           const DisplayCurrency& display) {
-    Tile paid{T::paidSoFar, money(display, summary.paid_cents), T::allTime, T::paidSymbol, false,
+    Tile paid{T::paidSoFar, amount(display, summary.paid_cents), T::allTime, T::paidSymbol, false,
               SidebarItem::submissions};
-    Tile review{T::inReview, money(display, summary.in_review_cents),
+    Tile review{T::inReview, amount(display, summary.in_review_cents),
                 count(summary.in_review_count) + QLatin1Char(' ') +
                     (summary.in_review_count == 1 ? T::session : T::sessions),
                 T::reviewSymbol, false, SidebarItem::submissions};
@@ -98,7 +98,7 @@ std::vector<Submission> recent(const std::vector<Submission>& submissions) {
 
 Offer offer(const Summary::Offer& offer, const DisplayCurrency& display, const std::set<std::string>& accepting) {
     Offer out;
-    out.amount = money(display, offer.payout_cents.value_or(offer.offered_cents));
+    out.amount = amount(display, offer.payout_cents.value_or(offer.offered_cents));
     if (offer.respond_by) {
         if (const auto when = DateText::parseInternet(*offer.respond_by))
             out.deadline = T::respondBy + DateText::mediumDate(*when);

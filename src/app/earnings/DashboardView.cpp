@@ -5,12 +5,10 @@
 #include "earnings/EarningsLinks.h"
 #include "earnings/ListFrame.h"
 #include "earnings/OfferRow.h"
-#include "earnings/ScrollPage.h"
 #include "earnings/StatTile.h"
 #include "earnings/SubmissionLine.h"
 #include "model/AppModel.h"
 #include "model/Background.h"
-#include "platform/DesktopIntegration.h"
 #include "theme/Badge.h"
 #include "theme/Brand.h"
 #include "theme/BrandButton.h"
@@ -18,9 +16,7 @@
 #include "theme/BrandMark.h"
 #include "theme/Card.h"
 #include "theme/EmptyState.h"
-#include "theme/ErrorNotice.h"
 #include "theme/Eyebrow.h"
-#include "theme/Fonts.h"
 #include "theme/LinkButton.h"
 #include "theme/PageHeader.h"
 #include "theme/PayoutBar.h"
@@ -29,10 +25,6 @@
 #include "theme/SymbolIcon.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
-#include <QPointer>
-#include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace vt {
@@ -41,17 +33,6 @@ namespace T = DashboardStrings;
 namespace P = DashboardPresenter;
 
 namespace {
-
-Instant systemNow() {
-    return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
-}
-
-QVBoxLayout* column(QWidget* owner, int spacing) {
-    auto* layout = new QVBoxLayout(owner);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
 
 BrandLabel* wrapped(const QString& text, qreal px, const BrandColor& color, QWidget* parent) {
     auto* label = new BrandLabel(text, px, QFont::Normal, color, parent);
@@ -62,106 +43,53 @@ BrandLabel* wrapped(const QString& text, qreal px, const BrandColor& color, QWid
 
 }  // namespace
 
-DashboardView::DashboardView(AppModel& model, QWidget* parent)
-    : QWidget(parent), model_(model), now_(systemNow) {
-    setWindowTitle(T::title);
-    presentTimer_ = new QTimer(this);
-    presentTimer_->setSingleShot(true);
-    presentTimer_->setInterval(0);
-    connect(presentTimer_, &QTimer::timeout, this, &DashboardView::presentNow);
-
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    page_ = new ScrollPage(22, this);
-    root->addWidget(page_);
-    auto* col = page_->column();
+DashboardView::DashboardView(AppModel& model, QWidget* parent) : EarningsPage(model, T::title, parent) {
+    auto* col = addScrollColumn(22);
 
     auto* header = new PageHeader(T::title, T::subtitle, false);
-    refresh_ = new BrandButton(T::refresh, BrandButton::Kind::Secondary, header);
-    refresh_->setObjectName(QStringLiteral("refresh"));
-    refresh_->setSymbol(QStringLiteral("arrow.clockwise"));
-    connect(refresh_, &QAbstractButton::clicked, this, [this] { launch(refresh()); });
-    header->addAction(refresh_);
+    addRefreshButton(header, T::refresh, [this] { launch(refresh()); });
     col->addWidget(header);
 
     AppModel* target = &model_;
-    notice_ = new ErrorNotice(QString(), T::tryAgain, [target]() { return target->loadDashboard(); });
-    notice_->setObjectName(QStringLiteral("notice"));
-    notice_->hide();
-    col->addWidget(notice_);
-
-    auto* holder = new QWidget;
-    slot_ = column(holder, 0);
-    col->addWidget(holder);
+    addNotice(col, T::tryAgain, [target]() { return target->loadDashboard(); });
+    addContentSlot(col);
 
     auto* footer = new QWidget;
-    auto* footerColumn = column(footer, 6);
+    auto* footerColumn = stack(footer, 6);
     footerNote_ = wrapped(QString(), 11.5, Brand::mutedText, footer);
     footerNote_->setObjectName(QStringLiteral("footerNote"));
     footerColumn->addWidget(footerNote_);
-    const std::string origin = model_.setup().serviceOrigin;
-    auto* link = new LinkButton(T::openDashboard, QUrl(), footer);
-    link->setObjectName(QStringLiteral("webLink"));
-    link->setSymbol(QStringLiteral("arrow.up.right.square"));
-    const QString address = EarningsLinks::page(origin, T::webPage);
-    connect(link, &QAbstractButton::clicked, this, [address] { DesktopIntegration::instance().openWebLink(address); });
-    footerColumn->addWidget(link);
+    footerColumn->addWidget(makeWebLink(T::openDashboard, T::webPage, footer));
     col->addWidget(footer);
     col->addStretch(1);
 
-    for (auto signal : {&AppModel::summaryChanged, &AppModel::dashboardLoadingChanged, &AppModel::dashboardErrorChanged,
-                        &AppModel::submissionsChanged, &AppModel::readyChanged, &AppModel::scanningChanged,
-                        &AppModel::displayChanged, &AppModel::acceptingChanged}) {
-        connect(&model_, signal, this, &DashboardView::schedulePresent);
-    }
+    presentOn({&AppModel::summaryChanged, &AppModel::dashboardLoadingChanged, &AppModel::dashboardErrorChanged,
+               &AppModel::submissionsChanged, &AppModel::scanningChanged, &AppModel::displayChanged,
+               &AppModel::acceptingChanged});
+    // Upload progress touches the rows many times a second; only a new count
+    // or range changes what this page shows.
+    connect(&model_, &AppModel::readyChanged, this, [this] {
+        if (model_.ready() != shownReady_) schedulePresent();
+    });
     presentNow();
 }
 
 DashboardView::~DashboardView() = default;
 
-void DashboardView::setNow(std::function<Instant()> now) {
-    now_ = std::move(now);
-    schedulePresent();
-}
-
 QCoro::Task<> DashboardView::refresh() {
-    if (refreshing_) co_return;
-    QPointer<DashboardView> self(this);
-    AppModel& model = model_;
-    setRefreshing(true);
-    co_await model.loadDashboard();
-    if (self) self->setRefreshing(false);
+    AppModel* target = &model_;
+    return refreshBy([target] { return target->loadDashboard(); });
 }
 
-void DashboardView::setRefreshing(bool refreshing) {
-    refreshing_ = refreshing;
-    refresh_->setEnabled(!refreshing);
-    refresh_->setBusy(refreshing);
-    refresh_->setSymbol(refreshing ? QString() : QStringLiteral("arrow.clockwise"));
-}
-
-void DashboardView::schedulePresent() {
-    presentTimer_->start();
-}
-
-void DashboardView::presentNow() {
-    presentTimer_->stop();
-    const auto notice = P::notice(model_.summary().has_value(), model_.dashboardError());
-    if (notice) notice_->setMessage(*notice);
-    notice_->setVisible(notice.has_value());
+void DashboardView::present() {
+    shownReady_ = model_.ready();
+    showNotice(P::notice(model_.summary().has_value(), model_.dashboardError()));
 
     const auto note = P::footerNote(model_.display());
     footerNote_->setText(note.value_or(QString()));
     footerNote_->setVisible(note.has_value());
 
-    QWidget* next = buildContent();
-    if (content_) {
-        slot_->removeWidget(content_);
-        content_->hide();
-        content_->deleteLater();
-    }
-    content_ = next;
-    slot_->addWidget(content_);
+    replaceContent(buildContent());
 }
 
 QWidget* DashboardView::buildContent() {
@@ -172,7 +100,7 @@ QWidget* DashboardView::buildContent() {
     }
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("summary"));
-    auto* layout = column(content, 22);
+    auto* layout = stack(content, 22);
     if (P::showsFirstRun(*model_.summary(), model_.submissions().empty())) layout->addWidget(buildFirstRun());
     layout->addWidget(buildBalance());
     layout->addWidget(buildTiles());
@@ -210,18 +138,9 @@ QWidget* DashboardView::buildFirstRun() {
 QWidget* DashboardView::buildBalance() {
     const auto card = P::balance(*model_.summary(), model_.display());
     auto* inner = new QWidget;
-    auto* layout = column(inner, 12);
+    auto* layout = stack(inner, 12);
     layout->addWidget(new Eyebrow(T::balance, inner));
-    auto* row = new QHBoxLayout;
-    auto* amount = new BrandLabel(card.amount, 40, Fonts::heavy, Brand::ink, inner);
-    amount->setPixelFont(40, Fonts::heavy, -0.8);
-    amount->setObjectName(QStringLiteral("balance"));
-    row->addWidget(amount, 0, Qt::AlignBaseline);
-    if (card.usd) {
-        auto* usd = new BrandLabel(*card.usd, 14, QFont::Normal, Brand::mutedText, inner);
-        usd->setObjectName(QStringLiteral("balanceUSD"));
-        row->addWidget(usd, 0, Qt::AlignBaseline);
-    }
+    auto* row = amountRow(card.amount, card.usd, QStringLiteral("balance"), inner);
     row->addStretch(1);
     auto* button = new BrandButton(card.button, card.primary ? BrandButton::Kind::Primary : BrandButton::Kind::Secondary,
                                    inner);
@@ -257,7 +176,7 @@ QWidget* DashboardView::buildOffers() {
     const Summary& summary = *model_.summary();
     auto* section = new QWidget;
     section->setObjectName(QStringLiteral("offers"));
-    auto* layout = column(section, 10);
+    auto* layout = stack(section, 10);
     auto* heading = new QHBoxLayout;
     heading->addWidget(BrandLabel::headline(T::offersWaiting, 17, section));
     if (const auto count = P::offerCount(summary)) {
@@ -289,7 +208,7 @@ QWidget* DashboardView::buildOffers() {
 QWidget* DashboardView::buildRecent() {
     auto* section = new QWidget;
     section->setObjectName(QStringLiteral("recent"));
-    auto* layout = column(section, 10);
+    auto* layout = stack(section, 10);
     auto* heading = new QHBoxLayout;
     heading->addWidget(BrandLabel::headline(T::recent, 17, section));
     heading->addStretch(1);
@@ -301,12 +220,12 @@ QWidget* DashboardView::buildRecent() {
     layout->addLayout(heading);
     auto* list = new ListFrame(section);
     list->setObjectName(QStringLiteral("recentList"));
-    const Instant now = now_();
+    const Instant shownAt = now();
     for (const auto& row : P::recent(model_.submissions())) {
         auto* padded = new QWidget(list);
         auto* inset = new QVBoxLayout(padded);
         inset->setContentsMargins(14, 10, 14, 10);
-        inset->addWidget(new SubmissionLine(row, model_.display(), now, false, false, padded));
+        inset->addWidget(new SubmissionLine(row, model_.display(), shownAt, false, false, padded));
         list->addRow(padded);
     }
     layout->addWidget(list);
@@ -317,10 +236,10 @@ QWidget* DashboardView::buildSkeleton() {
     auto* skeleton = new QWidget;
     skeleton->setObjectName(QStringLiteral("skeleton"));
     skeleton->setAccessibleName(T::loadingLabel);
-    auto* layout = column(skeleton, 22);
+    auto* layout = stack(skeleton, 22);
 
     auto* balance = new QWidget;
-    auto* blocks = column(balance, 14);
+    auto* blocks = stack(balance, 14);
     blocks->addWidget(new Placeholder(70, 10, balance));
     blocks->addWidget(new Placeholder(220, 36, balance));
     blocks->addWidget(new Placeholder(std::nullopt, 10, balance));
@@ -331,7 +250,7 @@ QWidget* DashboardView::buildSkeleton() {
     tiles->setSpacing(14);
     for (int i = 0; i < 3; ++i) {
         auto* tile = new QWidget;
-        auto* tileBlocks = column(tile, 10);
+        auto* tileBlocks = stack(tile, 10);
         tileBlocks->addWidget(new Placeholder(80, 10, tile));
         tileBlocks->addWidget(new Placeholder(120, 24, tile));
         tileBlocks->addWidget(new Placeholder(90, 10, tile));
@@ -361,11 +280,6 @@ QWidget* DashboardView::buildFailed() {
     auto* card = new Card(empty, 16, false);
     card->setObjectName(QStringLiteral("failed"));
     return card;
-}
-
-void DashboardView::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.fillRect(rect(), Brand::paper.color());
 }
 
 }  // namespace vt

@@ -1,5 +1,6 @@
 #include "earnings/PayoutsPresenter.h"
 
+#include "earnings/EarningsMoney.h"
 #include "earnings/PayoutsStrings.h"
 #include "model/DateText.h"
 #include "theme/Brand.h"
@@ -16,9 +17,8 @@ namespace T = PayoutsStrings;
 
 namespace {
 
-QString money(const DisplayCurrency& display, int64_t cents) {
-    return QString::fromStdString(display.format(cents));
-}
+using EarningsMoney::amount;
+using EarningsMoney::shortfall;
 
 QString dollars(int64_t cents) {
     return QString::fromStdString(MoneyText::dollars(cents));
@@ -88,20 +88,20 @@ RedeemButton redeemButton(const PayoutOverview& overview, bool redeeming) {
 
 QString redeemNote(const PayoutOverview& overview, bool isReached, const DisplayCurrency& display) {
     if (overview.test_account) return T::testAccountNote;
-    if (overview.retry_cents > 0) return T::retryLead + money(display, overview.retry_cents) + T::retryTail;
+    if (overview.retry_cents > 0) return T::retryLead + amount(display, overview.retry_cents) + T::retryTail;
     if (!overview.recipient_name) return T::addNameNote;
     if (isReached) return T::reachedLead + dollars(overview.threshold_cents) + T::reachedTail;
-    return money(display, overview.threshold_cents - overview.redeemable_cents) + T::moreLead +
+    return amount(display, shortfall(overview.threshold_cents, overview.redeemable_cents)) + T::moreLead +
            dollars(overview.threshold_cents) + T::moreTail;
 }
 
 std::vector<Badge> badges(const PayoutOverview& overview, const DisplayCurrency& display) {
     std::vector<Badge> out;
     if (overview.referral_credit_cents > 0)
-        out.push_back({T::referralLead + money(display, overview.referral_credit_cents) + T::referralTail,
+        out.push_back({T::referralLead + amount(display, overview.referral_credit_cents) + T::referralTail,
                        QStringLiteral("person.2"), Brand::good, Brand::goodSoft});
     if (overview.owed_cents > 0)
-        out.push_back({money(display, overview.owed_cents) + T::takenBackTail, QStringLiteral("arrow.uturn.backward"),
+        out.push_back({amount(display, overview.owed_cents) + T::takenBackTail, QStringLiteral("arrow.uturn.backward"),
                        Brand::warn, Brand::warnSoft});
     return out;
 }
@@ -121,7 +121,7 @@ std::optional<QString> expiryLine(const PayoutOverview& overview) {
 QString confirmTitle(const std::optional<PayoutOverview>& overview, const DisplayCurrency& display) {
     if (!overview) return T::confirmPlain;
     const int64_t cents = overview->retry_cents > 0 ? overview->retry_cents : overview->redeemable_cents;
-    return T::confirmLead + money(display, cents) + T::confirmTail;
+    return T::confirmLead + amount(display, cents) + T::confirmTail;
 }
 
 }  // namespace vt::PayoutsPresenter

@@ -1,24 +1,21 @@
 #include "earnings/PayoutsView.h"
 
 #include "earnings/EarningsLinks.h"
+#include "earnings/EarningsMoney.h"
 #include "earnings/ListFrame.h"
 #include "earnings/PayoutRow.h"
 #include "earnings/PayoutSettingsCard.h"
 #include "earnings/PayoutsPresenter.h"
 #include "earnings/PayoutsStrings.h"
-#include "earnings/ScrollPage.h"
 #include "model/AppModel.h"
 #include "model/Background.h"
-#include "platform/DesktopIntegration.h"
 #include "theme/Badge.h"
 #include "theme/Brand.h"
 #include "theme/BrandButton.h"
 #include "theme/BrandLabel.h"
 #include "theme/Card.h"
 #include "theme/EmptyState.h"
-#include "theme/ErrorNotice.h"
 #include "theme/Eyebrow.h"
-#include "theme/Fonts.h"
 #include "theme/LinkButton.h"
 #include "theme/PageHeader.h"
 #include "theme/PayoutBar.h"
@@ -28,10 +25,8 @@
 
 #include <QHBoxLayout>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace vt {
@@ -39,61 +34,22 @@ namespace vt {
 namespace T = PayoutsStrings;
 namespace P = PayoutsPresenter;
 
-namespace {
-
-QVBoxLayout* column(QWidget* owner, int spacing) {
-    auto* layout = new QVBoxLayout(owner);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
-}  // namespace
-
-PayoutsView::PayoutsView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
-    setWindowTitle(T::title);
-    presentTimer_ = new QTimer(this);
-    presentTimer_->setSingleShot(true);
-    presentTimer_->setInterval(0);
-    connect(presentTimer_, &QTimer::timeout, this, &PayoutsView::presentNow);
-
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    page_ = new ScrollPage(22, this);
-    root->addWidget(page_);
-    auto* col = page_->column();
+PayoutsView::PayoutsView(AppModel& model, QWidget* parent) : EarningsPage(model, T::title, parent) {
+    auto* col = addScrollColumn(22);
 
     AppModel* target = &model_;
     auto* header = new PageHeader(T::title, T::subtitle, false);
-    refresh_ = new BrandButton(T::refresh, BrandButton::Kind::Secondary, header);
-    refresh_->setObjectName(QStringLiteral("refresh"));
-    connect(refresh_, &QAbstractButton::clicked, this, [target] { launch(target->loadPayouts()); });
-    header->addAction(refresh_);
+    addRefreshButton(header, T::refresh, [target] { launch(target->loadPayouts()); });
     col->addWidget(header);
 
-    notice_ = new ErrorNotice(QString(), T::tryAgain, [target]() { return target->loadPayouts(); });
-    notice_->setObjectName(QStringLiteral("notice"));
-    notice_->hide();
-    col->addWidget(notice_);
+    addNotice(col, T::tryAgain, [target]() { return target->loadPayouts(); });
+    addContentSlot(col);
 
-    auto* holder = new QWidget;
-    slot_ = column(holder, 0);
-    col->addWidget(holder);
-
-    const std::string origin = model_.setup().serviceOrigin;
-    auto* link = new LinkButton(T::openOn + EarningsLinks::host(origin), QUrl());
-    link->setObjectName(QStringLiteral("webLink"));
-    link->setSymbol(QStringLiteral("arrow.up.right.square"));
-    const QString address = EarningsLinks::page(origin, T::webPage);
-    connect(link, &QAbstractButton::clicked, this, [address] { DesktopIntegration::instance().openWebLink(address); });
-    col->addWidget(link);
+    col->addWidget(makeWebLink(T::openOn + EarningsLinks::host(model_.setup().serviceOrigin), T::webPage));
     col->addStretch(1);
 
-    for (auto signal : {&AppModel::payoutsChanged, &AppModel::payoutsLoadingChanged, &AppModel::payoutsErrorChanged,
-                        &AppModel::redeemingChanged, &AppModel::savingPayoutSettingsChanged,
-                        &AppModel::displayChanged}) {
-        connect(&model_, signal, this, &PayoutsView::schedulePresent);
-    }
+    presentOn({&AppModel::payoutsChanged, &AppModel::payoutsLoadingChanged, &AppModel::payoutsErrorChanged,
+               &AppModel::redeemingChanged, &AppModel::savingPayoutSettingsChanged, &AppModel::displayChanged});
     presentNow();
 }
 
@@ -148,35 +104,19 @@ void PayoutsView::closeConfirmation() {
     box->deleteLater();
 }
 
-void PayoutsView::schedulePresent() {
-    presentTimer_->start();
-}
-
-void PayoutsView::presentNow() {
-    presentTimer_->stop();
-    const bool loading = model_.payoutsLoading();
-    refresh_->setEnabled(!loading);
-    refresh_->setBusy(loading);
-    refresh_->setSymbol(loading ? QString() : QStringLiteral("arrow.clockwise"));
+void PayoutsView::present() {
+    setRefreshing(model_.payoutsLoading());
 
     const auto& overview = model_.payouts();
-    const auto notice = P::notice(overview.has_value(), model_.payoutsError());
-    if (notice) notice_->setMessage(*notice);
-    notice_->setVisible(notice.has_value());
+    showNotice(P::notice(overview.has_value(), model_.payoutsError()));
 
     // The title follows the overview while the confirmation is open.
     if (confirm_) confirm_->setText(P::confirmTitle(overview, model_.display()));
 
     QWidget* next = buildContent();
-    if (content_) {
-        // The details card lives on across reloads so that a name being typed survives.
-        if (settings_ && settings_->parentWidget() == content_) settings_->setParent(nullptr);
-        slot_->removeWidget(content_);
-        content_->hide();
-        content_->deleteLater();
-    }
-    content_ = next;
-    slot_->addWidget(content_);
+    // The details card lives on across reloads so that a name being typed survives.
+    if (content() && settings_ && settings_->parentWidget() == content()) settings_->setParent(nullptr);
+    replaceContent(next);
     if (settings_ && !settings_->parentWidget()) {
         delete settings_.data();
     }
@@ -192,7 +132,7 @@ QWidget* PayoutsView::buildContent() {
     }
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("overview"));
-    auto* layout = column(content, 22);
+    auto* layout = stack(content, 22);
     layout->addWidget(buildRedeemCard());
     if (settings_) {
         settings_->setOverview(*overview);
@@ -212,21 +152,13 @@ QWidget* PayoutsView::buildRedeemCard() {
     const DisplayCurrency display = model_.display();
     const bool reached = P::reached(overview);
     auto* inner = new QWidget;
-    auto* layout = column(inner, 12);
+    auto* layout = stack(inner, 12);
     layout->addWidget(new Eyebrow(T::readyToRedeem, inner));
 
-    auto* row = new QHBoxLayout;
-    auto* amount = new BrandLabel(QString::fromStdString(display.format(overview.redeemable_cents)), 40, Fonts::heavy,
-                                  Brand::ink, inner);
-    amount->setPixelFont(40, Fonts::heavy, -0.8);
-    amount->setObjectName(QStringLiteral("redeemable"));
-    row->addWidget(amount, 0, Qt::AlignBaseline);
-    if (!display.isUSD()) {
-        auto* usd = new BrandLabel(QString::fromStdString(DisplayCurrency::usd().format(overview.redeemable_cents)), 14,
-                                   QFont::Normal, Brand::mutedText, inner);
-        usd->setObjectName(QStringLiteral("redeemableUSD"));
-        row->addWidget(usd, 0, Qt::AlignBaseline);
-    }
+    std::optional<QString> usd;
+    if (!display.isUSD()) usd = EarningsMoney::amount(DisplayCurrency::usd(), overview.redeemable_cents);
+    auto* row = amountRow(EarningsMoney::amount(display, overview.redeemable_cents), usd,
+                          QStringLiteral("redeemable"), inner);
     row->addStretch(1);
     const auto button = P::redeemButton(overview, model_.redeeming());
     redeem_ = new BrandButton(button.label, BrandButton::Kind::Primary, inner);
@@ -272,7 +204,7 @@ QWidget* PayoutsView::buildHistory() {
     const PayoutOverview& overview = *model_.payouts();
     auto* section = new QWidget;
     section->setObjectName(QStringLiteral("history"));
-    auto* layout = column(section, 10);
+    auto* layout = stack(section, 10);
     layout->addWidget(BrandLabel::headline(T::history, 17, section));
     if (overview.history.empty()) {
         auto* empty = new EmptyState(QStringLiteral("giftcard"), T::noPayoutsTitle, T::noPayoutsMessage);
@@ -292,9 +224,9 @@ QWidget* PayoutsView::buildHistory() {
 QWidget* PayoutsView::buildSkeleton() {
     auto* skeleton = new QWidget;
     skeleton->setObjectName(QStringLiteral("skeleton"));
-    auto* layout = column(skeleton, 22);
+    auto* layout = stack(skeleton, 22);
     auto* blocks = new QWidget;
-    auto* inner = column(blocks, 14);
+    auto* inner = stack(blocks, 14);
     inner->addWidget(new Placeholder(110, 10, blocks));
     inner->addWidget(new Placeholder(220, 36, blocks));
     inner->addWidget(new Placeholder(std::nullopt, 10, blocks));
@@ -313,11 +245,6 @@ QWidget* PayoutsView::buildFailed() {
     auto* card = new Card(empty, 16, false);
     card->setObjectName(QStringLiteral("failed"));
     return card;
-}
-
-void PayoutsView::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.fillRect(rect(), Brand::paper.color());
 }
 
 }  // namespace vt

@@ -40,10 +40,9 @@ SubmissionDetail::SubmissionDetail(AppModel& model, const Submission& row, QWidg
     });
     actions->addWidget(copy_);
     const std::string origin = model.setup().serviceOrigin;
-    link_ = new LinkButton(T::openOn + EarningsLinks::host(origin), QUrl(), this);
+    const QUrl address(EarningsLinks::page(origin, T::webPage));
+    link_ = new LinkButton(T::openOn + EarningsLinks::host(origin), address, this);
     link_->setObjectName(QStringLiteral("webLink"));
-    const QString address = EarningsLinks::page(origin, T::webPage);
-    connect(link_, &QAbstractButton::clicked, this, [address] { DesktopIntegration::instance().openWebLink(address); });
     actions->addWidget(link_);
     actions->addStretch(1);
     layout->addLayout(actions);

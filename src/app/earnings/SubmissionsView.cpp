@@ -12,7 +12,6 @@
 #include "theme/Card.h"
 #include "theme/Chip.h"
 #include "theme/EmptyState.h"
-#include "theme/ErrorNotice.h"
 #include "theme/Fonts.h"
 #include "theme/HoverRow.h"
 #include "theme/PageHeader.h"
@@ -20,10 +19,7 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPointer>
 #include <QScrollArea>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace vt {
@@ -31,22 +27,7 @@ namespace vt {
 namespace T = SubmissionsStrings;
 namespace P = SubmissionsPresenter;
 
-namespace {
-
-Instant systemNow() {
-    return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
-}
-
-}  // namespace
-
-SubmissionsView::SubmissionsView(AppModel& model, QWidget* parent)
-    : QWidget(parent), model_(model), now_(systemNow) {
-    setWindowTitle(T::title);
-    presentTimer_ = new QTimer(this);
-    presentTimer_->setSingleShot(true);
-    presentTimer_->setInterval(0);
-    connect(presentTimer_, &QTimer::timeout, this, &SubmissionsView::presentNow);
-
+SubmissionsView::SubmissionsView(AppModel& model, QWidget* parent) : EarningsPage(model, T::title, parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(28, 28, 28, 28);
     layout->setSpacing(16);
@@ -60,18 +41,11 @@ SubmissionsView::SubmissionsView(AppModel& model, QWidget* parent)
     searchField_->setMinimumWidth(200);
     connect(searchField_, &QLineEdit::textChanged, this, &SubmissionsView::setSearch);
     header_->addAction(searchField_);
-    refresh_ = new BrandButton(T::refresh, BrandButton::Kind::Secondary, this);
-    refresh_->setObjectName(QStringLiteral("refresh"));
-    refresh_->setSymbol(QStringLiteral("arrow.clockwise"));
-    connect(refresh_, &QAbstractButton::clicked, this, [this] { launch(refresh()); });
-    header_->addAction(refresh_);
+    addRefreshButton(header_, T::refresh, [this] { launch(refresh()); });
     layout->addWidget(header_);
 
     AppModel* target = &model_;
-    notice_ = new ErrorNotice(QString(), T::tryAgain, [target]() { return target->loadDashboard(); }, this);
-    notice_->setObjectName(QStringLiteral("notice"));
-    notice_->hide();
-    layout->addWidget(notice_);
+    addNotice(layout, T::tryAgain, [target]() { return target->loadDashboard(); });
 
     chipRow_ = new QWidget(this);
     auto* chipLayout = new QHBoxLayout(chipRow_);
@@ -93,18 +67,15 @@ SubmissionsView::SubmissionsView(AppModel& model, QWidget* parent)
     scroll_->viewport()->setAutoFillBackground(false);
     auto* inner = new QWidget;
     inner->setAutoFillBackground(false);
-    slot_ = new QVBoxLayout(inner);
-    slot_->setContentsMargins(0, 0, 0, 0);
-    slot_->setSpacing(0);
-    slot_->addStretch(1);
+    auto* slot = stack(inner, 0);
+    slot->addStretch(1);
+    setContentSlot(slot);
     scroll_->setWidget(inner);
     layout->addWidget(scroll_, 1);
 
-    for (auto signal : {&AppModel::submissionsChanged, &AppModel::submissionsHasMoreChanged,
-                        &AppModel::loadingMoreSubmissionsChanged, &AppModel::dashboardErrorChanged,
-                        &AppModel::dashboardLoadingChanged, &AppModel::displayChanged}) {
-        connect(&model_, signal, this, &SubmissionsView::schedulePresent);
-    }
+    presentOn({&AppModel::submissionsChanged, &AppModel::submissionsHasMoreChanged,
+               &AppModel::loadingMoreSubmissionsChanged, &AppModel::dashboardErrorChanged,
+               &AppModel::dashboardLoadingChanged, &AppModel::displayChanged});
     presentNow();
 }
 
@@ -132,43 +103,20 @@ void SubmissionsView::toggle(const std::string& id) {
     schedulePresent();
 }
 
-void SubmissionsView::setNow(std::function<Instant()> now) {
-    now_ = std::move(now);
-    schedulePresent();
-}
-
 QCoro::Task<> SubmissionsView::refresh() {
-    if (refreshing_) co_return;
-    QPointer<SubmissionsView> self(this);
-    AppModel& model = model_;
-    setRefreshing(true);
-    co_await model.loadDashboard();
-    if (self) self->setRefreshing(false);
+    AppModel* target = &model_;
+    return refreshBy([target] { return target->loadDashboard(); });
 }
 
 QCoro::Task<> SubmissionsView::loadMore() {
     co_await model_.loadMoreSubmissions();
 }
 
-void SubmissionsView::setRefreshing(bool refreshing) {
-    refreshing_ = refreshing;
-    refresh_->setEnabled(!refreshing);
-    refresh_->setBusy(refreshing);
-    refresh_->setSymbol(refreshing ? QString() : QStringLiteral("arrow.clockwise"));
-}
-
-void SubmissionsView::schedulePresent() {
-    presentTimer_->start();
-}
-
-void SubmissionsView::presentNow() {
-    presentTimer_->stop();
+void SubmissionsView::present() {
     const auto& all = model_.submissions();
     const bool nothingLoaded = all.empty();
 
-    const auto notice = P::notice(model_.dashboardError(), nothingLoaded);
-    if (notice) notice_->setMessage(*notice);
-    notice_->setVisible(notice.has_value());
+    showNotice(P::notice(model_.dashboardError(), nothingLoaded));
 
     for (std::size_t i = 0; i < chips_.size(); ++i) {
         const SubmissionGroup group = allSubmissionGroups[i];
@@ -177,14 +125,7 @@ void SubmissionsView::presentNow() {
     }
     chipRow_->setEnabled(!nothingLoaded);
 
-    QWidget* next = buildContent();
-    if (content_) {
-        slot_->removeWidget(content_);
-        content_->hide();
-        content_->deleteLater();
-    }
-    content_ = next;
-    slot_->insertWidget(0, content_);
+    replaceContent(buildContent());
 }
 
 QWidget* SubmissionsView::buildContent() {
@@ -201,7 +142,7 @@ QWidget* SubmissionsView::buildContent() {
 QWidget* SubmissionsView::buildList(const std::vector<Submission>& rows) {
     auto* list = new ListFrame;
     list->setObjectName(QStringLiteral("list"));
-    const Instant now = now_();
+    const Instant shownAt = now();
     for (const auto& row : rows) {
         const bool open = expanded_ == row.id;
         auto* entry = new QWidget(list);
@@ -212,7 +153,7 @@ QWidget* SubmissionsView::buildList(const std::vector<Submission>& rows) {
         hover->setObjectName(QString::fromStdString("row:" + row.id));
         hover->setSelected(open);
         hover->setAccessibleDescription(open ? T::hidesDetails : T::showsDetails);
-        hover->contentLayout()->addWidget(new SubmissionLine(row, model_.display(), now, true, open, hover));
+        hover->contentLayout()->addWidget(new SubmissionLine(row, model_.display(), shownAt, true, open, hover));
         const std::string id = row.id;
         connect(hover, &HoverRow::clicked, this, [this, id] { toggle(id); });
         column->addWidget(hover);
@@ -261,11 +202,6 @@ QWidget* SubmissionsView::buildEmpty() {
     auto* empty = new EmptyState(state.symbol, state.title, state.message, button);
     empty->setObjectName(QStringLiteral("empty"));
     return new Card(empty, 16, false);
-}
-
-void SubmissionsView::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.fillRect(rect(), Brand::paper.color());
 }
 
 }  // namespace vt

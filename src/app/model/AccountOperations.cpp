@@ -17,6 +17,9 @@ namespace vt {
 
 namespace {
 
+// How long quitting waits for the token file operations queued before it.
+constexpr int quitWaitMs = 2000;
+
 bool denied(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
@@ -102,7 +105,8 @@ QCoro::Task<> AccountOperations::signOut() {
         // The user never waits on the network: the revoke and the deletion of
         // the token file it needs happen behind the signed-out screen.
         const auto api = model_.api();  // makes the model's HTTP client when it has none yet
-        launch(revokeInBackground(api->baseURL(), model_.setup().http, model_.tokens()));
+        ++*revokesRunning_;
+        launch(revokeInBackground(api->baseURL(), model_.setup().http, model_.tokens(), revokesRunning_));
     }
     model_.setSignedIn(false);
     model_.setAccountEmail(std::nullopt);
@@ -115,7 +119,9 @@ QCoro::Task<> AccountOperations::signOut() {
 }
 
 QCoro::Task<> AccountOperations::revokeInBackground(std::string baseURL, std::shared_ptr<const HttpClient> http,
-                                                     TokenStore tokens) {
+                                                     TokenStore tokens, std::shared_ptr<int> running) {
+    // Counts down however this ends; the frame is destroyed on the GUI thread.
+    const std::unique_ptr<int, void (*)(int*)> done(running.get(), [](int* count) { --*count; });
     // The token of this sign-out, read in order with any save; the revoke uses
     // it and the file is deleted only while it still holds it, so a sign-in
     // made meanwhile keeps its new token.
@@ -129,6 +135,15 @@ QCoro::Task<> AccountOperations::revokeInBackground(std::string baseURL, std::sh
         if (tokens.read() == token) tokens.deleteToken();
     };
     co_await onWorker(forget, &tokenFileQueue());
+}
+
+void AccountOperations::finishSignOutBeforeQuit() {
+    // Signed in again since: the file holds the new account's token.
+    if (*revokesRunning_ == 0 || model_.signedIn() || model_.demo()) return;
+    const TokenStore tokens = model_.tokens();
+    // Behind any read or save already queued, so the order of file operations holds.
+    tokenFileQueue().start([tokens] { tokens.deleteToken(); });
+    tokenFileQueue().waitForDone(quitWaitMs);
 }
 
 QCoro::Task<> AccountOperations::loadDashboard() {
@@ -196,6 +211,7 @@ QCoro::Task<> AccountOperations::loadAccount() {
         email = QString::fromStdString(address);
     } catch (...) {
         // Not routed: a failed address load never signs the user out.
+        logFailure("The account address", std::current_exception());
     }
     if (!alive || generation != accounts_ || !model_.signedIn()) co_return;
     model_.setAccountEmail(std::move(email));

@@ -469,8 +469,12 @@ UpdateInstaller& AppModel::installer() {
 }
 
 ChatRead AppModel::readChats(const std::vector<std::filesystem::path>& locations) {
-    if (setup_.readChats) return setup_.readChats(locations);
-    return ChatReader().read(locations);
+    return chatReader()(locations);
+}
+
+std::function<ChatRead(const std::vector<std::filesystem::path>&)> AppModel::chatReader() const {
+    if (setup_.readChats) return setup_.readChats;
+    return [](const std::vector<std::filesystem::path>& locations) { return ChatReader().read(locations); };
 }
 
 std::vector<ExportGuide> AppModel::readChatGuides() {
@@ -480,6 +484,7 @@ std::vector<ExportGuide> AppModel::readChatGuides() {
 
 void AppModel::flushSettings() {
     settings_->flush();
+    account_->finishSignOutBeforeQuit();
 }
 
 void AppModel::start() {

@@ -28,6 +28,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -237,8 +238,11 @@ public:
     UpdateInstaller& installer();
     // Reads a chat export (blocking: call it on a worker).
     ChatRead readChats(const std::vector<std::filesystem::path>& locations);
+    // The chat reader as a value a worker can keep (it outlives nothing of the model).
+    std::function<ChatRead(const std::vector<std::filesystem::path>&)> chatReader() const;
     std::vector<ExportGuide> readChatGuides();
-    // Waits for the settings writes in flight (called at quit).
+    // Waits for the settings writes in flight and deletes the token file of a
+    // sign-out still revoking (called at quit).
     void flushSettings();
     // Deletes the token file in the background, in order with every other token file operation.
     void forgetToken();

@@ -3,6 +3,7 @@
 #include "service/AppInfo.h"
 #include "service/TokenStore.h"
 #include "sessions/Discovery.h"
+#include "update/UpdateInstaller.h"
 
 #include <cstdlib>
 
@@ -42,6 +43,7 @@ AppModelSetup AppModelSetup::current() {
     setup.serviceOrigin = AppInfo::baseURL();
     setup.clock = Clock::system();
     setup.updates = Updates::buildSource();
+    setup.updateFailureReport = UpdateInstaller::defaultFailureReport();
     return setup;
 }
 

@@ -33,6 +33,9 @@ struct AppModelSetup {
     // The release manifest and the domain releases must come from; absent:
     // updates are never checked (so a model made in a test stays on loopback).
     std::optional<Updates::Source> updates;
+    // Where the relaunch script notes a release it had to roll back (read and
+    // removed once at start-up); empty: none is looked for.
+    std::filesystem::path updateFailureReport;
     // Opens a web address in the browser (update fallback); the shell supplies it.
     std::function<void(const std::string&)> openURL;
     // Replaces the chat reader (tests); null: the native reader.

@@ -38,24 +38,30 @@ QCoro::Task<bool> sleepOn(Clock& clock, Clock::Duration duration, std::stop_toke
     co_return co_await onWorker(wait, &background::sleepers());
 }
 
+void logFailure(const char* doing, std::exception_ptr error) {
+    try {
+        if (error) std::rethrow_exception(error);
+        qWarning("%s failed", doing);
+    } catch (const QUnhandledException& wrapped) {
+        if (wrapped.exception()) {
+            logFailure(doing, wrapped.exception());
+        } else {
+            qWarning("%s failed", doing);
+        }
+    } catch (const std::exception& failure) {
+        qWarning("%s failed: %s", doing, failure.what());
+    } catch (...) {
+        qWarning("%s failed", doing);
+    }
+}
+
 namespace {
 
 QCoro::Task<> guarded(QCoro::Task<> task) {
     try {
         co_await std::move(task);
-    } catch (const QUnhandledException& wrapped) {
-        try {
-            if (wrapped.exception()) std::rethrow_exception(wrapped.exception());
-            qWarning("Background operation failed");
-        } catch (const std::exception& error) {
-            qWarning("Background operation failed: %s", error.what());
-        } catch (...) {
-            qWarning("Background operation failed");
-        }
-    } catch (const std::exception& error) {
-        qWarning("Background operation failed: %s", error.what());
     } catch (...) {
-        qWarning("Background operation failed");
+        logFailure("Background operation", std::current_exception());
     }
 }
 

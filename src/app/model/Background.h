@@ -90,6 +90,10 @@ auto onWorker(F&& work, QThreadPool* pool = nullptr) -> QCoro::Task<std::invoke_
 // Waits on the model's clock without blocking the GUI thread; false when `stop` ended it early.
 QCoro::Task<bool> sleepOn(Clock& clock, Clock::Duration duration, std::stop_token stop = {});
 
+// Logs a failure that nothing shows to the user, with the message of the
+// exception inside (unwrapped when Qt wrapped a worker's exception).
+void logFailure(const char* doing, std::exception_ptr error);
+
 // Starts an operation that nobody awaits. Its exceptions are caught and logged
 // (a dropped task would swallow them silently).
 void launch(QCoro::Task<> task);

@@ -3,17 +3,17 @@
 #include "model/Background.h"
 
 #include "money/FXClient.h"
+#include "service/APIError.h"
 #include "service/AppInfo.h"
 #include "service/HttpClient.h"
-#include "service/APIError.h"
 #include "update/InstallError.h"
+#include "update/UpdateInstaller.h"
 #include "update/Updates.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
 
-#include <atomic>
 #include <stdexcept>
 
 namespace vt {
@@ -42,8 +42,18 @@ void BackgroundLoops::start() {
     if (started_) return;
     started_ = true;
     if (model_.rows().empty()) model_.refresh();
+    launch(reportRolledBackUpdate());
     launch(dashboardLoop(stop_.get_token()));
     launch(updateLoop(stop_.get_token()));
+}
+
+QCoro::Task<> BackgroundLoops::reportRolledBackUpdate() {
+    QPointer<AppModel> alive(&model_);
+    // Reading the note removes it, so the failure is told once.
+    auto read = [report = model_.setup().updateFailureReport] { return UpdateInstaller::previousFailure(report); };
+    const std::optional<InstallError> failure = co_await onWorker(read);
+    if (!alive || !failure) co_return;
+    model_.show(QString::fromUtf8(failure->what()), warningSymbol);
 }
 
 QCoro::Task<> BackgroundLoops::dashboardLoop(std::stop_token stop) {
@@ -72,6 +82,8 @@ QCoro::Task<> BackgroundLoops::updateLoop(std::stop_token stop) {
             model_.setAvailableUpdate(std::move(release));
         } catch (...) {
             // A failed check in the loop shows nothing; the next one follows a day later.
+            // A build without a manifest has nothing to report.
+            if (alive && alive->setup().updates) logFailure("The update check", std::current_exception());
         }
         if (!alive || stop.stop_requested()) co_return;
         QCoro::Task<bool> waiting = sleepOn(model_.clock(), updateCheckEvery, stop);
@@ -96,6 +108,7 @@ QCoro::Task<> BackgroundLoops::loadCurrency() {
         };
         fetched = co_await onWorker(fetch);
     } catch (...) {
+        logFailure("The exchange rate", std::current_exception());
     }
     if (!alive) co_return;
     if (fetched) {
@@ -117,6 +130,7 @@ QCoro::Task<> BackgroundLoops::checkForUpdates(bool manual) {
         release = co_await std::move(checking);
     } catch (...) {
         failed = true;
+        if (!manual) logFailure("The update check", std::current_exception());
     }
     if (!alive) co_return;
     if (failed) {

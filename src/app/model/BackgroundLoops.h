@@ -36,6 +36,8 @@ public:
         "Vellumtide is still sending. Update once sending has finished.";
 
 private:
+    // Tells once of a release the relaunch script had to take back.
+    QCoro::Task<> reportRolledBackUpdate();
     QCoro::Task<> dashboardLoop(std::stop_token stop);
     QCoro::Task<> updateLoop(std::stop_token stop);
     // Runs the manifest check on a worker; the release, none, or an exception.

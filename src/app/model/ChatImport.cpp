@@ -88,9 +88,11 @@ QCoro::Task<> ChatImport::readChatExport(std::vector<std::filesystem::path> loca
     const uint64_t clears = clears_;
     ChatRead result;
     try {
-        auto work = [model = &model_, locations = std::move(locations)] { return model->readChats(locations); };
+        // The worker holds its own reader: the model may be gone before the read ends.
+        auto work = [read = model_.chatReader(), locations = std::move(locations)] { return read(locations); };
         result = co_await onWorker(work);
     } catch (...) {
+        logFailure("Reading a chat export", std::current_exception());
         result = ChatRead{};
     }
     if (!alive) co_return;

@@ -48,6 +48,7 @@ QCoro::Task<> SessionUploadBatch::upload(std::set<std::filesystem::path> urls, b
         co_await std::move(batch);
     } catch (...) {
         // Nothing here should throw; if something does, the batch still ends.
+        logFailure("Sending sessions", std::current_exception());
     }
     if (alive) model_.setUploading(false);
 }
@@ -161,7 +162,7 @@ QCoro::Task<> SessionUploadBatch::demoSend(std::set<std::filesystem::path> urls,
         if (index < 0 || !candidate(model_.rows()[static_cast<size_t>(index)], allowFlagged)) continue;
         for (int step = 0; step <= 20; ++step) {
             setState(file, SessionRow::State::uploading(step / 20.0));
-            QCoro::Task<bool> waiting = sleepOn(model_.clock(), demoStep);
+            QCoro::Task<bool> waiting = sleepOn(model_.clock(), demoStep, model_.lifetime());
             co_await std::move(waiting);
             if (!alive) co_return;
         }

@@ -30,6 +30,28 @@ constexpr int spacing = 18;
 constexpr int headerSpacing = 8;
 constexpr int stackSpacing = 6;
 constexpr int titleMaxLines = 3;
+// The close button the page lays over the pane's top trailing corner
+// (24 + 2 x 10), less the pane's own padding: the title keeps clear of it.
+constexpr int closeClearance = 44 - spacing;
+
+// Session and file names have few line-break opportunities (a hyphen before
+// a digit is none), so long ones would widen the pane: offer an invisible
+// break after each separator. Only for display; copies and tooltips use the text.
+QString breakable(const QString& text) {
+    QString out;
+    out.reserve(text.size() + text.size() / 4);
+    for (const QChar c : text) {
+        out += c;
+        if (c == u'/' || c == u'-' || c == u'_' || c == u'.') out += QChar(0x200B);
+    }
+    return out;
+}
+
+// A wrapped label that never widens its column; a run too long to break is
+// cut at the edge instead.
+void neverWidens(QWidget* label) {
+    label->setMinimumWidth(1);
+}
 
 // The pane's paper background, resolved at paint time.
 class Paper : public QWidget {
@@ -115,25 +137,27 @@ void SessionInspector::rebuild() {
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(spacing, spacing, spacing, spacing);
     layout->setSpacing(spacing);
-    layout->addWidget(header());
-    layout->addWidget(estimateCard());
+    layout->addWidget(header(content));
+    layout->addWidget(estimateCard(content.card));
     if (content.basedOn) layout->addWidget(list(content.basedOn->title, content.basedOn->items));
     if (content.earnMore) layout->addWidget(list(content.earnMore->title, content.earnMore->items));
     if (content.resendNote) layout->addWidget(wrapped(S::resendNote, 12.5, Brand::mutedText));
-    layout->addWidget(details());
-    layout->addWidget(buttons());
+    layout->addWidget(details(content));
+    layout->addWidget(buttons(content));
     layout->addStretch(1);
     setWidget(page);  // deletes the previous page
     verticalScrollBar()->setValue(scroll);
 }
 
-QWidget* SessionInspector::header() const {
-    const Content content = SessionInspectorPresenter::present(*row_, display_, uploading_, home_);
+QWidget* SessionInspector::header(const Content& content) const {
     auto* box = new QWidget;
     auto* layout = stack(box, headerSpacing);
-    BrandLabel* title = BrandLabel::headline(content.title, 17);
+    BrandLabel* title = BrandLabel::headline(breakable(content.title), 17);
     title->setWordWrap(true);
-    title->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    neverWidens(title);
+    title->setContentsMargins(0, 0, closeClearance, 0);
+    title->setToolTip(content.title);
+    title->setAccessibleName(content.title);
     title->setMaximumHeight(title->fontMetrics().lineSpacing() * titleMaxLines);
     title->setObjectName(QStringLiteral("inspectorTitle"));
     layout->addWidget(title);
@@ -150,9 +174,8 @@ QWidget* SessionInspector::header() const {
     return box;
 }
 
-QWidget* SessionInspector::estimateCard() const {
+QWidget* SessionInspector::estimateCard(const SessionInspectorPresenter::Card& card) const {
     using K = SessionInspectorPresenter::Card::Kind;
-    const auto card = SessionInspectorPresenter::card(*row_, display_);
     auto* body = new QWidget;
     auto* layout = stack(body, stackSpacing);
     switch (card.kind) {
@@ -198,22 +221,23 @@ QWidget* SessionInspector::list(const QString& title, const QStringList& items) 
     return box;
 }
 
-QWidget* SessionInspector::details() const {
-    const Content content = SessionInspectorPresenter::present(*row_, display_, uploading_, home_);
+QWidget* SessionInspector::details(const Content& content) const {
     auto* box = new QWidget;
     auto* layout = stack(box, headerSpacing);
     layout->addWidget(new Eyebrow(S::details));
     layout->addWidget(new LabeledLine(S::messages, content.messages));
     layout->addWidget(new LabeledLine(S::size, content.size));
     layout->addWidget(new LabeledLine(S::active, content.active));
-    auto* file = new LabeledLine(S::file, content.file);
+    auto* file = new LabeledLine(S::file, breakable(content.file));
     file->valueLabel()->setWordWrap(true);
+    neverWidens(file->valueLabel());
+    file->valueLabel()->setToolTip(content.file);
+    file->valueLabel()->setAccessibleName(content.file);
     layout->addWidget(file);
     return box;
 }
 
-QWidget* SessionInspector::buttons() {
-    const Content content = SessionInspectorPresenter::present(*row_, display_, uploading_, home_);
+QWidget* SessionInspector::buttons(const Content& content) {
     const std::filesystem::path url = row_->id();
     auto* box = new QWidget;
     auto* layout = new QHBoxLayout(box);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/SessionRow.h"
+#include "sessions/SessionInspectorPresenter.h"
 
 #include "money/DisplayCurrency.h"
 
@@ -34,11 +35,11 @@ signals:
 
 private:
     void rebuild();
-    QWidget* header() const;
-    QWidget* estimateCard() const;
+    QWidget* header(const SessionInspectorPresenter::Content& content) const;
+    QWidget* estimateCard(const SessionInspectorPresenter::Card& card) const;
     QWidget* list(const QString& title, const QStringList& items) const;
-    QWidget* details() const;
-    QWidget* buttons();
+    QWidget* details(const SessionInspectorPresenter::Content& content) const;
+    QWidget* buttons(const SessionInspectorPresenter::Content& content);
 
     std::optional<SessionRow> row_;
     DisplayCurrency display_ = DisplayCurrency::usd();

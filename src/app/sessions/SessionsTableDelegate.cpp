@@ -4,6 +4,7 @@
 #include "sessions/SessionsPresenter.h"
 #include "sessions/SessionsStrings.h"
 #include "sessions/SessionsTableModel.h"
+#include "theme/Appearance.h"
 #include "theme/Badge.h"
 #include "theme/Brand.h"
 #include "theme/Fonts.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPixmapCache>
 
 namespace vt {
 
@@ -76,8 +78,12 @@ void SessionsTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     painter->restore();
 }
 
+qreal SessionsTableDelegate::pixelRatio(const QPainter& p) {
+    return p.device() ? p.device()->devicePixelRatioF() : 1.0;
+}
+
 QPixmap SessionsTableDelegate::snapshot(QWidget& widget, const QPainter& p) {
-    const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const qreal ratio = pixelRatio(p);
     QPixmap pixmap(widget.size() * ratio);
     pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);
@@ -121,13 +127,25 @@ int SessionsTableDelegate::paintBadge(QPainter& p, const QRect& rect, const Sess
                   QFont::Normal, Brand::mutedText.color());
         return checkingSpinner + partSpacing + width;
     }
-    badge_->setText(badge.text);
-    badge_->setSymbol(badge.symbol);
-    badge_->setColors(sessionToneColor(badge.foreground), sessionToneColor(badge.background));
-    const QSize size = badge_->sizeHint();
-    badge_->resize(size);
+    // A table repaints many badges; each look is drawn once per appearance.
+    const QString key = QStringLiteral("vt-session-badge:%1:%2:%3:%4:%5:%6")
+                            .arg(badge.text, badge.symbol)
+                            .arg(static_cast<int>(badge.foreground))
+                            .arg(static_cast<int>(badge.background))
+                            .arg(Appearance::isDark())
+                            .arg(pixelRatio(p));
+    QPixmap pixmap;
+    if (!QPixmapCache::find(key, &pixmap)) {
+        badge_->setText(badge.text);
+        badge_->setSymbol(badge.symbol);
+        badge_->setColors(sessionToneColor(badge.foreground), sessionToneColor(badge.background));
+        badge_->resize(badge_->sizeHint());
+        pixmap = snapshot(*badge_, p);
+        QPixmapCache::insert(key, pixmap);
+    }
+    const QSize size = pixmap.deviceIndependentSize().toSize();
     const QPoint at(rect.left(), rect.center().y() - size.height() / 2 + 1);
-    p.drawPixmap(at, snapshot(*badge_, p));
+    p.drawPixmap(at, pixmap);
     return size.width();
 }
 
@@ -157,11 +175,23 @@ void SessionsTableDelegate::paintStatus(QPainter& p, const QRect& rect, const Se
         break;
     }
     case Kind::bar: {
+        // Progress reports arrive many times a second: bars are kept per whole percent.
         const int width = std::min(barMaxWidth, rect.width());
-        bar_->setFraction(status.progress);
-        bar_->resize(width, barHeight);
+        const int percent = static_cast<int>(PayoutBar::clamped(status.progress) * 100);
+        const QString key = QStringLiteral("vt-session-bar:%1:%2:%3:%4")
+                                .arg(width)
+                                .arg(percent)
+                                .arg(Appearance::isDark())
+                                .arg(pixelRatio(p));
+        QPixmap pixmap;
+        if (!QPixmapCache::find(key, &pixmap)) {
+            bar_->setFraction(percent / 100.0);
+            bar_->resize(width, barHeight);
+            pixmap = snapshot(*bar_, p);
+            QPixmapCache::insert(key, pixmap);
+        }
         const QPoint at(rect.left() + (rect.width() - width) / 2, rect.center().y() - barHeight / 2);
-        p.drawPixmap(at, snapshot(*bar_, p));
+        p.drawPixmap(at, pixmap);
         break;
     }
     }

@@ -38,6 +38,7 @@ private:
 
     // The widget drawn into a pixmap at the painter's pixel ratio.
     static QPixmap snapshot(QWidget& widget, const QPainter& p);
+    static qreal pixelRatio(const QPainter& p);
 
     const SessionsTableModel& model_;
     std::unique_ptr<Badge> badge_;

@@ -2,8 +2,10 @@
 
 #include "model/AppModel.h"
 #include "model/Background.h"
+#include "model/DateText.h"
 #include "platform/DesktopIntegration.h"
 #include "sessions/SessionInspector.h"
+#include "sessions/SessionsFilterBar.h"
 #include "sessions/SessionsStrings.h"
 #include "sessions/SessionsTableDelegate.h"
 #include "sessions/SessionsTableModel.h"
@@ -21,12 +23,14 @@
 #include "theme/Symbols.h"
 
 #include <QAbstractButton>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QKeyEvent>
@@ -56,6 +60,19 @@ const int columnWidths[SessionsTableModel::columnTotal] = {220, 108, 136, 92, 10
 
 Instant systemNow() {
     return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
+}
+
+// "Last active" is as wide as its longest everyday phrase in this locale and
+// font, and never narrower than the design's width.
+int lastActiveWidth(int designWidth) {
+    using namespace std::chrono;
+    const QFontMetrics metrics(Fonts::font(12.5));
+    const Instant now = systemNow();
+    int widest = designWidth;
+    for (const seconds ago : {seconds(59), seconds(minutes(59)), seconds(hours(23)), seconds(days(6)),
+                              seconds(days(27)), seconds(days(300)), seconds(days(800))})
+        widest = std::max(widest, metrics.horizontalAdvance(DateText::relative(now - ago, now)));
+    return widest;
 }
 
 // The rounded card the table lies on, with its 1-px inner outline.
@@ -255,18 +272,10 @@ void SessionsView::buildHeader(bool stacked) {
 }
 
 QWidget* SessionsView::buildChipsRow() {
-    auto* bar = new QWidget(this);
-    auto* layout = new QHBoxLayout(bar);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-    chipsLayout_ = new QHBoxLayout;
-    chipsLayout_->setContentsMargins(0, 0, 0, 0);
-    chipsLayout_->setSpacing(8);
-    layout->addLayout(chipsLayout_);
-    layout->addStretch(1);
+    auto* bar = new SessionsFilterBar(this);
+    chipsLayout_ = bar->chipsLayout();
     scanSpinner_ = new Spinner(14, bar);
     scanSpinner_->hide();
-    layout->addWidget(scanSpinner_, 0, Qt::AlignVCenter);
     searchField_ = new QLineEdit(bar);
     searchField_->setPlaceholderText(S::searchPrompt);
     searchField_->setClearButtonEnabled(true);
@@ -280,7 +289,7 @@ QWidget* SessionsView::buildChipsRow() {
         rowsDirty_ = true;
         scheduleChrome();
     });
-    layout->addWidget(searchField_, 0, Qt::AlignVCenter);
+    bar->setTrailing(scanSpinner_, searchField_);
     return bar;
 }
 
@@ -326,6 +335,7 @@ void SessionsView::configureTable() {
     table_->verticalHeader()->setDefaultSectionSize(SessionsTableDelegate::rowHeight);
     table_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(table_, &QWidget::customContextMenuRequested, this, &SessionsView::showContextMenu);
+    table_->viewport()->installEventFilter(this);
 
     QHeaderView* header = table_->horizontalHeader();
     header->setFont(Fonts::font(12, Fonts::medium));
@@ -337,7 +347,10 @@ void SessionsView::configureTable() {
     header->setMinimumSectionSize(60);
     for (int c = 0; c < SessionsTableModel::columnTotal; ++c) {
         header->setSectionResizeMode(c, c == SessionsTableModel::sessionColumn ? QHeaderView::Stretch : QHeaderView::Fixed);
-        header->resizeSection(c, columnWidths[c]);
+        // The widths are those of the cell contents; the cell insets come on top.
+        const bool stretches = c == SessionsTableModel::sessionColumn;
+        const int content = c == SessionsTableModel::activeColumn ? lastActiveWidth(columnWidths[c]) : columnWidths[c];
+        header->resizeSection(c, content + (stretches ? 0 : 2 * SessionsTableDelegate::cellInset));
     }
     table_->setMinimumWidth(150);
     header->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -569,6 +582,7 @@ void SessionsView::presentOverlay() {
         overlayContent_ = new EmptyState(state.symbol, state.title, state.message, action);
     }
     overlay_->layout()->addWidget(overlayContent_);
+    overlayContent_->show();  // a layout would only show it on the next event loop turn
 }
 
 void SessionsView::presentFooter() {
@@ -750,6 +764,19 @@ QMenu* SessionsView::contextMenu(const QPoint& viewportPos) {
     reveal->setEnabled(!targets.empty());
     connect(reveal, &QAction::triggered, this, [this, targets] { revealInFolder(targets); });
     return menu;
+}
+
+bool SessionsView::eventFilter(QObject* watched, QEvent* event) {
+    // A right click opens the menu for the clicked row without choosing it:
+    // the table would otherwise replace the user's choice on the press.
+    if (table_ && watched == table_->viewport()) {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+            type == QEvent::MouseButtonDblClick) {
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void SessionsView::showContextMenu(const QPoint& pos) {

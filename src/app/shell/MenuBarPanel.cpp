@@ -124,13 +124,45 @@ void MenuBarPanel::schedulePresent() {
     });
 }
 
+QStringList MenuBarPanel::shownState() const {
+    using MenuBarPresenter::MainSection;
+    const DisplayCurrency display = model_.display();
+    const auto& summary = model_.summary();
+    QStringList state;
+    state << QString::number(static_cast<int>(
+        MenuBarPresenter::mainSection(model_.signedIn(), summary.has_value(), model_.dashboardError().has_value())));
+    state << (model_.availableUpdate() ? text(model_.availableUpdate()->version) : QString())
+          << QString::number(model_.updatePhase().has_value()) << QString::number(model_.scanning())
+          << model_.dashboardError().value_or(QString());
+    const auto line = MenuBarPresenter::sessionsLine(model_.scanning(), model_.rows().empty(), model_.ready(), display);
+    state << line.text << line.worth.value_or(QString()) << QString::number(line.review);
+    if (summary) {
+        state << SidebarPresenter::balanceText(*summary, display) << SidebarPresenter::balanceCaption(*summary, display)
+              << QString::number(SidebarPresenter::balanceFraction(*summary))
+              << text(display.format(summary->in_review_cents)) << QString::number(summary->in_review_count)
+              << text(display.format(summary->paid_cents)) << MenuBarPresenter::seeAllText(*summary).value_or(QString());
+        for (const auto& offer : MenuBarPresenter::offerLines(*summary, model_.accepting(), display))
+            state << text(offer.id) << offer.title << offer.amount << QString::number(offer.onHold) << offer.buttonText;
+    }
+    return state;
+}
+
 void MenuBarPanel::present() {
     dirty_ = false;
+    // A burst of model signals often changes nothing shown here (a scan
+    // assigns rows many times): keep the widgets, and a press under way.
+    QStringList state = shownState();
+    if (content_ && state == shown_) {
+        presentChecked();
+        return;
+    }
+    shown_ = std::move(state);
     installing_ = model_.updatePhase().has_value();
     if (content_) {
         // Out of the layout at once, so the new size counts the new content only.
         outer_->removeWidget(content_);
         content_->hide();
+        content_->setParent(nullptr);
         content_->deleteLater();
     }
     content_ = new QWidget(this);

@@ -5,6 +5,7 @@
 #include "text/Instant.h"
 
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -51,6 +52,8 @@ protected:
 private:
     void schedulePresent();
     void present();
+    // Everything the content shows, to tell whether a rebuild would change it.
+    QStringList shownState() const;
     void presentChecked();
     void review();
     void openDashboard();
@@ -75,6 +78,7 @@ private:
     QPointer<BrandLabel> checked_;
     QTimer* tick_;
     MenuBarPresenter::MainSection section_ = MenuBarPresenter::MainSection::loading;
+    QStringList shown_;
     bool dirty_ = false;
     bool installing_ = false;
 };

@@ -10,8 +10,10 @@
 #include "shell/ToastView.h"
 #include "sources/SourcesView.h"
 #include "theme/Brand.h"
+#include "theme/ReduceMotion.h"
 
 #include <QPainter>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 namespace vt {
@@ -29,6 +31,16 @@ PageArea::PageArea(AppModel& model, QWidget* parent) : QWidget(parent), model_(m
     }
     toast_ = new ToastView(this);
     toast_->hide();
+    slide_ = new QVariantAnimation(this);
+    // Critically damped over the spring's response: no overshoot.
+    slide_->setEasingCurve(QEasingCurve::OutCubic);
+    connect(slide_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        hidden_ = value.toDouble();
+        placeToast();
+    });
+    connect(slide_, &QVariantAnimation::finished, this, [this] {
+        if (hidden_ >= 1.0) toast_->hide();
+    });
 
     connect(&model_, &AppModel::sectionChanged, this, &PageArea::showSection);
     connect(&model_, &AppModel::toastChanged, this, &PageArea::presentToast);
@@ -65,16 +77,36 @@ void PageArea::showSection() {
     toast_->raise();
 }
 
+// A new toast slides up from the foot; a replacement changes in place; a
+// cleared one slides back down.
 void PageArea::presentToast() {
     const auto& toast = model_.toast();
     if (!toast) {
-        toast_->hide();
+        slideToast(false);
         return;
     }
+    const bool showing = toast_->isVisible() && hidden_ < 1.0;
     toast_->setToast(*toast);
     placeToast();
     toast_->show();
     toast_->raise();
+    if (!showing) slideToast(true);
+}
+
+void PageArea::slideToast(bool in) {
+    const double target = in ? 0.0 : 1.0;
+    slide_->stop();
+    const int duration = ReduceMotion::duration(250);
+    if (duration <= 0) {
+        hidden_ = target;
+        placeToast();
+        if (!in) toast_->hide();
+        return;
+    }
+    slide_->setDuration(duration);
+    slide_->setStartValue(hidden_);
+    slide_->setEndValue(target);
+    slide_->start();
 }
 
 int PageArea::toastBottomPadding() const {
@@ -83,8 +115,9 @@ int PageArea::toastBottomPadding() const {
 
 void PageArea::placeToast() {
     const QSize size = toast_->sizeHint();
-    toast_->setGeometry((width() - size.width()) / 2, height() - toastBottomPadding() - size.height(), size.width(),
-                        size.height());
+    const int shownTop = height() - toastBottomPadding() - size.height();
+    const int top = shownTop + static_cast<int>(hidden_ * (toastBottomPadding() + size.height()));
+    toast_->setGeometry((width() - size.width()) / 2, top, size.width(), size.height());
 }
 
 void PageArea::resizeEvent(QResizeEvent* event) {

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QVBoxLayout;
+class QVariantAnimation;
 
 namespace vt {
 
@@ -40,6 +41,7 @@ private:
     void showSection();
     void presentToast();
     void placeToast();
+    void slideToast(bool in);
 
     AppModel& model_;
     QVBoxLayout* pageSlot_;
@@ -47,6 +49,8 @@ private:
     SidebarItem pageSection_ = SidebarItem::dashboard;
     DemoBanner* banner_ = nullptr;
     ToastView* toast_;
+    QVariantAnimation* slide_;
+    double hidden_ = 1.0;  // 0: in place, 1: below the column's foot
 };
 
 }  // namespace vt

@@ -2,13 +2,14 @@
 
 #include "sessions/SessionSource.h"
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
 #include <map>
+#include <optional>
 
-class QMessageBox;
 class QVBoxLayout;
 
 namespace vt {
@@ -98,6 +99,7 @@ private:
     bool dirty_ = false;
     bool shownSignedIn_ = false;
     bool accountBuilt_ = false;
+    std::optional<QString> shownEmail_;
 };
 
 }  // namespace vt

@@ -2,6 +2,8 @@
 
 #include "shell/SidebarStrings.h"
 
+#include "earnings/EarningsMoney.h"
+
 #include <algorithm>
 
 namespace vt::SidebarPresenter {
@@ -34,7 +36,7 @@ double balanceFraction(const Summary& summary) {
 
 QString balanceCaption(const Summary& summary, const DisplayCurrency& display) {
     if (summary.balance_cents < summary.threshold_cents)
-        return QString::fromStdString(display.format(summary.threshold_cents - summary.balance_cents)) +
+        return EarningsMoney::amount(display, EarningsMoney::shortfall(summary.threshold_cents, summary.balance_cents)) +
                SidebarStrings::moreToPayout;
     return SidebarStrings::readyToPayOut;
 }

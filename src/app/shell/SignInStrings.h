@@ -4,7 +4,7 @@
 
 namespace vt::SignInStrings {
 
-inline const QString title = QStringLiteral("Vellumtide for computer");
+inline const QString title = QStringLiteral("Vellumtide for Linux");
 inline const QString intro = QStringLiteral(
     "Find your Codex, Claude Code and Cursor sessions on this computer, choose the ones to sell, and follow your "
     "offers and payouts.");
@@ -13,7 +13,7 @@ inline const QString signingIn = QStringLiteral("Signing in…");
 inline const QString footnote = QStringLiteral("Sessions stay on your computer until you choose to send them.");
 inline const QString cancel = QStringLiteral("Cancel");
 inline const QString waitingForBrowser =
-    QStringLiteral("Finish signing in in your browser. Vellumtide picks it up from there.");
+    QStringLiteral("Continue in your browser. Vellumtide picks up the sign-in from there.");
 inline const QString couldNotOpen = QStringLiteral("Couldn't open sign-in. Try again.");
 inline const QString mismatched = QStringLiteral("Something went wrong. Try again in a moment.");
 inline const QString timedOut =

@@ -12,6 +12,7 @@
 #include <QLoggingCategory>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace vt {
@@ -121,7 +122,8 @@ void SignInView::setWorking(bool working) {
 void SignInView::presentError() {
     const auto& error = model_.signInError();
     error_->setText(error.value_or(QString()));
-    error_->setFixedHeight(error_->heightForWidth(textWidth));
+    // An empty label has no height for a width (-1).
+    error_->setFixedHeight(std::max(0, error_->heightForWidth(textWidth)));
     error_->setVisible(error.has_value());
 }
 

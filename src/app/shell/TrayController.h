@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/MenuBarPanel.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -13,7 +15,6 @@ namespace vt {
 
 class AppModel;
 class AppCommands;
-class MenuBarPanel;
 
 // The tray icon: shown while the model's "show the icon" setting is on, the
 // panel as a popup on a click and, always, a context menu (some tray hosts

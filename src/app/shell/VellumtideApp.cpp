@@ -4,9 +4,11 @@
 #include "model/Background.h"
 #include "platform/SignInSession.h"
 #include "platform/SingleInstance.h"
+#include "shell/KeepRunningPolicy.h"
 #include "shell/MainWindow.h"
 #include "shell/SettingsWindow.h"
 #include "shell/SidebarCompactSetting.h"
+#include "shell/TrayController.h"
 
 #include <QApplication>
 #include <QWindow>
@@ -24,7 +26,9 @@ VellumtideApp::VellumtideApp(AppModel& model, SingleInstance* instance, const QS
     : QObject(parent),
       model_(model),
       session_(std::make_unique<SignInSession>()),
-      compact_(std::make_unique<SidebarCompactSetting>(shellSettingsFile)) {
+      compact_(std::make_unique<SidebarCompactSetting>(shellSettingsFile)),
+      keepRunning_(std::make_unique<KeepRunningPolicy>(model, *this)),
+      tray_(std::make_unique<TrayController>(model, *this)) {
     if (instance) {
         connect(instance, &SingleInstance::raiseRequested, this, &VellumtideApp::openMainWindow);
         connect(instance, &SingleInstance::addressReceived, this, &VellumtideApp::receiveAddress);
@@ -39,7 +43,10 @@ VellumtideApp::~VellumtideApp() {
 }
 
 void VellumtideApp::openMainWindow() {
-    if (!mainWindow_) mainWindow_ = new MainWindow(model_, *this, *session_, *compact_);
+    if (!mainWindow_) {
+        mainWindow_ = new MainWindow(model_, *this, *session_, *compact_);
+        keepRunning_->watch(mainWindow_);
+    }
     mainWindow_->show();
     if (mainWindow_->isMinimized()) mainWindow_->showNormal();
     mainWindow_->raise();
@@ -49,8 +56,10 @@ void VellumtideApp::openMainWindow() {
 void VellumtideApp::openSettings() {
     if (!settingsWindow_) {
         settingsWindow_ = new SettingsWindow(model_, *this);
-        // The settings window alone never keeps the application running.
+        // Qt's own last-window rule is off: the keep-running policy decides
+        // when closing the last of our windows quits.
         settingsWindow_->setAttribute(Qt::WA_QuitOnClose, false);
+        keepRunning_->watch(settingsWindow_);
     }
     settingsWindow_->show();
     settingsWindow_->raise();

@@ -10,11 +10,13 @@
 namespace vt {
 
 class AppModel;
+class KeepRunningPolicy;
 class MainWindow;
 class SettingsWindow;
 class SidebarCompactSetting;
 class SignInSession;
 class SingleInstance;
+class TrayController;
 
 // The application: the one model's windows and the commands every window
 // shares. It owns the sign-in session (callbacks arrive here from the
@@ -40,6 +42,8 @@ public:
     MainWindow* mainWindow() const { return mainWindow_; }
     SignInSession& signInSession() const { return *session_; }
     SidebarCompactSetting& sidebarCompact() const { return *compact_; }
+    TrayController& tray() const { return *tray_; }
+    KeepRunningPolicy& keepRunning() const { return *keepRunning_; }
     // The window is on screen (the answer to a ping).
     bool mainWindowMapped() const;
 
@@ -51,6 +55,8 @@ private:
     std::unique_ptr<SidebarCompactSetting> compact_;
     QPointer<MainWindow> mainWindow_;
     QPointer<SettingsWindow> settingsWindow_;
+    std::unique_ptr<KeepRunningPolicy> keepRunning_;
+    std::unique_ptr<TrayController> tray_;
 };
 
 }  // namespace vt

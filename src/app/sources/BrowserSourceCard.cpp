@@ -1,12 +1,10 @@
 #include "sources/BrowserSourceCard.h"
 
+#include "sources/SourceCardHead.h"
 #include "sources/SourcesStrings.h"
 #include "theme/Badge.h"
 #include "theme/Brand.h"
 #include "theme/BrandButton.h"
-#include "theme/BrandLabel.h"
-#include "theme/Fonts.h"
-#include "theme/PlatformTile.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -22,17 +20,8 @@ BrowserSourceCard::BrowserSourceCard(const Platform& platform, QWidget* parent) 
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
 
-    auto* top = new QHBoxLayout;
-    top->setSpacing(12);
-    top->addWidget(new PlatformTile(platform.key, Platform::symbolFor(platform.key), 38, body));
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(1);
-    titles->addWidget(new BrandLabel(platform.label, 15, Fonts::semibold, Brand::ink, body));
-    auto* blurb = new BrandLabel(platform.blurb, 12, QFont::Normal, Brand::mutedText, body);
-    blurb->setWordWrap(true);
-    titles->addWidget(blurb);
-    top->addLayout(titles, 1);
-    column->addLayout(top);
+    column->addLayout(
+        SourceCardHead::build(platform.key, Platform::symbolFor(platform.key), platform.label, platform.blurb, body));
 
     auto* badges = new QHBoxLayout;
     badges->setSpacing(6);

@@ -1,12 +1,12 @@
 #include "sources/MacSourceCard.h"
 
+#include "sources/SourceCardHead.h"
 #include "sources/SourcesStrings.h"
 #include "theme/Badge.h"
 #include "theme/Brand.h"
 #include "theme/BrandButton.h"
 #include "theme/BrandLabel.h"
 #include "theme/Fonts.h"
-#include "theme/PlatformTile.h"
 #include "theme/ReduceMotion.h"
 #include "theme/SwitchToggle.h"
 
@@ -22,7 +22,6 @@ namespace S = SourcesStrings;
 
 namespace {
 constexpr int fadeMs = 150;
-constexpr int tileSide = 38;
 }  // namespace
 
 MacSourceCard::MacSourceCard(SessionSource source, QWidget* parent) : Card(parent), source_(source) {
@@ -34,16 +33,7 @@ MacSourceCard::MacSourceCard(SessionSource source, QWidget* parent) : Card(paren
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
 
-    auto* top = new QHBoxLayout;
-    top->setSpacing(12);
-    top->addWidget(new PlatformTile(initial.platformKey, initial.symbol, tileSide, body));
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(1);
-    titles->addWidget(new BrandLabel(initial.label, 15, Fonts::semibold, Brand::ink, body));
-    auto* blurb = new BrandLabel(initial.blurb, 12, QFont::Normal, Brand::mutedText, body);
-    blurb->setWordWrap(true);
-    titles->addWidget(blurb);
-    top->addLayout(titles, 1);
+    auto* top = SourceCardHead::build(initial.platformKey, initial.symbol, initial.label, initial.blurb, body);
     switch_ = new SwitchToggle(false, body);
     switch_->setAccessibleName(initial.switchName);
     top->addWidget(switch_, 0, Qt::AlignVCenter);

@@ -17,10 +17,10 @@
 #include "theme/Fonts.h"
 #include "theme/PageHeader.h"
 #include "theme/Platform.h"
+#include "theme/ScrollPage.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
-#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -31,7 +31,6 @@ namespace P = SourcesPresenter;
 
 namespace {
 constexpr int columnMaxWidth = 940;
-constexpr int pagePadding = 28;
 constexpr int minimumColumn = 300;
 constexpr int gridGap = 14;
 
@@ -56,30 +55,15 @@ SourcesView::SourcesView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     setWindowTitle(S::title);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    scroll_ = new QScrollArea(this);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->viewport()->setAutoFillBackground(false);
-    outer->addWidget(scroll_);
-
-    auto* canvas = new QWidget;
-    canvas->setAutoFillBackground(false);
-    auto* centring = new QHBoxLayout(canvas);
-    centring->setContentsMargins(0, 0, 0, 0);
-    auto* columnWidget = new QWidget(canvas);
-    columnWidget->setMaximumWidth(columnMaxWidth);
-    auto* column = new QVBoxLayout(columnWidget);
-    column->setContentsMargins(pagePadding, pagePadding, pagePadding, pagePadding);
-    column->setSpacing(24);
+    auto* page = new ScrollPage(columnMaxWidth, 24, this);
+    scroll_ = page;
+    outer->addWidget(page);
+    auto* columnWidget = page->columnWidget();
+    auto* column = page->column();
     column->addWidget(new PageHeader(S::title, S::subtitle, false, columnWidget));
     column->addWidget(buildLocalPart(columnWidget));
     column->addWidget(buildBrowserPart(columnWidget));
     column->addStretch(1);
-    centring->addStretch(0);
-    centring->addWidget(columnWidget, 1);
-    centring->addStretch(0);
-    scroll_->setWidget(canvas);
 
     for (auto signal : {&AppModel::enabledSourcesChanged, &AppModel::rowsChanged, &AppModel::showSubagentsChanged,
                         &AppModel::submissionsChanged, &AppModel::submissionsHasMoreChanged}) {

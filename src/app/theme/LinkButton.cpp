@@ -4,7 +4,9 @@
 #include "theme/Fonts.h"
 #include "theme/Symbols.h"
 
-#include <QDesktopServices>
+#include "platform/DesktopIntegration.h"
+#include "platform/WebLink.h"
+
 #include <QFontMetricsF>
 #include <QLoggingCategory>
 #include <QPainter>
@@ -19,7 +21,10 @@ constexpr qreal labelPx = 13;
 constexpr qreal symbolSpacing = 4;
 
 LinkButton::Opener& opener() {
-    static LinkButton::Opener current = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    // Every web link leaves through the desktop integration, the one gate for addresses.
+    static LinkButton::Opener current = [](const QUrl& url) {
+        DesktopIntegration::instance().openWebLink(url.toString(QUrl::FullyEncoded));
+    };
     return current;
 }
 } // namespace
@@ -47,9 +52,7 @@ void LinkButton::setSymbol(const QString& symbol) {
 }
 
 bool LinkButton::isOpenable(const QUrl& url) {
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
-           !url.host().isEmpty();
+    return WebLink::checked(url.toString(QUrl::FullyEncoded)).has_value();
 }
 
 void LinkButton::setOpener(Opener newOpener) {

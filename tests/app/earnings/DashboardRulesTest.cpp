@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -117,6 +118,14 @@ TEST_F(DashboardRules, BalanceCard) {
         EXPECT_EQ(card.note.toStdString(), c.note);
         EXPECT_EQ(card.usd, nullopt);
     }
+}
+
+TEST_F(DashboardRules, AbsurdFiguresDoNotOverflow) {
+    constexpr auto low = std::numeric_limits<int64_t>::min();
+    constexpr auto high = std::numeric_limits<int64_t>::max();
+    const auto card = DashboardPresenter::balance(summaryOf(low, high), usd);
+    EXPECT_FALSE(card.reached);
+    EXPECT_TRUE(card.note.startsWith(QString::fromStdString(usd.format(high)))) << card.note.toStdString();
 }
 
 TEST_F(DashboardRules, BalanceOutsideDollarsAddsTheDollarLine) {

@@ -2,6 +2,8 @@
 // loopback: accepting offers, paging submissions, the payout details card,
 // redeeming, and every failure with its sentence.
 #include "app/support/ModelHarness.h"
+#include "app/support/ModelSeed.h"
+#include "app/support/RecordingDesktop.h"
 #include "app/support/ReplyGate.h"
 
 #include "earnings/DashboardView.h"
@@ -9,8 +11,8 @@
 #include "earnings/PayoutSettingsCard.h"
 #include "earnings/PayoutsView.h"
 #include "earnings/SubmissionDetail.h"
+#include "earnings/StatTile.h"
 #include "earnings/SubmissionsView.h"
-#include "platform/DesktopIntegration.h"
 #include "theme/BrandButton.h"
 #include "theme/BrandLabel.h"
 #include "theme/Chip.h"
@@ -18,9 +20,13 @@
 #include "theme/ErrorNotice.h"
 #include "theme/LinkButton.h"
 
+#include <QApplication>
+#include <QEnterEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -35,30 +41,13 @@ namespace {
 
 using test::FakeReply;
 using test::ModelHarness;
-
-// Records what the pages ask of the desktop.
-class RecordingDesktop : public DesktopIntegration {
-public:
-    bool openWebLink(const QString& url) override {
-        links.push_back(url);
-        return true;
-    }
-    void showInFolder(const std::vector<std::filesystem::path>&) override {}
-    void chooseFiles(QWidget*, const QString&, const QStringList&,
-                     std::function<void(std::vector<std::filesystem::path>)>) override {}
-    void copyText(const QString& text) override { copied.push_back(text); }
-
-    std::vector<QString> links;
-    std::vector<QString> copied;
-};
+using test::RecordingDesktop;
 
 class EarningsPages : public ::testing::Test {
 protected:
     EarningsPages() : harness_(options()) {}
-    void SetUp() override { DesktopIntegration::setInstance(&desktop_); }
     void TearDown() override {
         for (const auto& gate : gates_) gate->open();
-        DesktopIntegration::setInstance(nullptr);
     }
 
     static ModelHarness::Options options() {
@@ -208,8 +197,71 @@ TEST_F(EarningsPages, RefreshOutlivesItsPage) {
 TEST_F(EarningsPages, FooterOpensTheWebDashboard) {
     DashboardView view(model());
     named<LinkButton>(view, QStringLiteral("webLink"))->click();
-    ASSERT_EQ(desktop_.links.size(), 1u);
-    EXPECT_EQ(desktop_.links[0].toStdString(), service().origin() + "/dashboard");
+    ASSERT_EQ(desktop_.opened.size(), 1u);
+    EXPECT_EQ(desktop_.opened[0].toStdString(), service().origin() + "/dashboard");
+}
+
+TEST_F(EarningsPages, DashboardButtonsOnlyChooseThePage) {
+    ModelHarness::run(model().loadDashboard());
+    DashboardView view(model());
+    const auto sessionSelection = model().sessionSelection();
+    named<LinkButton>(view, QStringLiteral("seeAll"))->click();
+    EXPECT_EQ(model().section(), SidebarItem::submissions);
+    named<BrandButton>(view, QStringLiteral("payoutsButton"))->click();
+    EXPECT_EQ(model().section(), SidebarItem::payouts);
+    const auto tiles = all<StatTile>(view);
+    ASSERT_EQ(tiles.size(), 3u);
+    tiles[2]->click();
+    EXPECT_EQ(model().section(), SidebarItem::sessions);
+    tiles[0]->click();
+    EXPECT_EQ(model().section(), SidebarItem::submissions);
+    EXPECT_EQ(model().sessionSelection(), sessionSelection);
+    EXPECT_TRUE(desktop_.opened.empty());
+}
+
+TEST_F(EarningsPages, ReadyTileFollowsTheSessions) {
+    ModelHarness::run(model().loadDashboard());
+    DashboardView view(model());
+    EXPECT_EQ(all<StatTile>(view).at(2)->value().toStdString(), "0");
+    model().setRows(test::seed::rowsInEveryState());
+    ASSERT_GT(model().ready().count, 0);
+    ModelHarness::settle();
+    view.presentNow();
+    const auto* tile = all<StatTile>(view).at(2);
+    EXPECT_EQ(tile->value(), QString::number(model().ready().count));
+    EXPECT_TRUE(tile->emphasised());
+    EXPECT_TRUE(tile->note().startsWith(QStringLiteral("about ")));
+}
+
+TEST_F(EarningsPages, StatTileLooks) {
+    StatTile plain(QStringLiteral("Paid so far"), QStringLiteral("$1.00"), QStringLiteral("All time"),
+                   QStringLiteral("checkmark.seal"), false, nullptr);
+    StatTile emphasised(QStringLiteral("Ready to send"), QStringLiteral("3"), QStringLiteral("about $3.00"),
+                        QStringLiteral("tray.and.arrow.up"), true, nullptr);
+    EXPECT_FALSE(plain.highlighted());
+    EXPECT_TRUE(emphasised.highlighted());
+    EXPECT_EQ(emphasised.lift(), 0) << "emphasis alone neither lifts nor casts a shadow";
+
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(&plain, &enter);
+    EXPECT_TRUE(plain.hovering());
+    EXPECT_TRUE(plain.highlighted());
+    EXPECT_EQ(plain.lift(), 1);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&plain, &leave);
+    EXPECT_EQ(plain.lift(), 0);
+}
+
+TEST_F(EarningsPages, OfferOnHoldCannotBeAccepted) {
+    Summary::Offer offer;
+    offer.trajectory_id = "t_9";
+    offer.source = "new_site";
+    offer.on_hold = true;
+    OfferRow row(model(), offer);
+    EXPECT_EQ(row.acceptButton(), nullptr);
+    auto* badge = row.findChild<QWidget*>(QStringLiteral("onHold"));
+    ASSERT_NE(badge, nullptr);
+    EXPECT_EQ(badge->toolTip().toStdString(), "This session is under content review.");
 }
 
 // ---- submissions ------------------------------------------------------------------
@@ -284,8 +336,8 @@ TEST_F(EarningsPages, AnOpenRowCopiesItsIdAndLinksToTheWebSite) {
     EXPECT_EQ(desktop_.copied, std::vector<QString>{QStringLiteral("s_2")});
     EXPECT_EQ(toast().toStdString(), "Copied the submission ID.");
     detail->webLink()->click();
-    ASSERT_EQ(desktop_.links.size(), 1u);
-    EXPECT_EQ(desktop_.links[0].toStdString(), service().origin() + "/submissions");
+    ASSERT_EQ(desktop_.opened.size(), 1u);
+    EXPECT_EQ(desktop_.opened[0].toStdString(), service().origin() + "/submissions");
 
     // Another row closes the open one; the open one closes itself.
     view.toggle("s_1");
@@ -295,6 +347,29 @@ TEST_F(EarningsPages, AnOpenRowCopiesItsIdAndLinksToTheWebSite) {
     view.presentNow();
     ModelHarness::settle();
     EXPECT_EQ(view.expanded(), std::nullopt);
+}
+
+TEST_F(EarningsPages, OpeningARowKeepsTheListWhereItWas) {
+    ModelHarness::run(model().loadDashboard());
+    std::vector<Submission> many;
+    for (int i = 0; i < 40; ++i) {
+        Submission row = model().submissions().front();
+        row.id = "row-" + std::to_string(i);
+        many.push_back(row);
+    }
+    model().setSubmissions(many);
+    SubmissionsView view(model());
+    view.resize(800, 600);
+    view.show();
+    ModelHarness::settle();
+    QScrollBar* bar = view.findChild<QScrollArea*>()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum() / 2);
+    const int before = bar->value();
+    view.toggle("row-20");
+    view.presentNow();
+    ModelHarness::settle();
+    EXPECT_EQ(bar->value(), before);
 }
 
 TEST_F(EarningsPages, SubmissionsLoadFailureOffersTryAgain) {
@@ -384,6 +459,20 @@ TEST_F(EarningsPages, EditingSurvivesAReload) {
     ASSERT_EQ(view.settingsCard(), card);
     EXPECT_TRUE(card->editing());
     EXPECT_EQ(card->nameField()->text().toStdString(), "Half typed");
+}
+
+TEST_F(EarningsPages, ASaveOutlivesItsPage) {
+    ModelHarness::run(model().loadPayouts());
+    auto view = std::make_unique<PayoutsView>(model());
+    auto gate = hold("POST", "/api/desktop/payouts/recipient", R"({"saved": true})");
+    view->settingsCard()->change();
+    view->settingsCard()->nameField()->setText(QStringLiteral("Grace"));
+    view->settingsCard()->save();
+    ASSERT_TRUE(model().savingPayoutSettings());
+    view.reset();
+    gate->open();
+    ASSERT_TRUE(ModelHarness::waitUntil([this] { return !model().savingPayoutSettings(); }));
+    EXPECT_EQ(toast().toStdString(), "Payout name saved.");
 }
 
 TEST_F(EarningsPages, ChoosingAThreshold) {

@@ -137,5 +137,29 @@ INSTANTIATE_TEST_SUITE_P(DemoScenarios, EarningsScreens, ::testing::ValuesIn(sce
                              return std::string(param.param.state) + (param.param.converted ? "Converted" : "");
                          });
 
+// An open row with its details, a chosen chip and a search with no match.
+TEST(EarningsScreenStates, SubmissionsRowsAndFilters) {
+    auto harness = demoModel("normal", true);
+    AppModel& model = harness->model();
+    const std::string first = model.submissions().front().id;
+    test::renderBoth(QStringLiteral("earnings-submissions-open-row"), {980, 700}, [&] {
+        auto* view = new SubmissionsView(model);
+        view->setNow(fixedNow);
+        view->toggle(first);
+        view->presentNow();
+        return view;
+    });
+    test::renderBoth(QStringLiteral("earnings-submissions-no-match"), {980, 500}, [&] {
+        auto* view = new SubmissionsView(model);
+        view->setGroup(SubmissionGroup::paid);
+        view->setSearch(QStringLiteral("zebra"));
+        view->presentNow();
+        EXPECT_TRUE(shows(*view, QStringLiteral("No submission matches “zebra”.")));
+        return view;
+    });
+    test::contactSheet({QStringLiteral("earnings-submissions-open-row"), QStringLiteral("earnings-submissions-no-match")},
+                       QStringLiteral("earnings-sheet-submission-states"));
+}
+
 }  // namespace
 }  // namespace vt

@@ -9,6 +9,7 @@
 #include <unicode/timezone.h>
 
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -114,6 +115,13 @@ TEST_F(PayoutRules, NoteFirstMatchWins) {
     p = overview(1000, 2550);
     EXPECT_EQ(PayoutsPresenter::redeemNote(p, false, euro).toStdString(),
               euro.format(1550) + " more to reach your $25.50 threshold.");
+}
+
+TEST_F(PayoutRules, AbsurdFiguresDoNotOverflow) {
+    auto p = overview(std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max());
+    const QString note = PayoutsPresenter::redeemNote(p, PayoutsPresenter::reached(p), usd);
+    EXPECT_TRUE(note.startsWith(QString::fromStdString(usd.format(std::numeric_limits<int64_t>::max()))))
+        << note.toStdString();
 }
 
 TEST_F(PayoutRules, BadgesOnlyForPositiveAmounts) {

@@ -39,12 +39,6 @@ ModelHarness::Options withService(bool signedIn) {
     return options;
 }
 
-std::size_t requestsTo(ModelHarness& harness, const std::string& path) {
-    std::size_t count = 0;
-    for (const RecordedRequest& request : harness.service().requests()) count += request.path == path;
-    return count;
-}
-
 // A route that answers `reply` (once the gate is open, when one is given) and
 // counts its calls; later routes win over the built-in ones.
 void gatedRoute(ModelHarness& harness, const std::string& method, const std::string& path,
@@ -120,8 +114,8 @@ TEST(SignIn, EachFailureHasItsSentence) {
         EXPECT_EQ(harness->updateRequired(), c.updateRequired) << c.name;
         EXPECT_FALSE(harness->signedIn()) << c.name;
         EXPECT_EQ(harness.storedToken().has_value(), !c.tokenDeleted) << c.name;
-        EXPECT_EQ(requestsTo(harness, kTokenPath), c.tokenReply ? 1u : 0u) << c.name;
-        EXPECT_EQ(requestsTo(harness, kSummaryPath), 0u) << c.name;
+        EXPECT_EQ(harness.requestsTo(kTokenPath), c.tokenReply ? 1u : 0u) << c.name;
+        EXPECT_EQ(harness.requestsTo(kSummaryPath), 0u) << c.name;
     }
 }
 
@@ -134,7 +128,7 @@ TEST(SignIn, ATokenThatCannotBeSavedLeavesTheUserSignedOut) {
     ModelHarness::run(harness->finishSignIn(attempt(), "vellumtide://auth/callback?code=abc&state=state-1"));
     EXPECT_EQ(harness->signInError(), QString("Couldn't save your sign-in on this computer. Try again."));
     EXPECT_FALSE(harness->signedIn());
-    EXPECT_EQ(requestsTo(harness, kSummaryPath), 0u);
+    EXPECT_EQ(harness.requestsTo(kSummaryPath), 0u);
 }
 
 TEST(SignIn, ACompletionOvertakenByASignOutChangesNothing) {
@@ -227,6 +221,32 @@ TEST(SignOut, ANewSignInDuringTheRevokeKeepsItsToken) {
     EXPECT_EQ(harness.storedToken(), "next-account-token");
 }
 
+TEST(SignOut, QuittingWhileTheRevokeIsOutStillDeletesTheToken) {
+    ModelHarness harness(withService(true));
+    auto gate = std::make_shared<ReplyGate>();
+    gatedRoute(harness, "POST", kRevokePath, gate, [](int) { return FakeReply::ok(endpoints::kRevoked); });
+    ModelHarness::run(harness->signOut());
+    ASSERT_TRUE(ModelHarness::waitUntil([&] { return gate->arrived() == 1; }));
+
+    harness->flushSettings();  // what the application does at quit
+    EXPECT_FALSE(std::filesystem::exists(harness.tokenFile()));
+    gate->open();
+}
+
+TEST(SignOut, QuittingAfterSigningInAgainKeepsTheNewToken) {
+    ModelHarness harness(withService(true));
+    auto gate = std::make_shared<ReplyGate>();
+    gatedRoute(harness, "POST", kRevokePath, gate, [](int) { return FakeReply::ok(endpoints::kRevoked); });
+    ModelHarness::run(harness->signOut());
+    ASSERT_TRUE(ModelHarness::waitUntil([&] { return gate->arrived() == 1; }));
+    ModelHarness::run(harness->finishSignIn(attempt(), "vellumtide://auth/callback?code=abc&state=state-1"));
+    ASSERT_TRUE(harness->signedIn());
+
+    harness->flushSettings();
+    EXPECT_EQ(harness.storedToken(), test::FakeService::kDefaultToken);
+    gate->open();
+}
+
 TEST(SignOut, AFailedRevokeStillDeletesTheToken) {
     ModelHarness harness(withService(true));
     harness.service().queueReply("POST", kRevokePath, FakeReply::dropped());
@@ -273,7 +293,7 @@ TEST(Dashboard, SuccessAssignsInOrderAndKeepsOnlyTheFirstPage) {
     EXPECT_EQ(harness->submissions().front().id, "s_1");
     EXPECT_EQ(harness->submissionsPage(), 1);
     EXPECT_TRUE(harness->submissionsHasMore());
-    EXPECT_EQ(requestsTo(harness, kSummaryPath), 1u);
+    EXPECT_EQ(harness.requestsTo(kSummaryPath), 1u);
     EXPECT_EQ(harness.service().lastRequest().path == kSubmissionsPath ||
                   harness.service().lastRequest().path == kSummaryPath,
               true);
@@ -286,7 +306,7 @@ TEST(Dashboard, BothRequestsAreInFlightTogether) {
     QCoro::Task<> load = harness->loadDashboard();
     ASSERT_TRUE(ModelHarness::waitUntil([&] { return gate->arrived() == 1; }));
     // The page is asked for while the summary is still held back.
-    EXPECT_TRUE(ModelHarness::waitUntil([&] { return requestsTo(harness, kSubmissionsPath) == 1; }));
+    EXPECT_TRUE(ModelHarness::waitUntil([&] { return harness.requestsTo(kSubmissionsPath) == 1; }));
     gate->open();
     ModelHarness::run(std::move(load));
     EXPECT_TRUE(harness->summary());

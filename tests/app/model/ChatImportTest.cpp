@@ -250,6 +250,31 @@ TEST(ChatReadTest, AReadInProgressRefusesAnotherAndAClearVoidsItsOutcome) {
     }
 }
 
+TEST(ChatReadTest, AModelGoneDuringTheReadLeavesTheReaderWhole) {
+    std::promise<void> release;
+    auto gate = release.get_future().share();
+    auto started = std::make_shared<std::promise<void>>();
+    auto begun = started->get_future();
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    ModelHarness harness;
+    AppModelSetup setup = harness.setup();
+    // The reader still uses what it holds once the model that started it is gone.
+    setup.readChats = [gate, started, finished, rows = chats(2)](const std::vector<std::filesystem::path>&) {
+        started->set_value();
+        gate.wait();
+        ChatRead read = success(rows);
+        finished->store(true);
+        return read;
+    };
+    auto model = std::make_unique<AppModel>(setup);
+    auto reading = model->readChatExport({"/a/export.zip"});
+    begun.wait();
+    model.reset();
+    release.set_value();
+    ModelHarness::run(std::move(reading));
+    EXPECT_TRUE(finished->load());
+}
+
 TEST(ChatReadTest, GuidesLoadOnceAndAgainOnlyWhenNoneCame) {
     auto calls = std::make_shared<int>(0);
     ModelHarness::Options options;

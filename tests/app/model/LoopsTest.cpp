@@ -3,11 +3,17 @@
 
 #include "app/model/SessionHome.h"
 #include "app/support/ModelHarness.h"
+#include "app/support/ToastLog.h"
 
 #include "model/BackgroundLoops.h"
 #include "service/AppInfo.h"
+#include "update/InstallError.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 namespace vt::test {
 namespace {
@@ -33,9 +39,7 @@ protected:
             Updates::Source{h.service().origin("updates.vellumtide.test") + manifestPath, "vellumtide.test"};
         setup.openURL = [this](const std::string& url) { opened.push_back(url); };
         model = std::make_unique<AppModel>(setup);
-        QObject::connect(model.get(), &AppModel::toastChanged, [this] {
-            if (model->toast()) toasts.push_back(*model->toast());
-        });
+        toasts = recordToasts(*model);
     }
     ~LoopsTest() override {
         model.reset();
@@ -43,17 +47,12 @@ protected:
         ModelHarness::settle();
     }
 
-    size_t requestsTo(const std::string& path) {
-        size_t count = 0;
-        for (const RecordedRequest& request : h.service().requests()) count += request.path == path;
-        return count;
-    }
     void answerManifest(FakeReply reply) { h.service().replyAlways("GET", manifestPath, std::move(reply)); }
 
     ModelHarness h;
     std::vector<std::string> opened;
     std::unique_ptr<AppModel> model;
-    std::vector<Toast> toasts;
+    std::shared_ptr<std::vector<Toast>> toasts;
 };
 
 TEST_F(LoopsTest, StartRunsOnceAndTheLoopsWaitTenMinutesAndADay) {
@@ -71,21 +70,68 @@ TEST_F(LoopsTest, StartRunsOnceAndTheLoopsWaitTenMinutesAndADay) {
     EXPECT_EQ(std::count(sleeps.begin(), sleeps.end(), Clock::Duration(600s)), 1);
     EXPECT_EQ(std::count(sleeps.begin(), sleeps.end(), Clock::Duration(24h)), 1);
     EXPECT_EQ(listings, 1);
-    EXPECT_EQ(requestsTo(fxPath), 1u);
-    EXPECT_EQ(requestsTo("/api/extension/summary"), 1u);
-    EXPECT_EQ(requestsTo("/api/contribute/whoami"), 1u);
-    EXPECT_EQ(requestsTo(manifestPath), 1u);
+    EXPECT_EQ(h.requestsTo(fxPath), 1u);
+    EXPECT_EQ(h.requestsTo("/api/extension/summary"), 1u);
+    EXPECT_EQ(h.requestsTo("/api/contribute/whoami"), 1u);
+    EXPECT_EQ(h.requestsTo(manifestPath), 1u);
     EXPECT_EQ(model->display().code, "EUR");
 
     h.clock().advance(600s);
-    ASSERT_TRUE(ModelHarness::waitUntil([&] { return requestsTo("/api/extension/summary") == 2; }));
+    ASSERT_TRUE(ModelHarness::waitUntil([&] { return h.requestsTo("/api/extension/summary") == 2; }));
     ASSERT_TRUE(ModelHarness::waitUntil([&] { return h.clock().waiting() >= 2; }));
-    EXPECT_EQ(requestsTo(manifestPath), 1u);
+    EXPECT_EQ(h.requestsTo(manifestPath), 1u);
 
     h.clock().advance(24h - 600s);
-    ASSERT_TRUE(ModelHarness::waitUntil([&] { return requestsTo(manifestPath) == 2; }));
-    EXPECT_EQ(requestsTo(fxPath), 1u);
+    ASSERT_TRUE(ModelHarness::waitUntil([&] { return h.requestsTo(manifestPath) == 2; }));
+    EXPECT_EQ(h.requestsTo(fxPath), 1u);
     EXPECT_EQ(listings, 1);
+}
+
+class SignedOutLoopsTest : public LoopsTest {
+protected:
+    SignedOutLoopsTest() : LoopsTest({.service = true}) {}
+};
+
+TEST_F(SignedOutLoopsTest, TheRateAndUpdateChecksRunWhileSignedOut) {
+    h.service().replyAlways("GET", fxPath, FakeReply::ok(euros));
+    answerManifest(FakeReply::ok(manifest("99.0.0")));
+    model->start();
+    ASSERT_TRUE(ModelHarness::waitUntil([&] { return h.clock().waiting() >= 2; }));
+    ModelHarness::settle();
+    EXPECT_EQ(h.requestsTo(fxPath), 1u);
+    EXPECT_EQ(h.requestsTo(manifestPath), 1u);
+    EXPECT_EQ(h.requestsTo("/api/extension/summary"), 0u);
+    ASSERT_TRUE(model->availableUpdate());
+    EXPECT_EQ(model->availableUpdate()->version, "99.0.0");
+    EXPECT_TRUE(toasts->empty());
+}
+
+TEST_F(LoopsTest, AnUpdateTakenBackAfterTheSwapIsToldOnceAtStart) {
+    answerManifest(FakeReply::json(404, "{}"));
+    const std::filesystem::path report = model->setup().updateFailureReport;
+    ASSERT_EQ(report.parent_path(), h.dataFolder());
+    std::filesystem::create_directories(report.parent_path());
+    std::ofstream(report) << "99.0.0\n";
+    const QString sentence = QString::fromUtf8(InstallError::didNotStart().what());
+    const auto told = [&](const std::vector<Toast>& shown) {
+        return std::count_if(shown.begin(), shown.end(), [&](const Toast& t) { return t.message == sentence; });
+    };
+
+    model->start();
+    ASSERT_TRUE(ModelHarness::waitUntil([&] { return told(*toasts) == 1; }));
+    const auto toast =
+        std::find_if(toasts->begin(), toasts->end(), [&](const Toast& t) { return t.message == sentence; });
+    EXPECT_EQ(toast->symbol, QStringLiteral("exclamationmark.triangle.fill"));
+    EXPECT_FALSE(std::filesystem::exists(report));
+
+    // The next start of the application has nothing to tell.
+    AppModel next(model->setup());
+    const auto nextToasts = recordToasts(next);
+    next.start();
+    ASSERT_TRUE(ModelHarness::waitUntil([&] { return h.clock().waiting() >= 4; }));
+    ModelHarness::settle();
+    EXPECT_EQ(told(*nextToasts), 0);
+    EXPECT_EQ(told(*toasts), 1);
 }
 
 TEST_F(LoopsTest, StartWithRowsListedStartsNoScan) {
@@ -155,19 +201,19 @@ TEST_F(LoopsTest, EachManualUpdateCheckSaysWhatItFound) {
     };
     for (const Case& c : cases) {
         model->setAvailableUpdate(earlier);
-        toasts.clear();
+        toasts->clear();
         h.service().queueReply("GET", manifestPath, c.reply);
         ModelHarness::run(model->checkForUpdates(c.manual));
         EXPECT_EQ(model->availableUpdate() ? std::optional(model->availableUpdate()->version) : std::nullopt,
                   c.available)
             << c.name;
         if (!c.toast) {
-            EXPECT_TRUE(toasts.empty()) << c.name;
+            EXPECT_TRUE(toasts->empty()) << c.name;
             continue;
         }
-        ASSERT_EQ(toasts.size(), 1u) << c.name;
-        EXPECT_EQ(toasts[0].message, *c.toast) << c.name;
-        EXPECT_EQ(toasts[0].symbol, c.symbol) << c.name;
+        ASSERT_EQ(toasts->size(), 1u) << c.name;
+        EXPECT_EQ(toasts->at(0).message, *c.toast) << c.name;
+        EXPECT_EQ(toasts->at(0).symbol, c.symbol) << c.name;
     }
 }
 
@@ -178,17 +224,17 @@ TEST_F(LoopsTest, InstallWaitsWhileSessionsOrChatsAreSending) {
         void (AppModel::*sending)(bool);
     };
     for (const Case& c : {Case{"sessions", &AppModel::setUploading}, Case{"chats", &AppModel::setChatSending}}) {
-        toasts.clear();
+        toasts->clear();
         model->setAvailableUpdate(release);
         (model.get()->*c.sending)(true);
         ModelHarness::run(model->installUpdate());
         (model.get()->*c.sending)(false);
         EXPECT_FALSE(model->updatePhase()) << c.name;
         EXPECT_TRUE(opened.empty()) << c.name;
-        ASSERT_EQ(toasts.size(), 1u) << c.name;
-        EXPECT_EQ(toasts[0].message, QString::fromUtf8(BackgroundLoops::busySendingMessage)) << c.name;
+        ASSERT_EQ(toasts->size(), 1u) << c.name;
+        EXPECT_EQ(toasts->at(0).message, QString::fromUtf8(BackgroundLoops::busySendingMessage)) << c.name;
     }
-    EXPECT_EQ(requestsTo("/v.tar.gz"), 0u);
+    EXPECT_EQ(h.requestsTo("/v.tar.gz"), 0u);
 }
 
 TEST_F(LoopsTest, AnInstallThatCannotReplaceInPlaceOpensTheReleasePage) {
@@ -202,7 +248,7 @@ TEST_F(LoopsTest, AnInstallThatCannotReplaceInPlaceOpensTheReleasePage) {
     EXPECT_EQ(opened, std::vector<std::string>{release.url});
     EXPECT_FALSE(model->updatePhase());
     EXPECT_EQ(model->availableUpdate(), release);
-    EXPECT_TRUE(toasts.empty());
+    EXPECT_TRUE(toasts->empty());
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 
 #include "app/model/SessionHome.h"
 #include "app/support/ModelHarness.h"
+#include "app/support/ToastLog.h"
 
 #include "model/SessionUploadBatch.h"
 #include "model/UploadProgressRelay.h"
 #include "service/APIClient.h"
 #include "service/APIError.h"
+#include "service/Ledger.h"
 #include "support/FakeUploads.h"
 
 #include <gtest/gtest.h>
@@ -21,21 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 using Kind = SessionRow::State::Kind;
 using State = SessionRow::State;
-
-// The toasts shown, in order (the toast timer may clear them later).
-std::shared_ptr<std::vector<Toast>> recordToasts(AppModel& model) {
-    auto shown = std::make_shared<std::vector<Toast>>();
-    QObject::connect(&model, &AppModel::toastChanged, [&model, shown] {
-        if (model.toast()) shown->push_back(*model.toast());
-    });
-    return shown;
-}
-
-size_t requestsTo(FakeService& service, const std::string& path) {
-    size_t count = 0;
-    for (const RecordedRequest& request : service.requests()) count += request.path == path;
-    return count;
-}
 
 TEST(UploadBatch, AFailedMiddleRowStopsTheBatchOnlyForStopErrors) {
     struct Case {
@@ -79,7 +66,7 @@ TEST(UploadBatch, AFailedMiddleRowStopsTheBatchOnlyForStopErrors) {
         ASSERT_EQ(h->rows().size(), 3u);
         for (size_t i = 0; i < 3; ++i) ASSERT_EQ(h->rows()[i].session.url, files[i]) << c.name;
         const auto toasts = recordToasts(h.model());
-        const size_t summaries = requestsTo(h.service(), "/api/extension/summary");
+        const size_t summaries = h.requestsTo("/api/extension/summary");
 
         ModelHarness::run(h->upload({files.begin(), files.end()}, false));
 
@@ -92,11 +79,47 @@ TEST(UploadBatch, AFailedMiddleRowStopsTheBatchOnlyForStopErrors) {
         EXPECT_EQ(h->signedIn(), c.signedInAfter) << c.name;
         if (c.signedInAfter) {
             // The dashboard is reloaded before the toast, even after a stop.
-            EXPECT_EQ(requestsTo(h.service(), "/api/extension/summary"), summaries + 1) << c.name;
+            EXPECT_EQ(h.requestsTo("/api/extension/summary"), summaries + 1) << c.name;
         }
         ASSERT_EQ(toasts->size(), 1u) << c.name;
         EXPECT_EQ(toasts->at(0).message, QStringLiteral("1 session not sent. Hover the status to see why.")) << c.name;
         EXPECT_EQ(toasts->at(0).symbol, QStringLiteral("exclamationmark.triangle.fill")) << c.name;
+    }
+}
+
+TEST(UploadBatch, AGrownRowSendsWhatItSupersedesAFlaggedOneIsSentAsNew) {
+    struct Case {
+        const char* name;
+        bool flagged;  // the user confirmed sending a flagged row
+        bool supersedes;
+    };
+    const std::string fixture = SessionHome::fixture("codex/agent-sessions/small.jsonl");
+    for (const Case& c : {Case{"grown", false, true}, Case{"flagged, grown on disk", true, false}}) {
+        ModelHarness h({.service = true, .signedIn = true});
+        FakeUploads uploads(h.service());
+        const fs::path file = SessionHome::codex(h.home(), "grown", fixture);
+        LedgerEntry earlier;
+        earlier.contentSha256 = std::string(64, 'e');
+        earlier.byteSize = static_cast<int64_t>(fixture.size() / 2);
+        earlier.uploadId = "up-old";
+        h->ledger()->record(file, earlier);
+        h->refresh();
+        ASSERT_TRUE(ModelHarness::waitUntil([&] { return h->lastScan().has_value(); })) << c.name;
+        ModelHarness::settle();
+        ASSERT_EQ(h->rows().at(0).state, State::grown()) << c.name;
+        if (c.flagged) {
+            SessionRow row = h->rows()[0];
+            row.state = State::flagged({"possible_sexual_content"});
+            h->setRow(0, row);
+        }
+
+        ModelHarness::run(h->upload({file}, c.flagged));
+
+        const std::vector<FakeUploads::Upload> sent = uploads.uploads();  // a copy: keep it while reading it
+        ASSERT_EQ(sent.size(), 1u) << c.name;
+        const JsonValue& body = sent[0].prepareBody;
+        EXPECT_EQ(body.stringAt("supersedes_content_sha256") != nullptr, c.supersedes) << c.name;
+        EXPECT_EQ(h->rows()[0].state.kind, Kind::sent) << c.name;
     }
 }
 
@@ -124,7 +147,7 @@ TEST(UploadBatch, RowsThatCannotBeSentArePassedOverAndAlreadySentOnesCount) {
 
     EXPECT_EQ(h->rows()[2].state.kind, Kind::flagged);
     EXPECT_EQ(h->rows()[4].state, State::ready());
-    EXPECT_EQ(requestsTo(h.service(), "/api/contribute/uploads"), 0u);
+    EXPECT_EQ(h.requestsTo("/api/contribute/uploads"), 0u);
     ASSERT_EQ(toasts->size(), 1u);
     EXPECT_EQ(toasts->at(0).message, QStringLiteral("Sent 1 session for review."));
     EXPECT_EQ(toasts->at(0).symbol, QStringLiteral("checkmark.circle.fill"));

@@ -80,14 +80,14 @@ TEST_F(SignInSessionTest, OnlyTheWaitingAttemptsOwnCallbackCompletesIt) {
         begin(session);
         ASSERT_TRUE(session.waiting()) << c.name;
         session.deliver(c.address);
-        spinUntil([&] { return result.has_value(); });
+        QCoreApplication::processEvents();
         if (!c.outcome) {
             EXPECT_FALSE(result.has_value()) << c.name;
             EXPECT_TRUE(session.waiting()) << c.name;
             session.cancel();
             continue;
         }
-        ASSERT_TRUE(result.has_value()) << c.name;
+        ASSERT_TRUE(spinUntil([&] { return result.has_value(); })) << c.name;
         EXPECT_EQ(result->outcome, *c.outcome) << c.name;
         if (*c.outcome == SignInSession::Outcome::callback) {
             EXPECT_EQ(result->callback, c.address) << c.name;

@@ -13,9 +13,14 @@
 #include "theme/BrandButton.h"
 #include "theme/Chip.h"
 #include "theme/PageHeader.h"
+#include "model/DateText.h"
+#include "sessions/SessionsTableDelegate.h"
+#include "theme/Fonts.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetrics>
+#include <QLineEdit>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMessageBox>
@@ -239,6 +244,20 @@ TEST(SessionsMenu, ActsOnTheChosenVisibleRowsOrTheClickedOne) {
     EXPECT_FALSE(emptyMenu->actions()[1]->isEnabled());
 }
 
+TEST(SessionsMenu, ARightClickLeavesTheSelectionAsItWas) {
+    ModelHarness h;
+    h->setRows({rowAt("a"), rowAt("b"), rowAt("c")});
+    auto view = makeView(h.model());
+    userSelects(*view, {0, 1});
+    const auto chosenBefore = h->sessionSelection();
+    ASSERT_EQ(chosenBefore.size(), 2u);
+    const QPoint onThird = view->table()->visualRect(view->tableModel()->index(2, 0)).center();
+    QTest::mousePress(view->table()->viewport(), Qt::RightButton, {}, onThird);
+    QTest::mouseRelease(view->table()->viewport(), Qt::RightButton, {}, onThird);
+    view->presentNow();
+    EXPECT_EQ(h->sessionSelection(), chosenBefore) << "the menu is for the clicked row; the choice stays";
+}
+
 TEST(SessionsHeader, SelectEligibleReplacesTheChoiceAndChipsSetTheFilter) {
     ModelHarness h;
     h->setEnabledSources({SessionSource::codex, SessionSource::cursor});
@@ -387,6 +406,47 @@ TEST(SessionsTable, HeaderClicksSortStablyAndOnlyOnSortableColumns) {
     EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
 }
 
+TEST(SessionsEmpty, EachActionChangesWhatTheTableLists) {
+    struct Case {
+        const char* name;
+        std::set<SessionSource> enabled;
+        QString search;
+        std::optional<SessionSource> filter;
+        QString button;
+        std::function<bool(SessionsView&, AppModel&)> done;
+    };
+    const std::set<SessionSource> all(allSessionSources.begin(), allSessionSources.end());
+    const std::vector<Case> cases = {
+        {"open sources", {}, "", std::nullopt, "Open Sources",
+         [](SessionsView&, AppModel& m) { return m.section() == SidebarItem::sources; }},
+        {"clear search", all, "zzz", std::nullopt, "Clear search",
+         [](SessionsView& v, AppModel&) { return v.search().isEmpty() && v.tableModel()->rowCount() == 1; }},
+        {"show all sources", all, "", SessionSource::cursor, "Show all sources",
+         [](SessionsView& v, AppModel& m) { return !m.sessionSourceFilter() && v.tableModel()->rowCount() == 1; }},
+        {"refresh", all, "", std::nullopt, "Refresh", [](SessionsView&, AppModel& m) { return m.scanning(); }},
+    };
+    for (const Case& c : cases) {
+        ModelHarness h;
+        if (h->enabledSources() != c.enabled) h->setEnabledSources(c.enabled);
+        ASSERT_TRUE(ModelHarness::waitUntil([&] { return !h->scanning(); })) << c.name;
+        ModelHarness::settle();
+        if (!c.search.isEmpty() || c.filter) h->setRows({rowAt("a")});  // rows that the search or filter hides
+        h->setSessionSourceFilter(c.filter);
+        auto view = makeView(h.model());
+        view->setSearch(c.search);
+        view->presentNow();
+        ASSERT_TRUE(view->emptyOverlay()->isVisible()) << c.name;
+        BrandButton* action = nullptr;
+        for (auto* button : view->emptyOverlay()->findChildren<BrandButton*>())
+            if (button->text() == c.button && button->isVisible()) action = button;
+        ASSERT_NE(action, nullptr) << c.name;
+        action->click();
+        view->presentNow();
+        EXPECT_TRUE(c.done(*view, h.model())) << c.name;
+        ModelHarness::waitUntil([&] { return !h->scanning(); });
+    }
+}
+
 TEST(SessionsInspector, SendIsOfferedForSendableRowsAndWaitsForARunningBatch) {
     ModelHarness h;
     RecordingDesktop desktop;
@@ -409,6 +469,95 @@ TEST(SessionsInspector, SendIsOfferedForSendableRowsAndWaitsForARunningBatch) {
     h->setSessionSelection({h->rows()[1].id()});  // flagged: never sent from here
     view->presentNow();
     EXPECT_EQ(view->inspector()->findChild<BrandButton*>("inspectorSend"), nullptr);
+}
+
+TEST(SessionsInspector, LongTitlesAndPathsWrapInsideThePane) {
+    ModelHarness h;
+    // Hyphens before digits are no line-break opportunity: names like these
+    // have no natural break for many characters.
+    const std::string name = "rollout-2026-12-01T11-00-00-44444444-4444-4444-8444-444444444444";
+    SessionRow row = test::seed::row("/home/ann/.codex/sessions/2026/12/01/" + name + ".jsonl", State::ready(),
+                                     test::seed::eligibleEstimate(100, 300), SessionSource::codex);
+    row.identity.reset();
+    h->setRows({row});
+    auto view = makeView(h.model());
+    userSelects(*view, {0});
+    view->presentNow();
+    ASSERT_TRUE(view->inspectorOpen());
+    ModelHarness::settle();
+    SessionInspector* pane = view->inspector();
+    ASSERT_NE(pane->widget(), nullptr);
+    EXPECT_LE(pane->widget()->width(), pane->viewport()->width()) << "nothing runs past the pane's edge";
+    const QWidget* title = pane->findChild<QWidget*>("inspectorTitle");
+    ASSERT_NE(title, nullptr);
+    const QRect text = title->contentsRect();  // where the words are drawn
+    const QRect titleBox(title->mapTo(pane, text.topLeft()), text.size());
+    const QRect closeBox(view->findChild<QWidget*>("closeDetails")->mapTo(pane, QPoint(0, 0)),
+                         view->findChild<QWidget*>("closeDetails")->size());
+    EXPECT_FALSE(titleBox.intersects(closeBox)) << "the title keeps clear of the close button";
+}
+
+class SessionsLayout : public testing::TestWithParam<int> {};
+
+TEST_P(SessionsLayout, ChipsKeepTheirWidthAndTheSearchWrapsBesideAnOpenInspector) {
+    const int pageWidth = GetParam();
+    ModelHarness h;
+    h->setRows({rowAt("a"), rowAt("b", SessionSource::claudeCode), rowAt("c", SessionSource::cursor)});
+    // As a child the page gets the width it is given, however much it would like.
+    QWidget window;
+    window.resize(pageWidth, 600);
+    auto view = makeView(h.model());
+    view->setParent(&window);
+    view->setGeometry(0, 0, pageWidth, 600);
+    view->show();
+    window.show();
+    QApplication::processEvents();
+    ASSERT_EQ(view->width(), pageWidth);
+    view->presentNow();
+    QApplication::processEvents();
+    const auto laidOutWhole = [&](const char* when) {
+        const QWidget* search = view->searchField();
+        const QRect searchBox(search->mapTo(view.get(), QPoint(0, 0)), search->size());
+        ASSERT_EQ(view->chips().size(), 4u) << when;
+        for (const Chip* chip : view->chips()) {
+            EXPECT_GE(chip->width(), chip->sizeHint().width()) << when << ": " << chip->text().toStdString();
+            const QRect chipBox(chip->mapTo(view.get(), QPoint(0, 0)), chip->size());
+            EXPECT_FALSE(chipBox.intersects(searchBox)) << when << ": " << chip->text().toStdString();
+        }
+        const QWidget* card = view->table()->parentWidget();
+        const QRect tableBox(card->mapTo(view.get(), QPoint(0, 0)), card->size());
+        EXPECT_LE(searchBox.right(), tableBox.right()) << when;
+        EXPECT_GE(searchBox.width(), search->sizeHint().width()) << when;
+    };
+    laidOutWhole("inspector closed");
+
+    userSelects(*view, {0});
+    view->presentNow();
+    ASSERT_TRUE(view->inspectorOpen());
+    // Let the inspector finish sliding in.
+    ASSERT_TRUE(ModelHarness::waitUntil([&] { return view->inspector()->isVisible() &&
+                                                      view->inspector()->width() > 300; }));
+    ModelHarness::settle();
+    laidOutWhole("inspector open");
+    view.reset();
+}
+
+// The page beside the sidebar in the smallest and in the default main window.
+INSTANTIATE_TEST_SUITE_P(MainWindowWidths, SessionsLayout, testing::Values(815, 875));
+
+TEST(SessionsTable, LastActiveShowsEveryCommonPhraseWhole) {
+    ModelHarness h;
+    h->setRows({rowAt("a")});
+    auto view = makeView(h.model());
+    const int room = view->table()->columnWidth(SessionsTableModel::activeColumn) - 2 * SessionsTableDelegate::cellInset;
+    const QFontMetrics metrics(Fonts::font(12.5));
+    using namespace std::chrono;
+    for (const seconds ago : {seconds(18), seconds(59), seconds(minutes(2)), seconds(minutes(59)), seconds(hours(23)),
+                              seconds(hours(30)), seconds(days(6)), seconds(days(13)), seconds(days(40)),
+                              seconds(days(300)), seconds(days(800))}) {
+        const QString phrase = DateText::relative(fixedNow - ago, fixedNow);
+        EXPECT_LE(metrics.horizontalAdvance(phrase), room) << phrase.toStdString();
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -24,6 +25,23 @@ namespace {
 
 // A safety limit for a hung start, not a speed check.
 constexpr int startLimitMs = 120'000;
+
+// The process id of parent's child with this program name, from /proc.
+qint64 childNamed(qint64 parent, const QString& name) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        QFile stat(QString::fromStdString((entry.path() / "stat").string()));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        const QString text = QString::fromUtf8(stat.readAll());
+        // "<pid> (<comm>) <state> <ppid> ..."; comm may hold spaces, so split after the last ')'.
+        const qsizetype close = text.lastIndexOf(')');
+        const qsizetype open = text.indexOf('(');
+        if (open < 0 || close < open) continue;
+        const QStringList rest = text.mid(close + 2).split(' ');
+        if (rest.size() < 2 || rest[1].toLongLong() != parent) continue;
+        if (name.startsWith(text.mid(open + 1, close - open - 1))) return text.left(open - 1).toLongLong();
+    }
+    return 0;
+}
 
 class AppSmokeTest : public ::testing::Test {
 protected:
@@ -96,10 +114,7 @@ TEST_F(AppSmokeTest, TerminateSignalExitsCleanly) {
     ASSERT_TRUE(waitForMappedWindow()) << process.readAll().toStdString();
     // xvfb-run passes the signal's outcome through as its own exit status;
     // signal the application itself.
-    QProcess find;
-    find.start("pgrep", {"-P", QString::number(process.processId()), "-f", QFileInfo(VT_APP_EXECUTABLE).fileName()});
-    find.waitForFinished();
-    const qint64 pid = QString::fromUtf8(find.readAll()).split('\n').first().toLongLong();
+    const qint64 pid = childNamed(process.processId(), QFileInfo(VT_APP_EXECUTABLE).fileName());
     ASSERT_GT(pid, 0);
     ::kill(static_cast<pid_t>(pid), SIGTERM);
     EXPECT_EQ(waitForExit(), 0) << process.readAll().toStdString();

@@ -8,6 +8,8 @@
 #include "shell/MainView.h"
 #include "shell/RootView.h"
 #include "shell/Sidebar.h"
+#include "shell/SignInView.h"
+#include "theme/BrandButton.h"
 #include "shell/SidebarStrings.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +57,13 @@ TEST_F(ShellScreensTest, SignedOut) {
     renderBoth(QStringLiteral("shell-signed-out"), MainWindow::defaultSize, make);
     signedOut.harness.model().setSignInError(QStringLiteral("Something went wrong. Try again in a moment."));
     renderBoth(QStringLiteral("shell-signed-out-error"), MainWindow::defaultSize, make);
+    // Waiting for the browser: the button busy, the way back offered.
+    renderBoth(QStringLiteral("shell-signing-in"), MainWindow::defaultSize, [&signedOut] {
+        MainWindow* window = signedOut.makeWindow();
+        window->rootView()->signInView()->signInButton()->click();
+        return window;
+    });
+    signedOut.session.cancel();
 }
 
 TEST_F(ShellScreensTest, UpdateAvailableFullAndCompactWithToast) {

@@ -99,6 +99,34 @@ TEST_F(ShellWindowTest, RootFollowsSignedInAndSignOutExistsOnlyWhenSignedIn) {
     EXPECT_FALSE(window->signOutAction()->isVisible());
 }
 
+// Collects what Qt prints while it is alive.
+class QtWarnings {
+public:
+    QtWarnings() { previous_ = qInstallMessageHandler(&QtWarnings::record); }
+    ~QtWarnings() { qInstallMessageHandler(previous_); }
+    static QStringList& seen() {
+        static QStringList lines;
+        return lines;
+    }
+
+private:
+    static void record(QtMsgType type, const QMessageLogContext&, const QString& text) {
+        // The offscreen platform's own notes are not the screen's doing.
+        if (text.startsWith(QStringLiteral("This plugin does not support"))) return;
+        if (type != QtDebugMsg && type != QtInfoMsg) seen().append(text);
+    }
+    QtMessageHandler previous_ = nullptr;
+};
+
+TEST_F(ShellWindowTest, SignInScreenBuildsWithoutWarnings) {
+    QtWarnings warnings;
+    QtWarnings::seen().clear();
+    model().setSignedIn(false);
+    settle();
+    ASSERT_NE(window->rootView()->signInView(), nullptr);
+    EXPECT_TRUE(QtWarnings::seen().isEmpty()) << QtWarnings::seen().join(QStringLiteral("\n")).toStdString();
+}
+
 TEST_F(ShellWindowTest, EachVisitBuildsThePageAnew) {
     model().setSignedIn(true);
     settle();

@@ -84,6 +84,7 @@ protected:
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         second.setProcessEnvironment(environment);
         second.start(VT_APP_EXECUTABLE, {QString::fromStdString(address)});
+        if (!second.waitForStarted()) return -1;
         // The second process exits on its own once it has handed the address over.
         bool finished = false;
         QObject::connect(&second, &QProcess::finished, [&] { finished = true; });

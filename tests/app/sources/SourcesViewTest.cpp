@@ -3,24 +3,22 @@
 // through the desktop's gate, and the page in both appearances.
 #include "sources/SourcesView.h"
 
+#include "app/screens/OnPaper.h"
 #include "app/screens/ScreenShots.h"
 #include "app/support/ModelHarness.h"
 #include "app/support/ModelSeed.h"
+#include "app/support/RecordingDesktop.h"
 #include "model/AppModel.h"
-#include "platform/DesktopIntegration.h"
 #include "sources/BrowserSourceCard.h"
 #include "sources/ExtensionStores.h"
 #include "sources/MacSourceCard.h"
 #include "sources/StoreLink.h"
 #include "theme/Badge.h"
-#include "theme/Brand.h"
 #include "theme/BrandButton.h"
 #include "theme/SwitchToggle.h"
 
 #include <QLabel>
-#include <QPainter>
 #include <QTest>
-#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -29,38 +27,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::ModelHarness;
-
-class RecordingDesktop final : public DesktopIntegration {
-public:
-    RecordingDesktop() { DesktopIntegration::setInstance(this); }
-    ~RecordingDesktop() override { DesktopIntegration::setInstance(nullptr); }
-    bool openWebLink(const QString& url) override {
-        opened.push_back(url);
-        return true;
-    }
-    void showInFolder(const std::vector<fs::path>& items) override { shown.push_back(items); }
-    void chooseFiles(QWidget*, const QString&, const QStringList&,
-                     std::function<void(std::vector<fs::path>)>) override {}
-    void copyText(const QString&) override {}
-    std::vector<QString> opened;
-    std::vector<std::vector<fs::path>> shown;
-};
-
-// The page over the window's paper, as the shell shows it.
-class Paper : public QWidget {
-public:
-    explicit Paper(QWidget* page) {
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(page);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(rect(), Brand::paper.color());
-    }
-};
+using test::OnPaper;
+using test::RecordingDesktop;
 
 struct SourcesPage {
     ModelHarness harness;
@@ -205,6 +173,22 @@ TEST(SourcesViewTest, BrowserCardsCountLoadedSubmissionsAndStoreLinksGoThroughTh
     EXPECT_EQ(page.view->firefoxLink()->toolTip(), QStringLiteral("Opens the Firefox Add-ons page"));
 }
 
+TEST(SourcesViewTest, APageClosedWhileItLooksAtTheDiskDoesNothingMore) {
+    RecordingDesktop desktop;
+    SourcesPage page;
+    page.open();
+    QTest::mouseClick(page.card(SessionSource::cursor)->showButton(), Qt::LeftButton);
+    page.view.reset();  // gone before the folder test came back
+    ModelHarness::settle();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(desktop.shown.empty());
+
+    auto view = std::make_unique<SourcesView>(page.model);
+    view.reset();
+    ModelHarness::settle();
+    QCoreApplication::processEvents();
+}
+
 TEST(SourcesViewTest, ScreenshotsInBothAppearances) {
     SourcesPage page;
     page.model.setRows({test::seed::row(page.harness.home() / ".claude/projects/a/one.jsonl", SessionRow::State::ready())});
@@ -216,12 +200,12 @@ TEST(SourcesViewTest, ScreenshotsInBothAppearances) {
     test::renderBoth(QStringLiteral("sources"), QSize(960, 1180), [&]() -> QWidget* {
         auto* view = new SourcesView(page.model);
         ModelHarness::waitUntil([&] { return view->foldersKnown(); });
-        return new Paper(view);
+        return new OnPaper(view);
     });
     test::renderBoth(QStringLiteral("sources-narrow"), QSize(640, 1500), [&]() -> QWidget* {
         auto* view = new SourcesView(page.model);
         ModelHarness::waitUntil([&] { return view->foldersKnown(); });
-        return new Paper(view);
+        return new OnPaper(view);
     });
 }
 

@@ -53,6 +53,12 @@ FakeService& ModelHarness::service() {
     return *service_;
 }
 
+std::size_t ModelHarness::requestsTo(const std::string& path) {
+    std::size_t count = 0;
+    for (const RecordedRequest& request : service().requests()) count += request.path == path;
+    return count;
+}
+
 AppModelSetup ModelHarness::setup() const {
     AppModelSetup setup;
     setup.environment = options_.environment;
@@ -62,6 +68,7 @@ AppModelSetup ModelHarness::setup() const {
     setup.home = home();
     setup.settingsFile = settingsFile();
     setup.dataFolder = dataFolder();
+    setup.updateFailureReport = dataFolder() / "update-failed";
     setup.deviceName = options_.deviceName;
     setup.clock = clock_;
     if (service_) {

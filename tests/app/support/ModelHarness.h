@@ -49,6 +49,8 @@ public:
     // The fake service; fails the test when the options did not ask for one.
     FakeService& service();
     bool hasService() const { return service_ != nullptr; }
+    // How many requests the fake service has had for this path.
+    std::size_t requestsTo(const std::string& path);
 
     const TempDir& dir() const { return dir_; }
     std::filesystem::path home() const { return dir_ / "home"; }

@@ -2,6 +2,7 @@
 
 #include "FakeChatParsers.h"
 #include "TestZip.h"
+#include "core/PeakMemory.h"
 
 #include "chats/ChatReader.h"
 
@@ -196,15 +197,6 @@ TEST_F(ChatReaderTest, DroppedLinkToAFolderIsFollowedButNotLinksInside) {
     EXPECT_EQ(read({root_ / "empty-link"}).error, "There are no .zip, .json or .md files in what you dropped.");
 }
 
-long peakKilobytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-    }
-    return -1;
-}
-
 // A small file of many tiny values would take dozens of times its size once
 // parsed; the read fails with the usual sentence instead, and stays under
 // 64 MB + 4 times the largest entry, in a ZIP or alone.
@@ -230,10 +222,10 @@ TEST_F(ChatReaderTest, HostileExportsStayWithinTheMemoryBound) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file.filename().string());
-        std::ofstream("/proc/self/clear_refs") << "5";  // restart the peak count
-        const long before = peakKilobytes();
+        testing::restartPeakCount();
+        const long before = testing::peakKilobytes();
         const ChatRead result = ChatReader().read({c.file});
-        const long grown = peakKilobytes() - before;
+        const long grown = testing::peakKilobytes() - before;
         EXPECT_FALSE(result.ok);
         if (!c.error.empty()) {
             EXPECT_EQ(result.error, c.error);

@@ -5,6 +5,7 @@
 #include "service/DecodingError.h"
 #include "service/HttpError.h"
 #include "support/FakeService.h"
+#include "core/RedirectChain.h"
 
 #include <gtest/gtest.h>
 
@@ -113,37 +114,13 @@ TEST_F(FXClientTest, FollowsUpToFiveSecureRedirectsWithinBoundedReplies)
 {
     const std::string rate = R"({"currency": "EUR", "rate": 0.92, "locale": "de_DE"})";
     // /hop/N moves on to /hop/N-1; /hop/0 answers with the rate.
-    fake.route("GET", "/hop/([0-9]+)", [&](const test::RecordedRequest&, const std::vector<std::string>& captures) {
-        const int left = std::stoi(captures.at(0));
-        if (left == 0)
-            return FakeReply::ok(rate);
-        FakeReply moved = FakeReply::json(301, "");
-        moved.headers = {{"Location", fake.origin() + "/hop/" + std::to_string(left - 1)}};
-        return moved;
-    });
-    auto hops = [&](int count) {
-        FakeReply moved = FakeReply::json(302, "");
-        moved.headers = {{"Location", fake.origin() + "/hop/" + std::to_string(count - 1)}};
-        return moved;
-    };
-    FakeReply toPlain = FakeReply::json(302, "");
-    toPlain.headers = {{"Location", "http://api.vellumtide.test:" + std::to_string(fake.port()) + "/hop/0"}};
-    FakeReply endless = FakeReply::ok(std::string(64 * 1024, ' '));
-    endless.endless = true;
-    FakeReply announced = FakeReply::ok(rate);
-    announced.announcedLength = FXClient::maxReplyBytes + 1;
+    const testing::RedirectChain chain(fake, test::FakeService::kApiHost, rate, 301);
 
-    serve(hops(1));
+    serve(chain.hops(1));
     EXPECT_EQ(fetch().currency, "EUR");
-    serve(hops(5));
+    serve(chain.hops(5));
     EXPECT_EQ(fetch().currency, "EUR");
-    struct Case {
-        const char* what;
-        FakeReply reply;
-    };
-    const Case failing[] = {{"six redirects", hops(6)}, {"to http", toPlain}, {"endless", endless},
-                            {"announced too long", announced}};
-    for (const Case& c : failing) {
+    for (const auto& c : chain.refused(FXClient::maxReplyBytes)) {
         serve(c.reply);
         EXPECT_THROW(fetch(), HttpError) << c.what;
     }

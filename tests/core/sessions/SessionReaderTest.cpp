@@ -1,4 +1,5 @@
 #include "sessions/SessionReader.h"
+#include "core/PeakMemory.h"
 
 #include <gtest/gtest.h>
 #include <openssl/sha.h>
@@ -206,15 +207,6 @@ TEST_F(SessionReaderTest, ContentFlagsComeFromTheMessages) {
     EXPECT_TRUE(read(lines({lewd})).contentFlags.empty());
 }
 
-long peakKilobytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-    }
-    return -1;
-}
-
 TEST_F(SessionReaderTest, HugeLineStaysWithinASmallMultipleOfItsSize) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer keeps freed memory, so the peak says nothing here";
@@ -225,10 +217,10 @@ TEST_F(SessionReaderTest, HugeLineStaysWithinASmallMultipleOfItsSize) {
     while (text.size() < kTextBytes) text += "a user wrote this \\n and more ";
     const fs::path path = write("huge.jsonl", R"({"type":"user","message":{"role":"user","content":")" + text + "\"}}\n");
     text = std::string();
-    std::ofstream("/proc/self/clear_refs") << "5";  // restart the peak count
-    const long before = peakKilobytes();
+    testing::restartPeakCount();
+    const long before = testing::peakKilobytes();
     const SessionIdentity identity = SessionReader::identity(path, std::nullopt);
-    const long grown = peakKilobytes() - before;
+    const long grown = testing::peakKilobytes() - before;
     EXPECT_EQ(identity.messageCount, 1);
     EXPECT_EQ(identity.metrics.humanTurns, 1);
     if (before > 0) {
@@ -262,8 +254,8 @@ TEST_F(SessionReaderTest, HostileLinesStayWithinTheMemoryBound) {
         line += c.item + "]}\n";
         const fs::path path = write("hostile.jsonl", line + R"({"type":"user"})" "\n");
         line = std::string();
-        std::ofstream("/proc/self/clear_refs") << "5";  // restart the peak count
-        const long before = peakKilobytes();
+        testing::restartPeakCount();
+        const long before = testing::peakKilobytes();
         if (c.readable) {
             EXPECT_EQ(SessionReader::identity(path, std::nullopt).lineCount, 2);
         } else {
@@ -274,7 +266,7 @@ TEST_F(SessionReaderTest, HostileLinesStayWithinTheMemoryBound) {
                 EXPECT_EQ(error.code(), SessionIdentityError::Code::unreadable);
             }
         }
-        const long grown = peakKilobytes() - before;
+        const long grown = testing::peakKilobytes() - before;
         if (before > 0) {
             EXPECT_LT(grown * 1024, static_cast<long>(64 * 1024 * 1024 + 3 * kLineBytes)) << grown << " KB";
         }

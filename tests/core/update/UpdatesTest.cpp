@@ -3,6 +3,7 @@
 #include "service/DecodingError.h"
 #include "service/HttpError.h"
 #include "support/FakeService.h"
+#include "core/RedirectChain.h"
 
 #include <gtest/gtest.h>
 
@@ -164,40 +165,13 @@ TEST_F(UpdateCheck, FollowsUpToFiveSecureRedirectsWithinBoundedReplies)
 {
     const std::string manifest = R"({"version": "2.0", "url": "https://download.vellumtide.test/v"})";
     // /hop/N moves on to /hop/N-1; /hop/0 holds the manifest.
-    fake.route(
-        "GET", "/hop/([0-9]+)",
-        [&](const test::RecordedRequest&, const std::vector<std::string>& captures) {
-            const int left = std::stoi(captures.at(0));
-            if (left == 0)
-                return FakeReply::ok(manifest);
-            FakeReply moved = FakeReply::json(307, "");
-            moved.headers = {{"Location", "https://" + std::string(kHost) + "/hop/" + std::to_string(left - 1)}};
-            return moved;
-        },
-        kHost);
-    auto hops = [&](int count) {
-        FakeReply moved = FakeReply::json(302, "");
-        moved.headers = {{"Location", "https://" + std::string(kHost) + "/hop/" + std::to_string(count - 1)}};
-        return moved;
-    };
-    FakeReply toPlain = FakeReply::json(302, "");
-    toPlain.headers = {{"Location", "http://" + std::string(kHost) + ":" + std::to_string(fake.port()) + "/hop/0"}};
-    FakeReply endless = FakeReply::ok(std::string(64 * 1024, ' '));
-    endless.endless = true;
-    FakeReply announced = FakeReply::ok(manifest);
-    announced.announcedLength = Updates::maxManifestBytes + 1;
+    const testing::RedirectChain chain(fake, kHost, manifest, 307);
 
-    serveManifest(hops(1));
+    serveManifest(chain.hops(1));
     EXPECT_EQ(check().value_or(ReleaseInfo{}).version, "2.0");
-    serveManifest(hops(5));
+    serveManifest(chain.hops(5));
     EXPECT_EQ(check().value_or(ReleaseInfo{}).version, "2.0");
-    struct Case {
-        const char* what;
-        FakeReply reply;
-    };
-    const Case failing[] = {{"six redirects", hops(6)}, {"to http", toPlain}, {"endless", endless},
-                            {"announced too long", announced}};
-    for (const Case& c : failing) {
+    for (const auto& c : chain.refused(Updates::maxManifestBytes)) {
         serveManifest(c.reply);
         EXPECT_THROW(check(), HttpError) << c.what;
     }

@@ -1,0 +1,158 @@
+#include "earnings/EarningsPage.h"
+
+#include "earnings/EarningsLinks.h"
+#include "model/AppModel.h"
+#include "theme/Brand.h"
+#include "theme/BrandButton.h"
+#include "theme/BrandLabel.h"
+#include "theme/ErrorNotice.h"
+#include "theme/Fonts.h"
+#include "theme/LinkButton.h"
+#include "theme/PageHeader.h"
+#include "theme/ScrollPage.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <chrono>
+
+namespace vt {
+
+namespace {
+
+const QString refreshSymbol = QStringLiteral("arrow.clockwise");
+
+Instant systemNow() {
+    return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
+}
+
+}  // namespace
+
+EarningsPage::EarningsPage(AppModel& model, const QString& title, QWidget* parent)
+    : QWidget(parent), model_(model), now_(systemNow) {
+    setWindowTitle(title);
+    presentTimer_ = new QTimer(this);
+    presentTimer_->setSingleShot(true);
+    presentTimer_->setInterval(0);
+    connect(presentTimer_, &QTimer::timeout, this, &EarningsPage::presentNow);
+}
+
+EarningsPage::~EarningsPage() = default;
+
+void EarningsPage::setNow(std::function<Instant()> now) {
+    now_ = std::move(now);
+    schedulePresent();
+}
+
+void EarningsPage::presentNow() {
+    presentTimer_->stop();
+    present();
+}
+
+void EarningsPage::schedulePresent() {
+    presentTimer_->start();
+}
+
+void EarningsPage::presentOn(std::initializer_list<ModelChange> changes) {
+    for (ModelChange change : changes) connect(&model_, change, this, &EarningsPage::schedulePresent);
+}
+
+QVBoxLayout* EarningsPage::addScrollColumn(int spacing) {
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    auto* page = new ScrollPage(columnWidth, spacing, this);
+    root->addWidget(page);
+    return page->column();
+}
+
+void EarningsPage::addRefreshButton(PageHeader* header, const QString& text, std::function<void()> onClick) {
+    refresh_ = new BrandButton(text, BrandButton::Kind::Secondary, header);
+    refresh_->setObjectName(QStringLiteral("refresh"));
+    refresh_->setSymbol(refreshSymbol);
+    connect(refresh_, &QAbstractButton::clicked, this, std::move(onClick));
+    header->addAction(refresh_);
+}
+
+void EarningsPage::setRefreshing(bool refreshing) {
+    refreshing_ = refreshing;
+    refresh_->setEnabled(!refreshing);
+    refresh_->setBusy(refreshing);
+    refresh_->setSymbol(refreshing ? QString() : refreshSymbol);
+}
+
+QCoro::Task<> EarningsPage::refreshBy(Load load) {
+    if (refreshing_) co_return;
+    QPointer<EarningsPage> self(this);
+    setRefreshing(true);
+    co_await load();
+    if (self) self->setRefreshing(false);
+}
+
+void EarningsPage::addNotice(QVBoxLayout* column, const QString& retryTitle, Load retry) {
+    notice_ = new ErrorNotice(QString(), retryTitle, std::move(retry));
+    notice_->setObjectName(QStringLiteral("notice"));
+    notice_->hide();
+    column->addWidget(notice_);
+}
+
+void EarningsPage::showNotice(const std::optional<QString>& message) {
+    if (message) notice_->setMessage(*message);
+    notice_->setVisible(message.has_value());
+}
+
+LinkButton* EarningsPage::makeWebLink(const QString& text, const QString& path, QWidget* parent) {
+    const QString address = EarningsLinks::page(model_.setup().serviceOrigin, path);
+    auto* link = new LinkButton(text, QUrl(address), parent);
+    link->setObjectName(QStringLiteral("webLink"));
+    link->setSymbol(QStringLiteral("arrow.up.right.square"));
+    return link;
+}
+
+void EarningsPage::addContentSlot(QVBoxLayout* column) {
+    auto* holder = new QWidget;
+    slot_ = stack(holder, 0);
+    column->addWidget(holder);
+}
+
+void EarningsPage::replaceContent(QWidget* next) {
+    if (content_) {
+        slot_->removeWidget(content_);
+        content_->hide();
+        content_->deleteLater();
+    }
+    content_ = next;
+    slot_->insertWidget(0, content_);
+}
+
+QVBoxLayout* EarningsPage::stack(QWidget* owner, int spacing) {
+    auto* layout = new QVBoxLayout(owner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+QHBoxLayout* EarningsPage::amountRow(const QString& amount, const std::optional<QString>& usd, const QString& name,
+                                     QWidget* parent) {
+    auto* row = new QHBoxLayout;
+    auto* big = new BrandLabel(amount, 40, Fonts::heavy, Brand::ink, parent);
+    big->setPixelFont(40, Fonts::heavy, -0.8);
+    big->setObjectName(name);
+    row->addWidget(big, 0, Qt::AlignBaseline);
+    if (usd) {
+        auto* dollars = new BrandLabel(*usd, 14, QFont::Normal, Brand::mutedText, parent);
+        dollars->setObjectName(name + QStringLiteral("USD"));
+        row->addWidget(dollars, 0, Qt::AlignBaseline);
+    }
+    return row;
+}
+
+void EarningsPage::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Brand::paper.color());
+}
+
+}  // namespace vt

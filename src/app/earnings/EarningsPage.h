@@ -1,0 +1,105 @@
+#pragma once
+
+#include "text/Instant.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <initializer_list>
+#include <optional>
+
+class QHBoxLayout;
+class QTimer;
+class QVBoxLayout;
+
+namespace vt {
+
+class AppModel;
+class BrandButton;
+class ErrorNotice;
+class LinkButton;
+class PageHeader;
+
+// What the earnings pages have in common: the paper behind them, a Refresh
+// button in the header, the "Couldn't refresh" notice over figures still
+// shown, one content block rebuilt from the model, and bursts of model
+// signals coalesced into one presentation. Pages are built anew on every
+// visit and keep only their view state.
+class EarningsPage : public QWidget {
+    Q_OBJECT
+public:
+    ~EarningsPage() override;
+
+    // Whether the Refresh button shows a load running.
+    bool refreshing() const { return refreshing_; }
+    // The wall clock relative times are measured against (tests fix it).
+    void setNow(std::function<Instant()> now);
+
+    BrandButton* refreshButton() const { return refresh_; }
+    ErrorNotice* notice() const { return notice_; }
+    QWidget* content() const { return content_; }
+    // Runs pending presentation now (normally a zero-time timer).
+    void presentNow();
+
+protected:
+    using ModelChange = void (AppModel::*)();
+    using Load = std::function<QCoro::Task<>()>;
+
+    // The column the earnings pages are laid out in: 860 wide at most.
+    static constexpr int columnWidth = 860;  // the padded column, inset included
+
+    EarningsPage(AppModel& model, const QString& title, QWidget* parent);
+
+    Instant now() const { return now_(); }
+
+    // Recomputes what the page shows from the model.
+    virtual void present() = 0;
+    void schedulePresent();
+    void presentOn(std::initializer_list<ModelChange> changes);
+
+    // Fills the page with a scrolling column and returns the column's layout.
+    QVBoxLayout* addScrollColumn(int spacing);
+    // The Refresh button at the header's trailing edge; a click runs `onClick`.
+    void addRefreshButton(PageHeader* header, const QString& text, std::function<void()> onClick);
+    void setRefreshing(bool refreshing);
+    // Runs `load` for the Refresh button: one at a time, the button busy until it ends.
+    QCoro::Task<> refreshBy(Load load);
+
+    // The notice, hidden until there is something to say; its button runs `retry`.
+    void addNotice(QVBoxLayout* column, const QString& retryTitle, Load retry);
+    void showNotice(const std::optional<QString>& message);
+
+    // A link to the service's web page at `path`, opened in the browser.
+    LinkButton* makeWebLink(const QString& text, const QString& path, QWidget* parent = nullptr);
+
+    // Where the content block goes: a holder of its own in `column`, or a given layout.
+    void addContentSlot(QVBoxLayout* column);
+    void setContentSlot(QVBoxLayout* slot) { slot_ = slot; }
+    // Puts `next` in place of the content shown until now.
+    void replaceContent(QWidget* next);
+
+    // A column layout without margins on `owner`.
+    static QVBoxLayout* stack(QWidget* owner, int spacing);
+    // A row that opens with a balance in large type (named `name`) and, when
+    // given, the same in dollars beside it (named `name` + "USD"); the caller
+    // adds the rest.
+    static QHBoxLayout* amountRow(const QString& amount, const std::optional<QString>& usd, const QString& name,
+                                  QWidget* parent);
+
+    void paintEvent(QPaintEvent* event) override;
+
+    AppModel& model_;
+
+private:
+    std::function<Instant()> now_;
+    QTimer* presentTimer_;
+    bool refreshing_ = false;
+    BrandButton* refresh_ = nullptr;
+    ErrorNotice* notice_ = nullptr;
+    QVBoxLayout* slot_ = nullptr;
+    QWidget* content_ = nullptr;
+};
+
+}  // namespace vt

@@ -1,0 +1,110 @@
+// "Show in Folder": the file manager's ShowItems call over D-Bus, and the
+// folder opened instead when no file manager answers.
+#include "platform/SystemDesktopIntegration.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDeadlineTimer>
+#include <QDesktopServices>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace vt {
+namespace {
+
+bool spinUntil(const std::function<bool()>& done) {
+    QDeadlineTimer limit(10'000);
+    while (!done()) {
+        if (limit.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// Receives the file: addresses the desktop would open.
+class OpenedFolders final : public QObject {
+    Q_OBJECT
+public:
+    OpenedFolders() { QDesktopServices::setUrlHandler("file", this, "open"); }
+    ~OpenedFolders() override { QDesktopServices::unsetUrlHandler("file"); }
+    std::vector<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls.push_back(url); }
+};
+
+// A file manager on the session bus.
+class FakeFileManager final : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+public:
+    QStringList shown;
+public slots:
+    void ShowItems(const QStringList& uris, const QString&) { shown = uris; }
+};
+
+// A private session bus for this test binary when it has none, so that
+// the D-Bus half runs everywhere; stopped at the end.
+class PrivateBus final : public ::testing::Environment {
+public:
+    void SetUp() override {
+        if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) return;
+        if (QStandardPaths::findExecutable("dbus-daemon").isEmpty()) return;
+        daemon_.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+        if (!daemon_.waitForStarted() || !daemon_.waitForReadyRead(5000)) return;
+        const QByteArray address = daemon_.readLine().trimmed();
+        if (!address.isEmpty()) qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+    }
+    void TearDown() override {
+        if (daemon_.state() == QProcess::NotRunning) return;
+        daemon_.terminate();
+        daemon_.waitForFinished();
+    }
+
+private:
+    QProcess daemon_;
+};
+const auto* const privateBus = ::testing::AddGlobalTestEnvironment(new PrivateBus);
+
+const std::vector<std::filesystem::path> items = {"/home/ann/.claude/projects/p/a b.jsonl",
+                                                  "/home/ann/.claude/projects/p/c.jsonl"};
+
+TEST(DesktopIntegrationTest, WithoutAFileManagerTheFolderOpens) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected() && bus.interface()->isServiceRegistered("org.freedesktop.FileManager1"))
+        GTEST_SKIP() << "a real file manager is on this bus";
+    OpenedFolders opened;
+    SystemDesktopIntegration desktop;
+    desktop.showInFolder(items);
+    ASSERT_TRUE(spinUntil([&] { return !opened.urls.empty(); }));
+    EXPECT_EQ(opened.urls.front(), QUrl::fromLocalFile("/home/ann/.claude/projects/p"));
+    desktop.showInFolder({});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(opened.urls.size(), 1u) << "nothing to show opens nothing";
+}
+
+TEST(DesktopIntegrationTest, AFileManagerOnTheBusIsAskedToShowTheItems) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) GTEST_SKIP() << "no session bus (run under dbus-run-session)";
+    FakeFileManager manager;
+    if (!bus.registerService("org.freedesktop.FileManager1")) GTEST_SKIP() << "the name is taken";
+    ASSERT_TRUE(bus.registerObject("/org/freedesktop/FileManager1", &manager, QDBusConnection::ExportAllSlots));
+    OpenedFolders opened;
+    SystemDesktopIntegration desktop;
+    desktop.showInFolder(items);
+    ASSERT_TRUE(spinUntil([&] { return !manager.shown.isEmpty(); }));
+    EXPECT_EQ(manager.shown, QStringList({QUrl::fromLocalFile("/home/ann/.claude/projects/p/a b.jsonl").toString(),
+                                          QUrl::fromLocalFile("/home/ann/.claude/projects/p/c.jsonl").toString()}));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(opened.urls.empty());
+    bus.unregisterObject("/org/freedesktop/FileManager1");
+    bus.unregisterService("org.freedesktop.FileManager1");
+}
+
+}  // namespace
+}  // namespace vt
+
+#include "DesktopIntegrationTest.moc"
