@@ -7,7 +7,10 @@
 #include <QCoroTask>
 
 #include <chrono>
+#include <coroutine>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace vt {
 
@@ -20,6 +23,10 @@ namespace vt {
 // A callback is taken only when it carries the state of the attempt that is
 // waiting: an address from an older attempt, or one forged by another
 // program, never reaches the code exchange.
+//
+// Every attempt gets its result, on the next turn of the event loop, or at
+// once when the session is destroyed first (as cancelled if it was still
+// waiting): a caller is never left suspended.
 class SignInSession final : public QObject {
     Q_OBJECT
 public:
@@ -32,6 +39,7 @@ public:
     static constexpr std::chrono::milliseconds defaultTimeout = std::chrono::minutes(10);
 
     explicit SignInSession(std::chrono::milliseconds timeout = defaultTimeout, QObject* parent = nullptr);
+    ~SignInSession() override;
 
     // Opens authorizeURL in the browser and waits for the callback carrying
     // `state`, for Cancel, or for the time-out.
@@ -42,7 +50,7 @@ public:
     void deliver(const QString& address);
     // Ends the waiting attempt as cancelled.
     void cancel();
-    bool waiting() const { return waiting_; }
+    bool waiting() const { return waiter_ != nullptr; }
 
     // The state query item of a callback address ("" when absent).
     static std::string stateOf(const QString& address);
@@ -54,11 +62,21 @@ signals:
     void waitingChanged(bool waiting);
 
 private:
+    // An attempt's place in its authenticate() frame: the suspended
+    // coroutine (none until it suspends) and the result it resumes with.
+    struct Waiter {
+        std::coroutine_handle<> handle;
+        std::optional<Result> result;
+    };
+    class Ending;
+
     void finish(Result result);
+    void resume(Waiter* waiter);
 
     QTimer timer_;
     std::string state_;
-    bool waiting_ = false;
+    Waiter* waiter_ = nullptr;     // the attempt waiting for its callback
+    std::vector<Waiter*> ended_;   // ended attempts whose resumption is queued
 };
 
 }  // namespace vt

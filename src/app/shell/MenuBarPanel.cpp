@@ -11,6 +11,7 @@
 #include "theme/Brand.h"
 #include "theme/BrandButton.h"
 #include "theme/BrandLabel.h"
+#include "theme/Layouts.h"
 #include "theme/BrandLogo.h"
 #include "theme/Card.h"
 #include "theme/ElidedLabel.h"
@@ -30,6 +31,9 @@
 namespace vt {
 
 namespace {
+using Layouts::column;
+using Layouts::row;
+using Layouts::wrapped;
 
 constexpr BrandColor black{0x000000, 0x000000};
 // How often the "Checked …" line is worked out again while the panel shows.
@@ -41,26 +45,6 @@ QString text(const std::string& utf8) {
 
 Instant wallNow() {
     return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
-}
-
-QHBoxLayout* row(int spacing, QWidget* parent = nullptr) {
-    auto* layout = parent ? new QHBoxLayout(parent) : new QHBoxLayout;
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
-QVBoxLayout* column(int spacing, QWidget* parent) {
-    auto* layout = new QVBoxLayout(parent);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
-BrandLabel* wrapped(const QString& value, qreal px, int weight, const BrandColor& color) {
-    auto* label = new BrandLabel(value, px, weight, color);
-    label->setWordWrap(true);
-    return label;
 }
 
 // A symbol and a text in one colour, the way a label with an icon reads.

@@ -13,6 +13,7 @@
 #include "theme/Brand.h"
 #include "theme/BrandButton.h"
 #include "theme/BrandLabel.h"
+#include "theme/Layouts.h"
 #include "theme/BrandMark.h"
 #include "theme/Chip.h"
 #include "theme/ElidedLabel.h"
@@ -35,31 +36,14 @@
 namespace vt {
 
 namespace {
+using Layouts::column;
+using Layouts::row;
+using Layouts::wrapped;
 
 constexpr BrandColor black{0x000000, 0x000000};
 
 QString text(std::string_view utf8) {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
-
-QHBoxLayout* row(int spacing, QWidget* parent = nullptr) {
-    auto* layout = parent ? new QHBoxLayout(parent) : new QHBoxLayout;
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
-QVBoxLayout* column(int spacing, QWidget* parent = nullptr) {
-    auto* layout = parent ? new QVBoxLayout(parent) : new QVBoxLayout;
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
-BrandLabel* wrapped(const QString& value, qreal px, int weight, const BrandColor& color) {
-    auto* label = new BrandLabel(value, px, weight, color);
-    label->setWordWrap(true);
-    return label;
 }
 
 // A symbol beside a wrapped text, both in one colour.

@@ -85,6 +85,8 @@ TEST_F(SignInSessionTest, OnlyTheWaitingAttemptsOwnCallbackCompletesIt) {
             EXPECT_FALSE(result.has_value()) << c.name;
             EXPECT_TRUE(session.waiting()) << c.name;
             session.cancel();
+            ASSERT_TRUE(spinUntil([&] { return result.has_value(); })) << c.name;
+            EXPECT_EQ(result->outcome, SignInSession::Outcome::cancelled) << c.name;
             continue;
         }
         ASSERT_TRUE(spinUntil([&] { return result.has_value(); })) << c.name;
@@ -133,6 +135,38 @@ TEST_F(SignInSessionTest, EndingsWithoutACallback) {
         EXPECT_FALSE(session.waiting());
         desktop.accept = true;
     }
+}
+
+TEST_F(SignInSessionTest, EveryAttemptEndsEvenWhenTheSessionGoesFirst) {
+    {
+        // Destroyed while the attempt waits: it ends as cancelled.
+        SignInSession session;
+        begin(session);
+        ASSERT_TRUE(session.waiting());
+    }
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->outcome, SignInSession::Outcome::cancelled);
+    {
+        // Ended, then destroyed before the event loop turned: the end arrives.
+        SignInSession session;
+        begin(session);
+        session.deliver("vellumtide://auth/callback?code=c1&state=s-1");
+        EXPECT_FALSE(result.has_value());
+    }
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->outcome, SignInSession::Outcome::callback);
+}
+
+TEST_F(SignInSessionTest, AnEndBeforeTheAttemptSuspendsIsKept) {
+    // A listener that cancels as soon as the attempt starts waiting.
+    SignInSession session;
+    QObject::connect(&session, &SignInSession::waitingChanged, &session, [&session](bool waiting) {
+        if (waiting) session.cancel();
+    });
+    begin(session);
+    ASSERT_TRUE(spinUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(result->outcome, SignInSession::Outcome::cancelled);
+    EXPECT_FALSE(session.waiting());
 }
 
 TEST(SignInSessionOrder, ANewAttemptCancelsTheOldOneAndTakesOnlyItsOwnState) {
