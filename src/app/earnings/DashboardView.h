@@ -4,15 +4,19 @@
 #include "model/ReadySummary.h"
 
 #include <QCoroTask>
+#include <QPointer>
+#include <QString>
 
 namespace vt {
 
 class AppModel;
 class BrandLabel;
+class DashboardSummary;
 
 // The dashboard: balance and progress to the payout threshold, three figure
 // tiles, offers to accept and the latest submissions. Built anew on every
-// visit; its one view state is whether its own Refresh is running.
+// visit; its one view state is whether its own Refresh is running. Model
+// changes update the figures in place.
 class DashboardView : public EarningsPage {
     Q_OBJECT
 public:
@@ -23,20 +27,22 @@ public:
     QCoro::Task<> refresh();
 
     BrandLabel* footerNote() const { return footerNote_; }
+    // The figures, while they are shown.
+    DashboardSummary* summary() const;
 
 private:
     void present() override;
-    QWidget* buildContent();
-    QWidget* buildFirstRun();
-    QWidget* buildBalance();
-    QWidget* buildTiles();
-    QWidget* buildOffers();
-    QWidget* buildRecent();
+    void presentContent();
     QWidget* buildSkeleton();
-    QWidget* buildFailed();
+    QWidget* buildFailed(const QString& message);
 
     ReadySummary shownReady_;
     BrandLabel* footerNote_;
+    // The content block shown now is one of these.
+    QPointer<DashboardSummary> summary_;
+    QPointer<QWidget> skeleton_;
+    QPointer<QWidget> failed_;
+    QString failedMessage_;
 };
 
 }  // namespace vt

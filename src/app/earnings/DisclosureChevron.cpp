@@ -12,6 +12,12 @@ DisclosureChevron::DisclosureChevron(bool open, QWidget* parent) : QWidget(paren
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
+void DisclosureChevron::setOpen(bool open) {
+    if (open == open_) return;
+    open_ = open;
+    update();
+}
+
 void DisclosureChevron::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

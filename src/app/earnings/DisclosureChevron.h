@@ -11,6 +11,7 @@ class DisclosureChevron : public QWidget {
 public:
     explicit DisclosureChevron(bool open, QWidget* parent = nullptr);
     bool isOpen() const { return open_; }
+    void setOpen(bool open);
     QSize sizeHint() const override { return {14, 14}; }
 
 protected:

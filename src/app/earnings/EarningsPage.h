@@ -43,6 +43,14 @@ public:
     // Runs pending presentation now (normally a zero-time timer).
     void presentNow();
 
+    // A column layout without margins on `owner`.
+    static QVBoxLayout* stack(QWidget* owner, int spacing);
+    // A row that opens with a balance in large type (named `name`) and, when
+    // given, the same in dollars beside it (named `name` + "USD"); the caller
+    // adds the rest.
+    static QHBoxLayout* amountRow(const QString& amount, const std::optional<QString>& usd, const QString& name,
+                                  QWidget* parent);
+
 protected:
     using ModelChange = void (AppModel::*)();
     using Load = std::function<QCoro::Task<>()>;
@@ -79,14 +87,6 @@ protected:
     void setContentSlot(QVBoxLayout* slot) { slot_ = slot; }
     // Puts `next` in place of the content shown until now.
     void replaceContent(QWidget* next);
-
-    // A column layout without margins on `owner`.
-    static QVBoxLayout* stack(QWidget* owner, int spacing);
-    // A row that opens with a balance in large type (named `name`) and, when
-    // given, the same in dollars beside it (named `name` + "USD"); the caller
-    // adds the rest.
-    static QHBoxLayout* amountRow(const QString& amount, const std::optional<QString>& usd, const QString& name,
-                                  QWidget* parent);
 
     void paintEvent(QPaintEvent* event) override;
 

@@ -20,45 +20,74 @@ namespace vt {
 
 namespace T = DashboardStrings;
 
-OfferRow::OfferRow(AppModel& model, const Summary::Offer& offer, QWidget* parent) : QWidget(parent) {
-    const auto face = DashboardPresenter::offer(offer, model.display(), model.accepting());
+namespace {
+
+PlatformTile* tileFor(const std::string& key, QWidget* parent) {
+    const QString source = QString::fromStdString(key);
+    return new PlatformTile(source, Platform::symbolFor(source), 32, parent);
+}
+
+}  // namespace
+
+OfferRow::OfferRow(AppModel& model, const Summary::Offer& offer, QWidget* parent)
+    : QWidget(parent), model_(model), offer_(offer) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(14, 11, 14, 11);
     layout->setSpacing(12);
-    const QString source = QString::fromStdString(offer.source);
-    layout->addWidget(new PlatformTile(source, Platform::symbolFor(source), 32, this), 0, Qt::AlignVCenter);
+    tile_ = tileFor(offer.source, this);
+    layout->addWidget(tile_, 0, Qt::AlignVCenter);
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* title = new ElidedLabel(QString::fromStdString(offer.title), 14, Fonts::medium, Brand::ink, this);
-    title->setElideMode(Qt::ElideRight);
-    texts->addWidget(title);
-    if (face.deadline) {
-        auto* deadline = new BrandLabel(*face.deadline, 12, QFont::Normal, Brand::mutedText, this);
-        deadline->setObjectName(QStringLiteral("deadline"));
-        texts->addWidget(deadline);
-    }
+    title_ = new ElidedLabel(QString(), 14, Fonts::medium, Brand::ink, this);
+    title_->setElideMode(Qt::ElideRight);
+    texts->addWidget(title_);
+    deadline_ = new BrandLabel(QString(), 12, QFont::Normal, Brand::mutedText, this);
+    deadline_->setObjectName(QStringLiteral("deadline"));
+    texts->addWidget(deadline_);
     layout->addLayout(texts, 1);
 
-    auto* amount = new BrandLabel(face.amount, 15, Fonts::bold, Brand::ink, this);
-    amount->setObjectName(QStringLiteral("amount"));
-    layout->addWidget(amount, 0, Qt::AlignVCenter);
+    amount_ = new BrandLabel(QString(), 15, Fonts::bold, Brand::ink, this);
+    amount_->setObjectName(QStringLiteral("amount"));
+    layout->addWidget(amount_, 0, Qt::AlignVCenter);
+
+    onHold_ = new Badge(T::onHold, QStringLiteral("pause.circle"), Brand::mutedText, Brand::muted, this);
+    onHold_->setToolTip(T::onHoldHelp);
+    onHold_->setObjectName(QStringLiteral("onHold"));
+    layout->addWidget(onHold_, 0, Qt::AlignVCenter);
+    accept_ = new BrandButton(T::acceptOffer, BrandButton::Kind::Primary, this);
+    accept_->setObjectName(QStringLiteral("accept"));
+    // The offer as it reads when clicked: a newer version may have come in.
+    connect(accept_, &QAbstractButton::clicked, this, [this] { launch(model_.accept(offer_)); });
+    layout->addWidget(accept_, 0, Qt::AlignVCenter);
+    present(offer);
+}
+
+void OfferRow::present(const Summary::Offer& offer) {
+    offer_ = offer;
+    const auto face = DashboardPresenter::offer(offer, model_.display(), model_.accepting());
+    if (tile_->source() != QString::fromStdString(offer.source)) {
+        PlatformTile* next = tileFor(offer.source, this);
+        delete layout()->replaceWidget(tile_, next);
+        delete tile_;
+        tile_ = next;
+    }
+    title_->setText(QString::fromStdString(offer.title));
+    deadline_->setText(face.deadline.value_or(QString()));
+    deadline_->setVisible(face.deadline.has_value());
+    amount_->setText(face.amount);
 
     using C = DashboardPresenter::Offer::Control;
-    if (face.control == C::onHold) {
-        auto* badge = new Badge(T::onHold, QStringLiteral("pause.circle"), Brand::mutedText, Brand::muted, this);
-        badge->setToolTip(T::onHoldHelp);
-        badge->setObjectName(QStringLiteral("onHold"));
-        layout->addWidget(badge, 0, Qt::AlignVCenter);
-        return;
-    }
+    const bool onHold = face.control == C::onHold;
     const bool busy = face.control == C::accepting;
-    accept_ = new BrandButton(busy ? T::accepting : T::acceptOffer, BrandButton::Kind::Primary, this);
-    accept_->setObjectName(QStringLiteral("accept"));
+    onHold_->setVisible(onHold);
+    accept_->setVisible(!onHold);
+    accept_->setText(busy ? T::accepting : T::acceptOffer);
     accept_->setEnabled(!busy);
-    AppModel* target = &model;
-    connect(accept_, &QAbstractButton::clicked, this, [target, offer] { launch(target->accept(offer)); });
-    layout->addWidget(accept_, 0, Qt::AlignVCenter);
+}
+
+BrandButton* OfferRow::acceptButton() const {
+    return accept_->isHidden() ? nullptr : accept_;
 }
 
 }  // namespace vt

@@ -22,11 +22,10 @@ constexpr int shadowRoom = 4;  // below the card, for the shadow while lifted
 
 StatTile::StatTile(const QString& title, const QString& value, const QString& note, const QString& symbol,
                    bool emphasised, std::function<void()> action, QWidget* parent)
-    : QAbstractButton(parent), emphasised_(emphasised) {
+    : QAbstractButton(parent), title_(title), emphasised_(emphasised) {
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover, true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setAccessibleName(title + QStringLiteral(", ") + value + QStringLiteral(", ") + note);
 
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(padding, padding, padding, padding + shadowRoom);
@@ -44,6 +43,7 @@ StatTile::StatTile(const QString& title, const QString& value, const QString& no
     note_->setObjectName(QStringLiteral("note"));
     layout_->addWidget(note_);
     for (QWidget* child : findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFigures(value, note, emphasised);
 
     if (action) connect(this, &QAbstractButton::clicked, this, [action] { action(); });
 }
@@ -54,6 +54,15 @@ QString StatTile::value() const {
 
 QString StatTile::note() const {
     return note_->text();
+}
+
+void StatTile::setFigures(const QString& value, const QString& note, bool emphasised) {
+    value_->setText(value);
+    note_->setText(note);
+    setAccessibleName(title_ + QStringLiteral(", ") + value + QStringLiteral(", ") + note);
+    if (emphasised == emphasised_) return;
+    emphasised_ = emphasised;
+    update();
 }
 
 void StatTile::setHovering(bool hovering) {

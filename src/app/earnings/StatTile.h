@@ -25,6 +25,8 @@ public:
     int lift() const { return hovering_ ? 1 : 0; }
     QString value() const;
     QString note() const;
+    // New figures for the same tile; hover and focus stay as they are.
+    void setFigures(const QString& value, const QString& note, bool emphasised);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -34,6 +36,7 @@ protected:
 private:
     void setHovering(bool hovering);
 
+    QString title_;
     bool emphasised_;
     bool hovering_ = false;
     BrandLabel* value_;

@@ -4,17 +4,16 @@
 
 namespace vt {
 
-namespace {
-
-SubmissionBadgeFace faceOf(const std::string& status, const std::optional<std::string>& quoteStatus) {
-    return SubmissionStatus::badge(status, quoteStatus);
-}
-
-}  // namespace
-
 SubmissionBadge::SubmissionBadge(const std::string& status, const std::optional<std::string>& quoteStatus,
                                  QWidget* parent)
-    : Badge(faceOf(status, quoteStatus).label, QString(), faceOf(status, quoteStatus).tone.foreground,
-            faceOf(status, quoteStatus).tone.background, parent) {}
+    : Badge(QString(), QString(), Brand::mutedText, Brand::muted, parent) {
+    setStatus(status, quoteStatus);
+}
+
+void SubmissionBadge::setStatus(const std::string& status, const std::optional<std::string>& quoteStatus) {
+    const SubmissionBadgeFace face = SubmissionStatus::badge(status, quoteStatus);
+    setText(face.label);
+    setColors(face.tone.foreground, face.tone.background);
+}
 
 }  // namespace vt

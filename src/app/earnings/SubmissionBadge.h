@@ -13,6 +13,7 @@ class SubmissionBadge : public Badge {
 public:
     SubmissionBadge(const std::string& status, const std::optional<std::string>& quoteStatus,
                     QWidget* parent = nullptr);
+    void setStatus(const std::string& status, const std::optional<std::string>& quoteStatus);
 };
 
 }  // namespace vt

@@ -18,14 +18,17 @@ namespace vt {
 
 namespace T = SubmissionsStrings;
 
-SubmissionDetail::SubmissionDetail(AppModel& model, const Submission& row, QWidget* parent) : QWidget(parent) {
-    const auto detail = SubmissionPresenter::detail(row, model.display());
+SubmissionDetail::SubmissionDetail(AppModel& model, const Submission& row, QWidget* parent)
+    : QWidget(parent), model_(model) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(56, 2, 56, 14);
     layout->setSpacing(8);
-    layout->addWidget(new LabeledLine(T::statusLabel, detail.status, this));
-    if (detail.sent) layout->addWidget(new LabeledLine(T::sentLabel, *detail.sent, this));
-    layout->addWidget(new LabeledLine(T::offerLabel, detail.offer, this));
+    status_ = new LabeledLine(T::statusLabel, QString(), this);
+    layout->addWidget(status_);
+    sent_ = new LabeledLine(T::sentLabel, QString(), this);
+    layout->addWidget(sent_);
+    offer_ = new LabeledLine(T::offerLabel, QString(), this);
+    layout->addWidget(offer_);
 
     auto* actions = new QHBoxLayout;
     actions->setContentsMargins(0, 4, 0, 0);
@@ -46,6 +49,15 @@ SubmissionDetail::SubmissionDetail(AppModel& model, const Submission& row, QWidg
     actions->addWidget(link_);
     actions->addStretch(1);
     layout->addLayout(actions);
+    present(row);
+}
+
+void SubmissionDetail::present(const Submission& row) {
+    const auto detail = SubmissionPresenter::detail(row, model_.display());
+    status_->setValue(detail.status);
+    sent_->setValue(detail.sent.value_or(QString()));
+    sent_->setVisible(detail.sent.has_value());
+    offer_->setValue(detail.offer);
 }
 
 void SubmissionDetail::paintEvent(QPaintEvent*) {

@@ -8,6 +8,7 @@ namespace vt {
 
 class AppModel;
 class BrandButton;
+class LabeledLine;
 class LinkButton;
 
 // The pane under an open submission line: status, when it was sent, the
@@ -17,6 +18,8 @@ class SubmissionDetail : public QWidget {
     Q_OBJECT
 public:
     SubmissionDetail(AppModel& model, const Submission& row, QWidget* parent = nullptr);
+    // Shows a newer version of the same submission in place.
+    void present(const Submission& row);
     BrandButton* copyButton() const { return copy_; }
     LinkButton* webLink() const { return link_; }
 
@@ -24,6 +27,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    AppModel& model_;
+    LabeledLine* status_;
+    LabeledLine* sent_;
+    LabeledLine* offer_;
     BrandButton* copy_;
     LinkButton* link_;
 };

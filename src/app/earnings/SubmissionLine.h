@@ -6,9 +6,15 @@
 
 #include <QWidget>
 
+class QHBoxLayout;
+
 namespace vt {
 
 class BrandLabel;
+class DisclosureChevron;
+class ElidedLabel;
+class PlatformTile;
+class SubmissionBadge;
 
 // One submission on one line: platform tile, title, where it came from and
 // when, the offer, the status badge and, in the Submissions list, the
@@ -18,12 +24,21 @@ class SubmissionLine : public QWidget {
 public:
     SubmissionLine(const Submission& row, const DisplayCurrency& display, Instant now, bool showChevron,
                    bool expanded, QWidget* parent = nullptr);
+    // Shows `row` (the same submission, or a newer version of it) in place.
+    void present(const Submission& row, const DisplayCurrency& display, Instant now, bool expanded);
+
     BrandLabel* metaLabel() const { return meta_; }
+    // The offer; hidden when the submission has none.
     BrandLabel* amountLabel() const { return amount_; }
 
 private:
-    BrandLabel* meta_ = nullptr;
-    BrandLabel* amount_ = nullptr;
+    QHBoxLayout* layout_;
+    PlatformTile* tile_;
+    ElidedLabel* title_;
+    BrandLabel* meta_;
+    BrandLabel* amount_;
+    SubmissionBadge* badge_;
+    DisclosureChevron* chevron_ = nullptr;
 };
 
 }  // namespace vt

@@ -42,6 +42,7 @@ struct EmptyState {
     QString button;
     bool primary = false;
     Action action = Action::showAll;
+    friend bool operator==(const EmptyState&, const EmptyState&) = default;
 };
 EmptyState emptyState(bool nothingLoaded, const std::optional<QString>& error, const QString& search,
                       SubmissionGroup group);

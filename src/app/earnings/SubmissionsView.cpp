@@ -1,8 +1,7 @@
 #include "earnings/SubmissionsView.h"
 
 #include "earnings/ListFrame.h"
-#include "earnings/SubmissionDetail.h"
-#include "earnings/SubmissionLine.h"
+#include "earnings/SubmissionEntry.h"
 #include "earnings/SubmissionsPresenter.h"
 #include "earnings/SubmissionsStrings.h"
 #include "model/AppModel.h"
@@ -13,7 +12,6 @@
 #include "theme/Chip.h"
 #include "theme/EmptyState.h"
 #include "theme/Fonts.h"
-#include "theme/HoverRow.h"
 #include "theme/PageHeader.h"
 #include "theme/PlaceholderRows.h"
 
@@ -125,61 +123,81 @@ void SubmissionsView::present() {
     }
     chipRow_->setEnabled(!nothingLoaded);
 
-    replaceContent(buildContent());
+    presentContent();
 }
 
-QWidget* SubmissionsView::buildContent() {
+void SubmissionsView::presentContent() {
     const auto& all = model_.submissions();
     const auto rows = P::filtered(all, group_, search_);
     switch (P::content(all.empty(), model_.dashboardLoading(), rows.empty())) {
-        case P::Content::skeleton: return new PlaceholderRows(5);
-        case P::Content::list: return buildList(rows);
-        case P::Content::empty: return buildEmpty();
+        case P::Content::skeleton:
+            if (!skeleton_ || content() != skeleton_) {
+                skeleton_ = new PlaceholderRows(5);
+                replaceContent(skeleton_);
+            }
+            return;
+        case P::Content::list:
+            // Kept across updates: focus and hover on its rows survive them.
+            if (!list_ || content() != list_) {
+                list_ = new ListFrame;
+                list_->setObjectName(QStringLiteral("list"));
+                loadMoreRow_ = nullptr;
+                loadMore_ = nullptr;
+                replaceContent(list_);
+            }
+            presentList(rows);
+            return;
+        case P::Content::empty: {
+            const auto state = P::emptyState(all.empty(), model_.dashboardError(), search_, group_);
+            if (!empty_ || content() != empty_ || emptyShown_ != state) {
+                emptyShown_ = state;
+                empty_ = buildEmpty(state);
+                replaceContent(empty_);
+            }
+            return;
+        }
     }
-    return new QWidget;
 }
 
-QWidget* SubmissionsView::buildList(const std::vector<Submission>& rows) {
-    auto* list = new ListFrame;
-    list->setObjectName(QStringLiteral("list"));
+void SubmissionsView::presentList(const std::vector<Submission>& rows) {
     const Instant shownAt = now();
-    for (const auto& row : rows) {
-        const bool open = expanded_ == row.id;
-        auto* entry = new QWidget(list);
-        auto* column = new QVBoxLayout(entry);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(0);
-        auto* hover = new HoverRow(entry);
-        hover->setObjectName(QString::fromStdString("row:" + row.id));
-        hover->setSelected(open);
-        hover->setAccessibleDescription(open ? T::hidesDetails : T::showsDetails);
-        hover->contentLayout()->addWidget(new SubmissionLine(row, model_.display(), shownAt, true, open, hover));
-        const std::string id = row.id;
-        connect(hover, &HoverRow::clicked, this, [this, id] { toggle(id); });
-        column->addWidget(hover);
-        if (open) column->addWidget(new SubmissionDetail(model_, row, entry));
-        list->addRow(entry);
-    }
+    auto entries = list_->keyedRows<SubmissionEntry>(
+        rows, [](const Submission& row) { return row.id; },
+        [&](const Submission& row) {
+            auto* entry = new SubmissionEntry(model_, row, shownAt, expanded_ == row.id, list_);
+            const std::string id = row.id;
+            connect(entry, &SubmissionEntry::toggled, this, [this, id] { toggle(id); });
+            return entry;
+        },
+        [&](SubmissionEntry* entry, const Submission& row) { entry->present(row, shownAt, expanded_ == row.id); });
     if (P::showsLoadMore(model_.submissionsHasMore(), group_, search_)) {
-        auto* holder = new QWidget(list);
-        auto* centre = new QHBoxLayout(holder);
-        centre->setContentsMargins(12, 12, 12, 12);
+        if (!loadMoreRow_) loadMoreRow_ = buildLoadMore();
         const bool loading = model_.loadingMoreSubmissions();
-        auto* button = new BrandButton(loading ? T::loading : T::loadMore, BrandButton::Kind::Secondary, holder);
-        button->setObjectName(QStringLiteral("loadMore"));
-        button->setBusy(loading);
-        button->setEnabled(!loading);
-        connect(button, &QAbstractButton::clicked, this, [this] { launch(loadMore()); });
-        centre->addStretch(1);
-        centre->addWidget(button);
-        centre->addStretch(1);
-        list->addRow(holder);
+        loadMore_->setText(loading ? T::loading : T::loadMore);
+        loadMore_->setBusy(loading);
+        loadMore_->setEnabled(!loading);
+        // Its key is no submission's (rows are told apart by type too).
+        entries.emplace_back(std::string(), loadMoreRow_);
+    } else {
+        loadMoreRow_ = nullptr;  // the list deletes it
     }
-    return list;
+    list_->setRows(entries);
 }
 
-QWidget* SubmissionsView::buildEmpty() {
-    const auto state = P::emptyState(model_.submissions().empty(), model_.dashboardError(), search_, group_);
+QWidget* SubmissionsView::buildLoadMore() {
+    auto* holder = new QWidget(list_);
+    auto* centre = new QHBoxLayout(holder);
+    centre->setContentsMargins(12, 12, 12, 12);
+    loadMore_ = new BrandButton(T::loadMore, BrandButton::Kind::Secondary, holder);
+    loadMore_->setObjectName(QStringLiteral("loadMore"));
+    connect(loadMore_, &QAbstractButton::clicked, this, [this] { launch(loadMore()); });
+    centre->addStretch(1);
+    centre->addWidget(loadMore_);
+    centre->addStretch(1);
+    return holder;
+}
+
+QWidget* SubmissionsView::buildEmpty(const P::EmptyState& state) {
     auto* button =
         new BrandButton(state.button, state.primary ? BrandButton::Kind::Primary : BrandButton::Kind::Secondary);
     button->setObjectName(QStringLiteral("emptyAction"));

@@ -2,8 +2,10 @@
 
 #include "earnings/EarningsPage.h"
 #include "earnings/SubmissionGroup.h"
+#include "earnings/SubmissionsPresenter.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QString>
 
 #include <optional>
@@ -16,12 +18,15 @@ class QScrollArea;
 namespace vt {
 
 class AppModel;
+class BrandButton;
 class Chip;
+class ListFrame;
 class PageHeader;
 
 // The Submissions page: everything sent, narrowed by status chips and a
 // search, one row open at a time, more pages on request. Built anew on every
-// visit; keeps only its view state and reads the rest from the model.
+// visit; keeps only its view state and reads the rest from the model. Model
+// changes update the rows in place, keyed by submission.
 class SubmissionsView : public EarningsPage {
     Q_OBJECT
 public:
@@ -47,9 +52,10 @@ public:
 
 private:
     void present() override;
-    QWidget* buildContent();
-    QWidget* buildList(const std::vector<Submission>& rows);
-    QWidget* buildEmpty();
+    void presentContent();
+    void presentList(const std::vector<Submission>& rows);
+    QWidget* buildLoadMore();
+    QWidget* buildEmpty(const SubmissionsPresenter::EmptyState& state);
 
     SubmissionGroup group_ = SubmissionGroup::all;
     QString search_;
@@ -60,6 +66,14 @@ private:
     QWidget* chipRow_;
     std::vector<Chip*> chips_;
     QScrollArea* scroll_;
+    // The content block shown now is one of these.
+    QPointer<QWidget> skeleton_;
+    QPointer<ListFrame> list_;
+    QPointer<QWidget> empty_;
+    std::optional<SubmissionsPresenter::EmptyState> emptyShown_;
+    // The row under the list that loads a further page, while it is shown.
+    QWidget* loadMoreRow_ = nullptr;
+    BrandButton* loadMore_ = nullptr;
 };
 
 }  // namespace vt

@@ -6,17 +6,22 @@
 #include "app/support/RecordingDesktop.h"
 #include "app/support/ReplyGate.h"
 
+#include "earnings/DashboardSummary.h"
 #include "earnings/DashboardView.h"
+#include "earnings/ListFrame.h"
 #include "earnings/OfferRow.h"
 #include "earnings/PayoutSettingsCard.h"
 #include "earnings/PayoutsView.h"
 #include "earnings/SubmissionDetail.h"
+#include "earnings/SubmissionEntry.h"
+#include "earnings/SubmissionLine.h"
 #include "earnings/StatTile.h"
 #include "earnings/SubmissionsView.h"
 #include "theme/BrandButton.h"
 #include "theme/BrandLabel.h"
 #include "theme/Chip.h"
 #include "theme/EmptyState.h"
+#include "theme/HoverRow.h"
 #include "theme/ErrorNotice.h"
 #include "theme/LinkButton.h"
 
@@ -27,9 +32,11 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -383,6 +390,223 @@ TEST_F(EarningsPages, SubmissionsLoadFailureOffersTryAgain) {
     EXPECT_EQ(empty->messageLabel()->text().toStdString(), "Busy.");
     named<BrandButton>(view, QStringLiteral("emptyAction"))->click();
     ASSERT_TRUE(ModelHarness::waitUntil([this] { return !model().submissions().empty(); }));
+}
+
+// ---- rows updated in place ---------------------------------------------------------
+
+// Model changes that used to rebuild every row of the earnings pages.
+struct ModelChange {
+    const char* name;
+    std::function<void(AppModel&)> apply;
+};
+
+void showActive(QWidget& page) {
+    page.resize(900, 1000);
+    page.show();
+    QApplication::setActiveWindow(&page);
+    ModelHarness::settle();
+}
+
+void pointAt(QWidget* widget) {
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(widget, &enter);
+}
+
+// The keys of a list's rows, top to bottom.
+std::vector<std::string> shownKeys(const ListFrame& list, const std::vector<std::string>& candidates) {
+    std::vector<std::pair<int, std::string>> at;
+    for (const auto& key : candidates) {
+        if (QWidget* row = list.row(key)) at.emplace_back(list.contentLayout()->indexOf(row), key);
+    }
+    std::sort(at.begin(), at.end());
+    std::vector<std::string> keys;
+    for (const auto& [index, key] : at) keys.push_back(key);
+    return keys;
+}
+
+const DisplayCurrency kEuro{"EUR", 0.9, "de_DE"};
+
+TEST_F(EarningsPages, DashboardKeepsFocusAndHoverAcrossModelChanges) {
+    ModelHarness::run(model().loadDashboard());
+    const std::vector<ModelChange> changes = {
+        {"currency", [](AppModel& m) { m.setLocalCurrency(kEuro); }},
+        {"scan", [](AppModel& m) {
+             m.setScanning(true);
+             m.setRows(test::seed::rowsInEveryState());
+             m.setScanning(false);
+         }},
+        {"further page", [](AppModel& m) {
+             auto rows = m.submissions();
+             Submission more = rows.front();
+             more.id = "s_9";
+             rows.push_back(more);
+             m.setSubmissions(rows);
+         }},
+        {"acceptance", [](AppModel& m) {
+             m.setAccepting({"t_1"});
+             m.setAccepting({});
+             Summary after = *m.summary();
+             after.offers.erase(after.offers.begin());
+             after.balance_cents += 500;
+             m.setSummary(after);
+         }},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.name);
+        ModelHarness::run(model().loadDashboard());
+        model().setLocalCurrency(std::nullopt);
+        DashboardView view(model());
+        showActive(view);
+        DashboardSummary* summary = view.summary();
+        ASSERT_NE(summary, nullptr);
+        auto* offer = static_cast<OfferRow*>(summary->offerList()->row("t_2"));
+        ASSERT_NE(offer, nullptr);
+        BrandButton* accept = offer->acceptButton();
+        accept->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(accept->hasFocus());
+        StatTile* tile = summary->tiles()[1];
+        pointAt(tile);
+        ASSERT_EQ(tile->lift(), 1);
+        QWidget* recent = summary->recentList()->row("s_1");
+        ASSERT_NE(recent, nullptr);
+
+        change.apply(model());
+        view.presentNow();
+        ModelHarness::settle();
+
+        EXPECT_EQ(view.summary(), summary);
+        EXPECT_EQ(summary->offerList()->row("t_2"), offer);
+        EXPECT_EQ(offer->acceptButton(), accept);
+        EXPECT_EQ(QApplication::focusWidget(), accept);
+        EXPECT_EQ(summary->tiles()[1], tile);
+        EXPECT_TRUE(tile->hovering());
+        EXPECT_EQ(tile->lift(), 1);
+        EXPECT_EQ(summary->recentList()->row("s_1"), recent);
+    }
+}
+
+TEST_F(EarningsPages, DashboardRowsFollowTheModelInOrder) {
+    ModelHarness::run(model().loadDashboard());
+    DashboardView view(model());
+    showActive(view);
+    ListFrame* offers = view.summary()->offerList();
+    QWidget* second = offers->row("t_2");
+    const std::vector<std::string> keys = {"t_1", "t_2", "t_3"};
+    ASSERT_EQ(shownKeys(*offers, keys), (std::vector<std::string>{"t_1", "t_2"}));
+
+    Summary next = *model().summary();
+    Summary::Offer added = next.offers.front();
+    added.trajectory_id = "t_3";
+    added.title = "New work";
+    next.offers = {added, next.offers[1]};
+    next.offers[1].payout_cents = 900;
+    model().setSummary(next);
+    view.presentNow();
+    ModelHarness::settle();
+    EXPECT_EQ(shownKeys(*offers, keys), (std::vector<std::string>{"t_3", "t_2"}));
+    EXPECT_EQ(offers->row("t_2"), second);
+    EXPECT_EQ(offers->row("t_1"), nullptr);
+    EXPECT_EQ(second->findChild<BrandLabel*>(QStringLiteral("amount"))->text().toStdString(), "$9.00");
+    EXPECT_EQ(all<OfferRow>(view).size(), 2u) << "the accepted offer's row is gone";
+    EXPECT_EQ(all<BrandButton>(view, QStringLiteral("accept")).size(), 2u);
+
+    next.offers.clear();
+    model().setSummary(next);
+    view.presentNow();
+    ModelHarness::settle();
+    EXPECT_EQ(offers->rowCount(), 0);
+    EXPECT_NE(named<QWidget>(view, QStringLiteral("noOffers")), nullptr);
+    EXPECT_EQ(named<QWidget>(view, QStringLiteral("offerCount")), nullptr);
+}
+
+TEST_F(EarningsPages, SubmissionsKeepFocusAndHoverAcrossModelChanges) {
+    const std::vector<ModelChange> changes = {
+        {"currency", [](AppModel& m) { m.setLocalCurrency(kEuro); }},
+        {"further page", [](AppModel& m) {
+             auto rows = m.submissions();
+             Submission more = rows.front();
+             more.id = "s_9";
+             rows.push_back(more);
+             m.setSubmissionsHasMore(false);
+             m.setSubmissions(rows);
+         }},
+        {"status change", [](AppModel& m) {
+             auto rows = m.submissions();
+             rows[1].status = "paid";
+             m.setSubmissions(rows);
+         }},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.name);
+        ModelHarness::run(model().loadDashboard());
+        model().setLocalCurrency(std::nullopt);
+        SubmissionsView view(model());
+        view.toggle("s_2");
+        showActive(view);
+        auto* list = view.findChild<ListFrame*>(QStringLiteral("list"));
+        ASSERT_NE(list, nullptr);
+        auto* open = dynamic_cast<SubmissionEntry*>(list->row("s_2"));
+        auto* other = dynamic_cast<SubmissionEntry*>(list->row("s_1"));
+        ASSERT_TRUE(open && other && open->detail());
+        BrandButton* copy = open->detail()->copyButton();
+        copy->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(copy->hasFocus());
+        pointAt(other->hoverRow());
+        ASSERT_TRUE(other->hoverRow()->hovering());
+
+        change.apply(model());
+        view.presentNow();
+        ModelHarness::settle();
+
+        EXPECT_EQ(view.findChild<ListFrame*>(QStringLiteral("list")), list);
+        EXPECT_EQ(list->row("s_2"), open);
+        EXPECT_EQ(list->row("s_1"), other);
+        EXPECT_EQ(open->detail()->copyButton(), copy);
+        EXPECT_EQ(QApplication::focusWidget(), copy);
+        EXPECT_TRUE(other->hoverRow()->hovering());
+        EXPECT_EQ(shownKeys(*list, {"s_1", "s_2", "s_9"}).front(), "s_1") << "model order kept";
+    }
+}
+
+TEST_F(EarningsPages, SubmissionRowsShowTheirNewContents) {
+    ModelHarness::run(model().loadDashboard());
+    SubmissionsView view(model());
+    showActive(view);
+    auto* list = view.findChild<ListFrame*>(QStringLiteral("list"));
+    auto* entry = dynamic_cast<SubmissionEntry*>(list->row("s_1"));
+    ASSERT_NE(entry, nullptr);
+    ASSERT_FALSE(entry->line()->amountLabel()->isHidden());
+    const QString dollars = entry->line()->amountLabel()->text();
+
+    model().setLocalCurrency(kEuro);
+    view.presentNow();
+    EXPECT_NE(entry->line()->amountLabel()->text(), dollars);
+    EXPECT_TRUE(entry->line()->amountLabel()->text().contains(QStringLiteral("€")));
+
+    // Opening and closing a row adds and removes only its details.
+    view.toggle("s_1");
+    view.presentNow();
+    ASSERT_NE(entry->detail(), nullptr);
+    EXPECT_TRUE(entry->hoverRow()->selected());
+    view.toggle("s_1");
+    view.presentNow();
+    ModelHarness::settle();
+    EXPECT_EQ(entry->detail(), nullptr);
+    EXPECT_EQ(all<SubmissionDetail>(view).size(), 0u);
+    EXPECT_EQ(list->row("s_1"), entry);
+
+    // A narrowing search removes rows; clearing it brings new ones in model order.
+    view.setSearch(QStringLiteral("Trip"));
+    view.presentNow();
+    ModelHarness::settle();
+    EXPECT_EQ(list->row("s_1"), nullptr);
+    QWidget* trip = list->row("s_2");
+    view.setSearch(QString());
+    view.presentNow();
+    ModelHarness::settle();
+    EXPECT_EQ(list->row("s_2"), trip);
+    EXPECT_EQ(shownKeys(*list, {"s_1", "s_2"}), (std::vector<std::string>{"s_1", "s_2"}));
+    EXPECT_EQ(all<SubmissionEntry>(view).size(), 2u);
 }
 
 // ---- payouts ---------------------------------------------------------------------
