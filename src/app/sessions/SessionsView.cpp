@@ -492,7 +492,8 @@ void SessionsView::presentChrome() {
     refresh_->setBusy(scanning);
     refresh_->setEnabled(!scanning);
     scanSpinner_->setVisible(scanning);
-    table_->setAlternatingRowColors(!shown.empty());
+    // Setting it repaints the whole table, even to the same value.
+    if (table_->alternatingRowColors() == shown.empty()) table_->setAlternatingRowColors(!shown.empty());
     presentChips();
     presentOverlay();
     presentFooter();
