@@ -24,6 +24,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPaintEvent>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
@@ -136,6 +137,48 @@ TEST(SessionsTable, TenThousandProgressReportsRepaintOneCellEachAndNeverReset) {
     EXPECT_EQ(progressCells, 10'000);
     EXPECT_EQ(otherRepaints, 1'000);  // one per file the scan read
     EXPECT_DOUBLE_EQ(table->row(table->displayRowOf(0)).state.progress, 1.0);
+}
+
+// Adds up what a widget repaints.
+class PaintedRegion : public QObject {
+public:
+    QRegion region;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) region += static_cast<QPaintEvent*>(event)->region();
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+TEST(SessionsTable, ARowChangingStateRepaintsThatRowOnly) {
+    ModelHarness h;
+    std::vector<SessionRow> rows;
+    for (int i = 0; i < 200; ++i) rows.push_back(rowAt("s" + std::to_string(i)));
+    h->setRows(rows);
+    auto view = makeView(h.model());
+    QApplication::processEvents();
+    const int shown = view->tableModel()->displayRowOf(5);
+    const QRect row = view->table()->visualRect(view->tableModel()->index(shown, 0))
+                          .united(view->table()->visualRect(
+                              view->tableModel()->index(shown, SessionsTableModel::columnTotal - 1)));
+    ASSERT_TRUE(view->table()->viewport()->rect().contains(row));
+
+    PaintedRegion painted;
+    view->table()->viewport()->installEventFilter(&painted);
+    // A new state also refreshes the page around the table (header, send
+    // button, chips): none of that may repaint the rows.
+    for (const State& state : {State::uploading(0), State::uploading(0.5), State::sent(std::nullopt)}) {
+        SessionRow r = h->rows()[5];
+        r.state = state;
+        h->setRow(5, r);
+        view->presentNow();
+        QApplication::processEvents();
+    }
+    EXPECT_FALSE(painted.region.isEmpty());
+    // The view rounds a changed range out by a pixel.
+    EXPECT_TRUE(row.adjusted(0, -1, 0, 1).contains(painted.region.boundingRect()))
+        << "repainted " << painted.region.boundingRect().height() << " px high, a row is " << row.height();
 }
 
 TEST(SessionsSelection, OnlyTheUserWritesItFilteringSearchingAndScansDoNot) {
