@@ -3,9 +3,12 @@
 #include "model/AppModel.h"
 #include "model/Background.h"
 #include "model/DateText.h"
-#include "platform/DesktopIntegration.h"
 #include "sessions/SessionInspector.h"
+#include "sessions/SessionsActions.h"
+#include "sessions/SessionsEmptyOverlay.h"
 #include "sessions/SessionsFilterBar.h"
+#include "sessions/SessionsInspectorPane.h"
+#include "sessions/SessionsSelectionSync.h"
 #include "sessions/SessionsStrings.h"
 #include "sessions/SessionsTableDelegate.h"
 #include "sessions/SessionsTableModel.h"
@@ -14,13 +17,10 @@
 #include "theme/BrandLabel.h"
 #include "theme/BrandPainter.h"
 #include "theme/Chip.h"
-#include "theme/EmptyState.h"
 #include "theme/Fonts.h"
 #include "theme/PageHeader.h"
-#include "theme/ReduceMotion.h"
 #include "theme/Spinner.h"
 #include "theme/SymbolIcon.h"
-#include "theme/Symbols.h"
 
 #include <QAbstractButton>
 #include <QFontMetrics>
@@ -29,15 +29,11 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QPushButton>
 #include <QKeyEvent>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 #include <chrono>
 
@@ -50,7 +46,6 @@ using Column = SessionColumns::Column;
 namespace {
 
 constexpr int searchWidth = 220;
-constexpr int slideMs = 200;
 // Row changes that move rows (a title arriving under a search, a new sort
 // key) re-sort at most this often, so a scan of thousands of files stays smooth.
 constexpr int rowsSettleMs = 50;
@@ -88,43 +83,6 @@ protected:
     }
 };
 
-// A thin vertical line in Brand::border.
-class Divider : public QWidget {
-public:
-    explicit Divider(QWidget* parent = nullptr) : QWidget(parent) { setFixedWidth(1); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(rect(), Brand::border.color());
-    }
-};
-
-// The inspector's close button: "xmark" at 11 px semibold in a 24 x 24
-// frame, padded 10, in Brand::mutedText.
-class CloseButton : public QAbstractButton {
-public:
-    static constexpr int frame = 24;
-    static constexpr int padding = 10;
-
-    explicit CloseButton(QWidget* parent) : QAbstractButton(parent) {
-        setFixedSize(frame + 2 * padding, frame + 2 * padding);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing, true);
-        const QRectF box(padding, padding, frame, frame);
-        if (underMouse()) BrandPainter::fill(p, box, BrandPainter::cornerRadius, Brand::muted.color());
-        Symbols::draw(p, box, QStringLiteral("xmark"), 11, Brand::mutedText.color());
-    }
-    void enterEvent(QEnterEvent*) override { update(); }
-    void leaveEvent(QEvent*) override { update(); }
-};
-
 SessionColumns::Column columnAt(int section) {
     return SessionColumns::all[static_cast<size_t>(section)];
 }
@@ -143,10 +101,6 @@ bool onlyProgressDiffers(const SessionRow& a, const SessionRow& b) {
     using Kind = SessionRow::State::Kind;
     if (a.state.kind != Kind::uploading || b.state.kind != Kind::uploading) return false;
     return a.session == b.session && a.identity == b.identity && a.estimate == b.estimate;
-}
-
-bool sameEmptyState(const P::EmptyState& a, const P::EmptyState& b) {
-    return a.kind == b.kind && a.title == b.title && a.message == b.message;
 }
 
 }  // namespace
@@ -222,35 +176,16 @@ void SessionsView::buildLayout() {
     column->addWidget(buildFooter());
     row->addWidget(main, 1);
 
-    inspectorPane_ = new QWidget(this);
-    auto* pane = new QHBoxLayout(inspectorPane_);
-    pane->setContentsMargins(0, 0, 0, 0);
-    pane->setSpacing(0);
-    pane->addWidget(new Divider(inspectorPane_));
-    inspector_ = new SessionInspector(inspectorPane_);
-    pane->addWidget(inspector_);
-    inspectorPane_->setMaximumWidth(0);
-    inspectorPane_->hide();
+    inspectorPane_ = new SessionsInspectorPane(this);
+    inspector_ = inspectorPane_->inspector();
     row->addWidget(inspectorPane_);
     connect(inspector_, &SessionInspector::sendRequested, this, [this](const std::filesystem::path& url) {
         launch(model_.upload({url}, false));
     });
     connect(inspector_, &SessionInspector::showInFolderRequested, this,
-            [this](const std::filesystem::path& url) { revealInFolder({url}); });
-
-    close_ = new CloseButton(inspector_);
-    close_->setToolTip(S::closeDetails);
-    close_->setAccessibleName(S::closeDetails);
-    close_->setObjectName(QStringLiteral("closeDetails"));
-    connect(close_, &QAbstractButton::clicked, this, [this] { model_.setSessionSelection({}); });
-
-    slide_ = new QVariantAnimation(this);
-    slide_->setEasingCurve(QEasingCurve::OutCubic);
-    connect(slide_, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant& value) { inspectorPane_->setMaximumWidth(value.toInt()); });
-    connect(slide_, &QVariantAnimation::finished, this, [this] {
-        if (!inspectorShown_) inspectorPane_->hide();
-    });
+            [this](const std::filesystem::path& url) { actions_->revealInFolder({url}); });
+    connect(inspectorPane_->closeButton(), &QAbstractButton::clicked, this,
+            [this] { model_.setSessionSelection({}); });
 }
 
 void SessionsView::buildHeader(bool stacked) {
@@ -301,13 +236,10 @@ QWidget* SessionsView::buildTableFrame() {
     tableModel_ = new SessionsTableModel(this);
     delegate_ = new SessionsTableDelegate(*tableModel_, this);
     configureTable();
+    actions_ = new SessionsActions(model_, *table_, *tableModel_, [this] { return chosen(); }, *this);
+    selection_ = new SessionsSelectionSync(model_, *table_, *tableModel_, this);
     grid->addWidget(table_, 0, 0);
-    overlay_ = new QWidget(card);
-    overlay_->setObjectName(QStringLiteral("sessionsEmpty"));
-    // Room for the empty state's message at its full measure (360 plus insets).
-    overlay_->setMinimumWidth(416);
-    auto* overlayLayout = new QVBoxLayout(overlay_);
-    overlayLayout->setContentsMargins(0, 0, 0, 0);
+    overlay_ = new SessionsEmptyOverlay(model_, [this] { setSearch(QString()); }, card);
     grid->addWidget(overlay_, 0, 0, Qt::AlignCenter);
     overlay_->hide();
     return card;
@@ -333,9 +265,6 @@ void SessionsView::configureTable() {
     table_->verticalHeader()->hide();
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table_->verticalHeader()->setDefaultSectionSize(SessionsTableDelegate::rowHeight);
-    table_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(table_, &QWidget::customContextMenuRequested, this, &SessionsView::showContextMenu);
-    table_->viewport()->installEventFilter(this);
 
     QHeaderView* header = table_->horizontalHeader();
     header->setFont(Fonts::font(12, Fonts::medium));
@@ -358,9 +287,6 @@ void SessionsView::configureTable() {
     connect(header, &QWidget::customContextMenuRequested, this, &SessionsView::showHeaderMenu);
     header->setSortIndicator(sectionOf(sortOrder_.front().column),
                              sortOrder_.front().ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
-
-    connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &SessionsView::onTableSelectionChanged);
 }
 
 QWidget* SessionsView::buildFooter() {
@@ -407,10 +333,7 @@ void SessionsView::connectModel() {
             scheduleChrome();
         });
     }
-    connect(&model_, &AppModel::sessionSelectionChanged, this, [this] {
-        if (!writingSelection_) syncSelection();
-        scheduleChrome();
-    });
+    connect(&model_, &AppModel::sessionSelectionChanged, this, &SessionsView::scheduleChrome);
     connect(&model_, &AppModel::displayChanged, this, [this] {
         tableModel_->setDisplay(model_.display());
         scheduleChrome();
@@ -466,10 +389,9 @@ void SessionsView::presentRows() {
         shown.push_back(std::move(visible[static_cast<size_t>(i)]));
         indices.push_back(modelIndexOfVisible[static_cast<size_t>(i)]);
     }
-    syncingSelection_ = true;
-    tableModel_->present(std::move(shown), std::move(indices), static_cast<int>(all.size()));
-    syncingSelection_ = false;
-    syncSelection();
+    selection_->quietly(
+        [&] { tableModel_->present(std::move(shown), std::move(indices), static_cast<int>(all.size())); });
+    selection_->showModelSelection();
     chromeDirty_ = true;
 }
 
@@ -534,56 +456,9 @@ void SessionsView::presentOverlay() {
         overlay_->hide();
         return;
     }
-    const P::EmptyState state =
-        P::emptyState(model_.scanning(), model_.enabledSources().empty(), search_, model_.sessionSourceFilter());
     overlay_->show();
-    if (overlayShown_ && sameEmptyState(*overlayShown_, state)) return;
-    overlayShown_ = state;
-    if (overlayContent_) {
-        overlayContent_->hide();
-        overlayContent_->deleteLater();  // its button may be the one being clicked
-    }
-    using K = P::EmptyState::Kind;
-    if (state.kind == K::reading) {
-        auto* box = new QWidget;
-        auto* layout = new QVBoxLayout(box);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(10);
-        layout->addWidget(new Spinner(20), 0, Qt::AlignHCenter);
-        layout->addWidget(new BrandLabel(state.message, 13, QFont::Normal, Brand::mutedText), 0, Qt::AlignHCenter);
-        overlayContent_ = box;
-    } else {
-        auto button = [this](const QString& text, BrandButton::Kind kind, auto action) {
-            auto* b = new BrandButton(text, kind);
-            connect(b, &QAbstractButton::clicked, this, action);
-            return b;
-        };
-        const auto openSources = [this] { model_.setSection(SidebarItem::sources); };
-        QWidget* action = nullptr;
-        switch (state.kind) {
-        case K::notLooking: action = button(S::openSources, BrandButton::Kind::Primary, openSources); break;
-        case K::noMatches:
-            action = button(S::clearSearch, BrandButton::Kind::Secondary, [this] { setSearch(QString()); });
-            break;
-        case K::noSessions: {
-            action = new QWidget;
-            auto* row = new QHBoxLayout(action);
-            row->setContentsMargins(0, 0, 0, 0);
-            row->setSpacing(8);
-            row->addWidget(button(S::refresh, BrandButton::Kind::Primary, [this] { model_.refresh(); }));
-            row->addWidget(button(S::openSources, BrandButton::Kind::Secondary, openSources));
-            break;
-        }
-        case K::noSourceSessions:
-            action = button(S::showAllSources, BrandButton::Kind::Secondary,
-                            [this] { model_.setSessionSourceFilter(std::nullopt); });
-            break;
-        case K::reading: break;
-        }
-        overlayContent_ = new EmptyState(state.symbol, state.title, state.message, action);
-    }
-    overlay_->layout()->addWidget(overlayContent_);
-    overlayContent_->show();  // a layout would only show it on the next event loop turn
+    overlay_->present(
+        P::emptyState(model_.scanning(), model_.enabledSources().empty(), search_, model_.sessionSourceFilter()));
 }
 
 void SessionsView::presentFooter() {
@@ -601,34 +476,16 @@ void SessionsView::presentInspector(const std::optional<SessionRow>& inspected) 
     if (open) {
         inspector_->present(*inspected, model_.display(), model_.uploading(),
                             QString::fromStdString(model_.setup().home.string()));
-        close_->move(inspector_->width() - close_->width(), 0);
-        close_->raise();
+        inspectorPane_->placeCloseButton();
     }
     if (header_->stacked() != open) buildHeader(open);
-    if (open != inspectorShown_) slideInspector(open);
-}
-
-void SessionsView::slideInspector(bool open) {
-    inspectorShown_ = open;
-    const int full = SessionInspector::paneWidth + 1;
-    slide_->stop();
-    if (open) inspectorPane_->show();
-    const int duration = ReduceMotion::duration(slideMs);
-    if (duration <= 0 || !isVisible()) {
-        inspectorPane_->setMaximumWidth(open ? full : 0);
-        if (!open) inspectorPane_->hide();
-        return;
-    }
-    slide_->setDuration(duration);
-    slide_->setStartValue(inspectorPane_->maximumWidth());
-    slide_->setEndValue(open ? full : 0);
-    slide_->start();
+    if (open != inspectorPane_->isOpen()) inspectorPane_->slide(open);
 }
 
 void SessionsView::keyPressEvent(QKeyEvent* event) {
     // Escape reaches the page when no child took it (the table and labels leave it).
     if (event->matches(QKeySequence::Cancel) && inspectorOpen()) {
-        close_->click();
+        inspectorPane_->closeButton()->click();
         event->accept();
         return;
     }
@@ -636,7 +493,7 @@ void SessionsView::keyPressEvent(QKeyEvent* event) {
 }
 
 bool SessionsView::inspectorOpen() const {
-    return inspectorShown_;
+    return inspectorPane_->isOpen();
 }
 
 void SessionsView::applyColumns() {
@@ -680,37 +537,7 @@ void SessionsView::onRowUpdated(int index) {
     if (chrome) scheduleChrome();
 }
 
-// ---- selection -------------------------------------------------------------
-
-void SessionsView::syncSelection() {
-    QItemSelectionModel* selection = table_->selectionModel();
-    const auto& wanted = model_.sessionSelection();
-    const auto& rows = tableModel_->rows();
-    QItemSelection target;
-    const int last = SessionsTableModel::columnTotal - 1;
-    int start = -1;
-    for (int r = 0; r <= static_cast<int>(rows.size()); ++r) {
-        const bool in = r < static_cast<int>(rows.size()) && wanted.contains(rows[static_cast<size_t>(r)].id());
-        if (in && start < 0) start = r;
-        if (!in && start >= 0) {
-            target.select(tableModel_->index(start, 0), tableModel_->index(r - 1, last));
-            start = -1;
-        }
-    }
-    syncingSelection_ = true;
-    selection->select(target, QItemSelectionModel::ClearAndSelect);
-    syncingSelection_ = false;
-}
-
-void SessionsView::onTableSelectionChanged() {
-    if (syncingSelection_) return;
-    P::Ids ids;
-    for (const QModelIndex& index : table_->selectionModel()->selectedRows())
-        ids.insert(tableModel_->row(index.row()).id());
-    writingSelection_ = true;
-    model_.setSessionSelection(std::move(ids));
-    writingSelection_ = false;
-}
+// ---- selection ----------------------------------------------------------------
 
 std::vector<SessionRow> SessionsView::chosen() const {
     return P::chosen(tableModel_->rows(), model_.sessionSelection());
@@ -750,78 +577,26 @@ void SessionsView::showHeaderMenu(const QPoint& pos) {
     menu->popup(table_->horizontalHeader()->mapToGlobal(pos));
 }
 
-// ---- context menu and sending ------------------------------------------------
+// ---- actions --------------------------------------------------------------------
 
 QMenu* SessionsView::contextMenu(const QPoint& viewportPos) {
-    const QModelIndex index = table_->indexAt(viewportPos);
-    std::optional<std::filesystem::path> clicked;
-    if (index.isValid()) clicked = tableModel_->row(index.row()).id();
-    const P::Ids targets = P::contextTargets(clicked, P::ids(chosen()));
-    auto* menu = new QMenu(this);
-    QAction* sendAction = menu->addAction(S::menuSend);
-    sendAction->setEnabled(P::contextSendEnabled(model_.rows(), targets));
-    connect(sendAction, &QAction::triggered, this, [this, targets] { launch(model_.upload(targets, false)); });
-    QAction* reveal = menu->addAction(S::menuShowInFolder);
-    reveal->setEnabled(!targets.empty());
-    connect(reveal, &QAction::triggered, this, [this, targets] { revealInFolder(targets); });
-    return menu;
-}
-
-bool SessionsView::eventFilter(QObject* watched, QEvent* event) {
-    // A right click opens the menu for the clicked row without choosing it:
-    // the table would otherwise replace the user's choice on the press.
-    if (table_ && watched == table_->viewport()) {
-        const QEvent::Type type = event->type();
-        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
-            type == QEvent::MouseButtonDblClick) {
-            if (static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void SessionsView::showContextMenu(const QPoint& pos) {
-    QMenu* menu = contextMenu(pos);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(table_->viewport()->mapToGlobal(pos));
-}
-
-void SessionsView::revealInFolder(const P::Ids& urls) {
-    if (urls.empty()) return;
-    DesktopIntegration::instance().showInFolder(std::vector<std::filesystem::path>(urls.begin(), urls.end()));
+    return actions_->contextMenu(viewportPos);
 }
 
 void SessionsView::sendChosen() {
-    const auto chosenRows = chosen();
-    const P::SendAction action = P::sendAction(P::sendable(chosenRows), P::flagged(chosenRows));
-    if (action.confirm) {
-        askBeforeSendingFlagged();
-        return;
-    }
-    if (!action.urls.empty()) launch(model_.upload(action.urls, false));
+    actions_->sendChosen();
 }
 
-void SessionsView::askBeforeSendingFlagged() {
-    confirmFlagged_ = true;
-    auto* box = new QMessageBox(QMessageBox::Warning, S::confirmTitle, S::confirmTitle, QMessageBox::NoButton, this);
-    box->setObjectName(QStringLiteral("confirmFlagged"));
-    box->setInformativeText(S::confirmMessage);
-    QPushButton* sendAnyway = box->addButton(S::confirmSend, QMessageBox::AcceptRole);
-    box->addButton(S::confirmCancel, QMessageBox::RejectRole);
-    box->setDefaultButton(sendAnyway);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    connect(box, &QMessageBox::finished, this, [this, box, sendAnyway] {
-        confirmFlagged_ = false;
-        if (box->clickedButton() == sendAnyway) sendFlagged();
-    });
-    confirm_ = box;
-    box->open();
+QWidget* SessionsView::emptyOverlay() const {
+    return overlay_;
 }
 
-void SessionsView::sendFlagged() {
-    const P::Ids urls = P::ids(P::flagged(chosen()));
-    if (!urls.empty()) launch(model_.upload(urls, true));
+bool SessionsView::confirmingFlagged() const {
+    return actions_->confirmingFlagged();
+}
+
+QMessageBox* SessionsView::confirmation() const {
+    return actions_->confirmation();
 }
 
 }  // namespace vt

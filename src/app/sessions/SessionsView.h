@@ -6,8 +6,6 @@
 
 #include "text/Instant.h"
 
-#include <QMessageBox>
-#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -19,9 +17,7 @@ class QMenu;
 class QMessageBox;
 class QTableView;
 class QTimer;
-class QAbstractButton;
 class QVBoxLayout;
-class QVariantAnimation;
 
 namespace vt {
 
@@ -31,6 +27,10 @@ class BrandLabel;
 class Chip;
 class PageHeader;
 class SessionInspector;
+class SessionsActions;
+class SessionsEmptyOverlay;
+class SessionsInspectorPane;
+class SessionsSelectionSync;
 class SessionsTableDelegate;
 class SessionsTableModel;
 class Spinner;
@@ -38,7 +38,9 @@ class Spinner;
 // The Sessions page: header with its send flow, source chips and search,
 // the sessions table, the empty states and footer, and the inspector beside
 // the table. Built anew on every visit; keeps only view state (search, sort,
-// columns, the confirmation flag) and reads everything else from the model.
+// columns) and reads everything else from the model. The send flow with the
+// context menu, the selection's round trip to the model and the empty
+// states over the table are parts of their own.
 class SessionsView : public QWidget {
     Q_OBJECT
 public:
@@ -54,7 +56,7 @@ public:
     const SessionsPresenter::SortOrder& sortOrder() const { return sortOrder_; }
     const SessionColumns& columns() const { return columns_; }
     void setColumnVisibility(SessionColumns::Column column, SessionColumns::Visibility visibility);
-    bool confirmingFlagged() const { return confirmFlagged_; }
+    bool confirmingFlagged() const;
 
     QTableView* table() const { return table_; }
     SessionsTableModel* tableModel() const { return tableModel_; }
@@ -65,8 +67,8 @@ public:
     PageHeader* header() const { return header_; }
     SessionInspector* inspector() const { return inspector_; }
     bool inspectorOpen() const;
-    QMessageBox* confirmation() const { return confirm_; }
-    QWidget* emptyOverlay() const { return overlay_; }
+    QMessageBox* confirmation() const;
+    QWidget* emptyOverlay() const;
     const std::vector<Chip*>& chips() const { return chipWidgets_; }
     BrandLabel* footerNote() const { return footerNote_; }
     QWidget* footerWarning() const { return footerWarning_; }
@@ -82,7 +84,6 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildLayout();
@@ -103,17 +104,10 @@ private:
     void presentFooter();
     void presentInspector(const std::optional<SessionRow>& inspected);
     void applyColumns();
-    void slideInspector(bool open);
 
     void onRowUpdated(int index);
-    void onTableSelectionChanged();
-    void syncSelection();
     void onHeaderClicked(int section);
     void showHeaderMenu(const QPoint& pos);
-    void showContextMenu(const QPoint& pos);
-    void askBeforeSendingFlagged();
-    void sendFlagged();
-    void revealInFolder(const SessionsPresenter::Ids& urls);
 
     AppModel& model_;
     std::function<Instant()> now_;
@@ -122,7 +116,6 @@ private:
     SessionColumns columns_;
     SessionsPresenter::SortOrder sortOrder_ = SessionsPresenter::defaultSortOrder();
     QString search_;
-    bool confirmFlagged_ = false;
 
     // Parts.
     QVBoxLayout* headerSlot_ = nullptr;
@@ -138,17 +131,14 @@ private:
     QTableView* table_ = nullptr;
     SessionsTableModel* tableModel_ = nullptr;
     SessionsTableDelegate* delegate_ = nullptr;
-    QWidget* overlay_ = nullptr;
-    QWidget* overlayContent_ = nullptr;
-    std::optional<SessionsPresenter::EmptyState> overlayShown_;
+    SessionsEmptyOverlay* overlay_ = nullptr;
+    SessionsActions* actions_ = nullptr;
+    SessionsSelectionSync* selection_ = nullptr;
     QWidget* footerWarning_ = nullptr;
     BrandLabel* footerWarningText_ = nullptr;
     BrandLabel* footerNote_ = nullptr;
-    QWidget* inspectorPane_ = nullptr;
+    SessionsInspectorPane* inspectorPane_ = nullptr;
     SessionInspector* inspector_ = nullptr;
-    QAbstractButton* close_ = nullptr;
-    QVariantAnimation* slide_ = nullptr;
-    QPointer<QMessageBox> confirm_;
 
     // Presentation bookkeeping.
     QTimer* presentTimer_ = nullptr;
@@ -157,9 +147,6 @@ private:
     bool rowsDirty_ = true;
     bool rowsStale_ = true;  // the model replaced its rows since the last presentRows
     bool chromeDirty_ = true;
-    bool syncingSelection_ = false;
-    bool writingSelection_ = false;
-    bool inspectorShown_ = false;
 };
 
 }  // namespace vt
