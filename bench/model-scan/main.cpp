@@ -7,6 +7,7 @@
 // 16 ms are counted as stalls. Prints both times, the stalls and, last,
 // "ratio: <model time / read time>".
 
+#include "GapTicker.h"
 #include "SessionCorpus.h"
 
 #include "app/support/ModelHarness.h"
@@ -82,25 +83,19 @@ ModelRun scanWithModel(vt::test::ModelHarness& harness) {
     vt::AppModel& model = harness.model();
     ModelRun run;
     QEventLoop loop;
-    QElapsedTimer sinceTick;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 gap = sinceTick.restart();
-        run.longestGapMs = std::max(run.longestGapMs, gap);
-        if (gap > kStallMs) ++run.stalls;
+    vt::bench::GapTicker ticker(kStallMs, [&] {
         if (estimated(model)) loop.quit();
     });
     const auto start = Steady::now();
     const auto since = [&] { return std::chrono::duration<double>(Steady::now() - start).count(); };
     QObject::connect(&model, &vt::AppModel::rowsChanged, &loop, [&] { run.listed = since(); });
     QObject::connect(&model, &vt::AppModel::lastScanChanged, &loop, [&] { run.read = since(); });
-    sinceTick.start();
     ticker.start();
     model.refresh();
     loop.exec();
     ticker.stop();
+    run.stalls = ticker.gapsOver();
+    run.longestGapMs = ticker.longestMs();
     run.seconds = std::chrono::duration<double>(Steady::now() - start).count();
     run.rows = model.rows().size();
     return run;

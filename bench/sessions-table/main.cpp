@@ -11,6 +11,8 @@
 // Prints the times per report, the area repainted, the stalls and, last,
 // "ratio: <sessions table / bare table, mean time per report>".
 
+#include "GapTicker.h"
+
 #include "app/support/ModelHarness.h"
 #include "app/support/ModelSeed.h"
 #include "model/AppModel.h"
@@ -151,15 +153,7 @@ struct Upload {
 Run drive(QTableView* table, const Upload& upload) {
     Run run;
     QEventLoop loop;
-    QElapsedTimer sinceTick;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 gap = sinceTick.restart();
-        run.longestGapMs = std::max(run.longestGapMs, gap);
-        if (gap > kStallMs) ++run.gaps;
-    });
+    vt::bench::GapTicker ticker(kStallMs);
     QTimer reports;
     reports.setTimerType(Qt::PreciseTimer);
     reports.setInterval(1000 / kReportsPerSecond);
@@ -196,10 +190,12 @@ Run drive(QTableView* table, const Upload& upload) {
         run.reportPixels += painted.pixels - paintedBefore;
         if (++run.reports >= kReportsPerSecond * kSeconds) loop.quit();
     });
-    sinceTick.start();
     ticker.start();
     reports.start();
     loop.exec();
+    ticker.stop();
+    run.gaps = ticker.gapsOver();
+    run.longestGapMs = ticker.longestMs();
     return run;
 }
 

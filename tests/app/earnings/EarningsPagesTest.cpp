@@ -426,9 +426,9 @@ std::vector<std::string> shownKeys(const ListFrame& list, const std::vector<std:
 
 const DisplayCurrency kEuro{"EUR", 0.9, "de_DE"};
 
-TEST_F(EarningsPages, DashboardKeepsFocusAndHoverAcrossModelChanges) {
-    ModelHarness::run(model().loadDashboard());
-    const std::vector<ModelChange> changes = {
+// Every change both pages must take without rebuilding their rows.
+std::vector<ModelChange> rowChanges() {
+    return {
         {"currency", [](AppModel& m) { m.setLocalCurrency(kEuro); }},
         {"scan", [](AppModel& m) {
              m.setScanning(true);
@@ -440,6 +440,12 @@ TEST_F(EarningsPages, DashboardKeepsFocusAndHoverAcrossModelChanges) {
              Submission more = rows.front();
              more.id = "s_9";
              rows.push_back(more);
+             m.setSubmissionsHasMore(false);
+             m.setSubmissions(rows);
+         }},
+        {"status change", [](AppModel& m) {
+             auto rows = m.submissions();
+             rows[1].status = "paid";
              m.setSubmissions(rows);
          }},
         {"acceptance", [](AppModel& m) {
@@ -451,7 +457,10 @@ TEST_F(EarningsPages, DashboardKeepsFocusAndHoverAcrossModelChanges) {
              m.setSummary(after);
          }},
     };
-    for (const auto& change : changes) {
+}
+
+TEST_F(EarningsPages, DashboardKeepsFocusAndHoverAcrossModelChanges) {
+    for (const auto& change : rowChanges()) {
         SCOPED_TRACE(change.name);
         ModelHarness::run(model().loadDashboard());
         model().setLocalCurrency(std::nullopt);
@@ -520,23 +529,7 @@ TEST_F(EarningsPages, DashboardRowsFollowTheModelInOrder) {
 }
 
 TEST_F(EarningsPages, SubmissionsKeepFocusAndHoverAcrossModelChanges) {
-    const std::vector<ModelChange> changes = {
-        {"currency", [](AppModel& m) { m.setLocalCurrency(kEuro); }},
-        {"further page", [](AppModel& m) {
-             auto rows = m.submissions();
-             Submission more = rows.front();
-             more.id = "s_9";
-             rows.push_back(more);
-             m.setSubmissionsHasMore(false);
-             m.setSubmissions(rows);
-         }},
-        {"status change", [](AppModel& m) {
-             auto rows = m.submissions();
-             rows[1].status = "paid";
-             m.setSubmissions(rows);
-         }},
-    };
-    for (const auto& change : changes) {
+    for (const auto& change : rowChanges()) {
         SCOPED_TRACE(change.name);
         ModelHarness::run(model().loadDashboard());
         model().setLocalCurrency(std::nullopt);
