@@ -2,12 +2,13 @@
 // second for 5 s while the table scrolls by itself. Uploads go one row at a
 // time, each to a row on screen. Each report goes through AppModel::setRow
 // (so rowUpdated, the page and its table model and delegate, as in the
-// application) and is timed from the call until the GUI thread has handled
-// everything it caused, paint included. The baseline, in the same run: a
-// bare QTableView over the same rows, where a report sets one cell's text.
-// Every piece of GUI-thread work (a scroll step, an upload moving on to the
-// next row, a report) that takes over 16 ms counts as a stall; a 1 ms timer's
-// gaps over 16 ms are shown too (they also count the machine's own load).
+// application) and is timed (GUI-thread CPU time) from the call until the
+// thread has handled everything it caused, paint included. The baseline, in
+// the same run: a bare QTableView over the same rows, where a report sets one
+// cell's text. Every piece of GUI-thread work (a scroll step, an upload
+// moving on to the next row, a report) that takes over 16 ms of the thread's
+// time counts as a stall; a 1 ms timer's wall-clock gaps over 16 ms are shown
+// too (they also count what the machine's other load took).
 // Prints the times per report, the area repainted, the stalls and, last,
 // "ratio: <sessions table / bare table, mean time per report>".
 
@@ -23,7 +24,6 @@
 
 #include <QAbstractTableModel>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHeaderView>
 #include <QPaintEvent>
@@ -39,6 +39,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <time.h>
 #include <vector>
 
 namespace {
@@ -137,6 +138,14 @@ struct Run {
     }
 };
 
+// CPU time of the calling thread: what the GUI thread spent itself, apart
+// from the time other processes on the machine took from it.
+qint64 threadNanos() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
 // What a table is told: a row on screen starts uploading (returns how to
 // find it again), its progress, and its end.
 struct Upload {
@@ -163,11 +172,10 @@ Run drive(QTableView* table, const Upload& upload) {
     table->viewport()->installEventFilter(&painted);
     int current = -1;
     const auto timed = [&](const std::function<void()>& work) {
-        QElapsedTimer timer;
-        timer.start();
+        const qint64 start = threadNanos();
         work();
         QCoreApplication::processEvents();
-        const qint64 nanos = timer.nsecsElapsed();
+        const qint64 nanos = threadNanos() - start;
         run.longestWorkNanos = std::max(run.longestWorkNanos, nanos);
         if (nanos > kStallMs * 1'000'000) ++run.stalls;
         return nanos;

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPixmapCache>
 
@@ -96,8 +97,19 @@ void SessionsTableDelegate::paintText(QPainter& p, const QRect& rect, const QStr
     const QFont font = Fonts::font(px, weight);
     p.setFont(font);
     p.setPen(color);
-    const QString shown = QFontMetrics(font).elidedText(text, Qt::ElideRight, rect.width());
-    p.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, shown);
+    const QString key = QString::number(px) + QLatin1Char(':') + QString::number(weight) + QLatin1Char(':') +
+                        QString::number(rect.width()) + QLatin1Char(':') + text;
+    QStaticText* laidOut = texts_.object(key);
+    if (!laidOut) {
+        laidOut = new QStaticText(QFontMetrics(font).elidedText(text, Qt::ElideRight, rect.width()));
+        laidOut->setTextFormat(Qt::PlainText);
+        laidOut->setPerformanceHint(QStaticText::AggressiveCaching);
+        laidOut->prepare(QTransform(), font);
+        texts_.insert(key, laidOut);
+    }
+    // Centred on the line's height, as drawText would.
+    const qreal top = rect.top() + (rect.height() - QFontMetricsF(font).height()) / 2;
+    p.drawStaticText(QPointF(rect.left(), top), *laidOut);
 }
 
 void SessionsTableDelegate::paintSession(QPainter& p, const QRect& rect, const SessionRow& row) const {

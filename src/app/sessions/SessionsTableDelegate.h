@@ -2,6 +2,8 @@
 
 #include "sessions/SessionCells.h"
 
+#include <QCache>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 
 #include <memory>
@@ -43,6 +45,9 @@ private:
     const SessionsTableModel& model_;
     std::unique_ptr<Badge> badge_;
     std::unique_ptr<PayoutBar> bar_;
+    // Texts laid out once, elided to their width: scrolling repaints every
+    // cell, and shaping the same texts again is most of that work.
+    mutable QCache<QString, QStaticText> texts_{4000};
 };
 
 }  // namespace vt
