@@ -103,7 +103,6 @@ void SessionsTableDelegate::paintText(QPainter& p, const QRect& rect, const QStr
     if (!laidOut) {
         laidOut = new QStaticText(QFontMetrics(font).elidedText(text, Qt::ElideRight, rect.width()));
         laidOut->setTextFormat(Qt::PlainText);
-        laidOut->setPerformanceHint(QStaticText::AggressiveCaching);
         laidOut->prepare(QTransform(), font);
         texts_.insert(key, laidOut);
     }
