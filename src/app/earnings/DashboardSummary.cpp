@@ -149,7 +149,8 @@ QWidget* DashboardSummary::buildTiles() {
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(14);
-    const auto faces = P::tiles(*model_.summary(), model_.ready(), model_.scanning(), model_.display());
+    // Titles and symbols stay; present() fills in the figures.
+    const auto faces = P::tiles(Summary{}, ReadySummary{}, false, model_.display());
     for (std::size_t i = 0; i < faces.size(); ++i) {
         const auto& face = faces[i];
         tileTargets_[i] = face.target;

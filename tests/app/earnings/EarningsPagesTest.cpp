@@ -600,6 +600,16 @@ TEST_F(EarningsPages, SubmissionRowsShowTheirNewContents) {
     EXPECT_EQ(list->row("s_2"), trip);
     EXPECT_EQ(shownKeys(*list, {"s_1", "s_2"}), (std::vector<std::string>{"s_1", "s_2"}));
     EXPECT_EQ(all<SubmissionEntry>(view).size(), 2u);
+    // A submission listed twice gets two rows; neither replaces the other.
+    QWidget* first = list->row("s_1");
+    auto twice = model().submissions();
+    twice.push_back(twice.front());
+    model().setSubmissions(twice);
+    view.presentNow();
+    ModelHarness::settle();
+    EXPECT_EQ(all<SubmissionEntry>(view).size(), 3u);
+    EXPECT_EQ(list->row("s_1"), first);
+    EXPECT_EQ(list->rowCount(), 4) << "three submissions and Load more";
 }
 
 // ---- payouts ---------------------------------------------------------------------
