@@ -77,7 +77,8 @@ public:
     explicit BareModel(const std::vector<SessionRow>& rows) {
         cells_.reserve(rows.size());
         for (const SessionRow& row : rows) {
-            cells_.push_back({QString::fromStdString(row.identity->title.value_or(std::string())), QStringLiteral("Eligible"),
+            const QString title = QString::fromStdString(row.identity->title.value_or(std::string()));
+            cells_.push_back({title, QStringLiteral("Eligible"),
                               QStringLiteral("$1.00 – $3.00"), QStringLiteral("3 weeks ago"),
                               QStringLiteral("Ready")});
         }

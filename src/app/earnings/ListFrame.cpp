@@ -32,7 +32,8 @@ QWidget* ListFrame::unclaimed(const std::string& key, const std::vector<KeyedRow
 
 void ListFrame::setRows(const std::vector<KeyedRow>& rows) {
     for (const KeyedRow& old : rows_) {
-        const bool kept = std::any_of(rows.begin(), rows.end(), [&](const KeyedRow& row) { return row.second == old.second; });
+        const bool kept =
+            std::any_of(rows.begin(), rows.end(), [&](const KeyedRow& row) { return row.second == old.second; });
         if (kept) continue;
         contentLayout()->removeWidget(old.second);
         old.second->hide();
