@@ -2,6 +2,7 @@
 
 #include "earnings/EarningsLinks.h"
 #include "model/AppModel.h"
+#include "theme/AmountLabel.h"
 #include "theme/Brand.h"
 #include "theme/BrandButton.h"
 #include "theme/BrandLabel.h"
@@ -138,12 +139,12 @@ QVBoxLayout* EarningsPage::stack(QWidget* owner, int spacing) {
 QHBoxLayout* EarningsPage::amountRow(const QString& amount, const std::optional<QString>& usd, const QString& name,
                                      QWidget* parent) {
     auto* row = new QHBoxLayout;
-    auto* big = new BrandLabel(amount, 40, Fonts::heavy, Brand::ink, parent);
+    auto* big = new AmountLabel(amount, 40, Fonts::heavy, Brand::ink, parent);
     big->setPixelFont(40, Fonts::heavy, -0.8);
     big->setObjectName(name);
     row->addWidget(big, 0, Qt::AlignBaseline);
     if (usd) {
-        auto* dollars = new BrandLabel(*usd, 14, QFont::Normal, Brand::mutedText, parent);
+        auto* dollars = new AmountLabel(*usd, 14, QFont::Normal, Brand::mutedText, parent);
         dollars->setObjectName(name + QStringLiteral("USD"));
         row->addWidget(dollars, 0, Qt::AlignBaseline);
     }

@@ -4,6 +4,7 @@
 #include "earnings/DashboardStrings.h"
 #include "model/AppModel.h"
 #include "model/Background.h"
+#include "theme/AmountLabel.h"
 #include "theme/Badge.h"
 #include "theme/Brand.h"
 #include "theme/BrandButton.h"
@@ -40,7 +41,7 @@ OfferRow::OfferRow(AppModel& model, const Summary::Offer& offer, QWidget* parent
     }
     layout->addLayout(texts, 1);
 
-    auto* amount = new BrandLabel(face.amount, 15, Fonts::bold, Brand::ink, this);
+    auto* amount = new AmountLabel(face.amount, 15, Fonts::bold, Brand::ink, this);
     amount->setObjectName(QStringLiteral("amount"));
     layout->addWidget(amount, 0, Qt::AlignVCenter);
 

@@ -4,6 +4,7 @@
 #include "earnings/SubmissionBadge.h"
 #include "earnings/SubmissionPresenter.h"
 #include "earnings/SubmissionsStrings.h"
+#include "theme/AmountLabel.h"
 #include "theme/Brand.h"
 #include "theme/BrandLabel.h"
 #include "theme/ElidedLabel.h"
@@ -44,12 +45,15 @@ SubmissionLine::SubmissionLine(const Submission& row, const DisplayCurrency& dis
     layout->addLayout(texts, 1);
 
     if (line.amount) {
-        amount_ = new BrandLabel(*line.amount, 14, Fonts::semibold, Brand::ink, this);
+        amount_ = new AmountLabel(*line.amount, 14, Fonts::semibold, Brand::ink, this);
         amount_->setObjectName(QStringLiteral("amount"));
         layout->addWidget(amount_, 0, Qt::AlignVCenter);
     }
     layout->addWidget(new SubmissionBadge(row.status, row.quote_status, this), 0, Qt::AlignVCenter);
-    if (showChevron) layout->addWidget(new DisclosureChevron(expanded, this), 0, Qt::AlignVCenter);
+    if (showChevron) {
+        chevron_ = new DisclosureChevron(expanded, this);
+        layout->addWidget(chevron_, 0, Qt::AlignVCenter);
+    }
 }
 
 }  // namespace vt

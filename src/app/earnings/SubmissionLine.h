@@ -9,6 +9,7 @@
 namespace vt {
 
 class BrandLabel;
+class DisclosureChevron;
 
 // One submission on one line: platform tile, title, where it came from and
 // when, the offer, the status badge and, in the Submissions list, the
@@ -20,10 +21,12 @@ public:
                    bool expanded, QWidget* parent = nullptr);
     BrandLabel* metaLabel() const { return meta_; }
     BrandLabel* amountLabel() const { return amount_; }
+    DisclosureChevron* chevron() const { return chevron_; }
 
 private:
     BrandLabel* meta_ = nullptr;
     BrandLabel* amount_ = nullptr;
+    DisclosureChevron* chevron_ = nullptr;
 };
 
 }  // namespace vt

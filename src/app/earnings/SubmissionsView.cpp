@@ -1,5 +1,6 @@
 #include "earnings/SubmissionsView.h"
 
+#include "earnings/DisclosureChevron.h"
 #include "earnings/ListFrame.h"
 #include "earnings/SubmissionDetail.h"
 #include "earnings/SubmissionLine.h"
@@ -16,6 +17,8 @@
 #include "theme/HoverRow.h"
 #include "theme/PageHeader.h"
 #include "theme/PlaceholderRows.h"
+#include "theme/ReduceMotion.h"
+#include "theme/RevealPane.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -145,6 +148,7 @@ QWidget* SubmissionsView::buildList(const std::vector<Submission>& rows) {
     const Instant shownAt = now();
     for (const auto& row : rows) {
         const bool open = expanded_ == row.id;
+        const bool wasOpen = shownExpanded_ == row.id;
         auto* entry = new QWidget(list);
         auto* column = new QVBoxLayout(entry);
         column->setContentsMargins(0, 0, 0, 0);
@@ -153,13 +157,22 @@ QWidget* SubmissionsView::buildList(const std::vector<Submission>& rows) {
         hover->setObjectName(QString::fromStdString("row:" + row.id));
         hover->setSelected(open);
         hover->setAccessibleDescription(open ? T::hidesDetails : T::showsDetails);
-        hover->contentLayout()->addWidget(new SubmissionLine(row, model_.display(), shownAt, true, open, hover));
+        auto* line = new SubmissionLine(row, model_.display(), shownAt, true, wasOpen, hover);
+        hover->contentLayout()->addWidget(line);
         const std::string id = row.id;
         connect(hover, &HoverRow::clicked, this, [this, id] { toggle(id); });
         column->addWidget(hover);
-        if (open) column->addWidget(new SubmissionDetail(model_, row, entry));
+        // A closing pane is built only to be seen closing.
+        if (open || (wasOpen && !ReduceMotion::isOn())) {
+            auto* reveal = new RevealPane(new SubmissionDetail(model_, row), wasOpen, entry);
+            reveal->setObjectName(QStringLiteral("details"));
+            column->addWidget(reveal);
+            reveal->setOpen(open);
+        }
+        line->chevron()->setOpen(open);
         list->addRow(entry);
     }
+    shownExpanded_ = expanded_;
     if (P::showsLoadMore(model_.submissionsHasMore(), group_, search_)) {
         auto* holder = new QWidget(list);
         auto* centre = new QHBoxLayout(holder);

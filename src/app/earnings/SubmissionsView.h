@@ -54,6 +54,9 @@ private:
     SubmissionGroup group_ = SubmissionGroup::all;
     QString search_;
     std::optional<std::string> expanded_;
+    // The row the last list showed open: a rebuild after a toggle starts
+    // from it, so the chevron turns and the details open or close in motion.
+    std::optional<std::string> shownExpanded_;
 
     PageHeader* header_;
     QLineEdit* searchField_;

@@ -9,6 +9,7 @@
 namespace vt {
 
 class Badge;
+class CheckingSpinnerClock;
 class PayoutBar;
 class SessionsTableModel;
 
@@ -26,6 +27,8 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // The clock that turns the "Checking…" spinners; without one they stand still.
+    void setSpinnerClock(const CheckingSpinnerClock* clock) { spinnerClock_ = clock; }
 
 private:
     void paintSession(QPainter& p, const QRect& rect, const SessionRow& row) const;
@@ -43,6 +46,7 @@ private:
     const SessionsTableModel& model_;
     std::unique_ptr<Badge> badge_;
     std::unique_ptr<PayoutBar> bar_;
+    const CheckingSpinnerClock* spinnerClock_ = nullptr;
 };
 
 }  // namespace vt

@@ -4,6 +4,7 @@
 #include "model/Background.h"
 #include "model/DateText.h"
 #include "platform/DesktopIntegration.h"
+#include "sessions/CheckingSpinnerClock.h"
 #include "sessions/SessionInspector.h"
 #include "sessions/SessionsFilterBar.h"
 #include "sessions/SessionsStrings.h"
@@ -316,6 +317,7 @@ QWidget* SessionsView::buildTableFrame() {
 void SessionsView::configureTable() {
     table_->setModel(tableModel_);
     table_->setItemDelegate(delegate_);
+    delegate_->setSpinnerClock(new CheckingSpinnerClock(*table_, *tableModel_, table_));
     table_->setObjectName(QStringLiteral("sessionsTable"));
     table_->setFrameShape(QFrame::NoFrame);
     table_->setShowGrid(false);
