@@ -3,12 +3,14 @@
 #include "earnings/DashboardPresenter.h"
 #include "earnings/DashboardStrings.h"
 #include "earnings/EarningsLinks.h"
+#include "earnings/EarningsMoney.h"
 #include "earnings/ListFrame.h"
 #include "earnings/OfferRow.h"
 #include "earnings/StatTile.h"
 #include "earnings/SubmissionLine.h"
 #include "model/AppModel.h"
 #include "model/Background.h"
+#include "theme/AmountLabel.h"
 #include "theme/Badge.h"
 #include "theme/Brand.h"
 #include "theme/BrandButton.h"
@@ -141,6 +143,7 @@ QWidget* DashboardView::buildBalance() {
     auto* layout = stack(inner, 12);
     layout->addWidget(new Eyebrow(T::balance, inner));
     auto* row = amountRow(card.amount, card.usd, QStringLiteral("balance"), inner);
+    countBalance(*inner->findChild<AmountLabel*>(QStringLiteral("balance")));
     row->addStretch(1);
     auto* button = new BrandButton(card.button, card.primary ? BrandButton::Kind::Primary : BrandButton::Kind::Secondary,
                                    inner);
@@ -155,6 +158,14 @@ QWidget* DashboardView::buildBalance() {
     note->setObjectName(QStringLiteral("balanceNote"));
     layout->addWidget(note);
     return new Card(inner, 20, false);
+}
+
+void DashboardView::countBalance(AmountLabel& label) {
+    const DisplayCurrency display = model_.display();
+    const int64_t cents = model_.summary()->balance_cents;
+    const int64_t from = shownBalance_ && shownBalance_->second == display ? shownBalance_->first : cents;
+    shownBalance_ = std::pair{cents, display};
+    label.countTo(from, cents, [display](qint64 step) { return EarningsMoney::amount(display, step); });
 }
 
 QWidget* DashboardView::buildTiles() {

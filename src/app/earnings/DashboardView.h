@@ -2,11 +2,16 @@
 
 #include "earnings/EarningsPage.h"
 #include "model/ReadySummary.h"
+#include "money/DisplayCurrency.h"
 
 #include <QCoroTask>
 
+#include <cstdint>
+#include <optional>
+
 namespace vt {
 
+class AmountLabel;
 class AppModel;
 class BrandLabel;
 
@@ -29,6 +34,7 @@ private:
     QWidget* buildContent();
     QWidget* buildFirstRun();
     QWidget* buildBalance();
+    void countBalance(AmountLabel& label);
     QWidget* buildTiles();
     QWidget* buildOffers();
     QWidget* buildRecent();
@@ -36,6 +42,9 @@ private:
     QWidget* buildFailed();
 
     ReadySummary shownReady_;
+    // The balance last shown and its currency: a new balance in the same
+    // currency and rate counts up (or down) from it.
+    std::optional<std::pair<int64_t, DisplayCurrency>> shownBalance_;
     BrandLabel* footerNote_;
 };
 

@@ -3,6 +3,7 @@
 #include "theme/Brand.h"
 #include "theme/BrandLabel.h"
 #include "theme/Fonts.h"
+#include "theme/Layouts.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -19,7 +20,7 @@ LabeledLine::LabeledLine(const QString& label, const QString& value, QWidget* pa
     value_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     value_->setWordWrap(true);
     value_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    value_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    Layouts::wrappingPolicy(*value_, QSizePolicy::Expanding, QSizePolicy::Preferred);
     build();
 }
 

@@ -11,7 +11,7 @@
 #include "app/support/ReplyGate.h"
 #include "app/support/RecordingDesktop.h"
 #include "chats/AppChip.h"
-#include "chats/ClampedLabel.h"
+#include "theme/ClampedLabel.h"
 #include "chats/ConfirmStep.h"
 #include "chats/ConversationDelegate.h"
 #include "chats/ConversationList.h"

@@ -17,6 +17,7 @@
 #include "shell/DemoBanner.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QMenu>
 #include <QMessageBox>
@@ -208,7 +209,13 @@ TEST_F(ShellWindowTest, UpdateRequiredAlertShowsTheServiceWordsAndClearsOnDismis
     QMessageBox* box = window->updateRequiredAlert()->box();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->windowTitle(), "Update Vellumtide");
-    EXPECT_EQ(box->text(), words);
+    // The title heads the body as well, for desktops that show no title bar
+    // on a modal dialog; the service's words follow as plain text.
+    EXPECT_EQ(box->text(), "Update Vellumtide");
+    EXPECT_EQ(box->informativeText(), words);
+    auto* shownWords = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    ASSERT_NE(shownWords, nullptr);
+    EXPECT_EQ(shownWords->textFormat(), Qt::PlainText);
     EXPECT_EQ(box->textFormat(), Qt::PlainText);
     ASSERT_EQ(box->buttons().size(), 2);
     EXPECT_EQ(model().updateRequired(), words) << "presenting never writes the property";
