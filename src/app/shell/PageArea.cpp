@@ -90,7 +90,10 @@ void PageArea::presentToast() {
         slideToast(false);
         return;
     }
-    const bool showing = toast_->isVisible() && hidden_ < 1.0;
+    // A toast on its way out turns back for the new message.
+    const bool leaving =
+        slide_->state() == QAbstractAnimation::Running && slide_->endValue().toDouble() >= 1.0;
+    const bool showing = toast_->isVisible() && hidden_ < 1.0 && !leaving;
     toast_->setToast(*toast);
     placeToast();
     toast_->show();

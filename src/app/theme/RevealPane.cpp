@@ -7,6 +7,7 @@
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vt {
@@ -42,7 +43,9 @@ void RevealPane::setOpen(bool open) {
 
 int RevealPane::contentHeight() const {
     const int width = this->width() > 0 ? this->width() : content_->sizeHint().width();
-    return content_->hasHeightForWidth() ? content_->heightForWidth(width) : content_->sizeHint().height();
+    const int natural =
+        content_->hasHeightForWidth() ? content_->heightForWidth(width) : content_->sizeHint().height();
+    return std::max(natural, content_->minimumHeight());
 }
 
 QSize RevealPane::sizeHint() const {
