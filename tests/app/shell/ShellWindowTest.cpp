@@ -1,5 +1,6 @@
 #include "ShellTestSupport.h"
 
+#include "app/support/FullMotion.h"
 #include "app/support/ModelSeed.h"
 #include "shell/BalanceFooter.h"
 #include "shell/MainView.h"
@@ -15,7 +16,6 @@
 #include "theme/BrandButton.h"
 #include "theme/ClampedLabel.h"
 #include "theme/Fonts.h"
-#include "theme/ReduceMotion.h"
 
 #include "shell/DemoBanner.h"
 
@@ -298,7 +298,7 @@ TEST_F(ShellWindowTest, ALongToastWrapsInsideThePageAndFades) {
     model().setToast(std::nullopt);
     settle();
     ASSERT_FALSE(toast->isVisible());
-    ReduceMotion::instance().setOn(false);
+    FullMotion motion;
     model().show(QStringLiteral("Sent 3 sessions"), QStringLiteral("checkmark.circle.fill"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return toast->opacity() > 0.05 && toast->opacity() < 0.95; }, 1000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return toast->opacity() == 1.0; }, 1000));
@@ -310,7 +310,6 @@ TEST_F(ShellWindowTest, ALongToastWrapsInsideThePageAndFades) {
     EXPECT_TRUE(toast->isVisible());
     model().setToast(std::nullopt);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !toast->isVisible(); }, 1000));
-    ReduceMotion::instance().setOn(true);
 }
 
 TEST_F(ShellWindowTest, CompactCellsStandTwoApartAndEachTakesItsOwnClicks) {

@@ -2,6 +2,7 @@
 // digit advances, paths that copy as shown, clamped notes, wrapped labels
 // that take their real height, platform marks, and the animations that
 // reduced motion jumps to their end.
+#include "app/support/FullMotion.h"
 #include "theme/AmountLabel.h"
 #include "theme/Brand.h"
 #include "theme/BrandButton.h"
@@ -37,12 +38,6 @@ namespace {
 void settle() {
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
 }
-
-// Full motion for one test; the suite runs with motion reduced.
-struct FullMotion {
-    FullMotion() { ReduceMotion::instance().setOn(false); }
-    ~FullMotion() { ReduceMotion::instance().setOn(true); }
-};
 
 // Runs the event loop until done() or the time runs out.
 bool waitFor(const std::function<bool()>& done, int milliseconds = 2000) {
@@ -101,7 +96,7 @@ TEST(TabularFigures, aBalanceCountsToItsNewFigureOrJumpsWithReducedMotion) {
         EXPECT_EQ(label.text(), "50.00") << "reduced motion shows the end at once";
         EXPECT_FALSE(label.isCounting());
     }
-    FullMotion motion;
+    test::FullMotion motion;
     AmountLabel label(QString(), 40, Fonts::heavy, Brand::ink);
     label.countTo(1000, 5000, format);
     EXPECT_EQ(label.text(), "10.00");
@@ -293,7 +288,7 @@ TEST(SpringMotion, aRevealedPaneGrowsFromNothingAndFadesIn) {
         pane->setOpen(true);
         EXPECT_EQ(pane->height(), 80) << "reduced motion opens at once";
     }
-    FullMotion motion;
+    test::FullMotion motion;
     QWidget host;
     RevealPane* pane = makePane(host);
     pane->setOpen(true);
