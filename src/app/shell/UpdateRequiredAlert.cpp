@@ -3,6 +3,7 @@
 #include "model/AppModel.h"
 #include "platform/DesktopIntegration.h"
 #include "shell/MainWindowStrings.h"
+#include "theme/Fonts.h"
 
 #include <QLabel>
 #include <QMessageBox>
@@ -45,6 +46,8 @@ void UpdateRequiredAlert::present() {
     // its window often draw it without a title bar.
     box_->setTextFormat(Qt::PlainText);
     box_->setText(MainWindowStrings::updateRequiredTitle);
+    if (auto* title = box_->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+        title->setFont(Fonts::font(13, Fonts::semibold));
     showWords(*message);
     QPushButton* download = box_->addButton(MainWindowStrings::downloadLatest, QMessageBox::AcceptRole);
     QPushButton* later = box_->addButton(MainWindowStrings::later, QMessageBox::RejectRole);
