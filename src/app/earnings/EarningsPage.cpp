@@ -12,6 +12,7 @@
 #include "theme/PageHeader.h"
 #include "theme/ScrollPage.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
@@ -19,6 +20,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 
 namespace vt {
@@ -142,11 +144,15 @@ QHBoxLayout* EarningsPage::amountRow(const QString& amount, const std::optional<
     auto* big = new AmountLabel(amount, 40, Fonts::heavy, Brand::ink, parent);
     big->setPixelFont(40, Fonts::heavy, -0.8);
     big->setObjectName(name);
-    row->addWidget(big, 0, Qt::AlignBaseline);
+    row->addWidget(big, 0, Qt::AlignBottom);
     if (usd) {
         auto* dollars = new AmountLabel(*usd, 14, QFont::Normal, Brand::mutedText, parent);
         dollars->setObjectName(name + QStringLiteral("USD"));
-        row->addWidget(dollars, 0, Qt::AlignBaseline);
+        // Box layouts have no baseline alignment: bottoms aligned, the
+        // smaller text raised by the difference in descent.
+        const int raise = QFontMetrics(big->font()).descent() - QFontMetrics(dollars->font()).descent();
+        dollars->setContentsMargins(0, 0, 0, std::max(0, raise));
+        row->addWidget(dollars, 0, Qt::AlignBottom);
     }
     return row;
 }
