@@ -6,6 +6,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetrics>
 #include <QTextDocument>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -29,6 +30,7 @@ SelectableWrapText::SelectableWrapText(const QString& text, qreal px, const Bran
     setAutoFillBackground(false);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setMinimumWidth(1);  // wraps rather than widening its column
+    setTabChangesFocus(true);  // Tab moves on; the text is only read
     applyColor();
     connect(&Appearance::instance(), &Appearance::changed, this, [this] { applyColor(); });
     setPlainValue(text);
@@ -60,6 +62,10 @@ QSize SelectableWrapText::minimumSizeHint() const {
 void SelectableWrapText::resizeEvent(QResizeEvent* event) {
     QTextEdit::resizeEvent(event);
     fitHeight();
+}
+
+void SelectableWrapText::wheelEvent(QWheelEvent* event) {
+    event->ignore();
 }
 
 // The widget is exactly as tall as the lines at its current width.

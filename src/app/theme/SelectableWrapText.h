@@ -25,6 +25,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // It never scrolls: the wheel scrolls the pane around it.
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     void applyColor();
