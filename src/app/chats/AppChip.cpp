@@ -52,7 +52,7 @@ void AppChip::paintEvent(QPaintEvent*) {
     BrandPainter::fill(p, r, BrandPainter::cornerRadius, selected_ ? Brand::ink.color() : Brand::card.color());
     if (!selected_) BrandPainter::strokeInside(p, r, BrandPainter::cornerRadius, Brand::border.color());
     qreal x = hPad;
-    PlatformLogo::paint(p, QRectF(x, r.center().y() - logoSide / 2, logoSide, logoSide), platform_, fg);
+    PlatformLogo::paintMark(p, QRectF(x, r.center().y() - logoSide / 2, logoSide, logoSide), platform_, fg);
     x += logoSide + spacing;
     p.setFont(font());
     p.setPen(fg);

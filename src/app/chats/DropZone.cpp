@@ -1,6 +1,6 @@
 #include "chats/DropZone.h"
 
-#include "chats/ClampedLabel.h"
+#include "theme/ClampedLabel.h"
 #include "chats/UploadChatsStrings.h"
 #include "theme/Accessibility.h"
 #include "theme/Brand.h"

@@ -2,12 +2,14 @@
 
 #include "earnings/DashboardPresenter.h"
 #include "earnings/DashboardStrings.h"
+#include "earnings/EarningsMoney.h"
 #include "earnings/EarningsPage.h"
 #include "earnings/ListFrame.h"
 #include "earnings/OfferRow.h"
 #include "earnings/StatTile.h"
 #include "earnings/SubmissionLine.h"
 #include "model/AppModel.h"
+#include "theme/AmountLabel.h"
 #include "theme/Badge.h"
 #include "theme/Brand.h"
 #include "theme/BrandButton.h"
@@ -115,8 +117,8 @@ QWidget* DashboardSummary::buildBalance() {
     layout->addWidget(new Eyebrow(T::balance, inner));
     const QString name = QStringLiteral("balance");
     auto* row = EarningsPage::amountRow(QString(), QString(), name, inner);
-    balance_ = inner->findChild<BrandLabel*>(name);
-    balanceUSD_ = inner->findChild<BrandLabel*>(name + QStringLiteral("USD"));
+    balance_ = inner->findChild<AmountLabel*>(name);
+    balanceUSD_ = inner->findChild<AmountLabel*>(name + QStringLiteral("USD"));
     row->addStretch(1);
     payoutsButton_ = new BrandButton(QString(), BrandButton::Kind::Secondary, inner);
     payoutsButton_->setObjectName(QStringLiteral("payoutsButton"));
@@ -132,13 +134,24 @@ QWidget* DashboardSummary::buildBalance() {
 
 void DashboardSummary::presentBalance() {
     const auto card = P::balance(*model_.summary(), model_.display());
-    balance_->setText(card.amount);
+    countBalance();
     balanceUSD_->setText(card.usd.value_or(QString()));
     balanceUSD_->setVisible(card.usd.has_value());
     payoutsButton_->setText(card.button);
     payoutsButton_->setKind(card.primary ? BrandButton::Kind::Primary : BrandButton::Kind::Secondary);
     bar_->setFraction(card.fraction);
     balanceNote_->setText(card.note);
+}
+
+void DashboardSummary::countBalance() {
+    const DisplayCurrency display = model_.display();
+    const int64_t cents = model_.summary()->balance_cents;
+    // Every model change presents the figures again: one that leaves the
+    // balance alone must not cut a running count short.
+    if (shownBalance_ == std::pair{cents, display}) return;
+    const int64_t from = shownBalance_ && shownBalance_->second == display ? shownBalance_->first : cents;
+    shownBalance_ = std::pair{cents, display};
+    balance_->countTo(from, cents, [display](qint64 step) { return EarningsMoney::amount(display, step); });
 }
 
 // ---- tiles ------------------------------------------------------------------------

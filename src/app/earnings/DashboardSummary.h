@@ -1,14 +1,19 @@
 #pragma once
 
 #include "model/SidebarItem.h"
+#include "money/DisplayCurrency.h"
 #include "text/Instant.h"
 
 #include <QWidget>
 
 #include <array>
+#include <cstdint>
+#include <optional>
+#include <utility>
 
 namespace vt {
 
+class AmountLabel;
 class AppModel;
 class Badge;
 class BrandButton;
@@ -43,6 +48,7 @@ private:
     QWidget* buildRecent();
     void presentFirstRun();
     void presentBalance();
+    void countBalance();
     void presentTiles();
     void presentOffers();
     void presentRecent(Instant now);
@@ -54,8 +60,11 @@ private:
     BrandButton* firstRunButton_;
     SidebarItem firstRunTarget_ = SidebarItem::sessions;
 
-    BrandLabel* balance_;
-    BrandLabel* balanceUSD_;
+    AmountLabel* balance_;
+    AmountLabel* balanceUSD_;
+    // The balance last shown and its currency: a new balance in the same
+    // currency and rate counts up (or down) from it.
+    std::optional<std::pair<int64_t, DisplayCurrency>> shownBalance_;
     BrandButton* payoutsButton_;
     PayoutBar* bar_;
     BrandLabel* balanceNote_;

@@ -2,6 +2,7 @@
 
 #include "earnings/EarningsLinks.h"
 #include "model/AppModel.h"
+#include "theme/AmountLabel.h"
 #include "theme/Brand.h"
 #include "theme/BrandButton.h"
 #include "theme/BrandLabel.h"
@@ -11,6 +12,7 @@
 #include "theme/PageHeader.h"
 #include "theme/ScrollPage.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
@@ -18,6 +20,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 
 namespace vt {
@@ -138,14 +141,18 @@ QVBoxLayout* EarningsPage::stack(QWidget* owner, int spacing) {
 QHBoxLayout* EarningsPage::amountRow(const QString& amount, const std::optional<QString>& usd, const QString& name,
                                      QWidget* parent) {
     auto* row = new QHBoxLayout;
-    auto* big = new BrandLabel(amount, 40, Fonts::heavy, Brand::ink, parent);
+    auto* big = new AmountLabel(amount, 40, Fonts::heavy, Brand::ink, parent);
     big->setPixelFont(40, Fonts::heavy, -0.8);
     big->setObjectName(name);
-    row->addWidget(big, 0, Qt::AlignBaseline);
+    row->addWidget(big, 0, Qt::AlignBottom);
     if (usd) {
-        auto* dollars = new BrandLabel(*usd, 14, QFont::Normal, Brand::mutedText, parent);
+        auto* dollars = new AmountLabel(*usd, 14, QFont::Normal, Brand::mutedText, parent);
         dollars->setObjectName(name + QStringLiteral("USD"));
-        row->addWidget(dollars, 0, Qt::AlignBaseline);
+        // Box layouts have no baseline alignment: bottoms aligned, the
+        // smaller text raised by the difference in descent.
+        const int raise = QFontMetrics(big->font()).descent() - QFontMetrics(dollars->font()).descent();
+        dollars->setContentsMargins(0, 0, 0, std::max(0, raise));
+        row->addWidget(dollars, 0, Qt::AlignBottom);
     }
     return row;
 }

@@ -4,6 +4,7 @@
 #include "earnings/DashboardStrings.h"
 #include "model/AppModel.h"
 #include "model/Background.h"
+#include "theme/AmountLabel.h"
 #include "theme/Badge.h"
 #include "theme/Brand.h"
 #include "theme/BrandButton.h"
@@ -47,7 +48,7 @@ OfferRow::OfferRow(AppModel& model, const Summary::Offer& offer, QWidget* parent
     texts->addWidget(deadline_);
     layout->addLayout(texts, 1);
 
-    amount_ = new BrandLabel(QString(), 15, Fonts::bold, Brand::ink, this);
+    amount_ = new AmountLabel(QString(), 15, Fonts::bold, Brand::ink, this);
     amount_->setObjectName(QStringLiteral("amount"));
     layout->addWidget(amount_, 0, Qt::AlignVCenter);
 

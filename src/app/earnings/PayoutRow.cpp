@@ -1,6 +1,7 @@
 #include "earnings/PayoutRow.h"
 
 #include "earnings/PayoutHistoryPresenter.h"
+#include "theme/AmountLabel.h"
 #include "theme/Badge.h"
 #include "theme/Brand.h"
 #include "theme/BrandLabel.h"
@@ -22,7 +23,7 @@ PayoutRow::PayoutRow(const PayoutOverview::Record& record, const DisplayCurrency
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    amount_ = new BrandLabel(P::amount(record, display), 14, Fonts::semibold, Brand::ink, this);
+    amount_ = new AmountLabel(P::amount(record, display), 14, Fonts::semibold, Brand::ink, this);
     amount_->setObjectName(QStringLiteral("amount"));
     amount_->setTextFormat(Qt::PlainText);
     texts->addWidget(amount_);

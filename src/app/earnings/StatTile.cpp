@@ -1,15 +1,20 @@
 #include "earnings/StatTile.h"
 
+#include "theme/AmountLabel.h"
 #include "theme/Brand.h"
 #include "theme/BrandLabel.h"
 #include "theme/BrandPainter.h"
 #include "theme/Eyebrow.h"
 #include "theme/Fonts.h"
+#include "theme/ReduceMotion.h"
 #include "theme/SymbolIcon.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace vt {
 
@@ -17,6 +22,7 @@ namespace {
 
 constexpr int padding = 16;
 constexpr int shadowRoom = 4;  // below the card, for the shadow while lifted
+constexpr int hoverMilliseconds = 120;
 
 }  // namespace
 
@@ -35,7 +41,7 @@ StatTile::StatTile(const QString& title, const QString& value, const QString& no
     top->addStretch(1);
     top->addWidget(new SymbolIcon(symbol, 13, Brand::mutedText, this));
     layout_->addLayout(top);
-    value_ = new BrandLabel(value, 26, Fonts::heavy, Brand::ink, this);
+    value_ = new AmountLabel(value, 26, Fonts::heavy, Brand::ink, this);
     value_->setPixelFont(26, Fonts::heavy, -0.4);
     value_->setObjectName(QStringLiteral("value"));
     layout_->addWidget(value_);
@@ -46,6 +52,11 @@ StatTile::StatTile(const QString& title, const QString& value, const QString& no
     setFigures(value, note, emphasised);
 
     if (action) connect(this, &QAbstractButton::clicked, this, [action] { action(); });
+
+    hoverEase_ = new QVariantAnimation(this);
+    hoverEase_->setEasingCurve(QEasingCurve::OutQuad);
+    connect(hoverEase_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& shown) { showHover(shown.toDouble()); });
 }
 
 QString StatTile::value() const {
@@ -68,7 +79,24 @@ void StatTile::setFigures(const QString& value, const QString& note, bool emphas
 void StatTile::setHovering(bool hovering) {
     if (hovering_ == hovering) return;
     hovering_ = hovering;
-    const int up = lift();
+    const qreal target = hovering ? 1.0 : 0.0;
+    hoverEase_->stop();
+    const int duration = ReduceMotion::duration(hoverMilliseconds);
+    if (duration <= 0) {
+        showHover(target);
+        return;
+    }
+    // From wherever the look is now, so a quick in-and-out never jumps.
+    hoverEase_->setDuration(static_cast<int>(duration * std::abs(target - hoverShown_)));
+    hoverEase_->setStartValue(hoverShown_);
+    hoverEase_->setEndValue(target);
+    hoverEase_->start();
+}
+
+void StatTile::showHover(qreal progress) {
+    hoverShown_ = progress;
+    // The labels move by whole pixels; the card itself by fractions.
+    const int up = static_cast<int>(std::lround(progress));
     layout_->setContentsMargins(padding, padding - up, padding, padding + shadowRoom + up);
     update();
 }
@@ -88,15 +116,28 @@ void StatTile::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     QRectF card(rect().adjusted(0, 0, 0, -shadowRoom));
     card.translate(0, -lift());
-    if (hovering_) {
+    if (hoverShown_ > 0) {
         // A soft shadow 3 px down: a few widening rings of faint black.
+        const double alpha = 0.08 / 6 * hoverShown_;
         for (int ring = 0; ring < 6; ++ring) {
             const QRectF shade = card.translated(0, 3).adjusted(-ring * 0.5, -ring * 0.5, ring * 0.5, ring * 0.5);
             BrandPainter::fill(painter, shade, BrandPainter::cornerRadius + ring * 0.5,
-                               QColor(0, 0, 0, static_cast<int>(255 * 0.08 / 6)));
+                               QColor(0, 0, 0, static_cast<int>(std::lround(255 * alpha))));
         }
     }
-    BrandPainter::card(painter, card, highlighted());
+    if (emphasised_) {
+        BrandPainter::card(painter, card, true);
+        return;
+    }
+    // The border crosses from the quiet stroke to the strong one as the hover eases in.
+    BrandPainter::fill(painter, card, BrandPainter::cornerRadius, Brand::card.color());
+    const QColor quiet = Brand::border.color();
+    QColor strong = Brand::ink.color(Brand::highlightedBorderOpacity);
+    QColor fading = quiet;
+    fading.setAlphaF(quiet.alphaF() * (1 - hoverShown_));
+    strong.setAlphaF(strong.alphaF() * hoverShown_);
+    BrandPainter::strokeInside(painter, card, BrandPainter::cornerRadius, fading);
+    BrandPainter::strokeInside(painter, card, BrandPainter::cornerRadius, strong);
 }
 
 }  // namespace vt

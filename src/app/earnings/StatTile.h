@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class QVariantAnimation;
 class QVBoxLayout;
 
 namespace vt {
@@ -12,7 +13,8 @@ class BrandLabel;
 
 // A clickable figure card: caption, large figure, one-line note and a symbol.
 // Under the pointer (or when emphasised) the border is strong; under the
-// pointer it also lifts by one pixel and casts a faint shadow.
+// pointer it also lifts by one pixel and casts a faint shadow, easing in and
+// out over 0.12 s (at once with reduced motion).
 class StatTile : public QAbstractButton {
     Q_OBJECT
 public:
@@ -21,8 +23,11 @@ public:
     bool emphasised() const { return emphasised_; }
     bool hovering() const { return hovering_; }
     bool highlighted() const { return hovering_ || emphasised_; }
-    // Pixels the card is raised by now (1 under the pointer, else 0).
-    int lift() const { return hovering_ ? 1 : 0; }
+    // Pixels the card is raised by now (1 under the pointer, else 0, in
+    // between while the hover eases).
+    qreal lift() const { return hoverShown_; }
+    // How far the hover look has come: 0 resting, 1 fully hovered.
+    qreal hoverProgress() const { return hoverShown_; }
     QString value() const;
     QString note() const;
     // New figures for the same tile; hover and focus stay as they are.
@@ -35,10 +40,13 @@ protected:
 
 private:
     void setHovering(bool hovering);
+    void showHover(qreal progress);
 
     QString title_;
     bool emphasised_;
     bool hovering_ = false;
+    qreal hoverShown_ = 0;
+    QVariantAnimation* hoverEase_;
     BrandLabel* value_;
     BrandLabel* note_;
     QVBoxLayout* layout_;

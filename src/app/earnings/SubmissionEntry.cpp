@@ -5,6 +5,7 @@
 #include "earnings/SubmissionsStrings.h"
 #include "model/AppModel.h"
 #include "theme/HoverRow.h"
+#include "theme/RevealPane.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -31,19 +32,40 @@ void SubmissionEntry::present(const Submission& row, Instant now, bool open) {
     hover_->setSelected(open);
     hover_->setAccessibleDescription(open ? T::hidesDetails : T::showsDetails);
     line_->present(row, model_.display(), now, open);
-    if (open && !detail_) {
-        detail_ = new SubmissionDetail(model_, row, this);
-        column_->addWidget(detail_);
-        detail_->show();
-    } else if (open) {
-        detail_->present(row);
-    } else if (detail_) {
-        // Later: its copy button may be running the click that led here.
-        column_->removeWidget(detail_);
-        detail_->hide();
-        detail_->deleteLater();
-        detail_ = nullptr;
+    if (open) {
+        showDetail(row);
+    } else {
+        hideDetail();
     }
+}
+
+void SubmissionEntry::showDetail(const Submission& row) {
+    if (detail_) {
+        detail_->present(row);
+        reveal_->setOpen(true);  // it may be closing
+        return;
+    }
+    detail_ = new SubmissionDetail(model_, row);
+    // A row not on screen yet opens at once; one in view springs open.
+    const bool shown = isVisible();
+    reveal_ = new RevealPane(detail_, !shown, this);
+    reveal_->setObjectName(QStringLiteral("details"));
+    connect(reveal_, &RevealPane::closed, this, &SubmissionEntry::dropDetail);
+    column_->addWidget(reveal_);
+    reveal_->setOpen(true);
+}
+
+void SubmissionEntry::hideDetail() {
+    if (reveal_) reveal_->setOpen(false);
+}
+
+void SubmissionEntry::dropDetail() {
+    // Later: its copy button may be running the click that led here.
+    column_->removeWidget(reveal_);
+    reveal_->hide();
+    reveal_->deleteLater();
+    reveal_ = nullptr;
+    detail_ = nullptr;
 }
 
 }  // namespace vt

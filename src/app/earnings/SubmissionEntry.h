@@ -11,12 +11,14 @@ namespace vt {
 
 class AppModel;
 class HoverRow;
+class RevealPane;
 class SubmissionDetail;
 class SubmissionLine;
 
 // One submission in the Submissions list: its line in a row that opens and
 // closes on a click, and the details under it while open. Updated in place
-// when the submission, the currency or the open row change.
+// when the submission, the currency or the open row change; opening and
+// closing spring the details open or shut and turn the chevron.
 class SubmissionEntry : public QWidget {
     Q_OBJECT
 public:
@@ -26,7 +28,7 @@ public:
 
     HoverRow* hoverRow() const { return hover_; }
     SubmissionLine* line() const { return line_; }
-    // The details; none while closed.
+    // The details; none once closed (they stay while closing in view).
     SubmissionDetail* detail() const { return detail_; }
 
 signals:
@@ -34,10 +36,17 @@ signals:
     void toggled();
 
 private:
+    void showDetail(const Submission& row);
+    void hideDetail();
+    void dropDetail();
+
     AppModel& model_;
     QVBoxLayout* column_;
     HoverRow* hover_;
     SubmissionLine* line_;
+    // The details and the pane that springs them open; both exist from the
+    // first opening until closing has ended.
+    RevealPane* reveal_ = nullptr;
     SubmissionDetail* detail_ = nullptr;
 };
 

@@ -4,6 +4,7 @@
 #include "earnings/SubmissionBadge.h"
 #include "earnings/SubmissionPresenter.h"
 #include "earnings/SubmissionsStrings.h"
+#include "theme/AmountLabel.h"
 #include "theme/Brand.h"
 #include "theme/BrandLabel.h"
 #include "theme/ElidedLabel.h"
@@ -48,7 +49,7 @@ SubmissionLine::SubmissionLine(const Submission& row, const DisplayCurrency& dis
     texts->addWidget(meta_);
     layout_->addLayout(texts, 1);
 
-    amount_ = new BrandLabel(QString(), 14, Fonts::semibold, Brand::ink, this);
+    amount_ = new AmountLabel(QString(), 14, Fonts::semibold, Brand::ink, this);
     amount_->setObjectName(QStringLiteral("amount"));
     layout_->addWidget(amount_, 0, Qt::AlignVCenter);
     badge_ = new SubmissionBadge(row.status, row.quote_status, this);

@@ -30,6 +30,7 @@ public:
     BrandLabel* metaLabel() const { return meta_; }
     // The offer; hidden when the submission has none.
     BrandLabel* amountLabel() const { return amount_; }
+    DisclosureChevron* chevron() const { return chevron_; }
 
 private:
     QHBoxLayout* layout_;

@@ -4,6 +4,7 @@
 #include "sessions/SessionToneColor.h"
 #include "sessions/SessionsStrings.h"
 #include "sessions/SessionsTableModel.h"
+#include "theme/AmountLabel.h"
 #include "theme/Badge.h"
 #include "theme/Brand.h"
 #include "theme/BrandButton.h"
@@ -12,6 +13,7 @@
 #include "theme/Eyebrow.h"
 #include "theme/Fonts.h"
 #include "theme/LabeledLine.h"
+#include "theme/SelectableWrapText.h"
 #include "theme/Spinner.h"
 
 #include <QHBoxLayout>
@@ -34,9 +36,10 @@ constexpr int titleMaxLines = 3;
 // (24 + 2 x 10), less the pane's own padding: the title keeps clear of it.
 constexpr int closeClearance = 44 - spacing;
 
-// Session and file names have few line-break opportunities (a hyphen before
-// a digit is none), so long ones would widen the pane: offer an invisible
-// break after each separator. Only for display; copies and tooltips use the text.
+// Session names have few line-break opportunities (a hyphen before a digit
+// is none), so long ones would widen the pane: offer an invisible break after
+// each separator. The title is not selectable; its tooltip and accessible
+// name carry the text as it is.
 QString breakable(const QString& text) {
     QString out;
     out.reserve(text.size() + text.size() / 4);
@@ -181,7 +184,7 @@ QWidget* SessionInspector::estimateCard(const SessionInspectorPresenter::Card& c
     switch (card.kind) {
     case K::amount: {
         layout->addWidget(new Eyebrow(S::estimatedEarnings));
-        auto* amount = new BrandLabel(card.amount, 26, Fonts::heavy, Brand::ink);
+        auto* amount = new AmountLabel(card.amount, 26, Fonts::heavy, Brand::ink);
         amount->setPixelFont(26, Fonts::heavy, -0.4);
         amount->setObjectName(QStringLiteral("inspectorAmount"));
         layout->addWidget(amount);
@@ -228,12 +231,12 @@ QWidget* SessionInspector::details(const Content& content) const {
     layout->addWidget(new LabeledLine(S::messages, content.messages));
     layout->addWidget(new LabeledLine(S::size, content.size));
     layout->addWidget(new LabeledLine(S::active, content.active));
-    auto* file = new LabeledLine(S::file, breakable(content.file));
-    file->valueLabel()->setWordWrap(true);
-    neverWidens(file->valueLabel());
-    file->valueLabel()->setToolTip(content.file);
-    file->valueLabel()->setAccessibleName(content.file);
-    layout->addWidget(file);
+    // A path has few break opportunities; it wraps anywhere on screen and
+    // copies exactly as it is.
+    auto* path = new SelectableWrapText(content.file, 13, Brand::ink);
+    path->setObjectName(QStringLiteral("inspectorFile"));
+    path->setToolTip(content.file);
+    layout->addWidget(new LabeledLine(S::file, path));
     return box;
 }
 

@@ -1,5 +1,6 @@
 #include "sessions/SessionsTableDelegate.h"
 
+#include "sessions/CheckingSpinnerClock.h"
 #include "sessions/SessionToneColor.h"
 #include "sessions/SessionsPresenter.h"
 #include "sessions/SessionsStrings.h"
@@ -11,6 +12,7 @@
 #include "theme/PayoutBar.h"
 #include "theme/Spinner.h"
 #include "theme/Symbols.h"
+#include "theme/TabularDigits.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -130,7 +132,7 @@ void SessionsTableDelegate::paintSession(QPainter& p, const QRect& rect, const S
 int SessionsTableDelegate::paintBadge(QPainter& p, const QRect& rect, const SessionCells::Badge& badge) const {
     if (badge.checking) {
         const QRectF spin(rect.left(), rect.center().y() - checkingSpinner / 2.0, checkingSpinner, checkingSpinner);
-        Spinner::paint(p, spin, 0, Brand::mutedText.color());
+        Spinner::paint(p, spin, spinnerClock_ ? spinnerClock_->angle() : 0, Brand::mutedText.color());
         const QFont font = Fonts::font(checkingPx);
         const int textLeft = rect.left() + checkingSpinner + partSpacing;
         const int width = QFontMetrics(font).horizontalAdvance(badge.text);
@@ -165,7 +167,13 @@ void SessionsTableDelegate::paintEstimate(QPainter& p, const QRect& rect, const 
     const SessionCells::Estimate cell = SessionCells::estimate(row, model_.display());
     const QColor color = sessionToneColor(cell.tone).color();
     switch (cell.style) {
-    case Style::amount: paintText(p, rect, cell.text, 13, Fonts::semibold, color); break;
+    case Style::amount: {
+        // Figures on equal advances line up down the column.
+        p.setPen(color);
+        TabularDigits::draw(p, QRectF(rect), Qt::AlignLeft | Qt::AlignVCenter, Fonts::font(13, Fonts::semibold),
+                            cell.text);
+        break;
+    }
     case Style::small: paintText(p, rect, cell.text, 12, QFont::Normal, color); break;
     case Style::plain: paintText(p, rect, cell.text, 13, QFont::Normal, color); break;
     }

@@ -11,6 +11,7 @@
 namespace vt {
 
 class Badge;
+class CheckingSpinnerClock;
 class PayoutBar;
 class SessionsTableModel;
 
@@ -28,6 +29,8 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // The clock that turns the "Checking…" spinners; without one they stand still.
+    void setSpinnerClock(const CheckingSpinnerClock* clock) { spinnerClock_ = clock; }
 
 private:
     void paintSession(QPainter& p, const QRect& rect, const SessionRow& row) const;
@@ -48,6 +51,7 @@ private:
     // Texts laid out once, elided to their width: scrolling repaints every
     // cell, and shaping the same texts again is most of that work.
     mutable QCache<QString, QStaticText> texts_{4000};
+    const CheckingSpinnerClock* spinnerClock_ = nullptr;
 };
 
 }  // namespace vt

@@ -3,6 +3,7 @@
 #include "model/AppModel.h"
 #include "model/Background.h"
 #include "model/DateText.h"
+#include "sessions/CheckingSpinnerClock.h"
 #include "sessions/SessionInspector.h"
 #include "sessions/SessionsActions.h"
 #include "sessions/SessionsEmptyOverlay.h"
@@ -248,6 +249,7 @@ QWidget* SessionsView::buildTableFrame() {
 void SessionsView::configureTable() {
     table_->setModel(tableModel_);
     table_->setItemDelegate(delegate_);
+    delegate_->setSpinnerClock(new CheckingSpinnerClock(*table_, *tableModel_, table_));
     table_->setObjectName(QStringLiteral("sessionsTable"));
     table_->setFrameShape(QFrame::NoFrame);
     table_->setShowGrid(false);

@@ -3,6 +3,7 @@
 #include "model/AppModel.h"
 #include "shell/SidebarPresenter.h"
 #include "shell/SidebarStrings.h"
+#include "theme/AmountLabel.h"
 #include "theme/Brand.h"
 #include "theme/BrandLabel.h"
 #include "theme/Card.h"
@@ -23,7 +24,7 @@ BalanceFooter::BalanceFooter(AppModel& model, QWidget* parent) : QWidget(parent)
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(8);
     stack->addWidget(new Eyebrow(SidebarStrings::balance, content));
-    balance_ = new BrandLabel(QString(), 22, Fonts::heavy, Brand::ink, content);
+    balance_ = new AmountLabel(QString(), 22, Fonts::heavy, Brand::ink, content);
     stack->addWidget(balance_);
     bar_ = new PayoutBar(0, 8, content);
     stack->addWidget(bar_);

@@ -7,6 +7,7 @@
 #include "shell/MenuBarStrings.h"
 #include "shell/SidebarPresenter.h"
 #include "shell/UpdateButton.h"
+#include "theme/AmountLabel.h"
 #include "theme/Badge.h"
 #include "theme/Brand.h"
 #include "theme/BrandButton.h"
@@ -235,7 +236,7 @@ QWidget* MenuBarPanel::balanceBlock(const Summary& summary) {
     widget->setObjectName(QStringLiteral("balanceBlock"));
     auto* layout = column(8, widget);
     layout->addWidget(new Eyebrow(MenuBarStrings::balance));
-    auto* amount = new BrandLabel(SidebarPresenter::balanceText(summary, display), 30, Fonts::heavy, Brand::ink);
+    auto* amount = new AmountLabel(SidebarPresenter::balanceText(summary, display), 30, Fonts::heavy, Brand::ink);
     amount->setPixelFont(30, Fonts::heavy, -0.5);
     amount->setObjectName(QStringLiteral("balanceAmount"));
     layout->addWidget(amount);
@@ -265,7 +266,7 @@ QWidget* MenuBarPanel::mini(const QString& label, const QString& value, const QS
     auto* content = new QWidget;
     auto* layout = column(3, content);
     layout->addWidget(new Eyebrow(label));
-    layout->addWidget(new BrandLabel(value, 16, Fonts::bold, Brand::ink));
+    layout->addWidget(new AmountLabel(value, 16, Fonts::bold, Brand::ink));
     layout->addWidget(new BrandLabel(caption, 11.5, QFont::Normal, Brand::mutedText));
     return new Card(content, 10, false);
 }
@@ -330,7 +331,7 @@ QWidget* MenuBarPanel::offersBlock(const Summary& summary) {
         auto* title = new ElidedLabel(line.title, 13, Fonts::medium, Brand::ink);
         title->setElideMode(Qt::ElideRight);
         words->addWidget(title);
-        words->addWidget(new BrandLabel(line.amount, 12, QFont::Normal, Brand::mutedText));
+        words->addWidget(new AmountLabel(line.amount, 12, QFont::Normal, Brand::mutedText));
         offerRow->addLayout(words, 1);
         if (line.onHold) {
             offerRow->addWidget(new Badge(MenuBarStrings::onHold, MenuBarStrings::onHoldSymbol, Brand::mutedText,

@@ -18,6 +18,11 @@
 
 namespace vt {
 
+namespace {
+// Least room between a wide toast and the column's sides.
+constexpr int toastSideMargin = 24;
+}  // namespace
+
 PageArea::PageArea(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -77,15 +82,18 @@ void PageArea::showSection() {
     toast_->raise();
 }
 
-// A new toast slides up from the foot; a replacement changes in place; a
-// cleared one slides back down.
+// A new toast slides up from the foot and fades in; a replacement changes in
+// place; a cleared one slides back down and fades out.
 void PageArea::presentToast() {
     const auto& toast = model_.toast();
     if (!toast) {
         slideToast(false);
         return;
     }
-    const bool showing = toast_->isVisible() && hidden_ < 1.0;
+    // A toast on its way out turns back for the new message.
+    const bool leaving =
+        slide_->state() == QAbstractAnimation::Running && slide_->endValue().toDouble() >= 1.0;
+    const bool showing = toast_->isVisible() && hidden_ < 1.0 && !leaving;
     toast_->setToast(*toast);
     placeToast();
     toast_->show();
@@ -114,6 +122,9 @@ int PageArea::toastBottomPadding() const {
 }
 
 void PageArea::placeToast() {
+    toast_->setAvailableWidth(width() - 2 * toastSideMargin);
+    // It slides and fades together: fully drawn in place, gone below the foot.
+    toast_->setOpacity(1.0 - hidden_);
     const QSize size = toast_->sizeHint();
     const int shownTop = height() - toastBottomPadding() - size.height();
     const int top = shownTop + static_cast<int>(hidden_ * (toastBottomPadding() + size.height()));

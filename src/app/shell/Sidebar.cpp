@@ -43,8 +43,11 @@ Sidebar::Sidebar(AppModel& model, AppCommands* commands, bool compact, QWidget* 
 
     auto* navigation = new QVBoxLayout;
     navigation->setContentsMargins(compact_ ? 0 : 10, 0, compact_ ? 0 : 10, 0);
-    navigation->setSpacing(2);
+    // Cells 2 apart. A compact button's badge room above its cell overlaps
+    // the cell before it (a layout takes a negative spacing for "default").
+    navigation->setSpacing(compact_ ? 0 : 2);
     for (SidebarItem item : allSidebarItems) {
+        if (compact_ && !buttons_.empty()) navigation->addSpacing(2 - SidebarButton::compactBadgeRoom);
         auto* button = new SidebarButton(item, compact_, this);
         connect(button, &QAbstractButton::clicked, this, [this, item] {
             model_.setSection(item);

@@ -22,8 +22,7 @@ constexpr qreal spacing = 10;
 constexpr qreal labelPx = 13.5;
 constexpr qreal fullBadgePx = 11;
 constexpr qreal compactBadgePx = 9.5;
-// Room above the compact cell for the badge, which sits 4 px above it.
-constexpr qreal compactTop = 4;
+constexpr qreal compactTop = SidebarButton::compactBadgeRoom;
 const QColor badgeText(Qt::black);
 
 void paintBadge(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font) {
@@ -47,6 +46,28 @@ SidebarButton::SidebarButton(SidebarItem item, bool compact, QWidget* parent)
     setProperty("symbol", SidebarStrings::symbol(item));
 }
 
+// Compact cells stand 36 + 2 apart, so the badge room above a cell lies over
+// the cell before it: only the cell and the badge take clicks and paint, and
+// the rest passes through to the cell underneath.
+void SidebarButton::updateCompactMask() {
+    if (!compact_) return;
+    QRegion shape(QRectF(0, compactTop, width(), compactCellHeight).toAlignedRect());
+    if (badge_) shape += compactBadgeRect().toAlignedRect();
+    setMask(shape);
+}
+
+void SidebarButton::resizeEvent(QResizeEvent* event) {
+    QAbstractButton::resizeEvent(event);
+    updateCompactMask();
+}
+
+QRectF SidebarButton::compactBadgeRect() const {
+    const QFontMetricsF metrics(Fonts::font(compactBadgePx, Fonts::bold));
+    const QSizeF size(metrics.horizontalAdvance(badgeText()) + 8, metrics.height() + 2);
+    const QRectF cell = cellRect();
+    return QRectF(cell.right() + 6 - size.width(), cell.top() - 4, size.width(), size.height());
+}
+
 void SidebarButton::setSelected(bool selected) {
     if (selected == isChecked()) return;
     setChecked(selected);
@@ -57,6 +78,7 @@ void SidebarButton::setBadge(std::optional<int> badge) {
     if (badge == badge_) return;
     badge_ = badge;
     Accessibility::setValue(this, badge ? QString::number(*badge) : QString());
+    updateCompactMask();
     updateGeometry();
     update();
 }
@@ -102,14 +124,7 @@ void SidebarButton::paintEvent(QPaintEvent*) {
     const QString symbol = SidebarStrings::symbol(item_);
     if (compact_) {
         Symbols::draw(painter, cell, symbol, 15, Brand::ink.color());
-        if (badge_) {
-            const QFont font = Fonts::font(compactBadgePx, Fonts::bold);
-            const QString text = badgeText();
-            const QFontMetricsF metrics(font);
-            const QSizeF size(metrics.horizontalAdvance(text) + 8, metrics.height() + 2);
-            const QRectF badge(cell.right() + 6 - size.width(), cell.top() - 4, size.width(), size.height());
-            paintBadge(painter, badge, text, font);
-        }
+        if (badge_) paintBadge(painter, compactBadgeRect(), badgeText(), Fonts::font(compactBadgePx, Fonts::bold));
         return;
     }
     qreal x = rowPaddingX;

@@ -18,6 +18,8 @@ class SidebarButton final : public QAbstractButton {
 public:
     static constexpr int compactCellWidth = 44;
     static constexpr int compactCellHeight = 36;
+    // Room above a compact cell for its badge, which sits 4 px above it.
+    static constexpr int compactBadgeRoom = 4;
 
     SidebarButton(SidebarItem item, bool compact, QWidget* parent = nullptr);
 
@@ -37,9 +39,13 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QRectF cellRect() const;
+    // The compact badge, over the cell's top trailing corner.
+    QRectF compactBadgeRect() const;
+    void updateCompactMask();
 
     SidebarItem item_;
     bool compact_;

@@ -4,11 +4,15 @@
 #include "theme/BrandPainter.h"
 #include "theme/Fonts.h"
 #include "theme/Symbols.h"
+#include "theme/WrappedText.h"
 
 #include <QAccessible>
 #include <QFontMetricsF>
 #include <QGraphicsDropShadowEffect>
 #include <QPainter>
+
+#include <algorithm>
+#include <cmath>
 
 namespace vt {
 
@@ -17,6 +21,11 @@ constexpr qreal textPx = 13;
 constexpr qreal paddingX = 14;
 constexpr qreal paddingY = 9;
 constexpr qreal iconGap = 7;
+constexpr qreal textLeft = paddingX + textPx + iconGap;
+
+QFont toastFont() {
+    return Fonts::font(textPx, Fonts::medium);
+}
 }  // namespace
 
 ToastView::ToastView(QWidget* parent) : QWidget(parent) {
@@ -40,16 +49,35 @@ void ToastView::setToast(const Toast& toast) {
     }
 }
 
+void ToastView::setAvailableWidth(int width) {
+    availableWidth_ = width;
+}
+
+void ToastView::setOpacity(qreal opacity) {
+    opacity = std::clamp<qreal>(opacity, 0, 1);
+    if (opacity == opacity_) return;
+    opacity_ = opacity;
+    update();  // the drop shadow follows the drawn pixels, so it fades too
+}
+
+// Room left for the text once the padding and the symbol are taken.
+qreal ToastView::textWidth() const {
+    const int outer = std::min(maximumToastWidth, availableWidth_);
+    return std::max<qreal>(textPx, outer - textLeft - paddingX);
+}
+
 QSize ToastView::sizeHint() const {
-    const QFontMetricsF metrics(Fonts::font(textPx, Fonts::medium));
-    const qreal width = paddingX * 2 + textPx + iconGap + metrics.horizontalAdvance(toast_.message);
-    const qreal height = paddingY * 2 + metrics.height();
+    const WrappedText text(toast_.message, toastFont(), textWidth());
+    const qreal lineHeight = QFontMetricsF(toastFont()).height();
+    const qreal width = textLeft + paddingX + text.size().width();
+    const qreal height = paddingY * 2 + std::max(lineHeight, text.size().height());
     return QSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)));
 }
 
 void ToastView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(opacity_);
     const QRectF box(rect());
     const QPainterPath shape = BrandPainter::rounded(box, BrandPainter::cornerRadius);
     painter.fillPath(shape, Brand::ink.color());
@@ -58,11 +86,13 @@ void ToastView::paintEvent(QPaintEvent*) {
     painter.fillRect(QRectF(box.left(), box.bottom() - 2, box.width(), 2), Brand::yellow.color());
     painter.restore();
     const QColor foreground = Brand::inkReverse.color();
-    Symbols::draw(painter, QRectF(paddingX, 0, textPx, height()), toast_.symbol, textPx, foreground);
-    painter.setFont(Fonts::font(textPx, Fonts::medium));
+    // The symbol sits beside the first line.
+    const qreal lineHeight = QFontMetricsF(toastFont()).height();
+    Symbols::draw(painter, QRectF(paddingX, paddingY, textPx, lineHeight), toast_.symbol, textPx, foreground);
     painter.setPen(foreground);
-    painter.drawText(QRectF(paddingX + textPx + iconGap, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft,
-                     toast_.message);
+    const WrappedText text(toast_.message, toastFont(), textWidth());
+    const qreal top = (height() - text.size().height()) / 2;
+    text.draw(painter, QPointF(textLeft, top));
 }
 
 }  // namespace vt

@@ -9,6 +9,7 @@
 #include "theme/BrandLabel.h"
 #include "theme/BrandPainter.h"
 #include "theme/Card.h"
+#include "theme/ClampedLabel.h"
 #include "theme/Fonts.h"
 #include "theme/SymbolIcon.h"
 #include "theme/Symbols.h"
@@ -70,11 +71,11 @@ UpdateNotice::UpdateNotice(AppModel& model, ReleaseInfo update, bool compact, QW
     headingRow->addWidget(new BrandLabel(UpdateStrings::updateAvailable, 12.5, Fonts::semibold, Brand::ink, content));
     headingRow->addStretch();
     stack->addLayout(headingRow);
-    auto* version = new BrandLabel(versionText_, 11.5, QFont::Normal, Brand::mutedText, content);
-    version->setWordWrap(true);
-    version->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    // At most three lines: the rest of long notes is cut.
-    version->setMaximumHeight(QFontMetrics(Fonts::font(11.5)).lineSpacing() * 3);
+    // At most three lines: the rest of long notes is cut with "…".
+    auto* version = new ClampedLabel(11.5, QFont::Normal, Brand::mutedText, 3, content);
+    version->setObjectName(QStringLiteral("versionLine"));
+    version->setAlignment(Qt::AlignLeft);
+    version->setText(versionText_);
     stack->addWidget(version);
     updateButton_ = new UpdateButton(model, std::move(update), content);
     stack->addWidget(updateButton_);

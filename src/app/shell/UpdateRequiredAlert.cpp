@@ -3,7 +3,9 @@
 #include "model/AppModel.h"
 #include "platform/DesktopIntegration.h"
 #include "shell/MainWindowStrings.h"
+#include "theme/Fonts.h"
 
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -32,7 +34,7 @@ void UpdateRequiredAlert::present() {
         return;
     }
     if (box_) {
-        box_->setText(*message);  // a newer refusal replaces the words in place
+        showWords(*message);  // a newer refusal replaces the words in place
         return;
     }
     box_ = new QMessageBox(window_);
@@ -40,9 +42,13 @@ void UpdateRequiredAlert::present() {
     box_->setWindowModality(Qt::WindowModal);
     box_->setIcon(QMessageBox::Warning);
     box_->setWindowTitle(MainWindowStrings::updateRequiredTitle);
-    // The service's own words, shown as plain text whatever they contain.
+    // The title heads the body too: desktops that attach a modal dialog to
+    // its window often draw it without a title bar.
     box_->setTextFormat(Qt::PlainText);
-    box_->setText(*message);
+    box_->setText(MainWindowStrings::updateRequiredTitle);
+    if (auto* title = box_->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+        title->setFont(Fonts::font(13, Fonts::semibold));
+    showWords(*message);
     QPushButton* download = box_->addButton(MainWindowStrings::downloadLatest, QMessageBox::AcceptRole);
     QPushButton* later = box_->addButton(MainWindowStrings::later, QMessageBox::RejectRole);
     box_->setDefaultButton(download);
@@ -51,6 +57,13 @@ void UpdateRequiredAlert::present() {
         dismissed(box_ && box_->clickedButton() == download);
     });
     box_->open();
+}
+
+// The service's own words under the title, as plain text whatever they contain.
+void UpdateRequiredAlert::showWords(const QString& message) {
+    box_->setInformativeText(message);
+    if (auto* words = box_->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        words->setTextFormat(Qt::PlainText);
 }
 
 void UpdateRequiredAlert::dismissed(bool download) {

@@ -25,6 +25,7 @@ public:
 
 private:
     void present();
+    void showWords(const QString& message);
     void dismissed(bool download);
 
     AppModel& model_;

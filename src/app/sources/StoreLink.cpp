@@ -44,7 +44,7 @@ void StoreLink::paintEvent(QPaintEvent* event) {
     const QRectF r(rect());
     const QColor fg = Brand::ink.color();
     qreal x = hInset;
-    PlatformLogo::paint(p, QRectF(x, r.center().y() - logoSide / 2, logoSide, logoSide), logo_, fg);
+    PlatformLogo::paintMark(p, QRectF(x, r.center().y() - logoSide / 2, logoSide, logoSide), logo_, fg);
     x += logoSide + spacing;
     const QFontMetricsF fm(font());
     p.setFont(font());

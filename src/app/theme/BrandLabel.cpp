@@ -12,6 +12,9 @@ BrandLabel::BrandLabel(const QString& text, qreal px, int weight, const BrandCol
     : QLabel(text, parent), color_(color) {
     setFont(Fonts::font(px, weight));
     setTextFormat(Qt::PlainText);
+    // A label inside a button would otherwise take the button-text role and
+    // lose its token colour.
+    setForegroundRole(QPalette::WindowText);
     applyColor();
     connect(&Appearance::instance(), &Appearance::changed, this, [this] { applyColor(); });
 }

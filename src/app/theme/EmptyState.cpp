@@ -5,6 +5,7 @@
 #include "theme/BrandLabel.h"
 #include "theme/BrandPainter.h"
 #include "theme/Fonts.h"
+#include "theme/Layouts.h"
 #include "theme/SymbolIcon.h"
 
 #include <QPainter>
@@ -49,7 +50,7 @@ EmptyState::EmptyState(const QString& symbol, const QString& title, const QStrin
     message_->setWordWrap(true);
     message_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     message_->setMaximumWidth(messageMaxWidth);
-    message_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    Layouts::wrappingPolicy(*message_, QSizePolicy::Expanding, QSizePolicy::Preferred);
     title_->setAlignment(Qt::AlignHCenter);
 
     auto* layout = new QVBoxLayout(this);

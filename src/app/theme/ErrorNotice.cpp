@@ -4,6 +4,7 @@
 #include "theme/BrandButton.h"
 #include "theme/BrandLabel.h"
 #include "theme/BrandPainter.h"
+#include "theme/Layouts.h"
 #include "theme/SymbolIcon.h"
 
 #include <QHBoxLayout>
@@ -27,7 +28,7 @@ ErrorNotice::ErrorNotice(const QString& message, const QString& retryTitle, Retr
       retryTitle_(retryTitle),
       retry_(std::move(retry)) {
     message_->setWordWrap(true);
-    message_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    Layouts::wrappingPolicy(*message_, QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(12);

@@ -15,14 +15,21 @@ public:
     static constexpr int labelMinWidth = 64;
 
     LabeledLine(const QString& label, const QString& value, QWidget* parent = nullptr);
+    // A line whose value is the caller's own widget (a text that must wrap
+    // its own way); valueLabel() is then null.
+    LabeledLine(const QString& label, QWidget* value, QWidget* parent = nullptr);
 
     void setValue(const QString& value);
     BrandLabel* labelLabel() const { return label_; }
     BrandLabel* valueLabel() const { return value_; }
+    QWidget* valueWidget() const { return valueWidget_; }
 
 private:
+    void build();
+
     BrandLabel* label_;
-    BrandLabel* value_;
+    BrandLabel* value_ = nullptr;
+    QWidget* valueWidget_;
 };
 
 } // namespace vt

@@ -28,4 +28,10 @@ BrandLabel* wrapped(const QString& value, qreal px, int weight, const BrandColor
     return label;
 }
 
+void wrappingPolicy(QWidget& label, QSizePolicy::Policy horizontal, QSizePolicy::Policy vertical) {
+    QSizePolicy policy(horizontal, vertical);
+    policy.setHeightForWidth(true);
+    label.setSizePolicy(policy);
+}
+
 }  // namespace vt::Layouts

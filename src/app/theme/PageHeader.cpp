@@ -3,6 +3,7 @@
 #include "theme/Brand.h"
 #include "theme/BrandLabel.h"
 #include "theme/Fonts.h"
+#include "theme/Layouts.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -27,7 +28,8 @@ PageHeader::PageHeader(const QString& title, const QString& subtitle, bool stack
       stacked_(stacked) {
     subtitle_->setWordWrap(true);
     subtitle_->setVisible(!subtitle.isEmpty());
-    subtitle_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    subtitle_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Layouts::wrappingPolicy(*subtitle_, QSizePolicy::Preferred, QSizePolicy::Minimum);
     actions_->setContentsMargins(0, 0, 0, 0);
     actions_->setSpacing(8);
 

@@ -2,8 +2,10 @@
 
 #include "theme/Accessibility.h"
 #include "theme/BrowserIconPaths.h"
+#include "theme/Platform.h"
 #include "theme/PlatformIconPaths.h"
 #include "theme/SvgPainterPath.h"
+#include "theme/Symbols.h"
 
 #include <QHash>
 #include <QPainter>
@@ -14,6 +16,9 @@ namespace vt {
 
 namespace {
 constexpr qreal viewBox = 24;
+// A tile shows a logo at 0.5 and a symbol at 0.44 of its side: the symbol's
+// size for a logo's box keeps that proportion.
+constexpr qreal symbolToLogo = 0.44 / 0.5;
 
 QHash<QString, PlatformLogo::Shape>& cache() {
     static QHash<QString, PlatformLogo::Shape> shapes;
@@ -72,9 +77,18 @@ void PlatformLogo::paint(QPainter& painter, const QRectF& rect, const QString& k
     painter.restore();
 }
 
+void PlatformLogo::paintMark(QPainter& painter, const QRectF& rect, const QString& key, const QColor& color) {
+    if (path(key)) {
+        paint(painter, rect, key, color);
+        return;
+    }
+    const QRectF square = fittedSquare(rect);
+    Symbols::draw(painter, square, Platform::symbolFor(key), square.width() * symbolToLogo, color);
+}
+
 void PlatformLogo::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    paint(p, fittedSquare(QRectF(rect())), key_, color_.color());
+    paintMark(p, fittedSquare(QRectF(rect())), key_, color_.color());
 }
 
 } // namespace vt

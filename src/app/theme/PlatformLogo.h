@@ -10,8 +10,9 @@
 namespace vt {
 
 // The vector logo of a platform or browser key, filled in one colour and
-// fitted, square, into its frame. A key without a logo draws nothing.
-// Decorative: hidden from assistive technology.
+// fitted, square, into its frame. A platform without a logo shows its symbol
+// instead, so no place is left empty. Decorative: hidden from assistive
+// technology.
 class PlatformLogo : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QString key READ key)
@@ -33,6 +34,9 @@ public:
     static int cacheSize();
     // Draws the logo scaled by min(w, h) / 24 from rect's top-left corner.
     static void paint(QPainter& painter, const QRectF& rect, const QString& key, const QColor& color);
+    // The logo of key in rect, or where it has none the platform's symbol,
+    // sized to match a logo in the same rect.
+    static void paintMark(QPainter& painter, const QRectF& rect, const QString& key, const QColor& color);
     // The largest square centred in rect.
     static QRectF fittedSquare(const QRectF& rect);
 

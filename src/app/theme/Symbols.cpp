@@ -55,7 +55,7 @@ constexpr std::array<Symbols::Entry, 53> entries{{
         {"plus.circle", "add_circle_outline", 0xE148},
         {"puzzlepiece.extension", "extension", 0xE87B},
         {"questionmark.circle", "help_outline", 0xE8FD},
-        {"sidebar.left", "view_sidebar", 0xF114},
+        {"sidebar.left", "view_sidebar", 0xF114, true},  // its narrow pane belongs on the left
         {"sparkles", "auto_awesome", 0xE65F},
         {"square", "check_box_outline_blank", 0xE835},
         {"square.and.arrow.up.on.square", "ios_share", 0xE6B8},
@@ -88,6 +88,11 @@ bool Symbols::contains(const QString& symbol) {
     return find(symbol) != nullptr;
 }
 
+bool Symbols::isMirrored(const QString& symbol) {
+    const Entry* e = find(symbol);
+    return e && e->mirrored;
+}
+
 QString Symbols::glyph(const QString& symbol) {
     if (const Entry* e = find(symbol)) {
         const char32_t cp = e->codePoint;
@@ -107,6 +112,12 @@ void Symbols::draw(QPainter& painter, const QRectF& rect, const QString& symbol,
     if (text.isEmpty())
         return;
     painter.save();
+    if (isMirrored(symbol)) {
+        const qreal centre = rect.center().x();
+        painter.translate(centre, 0);
+        painter.scale(-1, 1);
+        painter.translate(-centre, 0);
+    }
     painter.setFont(Fonts::icons(px));
     painter.setPen(color);
     painter.drawText(rect, static_cast<int>(alignment), text);

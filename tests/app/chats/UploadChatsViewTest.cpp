@@ -11,7 +11,7 @@
 #include "app/support/ReplyGate.h"
 #include "app/support/RecordingDesktop.h"
 #include "chats/AppChip.h"
-#include "chats/ClampedLabel.h"
+#include "theme/ClampedLabel.h"
 #include "chats/ConfirmStep.h"
 #include "chats/ConversationDelegate.h"
 #include "chats/ConversationList.h"
@@ -148,6 +148,27 @@ TEST(UploadChatsViewTest, GuidesLoadOnceAndTheChipsChooseTheGuide) {
     QTest::mouseClick(page.view->guideCard()->openButton(), Qt::LeftButton);
     ASSERT_EQ(desktop.opened.size(), 1u);
     EXPECT_EQ(desktop.opened[0], QString::fromStdString(page.view->guideCard()->guide().open.href));
+}
+
+// No chip leaves its mark's place empty: a platform without a logo shows
+// its symbol there.
+TEST(UploadChatsViewTest, EveryAppChipShowsAMarkBesideItsName) {
+    UploadPage page;
+    page.open();
+    const auto& chips = page.view->chips();
+    ASSERT_FALSE(chips.empty());
+    for (AppChip* chip : chips) {
+        SCOPED_TRACE(chip->platform().toStdString());
+        chip->setSelected(false);
+        const QImage image = chip->grab().toImage();
+        // The mark's place: 15 px square after the 10 px inset, centred.
+        const int top = (image.height() - 15) / 2;
+        int ink = 0;
+        for (int y = top; y < top + 15; ++y)
+            for (int x = 10; x < 25; ++x)
+                ink += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+        EXPECT_GT(ink, 15);
+    }
 }
 
 TEST(UploadChatsViewTest, WithoutGuidesStepOneIsEmptyAndStepThreeKeepsItsNumber) {

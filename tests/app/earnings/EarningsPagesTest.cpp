@@ -1,6 +1,7 @@
 // The earnings pages driven like a user would, against the fake service on
 // loopback: accepting offers, paging submissions, the payout details card,
 // redeeming, and every failure with its sentence.
+#include "app/support/FullMotion.h"
 #include "app/support/ModelHarness.h"
 #include "app/support/ModelSeed.h"
 #include "app/support/RecordingDesktop.h"
@@ -8,6 +9,7 @@
 
 #include "earnings/DashboardSummary.h"
 #include "earnings/DashboardView.h"
+#include "earnings/DisclosureChevron.h"
 #include "earnings/ListFrame.h"
 #include "earnings/OfferRow.h"
 #include "earnings/PayoutSettingsCard.h"
@@ -17,13 +19,18 @@
 #include "earnings/SubmissionLine.h"
 #include "earnings/StatTile.h"
 #include "earnings/SubmissionsView.h"
+#include "theme/AmountLabel.h"
+#include "theme/Appearance.h"
+#include "theme/Brand.h"
 #include "theme/BrandButton.h"
 #include "theme/BrandLabel.h"
 #include "theme/Chip.h"
 #include "theme/EmptyState.h"
-#include "theme/HoverRow.h"
 #include "theme/ErrorNotice.h"
+#include "theme/Eyebrow.h"
+#include "theme/HoverRow.h"
 #include "theme/LinkButton.h"
+#include "theme/RevealPane.h"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -32,6 +39,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -257,6 +265,143 @@ TEST_F(EarningsPages, StatTileLooks) {
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(&plain, &leave);
     EXPECT_EQ(plain.lift(), 0);
+}
+
+// The tile is a button; its caption and note keep the muted colour all the
+// same, in both appearances.
+TEST_F(EarningsPages, StatTileCaptionAndNoteAreMuted) {
+    for (const auto scheme : {Appearance::Scheme::Light, Appearance::Scheme::Dark}) {
+        Appearance::instance().setScheme(scheme);
+        StatTile tile(QStringLiteral("Paid so far"), QStringLiteral("$52.00"), QStringLiteral("All time"),
+                      QStringLiteral("checkmark.seal"), false, nullptr);
+        tile.resize(260, tile.sizeHint().height());
+        QImage image(tile.size(), QImage::Format_ARGB32);
+        image.fill(Brand::paper.color());
+        tile.render(&image);
+        const auto strongestInk = [&](const QWidget* label) {
+            const QRect box(label->mapTo(&tile, QPoint(0, 0)), label->size());
+            QColor strongest = Brand::card.color();
+            const int cardGray = qGray(Brand::card.color().rgb());
+            for (int y = box.top(); y <= box.bottom(); ++y)
+                for (int x = box.left(); x <= box.right(); ++x)
+                    if (std::abs(qGray(image.pixel(x, y)) - cardGray) > std::abs(qGray(strongest.rgb()) - cardGray))
+                        strongest = image.pixel(x, y);
+            return strongest;
+        };
+        const auto* caption = tile.findChild<Eyebrow*>();
+        const auto* note = tile.findChild<QLabel*>(QStringLiteral("note"));
+        const auto* value = tile.findChild<QLabel*>(QStringLiteral("value"));
+        ASSERT_TRUE(caption && note && value);
+        for (const QWidget* label : {static_cast<const QWidget*>(caption), static_cast<const QWidget*>(note)}) {
+            EXPECT_EQ(label->palette().color(label->foregroundRole()), Brand::mutedText.color());
+            const QColor ink = strongestInk(label);
+            EXPECT_LE(std::abs(qGray(ink.rgb()) - qGray(Brand::mutedText.color().rgb())), 12)
+                << "drawn in the muted colour, not the main text colour: " << ink.name().toStdString();
+        }
+        EXPECT_EQ(value->palette().color(value->foregroundRole()), Brand::ink.color());
+    }
+    Appearance::instance().setScheme(Appearance::Scheme::Light);
+}
+
+TEST_F(EarningsPages, StatTileHoverEasesInAndOut) {
+    test::FullMotion motion;
+    StatTile tile(QStringLiteral("In review"), QStringLiteral("$9.60"), QStringLiteral("4 sessions"),
+                  QStringLiteral("hourglass"), false, nullptr);
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(&tile, &enter);
+    EXPECT_TRUE(tile.highlighted());
+    EXPECT_LT(tile.hoverProgress(), 1.0) << "not at once";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tile.hoverProgress() > 0.1 && tile.hoverProgress() < 0.9; }, 500));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tile.hoverProgress() == 1.0; }, 500));
+    EXPECT_EQ(tile.lift(), 1);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&tile, &leave);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tile.hoverProgress() == 0.0; }, 500));
+}
+
+TEST_F(EarningsPages, TheBalanceCountsToANewFigure) {
+    model().setSummary(test::seed::summary(1000));
+    DashboardView view(model());
+    view.presentNow();
+    const auto balance = [&] { return named<AmountLabel>(view, QStringLiteral("balance")); };
+    ASSERT_NE(balance(), nullptr);
+    EXPECT_EQ(balance()->text(), "$10.00") << "the first figure shows as it is";
+    {
+        test::FullMotion motion;
+        model().setSummary(test::seed::summary(5000));
+        view.presentNow();
+        EXPECT_EQ(balance()->text(), "$10.00");
+        QStringList seen;
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            if (seen.isEmpty() || seen.back() != balance()->text()) seen << balance()->text();
+            return !balance()->isCounting();
+        }, 2000));
+        EXPECT_EQ(balance()->text(), "$50.00");
+        EXPECT_GT(seen.size(), 3);
+    }
+    model().setSummary(test::seed::summary(2500));
+    view.presentNow();
+    EXPECT_EQ(balance()->text(), "$25.00") << "reduced motion jumps to the figure";
+}
+
+// The figures are updated in place on every model change: one that leaves the
+// balance alone lets a running count go on to its end.
+TEST_F(EarningsPages, TheBalanceKeepsCountingThroughOtherChanges) {
+    model().setSummary(test::seed::summary(1000));
+    DashboardView view(model());
+    view.presentNow();
+    const auto* balance = named<AmountLabel>(view, QStringLiteral("balance"));
+    ASSERT_NE(balance, nullptr);
+    test::FullMotion motion;
+    model().setSummary(test::seed::summary(5000));
+    view.presentNow();
+    ASSERT_TRUE(balance->isCounting());
+    model().setScanning(true);
+    view.presentNow();
+    EXPECT_TRUE(balance->isCounting()) << "not cut short";
+    EXPECT_EQ(named<AmountLabel>(view, QStringLiteral("balance")), balance);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !balance->isCounting(); }, 2000));
+    EXPECT_EQ(balance->text(), "$50.00");
+}
+
+// A part of the list now shown (a replaced list waits hidden for deletion),
+// shown or not itself: a closed pane is hidden.
+template <class T>
+T* inShownList(const QWidget& root, const QString& name) {
+    for (T* child : root.findChildren<T*>(name))
+        if (child->parentWidget()->isVisibleTo(&root)) return child;
+    return nullptr;
+}
+
+TEST_F(EarningsPages, ASubmissionRowSpringsOpenAndItsChevronTurns) {
+    ModelHarness::run(model().loadDashboard());
+    SubmissionsView view(model());
+    view.resize(900, 700);
+    view.show();
+    view.presentNow();
+    test::FullMotion motion;
+    view.toggle("s_2");
+    view.presentNow();
+    QApplication::processEvents();  // the new list shows
+    const auto chevron = [&] {
+        return inShownList<HoverRow>(view, QStringLiteral("row:s_2"))->findChild<DisclosureChevron*>();
+    };
+    const auto pane = [&] { return inShownList<RevealPane>(view, QStringLiteral("details")); };
+    ASSERT_NE(pane(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chevron()->angle() > 10 && chevron()->angle() < 80; }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pane()->openness() > 0.1 && pane()->openness() < 0.9; }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chevron()->angle() == 90 && pane()->openness() == 1.0; }, 1000));
+    EXPECT_TRUE(chevron()->isOpen());
+    EXPECT_GT(pane()->height(), 0);
+
+    view.toggle("s_2");
+    view.presentNow();
+    QApplication::processEvents();
+    const QPointer<RevealPane> closing = pane();
+    ASSERT_NE(closing, nullptr) << "the details close in view";
+    EXPECT_FALSE(chevron()->isOpen());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chevron()->angle() == 0 && (!closing || !closing->isVisible()); }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !closing; }, 1000)) << "once shut, the details go";
 }
 
 TEST_F(EarningsPages, OfferOnHoldCannotBeAccepted) {

@@ -3,22 +3,26 @@
 // context menu and the send flow through the confirmation.
 #include "sessions/SessionsView.h"
 
+#include "app/support/FullMotion.h"
 #include "app/support/ModelHarness.h"
 #include "app/support/ModelSeed.h"
 #include "model/AppModel.h"
 #include "platform/DesktopIntegration.h"
+#include "sessions/CheckingSpinnerClock.h"
 #include "sessions/SessionInspector.h"
 #include "sessions/SessionsTableModel.h"
 #include "support/FakeUploads.h"
 #include "theme/BrandButton.h"
 #include "theme/Chip.h"
 #include "theme/PageHeader.h"
+#include "theme/SelectableWrapText.h"
 #include "model/DateText.h"
 #include "sessions/SessionsTableDelegate.h"
 #include "theme/Fonts.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QHeaderView>
@@ -139,14 +143,18 @@ TEST(SessionsTable, TenThousandProgressReportsRepaintOneCellEachAndNeverReset) {
     EXPECT_DOUBLE_EQ(table->row(table->displayRowOf(0)).state.progress, 1.0);
 }
 
-// Adds up what a widget repaints.
+// Adds up what a widget repaints, and how often.
 class PaintedRegion : public QObject {
 public:
     QRegion region;
+    int frames = 0;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) region += static_cast<QPaintEvent*>(event)->region();
+        if (event->type() == QEvent::Paint) {
+            region += static_cast<QPaintEvent*>(event)->region();
+            ++frames;
+        }
         return QObject::eventFilter(watched, event);
     }
 };
@@ -179,6 +187,50 @@ TEST(SessionsTable, ARowChangingStateRepaintsThatRowOnly) {
     // The view rounds a changed range out by a pixel.
     EXPECT_TRUE(row.adjusted(0, -1, 0, 1).contains(painted.region.boundingRect()))
         << "repainted " << painted.region.boundingRect().height() << " px high, a row is " << row.height();
+}
+
+// The "Checking…" spinners turn while their rows are on screen, and each
+// frame repaints only the cells that hold one.
+TEST(SessionsTable, CheckingSpinnersTurnAndRepaintOnlyTheirCells) {
+    ModelHarness h;
+    std::vector<SessionRow> rows;
+    for (int i = 0; i < 40; ++i) rows.push_back(rowAt("s" + std::to_string(100 + i)));
+    for (int i : {1, 3, 4}) rows[static_cast<size_t>(i)].state = State::reading();
+    h->setRows(rows);
+    auto view = makeView(h.model());
+    QTableView* table = view->table();
+    auto* clock = table->findChild<CheckingSpinnerClock*>();
+    ASSERT_NE(clock, nullptr);
+    ModelHarness::settle();
+    EXPECT_FALSE(clock->isRunning()) << "reduced motion: the spinners stand still";
+    EXPECT_EQ(clock->angle(), 0);
+
+    test::FullMotion motion;
+    ModelHarness::settle();
+    ASSERT_TRUE(clock->isRunning());
+    QRegion spinnerCells;
+    for (int r = 0; r < view->tableModel()->rowCount(); ++r) {
+        if (view->tableModel()->row(r).state.kind != Kind::reading) continue;
+        spinnerCells += table->visualRect(view->tableModel()->index(r, SessionsTableModel::eligibilityColumn));
+    }
+    ASSERT_FALSE(spinnerCells.isEmpty());
+    PaintedRegion log;
+    table->viewport()->installEventFilter(&log);
+    const qreal before = clock->angle();
+    QTest::qWait(300);
+    table->viewport()->removeEventFilter(&log);
+    EXPECT_NE(clock->angle(), before) << "the ring turns";
+    EXPECT_GE(log.frames, 3);
+    EXPECT_TRUE((log.region - spinnerCells).isEmpty()) << "nothing but the spinner cells is repainted";
+
+    // Once no row is checking the clock rests.
+    for (int i : {1, 3, 4}) {
+        SessionRow r = h->rows()[static_cast<size_t>(i)];
+        r.state = State::ready();
+        h->setRow(i, r);
+    }
+    view->presentNow();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !clock->isRunning(); }, 500));
 }
 
 TEST(SessionsSelection, OnlyTheUserWritesItFilteringSearchingAndScansDoNot) {
@@ -538,6 +590,29 @@ TEST(SessionsInspector, LongTitlesAndPathsWrapInsideThePane) {
     const QRect closeBox(view->findChild<QWidget*>("closeDetails")->mapTo(pane, QPoint(0, 0)),
                          view->findChild<QWidget*>("closeDetails")->size());
     EXPECT_FALSE(titleBox.intersects(closeBox)) << "the title keeps clear of the close button";
+}
+
+TEST(SessionsInspector, TheFileLocationCopiesAsThePathItShows) {
+    ModelHarness h;
+    const std::string name = "rollout-2026-12-01T11-00-00-44444444-4444-4444-8444-444444444444";
+    SessionRow row = test::seed::row("/home/ann/.codex/sessions/2026/12/01/" + name + ".jsonl", State::ready(),
+                                     test::seed::eligibleEstimate(100, 300), SessionSource::codex);
+    h->setRows({row});
+    auto view = makeView(h.model());
+    userSelects(*view, {0});
+    view->presentNow();
+    ModelHarness::settle();
+    auto* file = view->inspector()->findChild<SelectableWrapText*>("inspectorFile");
+    ASSERT_NE(file, nullptr);
+    const QString shown = file->plainValue();
+    EXPECT_TRUE(shown.endsWith(QString::fromStdString(name + ".jsonl"))) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QChar(0x200B)));
+    EXPECT_GT(file->height(), QFontMetrics(file->font()).height()) << "the long path wraps in the pane";
+    EXPECT_LE(file->mapTo(view->inspector(), QPoint(file->width(), 0)).x(), view->inspector()->viewport()->width());
+    file->selectAll();
+    file->copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), shown);
+    EXPECT_EQ(file->textCursor().selectedText(), shown);
 }
 
 class SessionsLayout : public testing::TestWithParam<int> {};

@@ -11,6 +11,11 @@
 #include "shell/SignInView.h"
 #include "theme/BrandButton.h"
 #include "shell/SidebarStrings.h"
+#include "shell/UpdateRequiredAlert.h"
+#include "theme/Appearance.h"
+
+#include <QApplication>
+#include <QMessageBox>
 
 #include <gtest/gtest.h>
 
@@ -77,6 +82,41 @@ TEST_F(ShellScreensTest, UpdateAvailableFullAndCompactWithToast) {
     rig.compact.setCompact(true);
     rig.harness.model().setSection(SidebarItem::sessions);
     render(QStringLiteral("shell-compact-update"));
+}
+
+// A service error passed through to a toast, and release notes long enough
+// to be cut on their third line.
+TEST_F(ShellScreensTest, LongToastAndLongReleaseNotes) {
+    signedInDemo();
+    ReleaseInfo info = release();
+    info.notes = "Faster scans of large session folders, steadier uploads on slow connections, clearer errors "
+                 "when the service is busy, and a reworked payouts page with history.";
+    rig.harness.model().setAvailableUpdate(info);
+    rig.harness.model().show(
+        QStringLiteral("Couldn't send 3 sessions. The service answered: the upload window for this account is "
+                       "closed while a review of earlier submissions finishes; please try again in a few minutes."),
+        QStringLiteral("exclamationmark.triangle.fill"));
+    render(QStringLiteral("shell-long-toast"));
+}
+
+// The alert shown when the service refuses this version, title in its body.
+TEST_F(ShellScreensTest, UpdateRequiredAlert) {
+    signedInDemo();
+    for (const bool dark : {false, true}) {
+        Appearance::instance().setScheme(dark ? Appearance::Scheme::Dark : Appearance::Scheme::Light);
+        std::unique_ptr<MainWindow> window(rig.makeWindow());
+        window->resize(MainWindow::defaultSize);
+        window->show();
+        rig.harness.model().setUpdateRequired(QStringLiteral("This version of Vellumtide is no longer supported."));
+        QApplication::processEvents();
+        QMessageBox* box = window->updateRequiredAlert()->box();
+        ASSERT_NE(box, nullptr);
+        const QImage shot = grabSettled(*box, box->sizeHint());
+        shot.save(screensDir() + (dark ? "/shell-update-required-dark.png" : "/shell-update-required-light.png"));
+        rig.harness.model().setUpdateRequired(std::nullopt);
+        QApplication::processEvents();
+    }
+    Appearance::instance().setScheme(Appearance::Scheme::Light);
 }
 
 }  // namespace

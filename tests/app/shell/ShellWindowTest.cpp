@@ -1,5 +1,6 @@
 #include "ShellTestSupport.h"
 
+#include "app/support/FullMotion.h"
 #include "app/support/ModelSeed.h"
 #include "shell/BalanceFooter.h"
 #include "shell/MainView.h"
@@ -13,14 +14,18 @@
 #include "shell/UpdateNotice.h"
 #include "shell/UpdateRequiredAlert.h"
 #include "theme/BrandButton.h"
+#include "theme/ClampedLabel.h"
+#include "theme/Fonts.h"
 
 #include "shell/DemoBanner.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -208,7 +213,13 @@ TEST_F(ShellWindowTest, UpdateRequiredAlertShowsTheServiceWordsAndClearsOnDismis
     QMessageBox* box = window->updateRequiredAlert()->box();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->windowTitle(), "Update Vellumtide");
-    EXPECT_EQ(box->text(), words);
+    // The title heads the body as well, for desktops that show no title bar
+    // on a modal dialog; the service's words follow as plain text.
+    EXPECT_EQ(box->text(), "Update Vellumtide");
+    EXPECT_EQ(box->informativeText(), words);
+    auto* shownWords = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    ASSERT_NE(shownWords, nullptr);
+    EXPECT_EQ(shownWords->textFormat(), Qt::PlainText);
     EXPECT_EQ(box->textFormat(), Qt::PlainText);
     ASSERT_EQ(box->buttons().size(), 2);
     EXPECT_EQ(model().updateRequired(), words) << "presenting never writes the property";
@@ -254,6 +265,86 @@ TEST_F(ShellWindowTest, ToastFloatsOverTheFootOfThePageAndDemoBannerStays) {
     EXPECT_FALSE(toast->isVisible());
 }
 
+// Service errors reach toasts with the server's words: a long one wraps
+// inside the page instead of running off both sides.
+TEST_F(ShellWindowTest, ALongToastWrapsInsideThePageAndFades) {
+    model().setSignedIn(true);
+    settle();
+    PageArea* area = mainView()->pageArea();
+    const QString message =
+        QStringLiteral("Couldn't send 3 sessions. The service answered: the upload window for this account is "
+                       "closed while a review of earlier submissions finishes; please try again in a few minutes.");
+    ASSERT_GE(message.size(), 170);
+    model().show(message, QStringLiteral("exclamationmark.triangle.fill"));
+    settle();
+    ToastView* toast = area->toastView();
+    ASSERT_TRUE(toast->isVisible());
+    const QRect box = toast->geometry();
+    EXPECT_GE(box.left(), 0);
+    EXPECT_LE(box.right(), area->width() - 1);
+    EXPECT_LE(box.width(), ToastView::maximumToastWidth);
+    EXPECT_GT(box.height(), 2 * QFontMetrics(Fonts::font(13, Fonts::medium)).height()) << "the text wraps";
+    EXPECT_NEAR(box.center().x(), area->width() / 2, 1);
+    EXPECT_EQ(area->height() - box.bottom() - 1, 52) << "still floating over the demo banner";
+    EXPECT_DOUBLE_EQ(toast->opacity(), 1.0);
+
+    // In a narrow window it narrows with the page.
+    window->resize(640, window->height());
+    settle();
+    EXPECT_GE(toast->geometry().left(), 0);
+    EXPECT_LE(toast->geometry().right(), area->width() - 1);
+
+    // With motion it comes in and leaves fading: part-drawn on the way.
+    model().setToast(std::nullopt);
+    settle();
+    ASSERT_FALSE(toast->isVisible());
+    FullMotion motion;
+    model().show(QStringLiteral("Sent 3 sessions"), QStringLiteral("checkmark.circle.fill"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return toast->opacity() > 0.05 && toast->opacity() < 0.95; }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return toast->opacity() == 1.0; }, 1000));
+    model().setToast(std::nullopt);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return toast->opacity() > 0.05 && toast->opacity() < 0.95; }, 1000));
+    // A new message while the old one leaves turns it back.
+    model().show(QStringLiteral("Sent 1 session"), QStringLiteral("checkmark.circle.fill"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return toast->opacity() == 1.0; }, 1000));
+    EXPECT_TRUE(toast->isVisible());
+    model().setToast(std::nullopt);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !toast->isVisible(); }, 1000));
+}
+
+TEST_F(ShellWindowTest, CompactCellsStandTwoApartAndEachTakesItsOwnClicks) {
+    model().setSignedIn(true);
+    model().setRows({seed::row("/home/ann/.claude/projects/p/a.jsonl", SessionRow::State::ready(),
+                               seed::eligibleEstimate(100, 200))});
+    settle();
+    window->sidebarAction()->trigger();
+    settle();
+    Sidebar* sidebar = mainView()->sidebar();
+    mainView()->sidebar()->presentNow();
+    ASSERT_TRUE(sidebar->compact());
+    SidebarButton* dashboard = sidebar->button(SidebarItem::dashboard);
+    SidebarButton* sessions = sidebar->button(SidebarItem::sessions);
+    SidebarButton* uploads = sidebar->button(SidebarItem::uploads);
+    ASSERT_EQ(sessions->badgeText(), "1");
+    EXPECT_EQ(sessions->y() - dashboard->y(), SidebarButton::compactCellHeight + 2);
+    EXPECT_EQ(uploads->y() - sessions->y(), SidebarButton::compactCellHeight + 2);
+
+    // The last pixel row of the Dashboard cell lies under the Sessions
+    // button's badge room: a click there still opens the Dashboard.
+    model().setSection(SidebarItem::payouts);
+    settle();
+    const QPoint dashboardFoot(sidebar->width() / 2 - 10,
+                               dashboard->y() + SidebarButton::compactBadgeRoom + SidebarButton::compactCellHeight - 1);
+    QWidget* hit = sidebar->childAt(dashboardFoot);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(hit, dashboard);
+    QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(sidebar, dashboardFoot));
+    settle();
+    EXPECT_EQ(model().section(), SidebarItem::dashboard);
+    window->sidebarAction()->trigger();
+    settle();
+}
+
 TEST_F(ShellWindowTest, UpdateNoticeFollowsTheReleaseAndThePhase) {
     model().setSignedIn(true);
     settle();
@@ -267,6 +358,9 @@ TEST_F(ShellWindowTest, UpdateNoticeFollowsTheReleaseAndThePhase) {
     UpdateNotice* notice = mainView()->sidebar()->updateNotice();
     ASSERT_NE(notice, nullptr);
     EXPECT_EQ(notice->versionText(), "Version 1.4.0: Faster scans");
+    auto* versionLine = notice->findChild<ClampedLabel*>(QStringLiteral("versionLine"));
+    ASSERT_NE(versionLine, nullptr);
+    EXPECT_EQ(versionLine->lines(200), QStringList{"Version 1.4.0: Faster scans"});
     UpdateButton* button = notice->updateButton();
     EXPECT_EQ(button->face(), 0);
     model().setUpdatePhase(UpdateInstaller::Phase::downloading(0.999));
@@ -291,6 +385,27 @@ TEST_F(ShellWindowTest, UpdateNoticeFollowsTheReleaseAndThePhase) {
     settle();
     EXPECT_EQ(mainView()->sidebar()->updateNotice(), nullptr);
     window->sidebarAction()->trigger();
+    settle();
+}
+
+TEST_F(ShellWindowTest, LongReleaseNotesEndTheirThirdLineWithAnEllipsis) {
+    model().setSignedIn(true);
+    ReleaseInfo release;
+    release.version = "1.4.0";
+    release.url = "https://download.vellumtide.test/vellumtide-1.4.0.tar.gz";
+    release.notes = "Faster scans of large session folders, steadier uploads on slow connections, clearer "
+                    "errors when the service is busy, and a reworked payouts page with history.";
+    model().setAvailableUpdate(release);
+    settle();
+    UpdateNotice* notice = mainView()->sidebar()->updateNotice();
+    ASSERT_NE(notice, nullptr);
+    auto* versionLine = notice->findChild<ClampedLabel*>(QStringLiteral("versionLine"));
+    ASSERT_NE(versionLine, nullptr);
+    const QStringList lines = versionLine->lines(versionLine->width());
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines.back().endsWith(QChar(0x2026))) << lines.back().toStdString();
+    EXPECT_EQ(versionLine->height(), versionLine->heightForWidth(versionLine->width()));
+    model().setAvailableUpdate(std::nullopt);
     settle();
 }
 

@@ -1,4 +1,4 @@
-#include "chats/ClampedLabel.h"
+#include "theme/ClampedLabel.h"
 
 #include "theme/Fonts.h"
 
@@ -24,6 +24,11 @@ void ClampedLabel::setText(const QString& text) {
     setToolTip(text);
     setAccessibleName(text);
     updateGeometry();
+    update();
+}
+
+void ClampedLabel::setAlignment(Qt::Alignment alignment) {
+    alignment_ = alignment & Qt::AlignHorizontal_Mask;
     update();
 }
 
@@ -73,7 +78,7 @@ void ClampedLabel::paintEvent(QPaintEvent*) {
     const qreal lineHeight = QFontMetricsF(font()).lineSpacing();
     qreal y = 0;
     for (const QString& line : lines(width())) {
-        p.drawText(QRectF(0, y, width(), lineHeight), Qt::AlignHCenter | Qt::AlignVCenter, line);
+        p.drawText(QRectF(0, y, width(), lineHeight), alignment_ | Qt::AlignVCenter, line);
         y += lineHeight;
     }
 }
