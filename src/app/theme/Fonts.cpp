@@ -36,14 +36,14 @@ bool addInter(const QString& folder) {
             added = true;
     }
     if (added)
-        qCDebug(lcFonts) << "Inter from" << dir.absolutePath();
+        qCDebug(lcFonts) << "Inter from" << dir.canonicalPath();
     return added;
 }
 
 bool addIcons(const QString& file) {
     const bool added = QFileInfo::exists(file) && QFontDatabase::addApplicationFont(file) >= 0;
     if (added)
-        qCDebug(lcFonts) << "Material Icons from" << QFileInfo(file).absoluteFilePath();
+        qCDebug(lcFonts) << "Material Icons from" << QFileInfo(file).canonicalFilePath();
     return added;
 }
 } // namespace

@@ -1,0 +1,290 @@
+#!/usr/bin/env python3
+"""The release as a user gets it: built by scripts/release, unpacked into a
+temporary folder, and started from there.
+
+  - every library an object of the bundle needs is either in the base system
+    (packaging/bundle.py) or resolves inside the bundle;
+  - "--version" answers exactly "Vellumtide <version>";
+  - the program starts on the offscreen platform in demo mode, maps its
+    window, loads no library the bundle ships and no Qt plugin from outside
+    the bundle, draws with the bundle's fonts, registers its desktop entry
+    (Exec at the unpacked program) and the vellumtide:// default handler in a
+    temporary home, and quits cleanly;
+  - where a private mount namespace can be had (unshare), the same start runs
+    with the system's copy of every bundled library replaced by an empty file
+    and the system's Qt plugins and fonts hidden, so nothing can come from them.
+
+  release_bundle_test.py --source <checkout> --program <built vellumtide>
+"""
+
+import argparse
+import json
+import os
+import re
+import shutil
+import socket
+import subprocess
+import sys
+import tarfile
+import tempfile
+import time
+
+START_LIMIT = 90  # seconds; a safety limit for a hung start, not a speed check
+
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+        print("FAIL: " + message)
+    return condition
+
+
+def build_archive(source, program, out):
+    done = subprocess.run([os.path.join(source, "scripts", "release"), "--build-dir", os.path.dirname(program),
+                           "--executable", program, "--out", out], capture_output=True, text=True)
+    if done.returncode != 0:
+        sys.exit("scripts/release failed:\n" + done.stdout + done.stderr)
+    return done.stdout.split()[-1]
+
+
+def unpack(archive, destination):
+    with tarfile.open(archive, "r:gz") as tar:
+        for member in tar.getmembers():
+            check(member.name == "Vellumtide" or member.name.startswith("Vellumtide/"),
+                  "archive entry outside the bundle: " + member.name)
+            check(member.isfile() or member.isdir(), "archive entry that is not a file or folder: " + member.name)
+            check(member.mode & ~0o755 == 0, "archive entry mode beyond 0755: " + member.name)
+        tar.extractall(destination)
+    return os.path.join(destination, "Vellumtide")
+
+
+def elf_objects(bundle):
+    for folder, _, files in os.walk(bundle):
+        for name in files:
+            path = os.path.join(folder, name)
+            with open(path, "rb") as f:
+                if f.read(4) == b"\x7fELF":
+                    yield path
+
+
+def check_libraries(bundle, contents):
+    """Every DT_NEEDED of every object is base or resolves into the bundle,
+    and nothing any of them needs is missing."""
+    shipped = set(os.listdir(os.path.join(bundle, contents.LIBRARY_FOLDER)))
+    objects = list(elf_objects(bundle))
+    check(len(objects) > len(contents.QT_PLUGINS) + 1, "the bundle holds its libraries")
+    environment = clean_environment({})
+    for path in objects:
+        where = contents.resolved(path, environment)
+        for name in contents.needed(path):
+            if contents.is_base(name):
+                continue
+            found = where.get(name)
+            check(found and os.path.realpath(found).startswith(bundle + os.sep),
+                  "{} needs {}, found at {} instead of inside the bundle".format(path, name, found))
+        # What base libraries need in turn comes from the system; at run time
+        # a library the bundle ships is already loaded by then (the start
+        # below checks that), so only a missing one matters here.
+        for name, found in where.items():
+            check(found is not None, "{}: {} not found".format(path, name))
+    return shipped
+
+
+def clean_environment(extra):
+    """What the desktop gives a program: nothing that points the loader or Qt elsewhere."""
+    keep = ("PATH", "LANG", "LC_ALL", "TZ")
+    environment = {k: v for k, v in os.environ.items() if k in keep}
+    environment.update(extra)
+    return environment
+
+
+def soname(path):
+    output = subprocess.run(["readelf", "--dynamic", "--wide", path], capture_output=True, text=True).stdout
+    match = re.search(r"\(SONAME\)\s+Library soname: \[([^\]]+)\]", output)
+    return match.group(1) if match else os.path.basename(path)
+
+
+def mapped_files(pid):
+    files = set()
+    with open("/proc/{}/maps".format(pid)) as maps:
+        for line in maps:
+            parts = line.split(None, 5)
+            if len(parts) == 6 and parts[5].startswith("/"):
+                files.add(parts[5].strip().replace(" (deleted)", ""))
+    return files
+
+
+def ask(socket_path, request):
+    """One request to the running application's single-instance socket."""
+    try:
+        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as s:
+            s.settimeout(2)
+            s.connect(socket_path)
+            s.sendall(request.encode() + b"\n")
+            if request != "ping":
+                return ""
+            answer = b""
+            while not answer.endswith(b"\n"):
+                chunk = s.recv(64)
+                if not chunk:
+                    break
+                answer += chunk
+            return answer.decode().strip()
+    except OSError:
+        return None
+
+
+def wait_for(condition, process):
+    limit = time.monotonic() + START_LIMIT
+    while time.monotonic() < limit and process.poll() is None:
+        if condition():
+            return True
+        time.sleep(0.1)
+    return False
+
+
+def hiding_script(bundle, shipped, contents):
+    """Shell lines that, inside a private mount namespace, replace the system's
+    copy of every bundled library with an empty file and hide the system's Qt
+    plugins and fonts; None when no such copies are known."""
+    hidden = set()
+    for name in shipped:
+        for folder in ("/lib", "/usr/lib", "/lib64", "/usr/lib64"):
+            for sub in ("", "x86_64-linux-gnu", "aarch64-linux-gnu"):
+                candidate = os.path.join(folder, sub, name)
+                if os.path.exists(candidate):
+                    hidden.add(os.path.realpath(candidate))
+    lines = ["set -e"]
+    lines += ["mount --bind /dev/null '{}'".format(path) for path in sorted(hidden)]
+    empty = os.path.join(os.path.dirname(bundle), "empty")
+    os.makedirs(empty, exist_ok=True)
+    try:
+        plugins = contents.qt_plugin_folder()
+    except contents.BundleError:
+        plugins = None
+    for folder in [plugins] + [f[0] for f in contents.FONTS]:
+        if folder and os.path.isdir(folder):
+            lines.append("mount --bind '{}' '{}'".format(empty, folder))
+    return "\n".join(lines) + "\n", len(hidden)
+
+
+def namespace_available():
+    try:
+        return subprocess.run(["unshare", "--map-root-user", "--mount", "true"], capture_output=True,
+                              timeout=10).returncode == 0
+    except (OSError, subprocess.TimeoutExpired):
+        return False
+
+
+def run_version(command, environment, version):
+    done = subprocess.run(command + ["--version"], env=environment, capture_output=True, stdin=subprocess.DEVNULL,
+                          timeout=30)
+    check(done.returncode == 0 and done.stdout == "Vellumtide {}\n".format(version).encode(),
+          "--version answered {!r} (status {}, errors {!r})".format(done.stdout, done.returncode, done.stderr[-500:]))
+
+
+def smoke_start(label, command, bundle, shipped, root):
+    """Starts the unpacked program in a fresh home; returns what it wrote there."""
+    print("-- start " + label)
+    home = os.path.join(root, label, "home")
+    runtime = os.path.join(root, label, "runtime")
+    os.makedirs(home)
+    os.makedirs(runtime, mode=0o700)
+    environment = clean_environment({
+        "HOME": home, "XDG_RUNTIME_DIR": runtime, "QT_QPA_PLATFORM": "offscreen", "VT_DEMO": "1",
+        "QT_LOGGING_RULES": "vt.fonts.debug=true",
+    })
+    socket_path = os.path.join(runtime, "vellumtide", "instance")
+    output = os.path.join(root, label, "output.txt")
+    with open(output, "wb") as log:
+        process = subprocess.Popen(command, env=environment, stdin=subprocess.DEVNULL, stdout=log,
+                                   stderr=subprocess.STDOUT, cwd=root)
+    try:
+        mapped = wait_for(lambda: ask(socket_path, "ping") == "pong mapped", process)
+        check(mapped, label + ": the window never mapped")
+        if mapped:
+            for path in sorted(mapped_files(process.pid)):
+                inside = os.path.realpath(path).startswith(bundle + os.sep)
+                if inside or not re.search(r"\.so(\.\d+)*$", path):
+                    continue
+                check("/plugins/" not in path, "{}: a Qt plugin from outside the bundle: {}".format(label, path))
+                check(soname(path) not in shipped,
+                      "{}: loaded the system's {} though the bundle ships it".format(label, path))
+        entry = os.path.join(home, ".local/share/applications/vellumtide.desktop")
+        mimeapps = os.path.join(home, ".config/mimeapps.list")
+        registered = wait_for(lambda: os.path.exists(entry) and os.path.exists(mimeapps), process)
+        check(registered, label + ": the start registered no desktop entry and handler")
+        if registered:
+            with open(entry, encoding="utf-8") as f:
+                text = f.read()
+            check('\nExec="{}" %u\n'.format(os.path.join(bundle, "bin", "vellumtide")) in text,
+                  label + ": the entry does not run the unpacked program:\n" + text)
+            with open(mimeapps, encoding="utf-8") as f:
+                check("\nx-scheme-handler/vellumtide=vellumtide.desktop\n" in "\n" + f.read(),
+                      label + ": vellumtide.desktop is not the vellumtide:// handler")
+        check(ask(socket_path, "quit") is not None, label + ": the quit request was not taken")
+        try:
+            status = process.wait(START_LIMIT)
+        except subprocess.TimeoutExpired:
+            status = None
+        check(status == 0, "{}: ended with status {}".format(label, status))
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+    with open(output, encoding="utf-8", errors="replace") as f:
+        said = f.read()
+    fonts = os.path.join(bundle, "share", "fonts")
+    check('Inter from "{}/'.format(fonts) in said and 'Material Icons from "{}/'.format(fonts) in said,
+          label + ": the fonts did not come from the bundle:\n" + said)
+    if failures:
+        print(said)
+    written = []
+    for folder, _, files in os.walk(home):
+        written += [os.path.relpath(os.path.join(folder, name), home) for name in files]
+    return sorted(written)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--source", required=True)
+    parser.add_argument("--program", required=True)
+    args = parser.parse_args()
+    sys.path.insert(0, os.path.join(args.source, "packaging"))
+    import bundle as contents
+
+    root = tempfile.mkdtemp(prefix="vt-release-test-")
+    try:
+        archive = build_archive(args.source, os.path.abspath(args.program), os.path.join(root, "dist"))
+        bundle = os.path.realpath(unpack(archive, os.path.join(root, "unpacked")))
+        size = sum(os.path.getsize(os.path.join(d, n)) for d, _, names in os.walk(bundle) for n in names)
+        print("archive {} bytes, unpacked {} bytes".format(os.path.getsize(archive), size))
+        with open(os.path.join(bundle, "app-info.json"), encoding="utf-8") as f:
+            version = json.load(f)["version"]
+        shipped = check_libraries(bundle, contents)
+        print("bundled libraries: " + " ".join(sorted(shipped)))
+
+        program = os.path.join(bundle, "bin", "vellumtide")
+        run_version([program], clean_environment({}), version)
+        written = smoke_start("plain", [program], bundle, shipped, root)
+        print("a start wrote under the home: " + ", ".join(written))
+
+        if namespace_available():
+            script, count = hiding_script(bundle, shipped, contents)
+            print("-- with {} system libraries, Qt's plugins and the fonts hidden".format(count))
+            hidden = ["unshare", "--map-root-user", "--mount", "sh", "-c", script + 'exec "$0" "$@"', program]
+            run_version(hidden, clean_environment({}), version)
+            smoke_start("hidden", hidden, bundle, shipped, root)
+        else:
+            print("-- no private mount namespace here (unshare): the run with the system's copies hidden is skipped")
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+    if failures:
+        sys.exit("{} check(s) failed".format(len(failures)))
+    print("release bundle: all checks passed")
+
+
+if __name__ == "__main__":
+    main()
