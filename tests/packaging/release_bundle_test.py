@@ -136,6 +136,14 @@ def ask(socket_path, request):
         return None
 
 
+def read(path):
+    try:
+        with open(path, encoding="utf-8") as f:
+            return f.read()
+    except OSError:
+        return ""
+
+
 def wait_for(condition, process):
     limit = time.monotonic() + START_LIMIT
     while time.monotonic() < limit and process.poll() is None:
@@ -185,12 +193,13 @@ def run_version(command, environment, version):
           "--version answered {!r} (status {}, errors {!r})".format(done.stdout, done.returncode, done.stderr[-500:]))
 
 
-def smoke_start(label, command, bundle, shipped, root):
-    """Starts the unpacked program in a fresh home; returns what it wrote there."""
+def smoke_start(label, command, bundle, shipped, root, home=None):
+    """Starts the unpacked program (in a fresh home unless one is given);
+    returns what is in the home afterwards."""
     print("-- start " + label)
-    home = os.path.join(root, label, "home")
+    home = home or os.path.join(root, label, "home")
     runtime = os.path.join(root, label, "runtime")
-    os.makedirs(home)
+    os.makedirs(home, exist_ok=True)
     os.makedirs(runtime, mode=0o700)
     environment = clean_environment({
         "HOME": home, "XDG_RUNTIME_DIR": runtime, "QT_QPA_PLATFORM": "offscreen", "VT_DEMO": "1",
@@ -214,16 +223,11 @@ def smoke_start(label, command, bundle, shipped, root):
                       "{}: loaded the system's {} though the bundle ships it".format(label, path))
         entry = os.path.join(home, ".local/share/applications/vellumtide.desktop")
         mimeapps = os.path.join(home, ".config/mimeapps.list")
-        registered = wait_for(lambda: os.path.exists(entry) and os.path.exists(mimeapps), process)
-        check(registered, label + ": the start registered no desktop entry and handler")
-        if registered:
-            with open(entry, encoding="utf-8") as f:
-                text = f.read()
-            check('\nExec="{}" %u\n'.format(os.path.join(bundle, "bin", "vellumtide")) in text,
-                  label + ": the entry does not run the unpacked program:\n" + text)
-            with open(mimeapps, encoding="utf-8") as f:
-                check("\nx-scheme-handler/vellumtide=vellumtide.desktop\n" in "\n" + f.read(),
-                      label + ": vellumtide.desktop is not the vellumtide:// handler")
+        exec_line = '\nExec="{}" %u\n'.format(os.path.join(bundle, "bin", "vellumtide"))
+        handler = "\nx-scheme-handler/vellumtide=vellumtide.desktop\n"
+        registered = wait_for(lambda: exec_line in read(entry) and handler in "\n" + read(mimeapps), process)
+        check(registered, "{}: the start registered no entry running {} as the vellumtide:// handler:\n{}\n{}".format(
+            label, os.path.join(bundle, "bin", "vellumtide"), read(entry), read(mimeapps)))
         check(ask(socket_path, "quit") is not None, label + ": the quit request was not taken")
         try:
             status = process.wait(START_LIMIT)
@@ -270,6 +274,16 @@ def main():
         run_version([program], clean_environment({}), version)
         written = smoke_start("plain", [program], bundle, shipped, root)
         print("a start wrote under the home: " + ", ".join(written))
+
+        # Moved as a whole, as the self-updater's swap moves it: it still
+        # runs, and its next start points the entry at the new place.
+        moved = os.path.join(root, "moved", "Vellumtide")
+        os.makedirs(os.path.dirname(moved))
+        os.rename(bundle, moved)
+        run_version([os.path.join(moved, "bin", "vellumtide")], clean_environment({}), version)
+        smoke_start("moved", [os.path.join(moved, "bin", "vellumtide")], moved, shipped, root,
+                    home=os.path.join(root, "plain", "home"))
+        os.rename(moved, bundle)
 
         if namespace_available():
             script, count = hiding_script(bundle, shipped, contents)
