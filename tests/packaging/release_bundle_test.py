@@ -55,7 +55,8 @@ def unpack(archive, destination):
             check(member.name == "Vellumtide" or member.name.startswith("Vellumtide/"),
                   "archive entry outside the bundle: " + member.name)
             check(member.isfile() or member.isdir(), "archive entry that is not a file or folder: " + member.name)
-            check(member.mode & ~0o755 == 0, "archive entry mode beyond 0755: " + member.name)
+            expected = 0o755 if member.isdir() or member.name == "Vellumtide/bin/vellumtide" else 0o644
+            check(member.mode == expected, "{}: mode {:o}, not {:o}".format(member.name, member.mode, expected))
         tar.extractall(destination)
     return os.path.join(destination, "Vellumtide")
 
