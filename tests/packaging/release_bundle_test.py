@@ -179,10 +179,13 @@ def hiding_script(bundle, shipped, contents):
     return "\n".join(lines) + "\n", len(hidden)
 
 
-def namespace_available():
+def namespace_available(root):
+    """Whether this machine gives us a private mount namespace to bind in."""
+    probe = os.path.join(root, "probe")
+    open(probe, "w").close()
     try:
-        return subprocess.run(["unshare", "--map-root-user", "--mount", "true"], capture_output=True,
-                              timeout=10).returncode == 0
+        return subprocess.run(["unshare", "--map-root-user", "--mount", "mount", "--bind", "/dev/null", probe],
+                              capture_output=True, timeout=10).returncode == 0
     except (OSError, subprocess.TimeoutExpired):
         return False
 
@@ -286,7 +289,7 @@ def main():
                     home=os.path.join(root, "plain", "home"))
         os.rename(moved, bundle)
 
-        if namespace_available():
+        if namespace_available(root):
             script, count = hiding_script(bundle, shipped, contents)
             print("-- with {} system libraries, Qt's plugins and the fonts hidden".format(count))
             hidden = ["unshare", "--map-root-user", "--mount", "sh", "-c", script + 'exec "$0" "$@"', program]
