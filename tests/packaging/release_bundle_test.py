@@ -93,6 +93,59 @@ def check_libraries(bundle, contents):
     return shipped
 
 
+# The bundle's plugins each platform must load: the platform itself and, on
+# Wayland, the shell integration without which no window gets a role (it
+# would still count as shown, so the window alone does not tell).
+PLATFORM_PLUGINS = {
+    "offscreen": ["platforms/libqoffscreen.so"],
+    "xcb": ["platforms/libqxcb.so"],
+    "wayland": ["platforms/libqwayland-generic.so", "wayland-shell-integration/libxdg-shell.so"],
+}
+
+
+class Xvfb:
+    """A virtual X server on a free display, for the xcb platform."""
+
+    def __enter__(self):
+        read, write = os.pipe()
+        self.process = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-nolisten", "tcp", "-screen", "0",
+                                         "1280x800x24"], pass_fds=(write,), stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as answer:
+            number = answer.readline().strip()
+        if not number:
+            raise OSError("Xvfb did not start")
+        return ("xcb", {"DISPLAY": ":" + number})
+
+    def __exit__(self, *_):
+        self.process.terminate()
+        self.process.wait()
+
+
+class Weston:
+    """A headless Wayland compositor, for the wayland platform."""
+
+    def __init__(self, root):
+        self.runtime = os.path.join(root, "weston")
+
+    def __enter__(self):
+        os.makedirs(self.runtime, mode=0o700)
+        environment = clean_environment({"XDG_RUNTIME_DIR": self.runtime})
+        self.process = subprocess.Popen(["weston", "--backend=headless-backend.so", "--socket=wayland-vt",
+                                         "--idle-time=0", "--no-config"], env=environment,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        socket_path = os.path.join(self.runtime, "wayland-vt")
+        if not wait_for(lambda: os.path.exists(socket_path), self.process):
+            raise OSError("weston did not start")
+        # An absolute WAYLAND_DISPLAY: the program's own runtime folder is another.
+        return ("wayland", {"WAYLAND_DISPLAY": socket_path})
+
+    def __exit__(self, *_):
+        self.process.terminate()
+        self.process.wait()
+
+
 def clean_environment(extra):
     """What the desktop gives a program: nothing that points the loader or Qt elsewhere."""
     keep = ("PATH", "LANG", "LC_ALL", "TZ")
@@ -197,18 +250,20 @@ def run_version(command, environment, version):
           "--version answered {!r} (status {}, errors {!r})".format(done.stdout, done.returncode, done.stderr[-500:]))
 
 
-def smoke_start(label, command, bundle, shipped, root, home=None):
-    """Starts the unpacked program (in a fresh home unless one is given);
-    returns what is in the home afterwards."""
+def smoke_start(label, command, bundle, shipped, root, home=None, display=None):
+    """Starts the unpacked program (in a fresh home unless one is given) on a
+    display (platform name and its variables; offscreen by default); returns
+    what is in the home afterwards."""
     print("-- start " + label)
     home = home or os.path.join(root, label, "home")
     runtime = os.path.join(root, label, "runtime")
     os.makedirs(home, exist_ok=True)
     os.makedirs(runtime, mode=0o700)
-    environment = clean_environment({
-        "HOME": home, "XDG_RUNTIME_DIR": runtime, "QT_QPA_PLATFORM": "offscreen", "VT_DEMO": "1",
+    platform, display_variables = display or ("offscreen", {})
+    environment = clean_environment(dict(display_variables, **{
+        "HOME": home, "XDG_RUNTIME_DIR": runtime, "QT_QPA_PLATFORM": platform, "VT_DEMO": "1",
         "QT_LOGGING_RULES": "vt.fonts.debug=true",
-    })
+    }))
     socket_path = os.path.join(runtime, "vellumtide", "instance")
     output = os.path.join(root, label, "output.txt")
     with open(output, "wb") as log:
@@ -218,6 +273,12 @@ def smoke_start(label, command, bundle, shipped, root, home=None):
         mapped = wait_for(lambda: ask(socket_path, "ping") == "pong mapped", process)
         check(mapped, label + ": the window never mapped")
         if mapped:
+            loaded = {os.path.realpath(p) for p in mapped_files(process.pid)}
+            print("   plugins loaded: " + " ".join(sorted(os.path.relpath(p, bundle) for p in loaded
+                                                      if p.startswith(os.path.join(bundle, "plugins")))))
+            for plugin in PLATFORM_PLUGINS[platform]:
+                check(os.path.join(bundle, "plugins", plugin) in loaded,
+                      "{}: the bundle's {} is not loaded".format(label, plugin))
             for path in sorted(mapped_files(process.pid)):
                 inside = os.path.realpath(path).startswith(bundle + os.sep)
                 if inside or not re.search(r"\.so(\.\d+)*$", path):
@@ -289,14 +350,23 @@ def main():
                     home=os.path.join(root, "plain", "home"))
         os.rename(moved, bundle)
 
+        command = [program]
         if namespace_available(root):
             script, count = hiding_script(bundle, shipped, contents)
             print("-- with {} system libraries, Qt's plugins and the fonts hidden".format(count))
-            hidden = ["unshare", "--map-root-user", "--mount", "sh", "-c", script + 'exec "$0" "$@"', program]
-            run_version(hidden, clean_environment({}), version)
-            smoke_start("hidden", hidden, bundle, shipped, root)
+            command = ["unshare", "--map-root-user", "--mount", "sh", "-c", script + 'exec "$0" "$@"', program]
+            run_version(command, clean_environment({}), version)
+            smoke_start("hidden", command, bundle, shipped, root)
         else:
-            print("-- no private mount namespace here (unshare): the run with the system's copies hidden is skipped")
+            print("-- no private mount namespace here (unshare): the runs with the system's copies hidden "
+                  "are plain runs")
+        # The X11 and Wayland platforms with the plugins they load in turn.
+        for label, tool, server in (("xcb", "Xvfb", Xvfb()), ("wayland", "weston", Weston(root))):
+            if not shutil.which(tool):
+                check(False, "{} is not installed (scripts/setup installs it)".format(tool))
+                continue
+            with server as display:
+                smoke_start(label, command, bundle, shipped, root, display=display)
     finally:
         shutil.rmtree(root, ignore_errors=True)
     if failures:
