@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The release as a user gets it: built by scripts/release, unpacked into a
-temporary folder, and started from there.
+temporary folder by the self-updater's own code (which runs its "--version"
+health check), and started from there.
 
   - every library an object of the bundle needs is either in the base system
     (packaging/bundle.py) or resolves inside the bundle;
@@ -14,11 +15,10 @@ temporary folder, and started from there.
     with the system's copy of every bundled library replaced by an empty file
     and the system's Qt plugins and fonts hidden, so nothing can come from them.
 
-  release_bundle_test.py --source <checkout> --program <built vellumtide>
+  release_bundle_test.py --source <checkout> --program <built vellumtide> --unpacker <vt_release_unpack>
 """
 
 import argparse
-import json
 import os
 import re
 import shutil
@@ -49,7 +49,10 @@ def build_archive(source, program, out):
     return done.stdout.split()[-1]
 
 
-def unpack(archive, destination):
+def unpack(archive, destination, unpacker, version):
+    """Unpacks with the self-updater's own code, which also runs its health
+    check ("--version") on the unpacked program; the entries are checked here
+    first."""
     with tarfile.open(archive, "r:gz") as tar:
         for member in tar.getmembers():
             check(member.name == "Vellumtide" or member.name.startswith("Vellumtide/"),
@@ -57,7 +60,11 @@ def unpack(archive, destination):
             check(member.isfile() or member.isdir(), "archive entry that is not a file or folder: " + member.name)
             expected = 0o755 if member.isdir() or member.name == "Vellumtide/bin/vellumtide" else 0o644
             check(member.mode == expected, "{}: mode {:o}, not {:o}".format(member.name, member.mode, expected))
-        tar.extractall(destination)
+    os.makedirs(destination)
+    done = subprocess.run([unpacker, archive, destination, version], capture_output=True, text=True,
+                          env=clean_environment({}))
+    if done.returncode != 0:
+        sys.exit("the self-updater's unpacking and check refuse the release: " + done.stderr)
     return os.path.join(destination, "Vellumtide")
 
 
@@ -320,6 +327,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--source", required=True)
     parser.add_argument("--program", required=True)
+    parser.add_argument("--unpacker", required=True, help="vt_release_unpack")
     args = parser.parse_args()
     sys.path.insert(0, os.path.join(args.source, "packaging"))
     import bundle as contents
@@ -327,11 +335,10 @@ def main():
     root = tempfile.mkdtemp(prefix="vt-release-test-")
     try:
         archive = build_archive(args.source, os.path.abspath(args.program), os.path.join(root, "dist"))
-        bundle = os.path.realpath(unpack(archive, os.path.join(root, "unpacked")))
+        version = re.search(r"Vellumtide-(.+)-linux-", os.path.basename(archive)).group(1)
+        bundle = os.path.realpath(unpack(archive, os.path.join(root, "unpacked"), args.unpacker, version))
         size = sum(os.path.getsize(os.path.join(d, n)) for d, _, names in os.walk(bundle) for n in names)
         print("archive {} bytes, unpacked {} bytes".format(os.path.getsize(archive), size))
-        with open(os.path.join(bundle, "app-info.json"), encoding="utf-8") as f:
-            version = json.load(f)["version"]
         shipped = check_libraries(bundle, contents)
         print("bundled libraries: " + " ".join(sorted(shipped)))
 

@@ -11,7 +11,8 @@
 namespace vt {
 
 namespace {
-Q_LOGGING_CATEGORY(lcFonts, "vt.fonts")
+// Where the fonts came from is told only when asked for (QT_LOGGING_RULES="vt.fonts.debug=true").
+Q_LOGGING_CATEGORY(lcFonts, "vt.fonts", QtInfoMsg)
 
 // A release carries the fonts in its bundle (share/fonts beside bin/, as
 // packaging/bundle.py places them); a build from a checkout uses Debian's.
