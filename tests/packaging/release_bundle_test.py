@@ -340,6 +340,9 @@ def main():
         size = sum(os.path.getsize(os.path.join(d, n)) for d, _, names in os.walk(bundle) for n in names)
         print("archive {} bytes, unpacked {} bytes".format(os.path.getsize(archive), size))
         shipped = check_libraries(bundle, contents)
+        for package in ("fonts-inter", "fonts-material-design-icons-iconfont", "libqt6core6", "libicu72"):
+            check(os.path.isfile(os.path.join(bundle, contents.DOC_FOLDER, package, "copyright")),
+                  "no licence of {} in the bundle".format(package))
         print("bundled libraries: " + " ".join(sorted(shipped)))
 
         program = os.path.join(bundle, "bin", "vellumtide")
