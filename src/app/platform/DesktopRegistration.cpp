@@ -126,7 +126,8 @@ QString DesktopRegistration::execValue(const QString& program) {
 
 QString DesktopRegistration::entryText(const QString& program) {
     QString text;
-    for (const QString& line : readAll(QString::fromLatin1(templatePath)).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+    const QString packaged = readAll(QString::fromLatin1(templatePath));
+    for (const QString& line : packaged.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         text += (line.startsWith(QLatin1String("Exec=")) ? QLatin1String("Exec=") + execValue(program) : line) +
                 QLatin1Char('\n');
     return text + QLatin1String(ownerMark) + QLatin1Char('\n');
@@ -158,10 +159,10 @@ DesktopRegistration::Outcome DesktopRegistration::apply(const Places& places) {
     for (QDirIterator icons(QString::fromLatin1(iconFolder), QDir::Files, QDirIterator::Subdirectories);
          icons.hasNext();) {
         const QString icon = icons.next();
+        // ":/…/icons/hicolor/16x16/apps/vellumtide.png" -> "<data>/icons/hicolor/16x16/apps/vellumtide.png"
+        const QString target = places.dataHome + QLatin1String("/icons") + icon.mid(qsizetype(qstrlen(iconFolder)));
         QFile source(icon);
-        source.open(QIODevice::ReadOnly);
-        writer.writeIfChanged(QDir(places.dataHome).filePath(QStringLiteral("icons") + icon.mid(qsizetype(qstrlen(iconFolder)))),
-                              source.readAll());
+        if (source.open(QIODevice::ReadOnly)) writer.writeIfChanged(target, source.readAll());
     }
     if (writer.writeIfChanged(entry, entryText(places.program).toUtf8())) updateDesktopDatabase(applications);
 

@@ -132,7 +132,8 @@ TEST_F(RegistrationFiles, AMovedProgramRewritesOnlyItsEntry) {
 }
 
 TEST_F(RegistrationFiles, AnEntryOfSomeoneElseIsLeftAloneAndNothingIsRegistered) {
-    const std::string foreign = "[Desktop Entry]\nType=Application\nName=My own Vellumtide\nExec=/usr/local/bin/vt %u\n";
+    const std::string foreign =
+        "[Desktop Entry]\nType=Application\nName=My own Vellumtide\nExec=/usr/local/bin/vt %u\n";
     dir.write("data/applications/vellumtide.desktop", foreign);
     const auto outcome = DesktopRegistration::apply(places());
     EXPECT_FALSE(outcome.refused.isEmpty());

@@ -26,7 +26,8 @@ TEST(TrayPanelPlacementTest, OpensByTheIconElseThePointerElseAtTheTopRightOfTheP
     const Case cases[] = {
         {"under an icon in a top bar, kept inside the free area", QRect(1880, 0, 24, 24), QPoint(5, 5), {topBar},
          QPoint(1919 - 360, 28)},
-        {"over an icon in a bottom bar, kept inside the free area", QRect(1880, 1056, 24, 24), std::nullopt, {bottomBar},
+        {"over an icon in a bottom bar, kept inside the free area", QRect(1880, 1056, 24, 24), std::nullopt,
+         {bottomBar},
          QPoint(1919 - 360, 1051 - 480)},
         {"the icon wins over the pointer", QRect(900, 0, 24, 24), QPoint(100, 700), {topBar}, QPoint(911 - 180, 28)},
         {"over the pointer when there is no room below it", QRect(), QPoint(500, 1000), {bottomBar},
