@@ -31,6 +31,12 @@ protected:
         compositor.setProcessChannelMode(QProcess::MergedChannels);
         environment.insert("WAYLAND_DISPLAY", display);
         environment.insert("QT_QPA_PLATFORM", "wayland");
+        // In sanitizer builds: Qt's Wayland plugin and libwayland-client leave
+        // a few allocations at exit, some in a plugin already unloaded, which
+        // no suppression can name. The X11 smoke test runs the same program
+        // with leak checks on.
+        const QString sanitizer = environment.value("ASAN_OPTIONS");
+        environment.insert("ASAN_OPTIONS", (sanitizer.isEmpty() ? "" : sanitizer + ":") + "detect_leaks=0");
         application.setProcessEnvironment(environment);
         application.setProcessChannelMode(QProcess::MergedChannels);
     }
