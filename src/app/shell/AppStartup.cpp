@@ -3,6 +3,7 @@
 #include "model/AppModel.h"
 #include "model/AppModelSetup.h"
 #include "platform/DesktopIntegration.h"
+#include "platform/DesktopRegistration.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
 #include "shell/MainWindow.h"
@@ -90,6 +91,9 @@ int AppStartup::run(int argc, char** argv, const Hooks& hooks) {
         if (!instance->claim() && SingleInstance::send(socketPath, request, 1000)) return 0;
     }
 
+    // The desktop entry and the vellumtide:// handler follow wherever this
+    // program now is; the files are written on a worker.
+    DesktopRegistration::startInBackground();
     Fonts::load();
     Appearance::instance().start();
     Appearance::applyPalette();

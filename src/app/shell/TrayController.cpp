@@ -6,6 +6,7 @@
 #include "shell/MenuBarPanel.h"
 #include "shell/MenuBarPresenter.h"
 #include "shell/MenuBarStrings.h"
+#include "shell/TrayPanelPlacement.h"
 #include "theme/BrandImage.h"
 
 #include <QCursor>
@@ -13,7 +14,7 @@
 #include <QMenu>
 #include <QScreen>
 
-#include <algorithm>
+#include <optional>
 
 namespace vt {
 
@@ -27,19 +28,16 @@ QIcon trayIcon() {
     return icon;
 }
 
-// Where the panel goes: under (or over) the icon when the host says where it
-// is, else by the pointer; always inside the screen's free area.
+// Where the panel goes, from what the tray host and the platform tell.
 QPoint panelPosition(const QRect& iconGeometry, QSize panel) {
-    const QPoint anchor = iconGeometry.isValid() ? iconGeometry.center() : QCursor::pos();
-    QScreen* screen = QGuiApplication::screenAt(anchor);
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), panel);
-    QPoint at(anchor.x() - panel.width() / 2, iconGeometry.isValid() ? iconGeometry.bottom() + 4 : anchor.y() + 4);
-    if (at.y() + panel.height() > area.bottom())
-        at.setY((iconGeometry.isValid() ? iconGeometry.top() : anchor.y()) - panel.height() - 4);
-    at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - panel.width())));
-    at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - panel.height())));
-    return at;
+    QList<TrayPanelPlacement::Screen> screens;
+    QScreen* primary = QGuiApplication::primaryScreen();
+    if (primary) screens.append({primary->geometry(), primary->availableGeometry()});
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen != primary) screens.append({screen->geometry(), screen->availableGeometry()});
+    std::optional<QPoint> pointer;
+    if (TrayPanelPlacement::pointerKnown(QGuiApplication::platformName())) pointer = QCursor::pos();
+    return TrayPanelPlacement::position(iconGeometry, pointer, panel, screens);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "theme/Fonts.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -9,8 +11,13 @@
 namespace vt {
 
 namespace {
-Q_LOGGING_CATEGORY(lcFonts, "vt.fonts")
+// Where the fonts came from is told only when asked for (QT_LOGGING_RULES="vt.fonts.debug=true").
+Q_LOGGING_CATEGORY(lcFonts, "vt.fonts", QtInfoMsg)
 
+// A release carries the fonts in its bundle (share/fonts beside bin/, as
+// packaging/bundle.py places them); a build from a checkout uses Debian's.
+constexpr auto bundledInterDir = "/../share/fonts/inter";
+constexpr auto bundledIconFile = "/../share/fonts/material-icons/MaterialIcons-Regular.ttf";
 constexpr auto interDir = "/usr/share/fonts/opentype/inter";
 constexpr auto iconFile = "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf";
 
@@ -21,18 +28,34 @@ qreal logicalDpi() {
         return screen->logicalDotsPerInchY();
     return 96.0;
 }
+
+bool addInter(const QString& folder) {
+    bool added = false;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList({QStringLiteral("Inter-*.otf")}, QDir::Files)) {
+        if (QFontDatabase::addApplicationFont(dir.filePath(name)) >= 0)
+            added = true;
+    }
+    if (added)
+        qCDebug(lcFonts) << "Inter from" << dir.canonicalPath();
+    return added;
+}
+
+bool addIcons(const QString& file) {
+    const bool added = QFileInfo::exists(file) && QFontDatabase::addApplicationFont(file) >= 0;
+    if (added)
+        qCDebug(lcFonts) << "Material Icons from" << QFileInfo(file).canonicalFilePath();
+    return added;
+}
 } // namespace
 
 bool Fonts::load() {
     if (fontsLoaded)
         return true;
-    bool inter = false;
-    const QDir dir(QString::fromLatin1(interDir));
-    for (const QString& name : dir.entryList({QStringLiteral("Inter-*.otf")}, QDir::Files)) {
-        if (QFontDatabase::addApplicationFont(dir.filePath(name)) >= 0)
-            inter = true;
-    }
-    const bool icons = QFontDatabase::addApplicationFont(QString::fromLatin1(iconFile)) >= 0;
+    const QString bundle = QCoreApplication::applicationDirPath();
+    const bool inter = addInter(bundle + QLatin1String(bundledInterDir)) || addInter(QString::fromLatin1(interDir));
+    const bool icons =
+        addIcons(bundle + QLatin1String(bundledIconFile)) || addIcons(QString::fromLatin1(iconFile));
     if (!inter)
         qCWarning(lcFonts) << "Inter not found in" << interDir;
     if (!icons)

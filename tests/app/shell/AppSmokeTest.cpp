@@ -3,6 +3,7 @@
 // through SIGTERM.
 #include "platform/SingleInstance.h"
 
+#include "SmokeRun.h"
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
@@ -47,22 +48,9 @@ class AppSmokeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (QStandardPaths::findExecutable("xvfb-run").isEmpty()) GTEST_SKIP() << "xvfb-run is not installed";
-        for (const char* folder : {"home", "runtime", "config", "data"})
-            std::filesystem::create_directories(dir.path() / folder);
-        ::chmod((dir.path() / "runtime").c_str(), 0700);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.remove("QT_QPA_PLATFORM");
-        environment.remove("DISPLAY");
-        environment.remove("WAYLAND_DISPLAY");
-        environment.remove("DBUS_SESSION_BUS_ADDRESS");
-        environment.insert("VT_DEMO", "1");
-        environment.insert("HOME", QString::fromStdString((dir.path() / "home").string()));
-        environment.insert("XDG_RUNTIME_DIR", QString::fromStdString((dir.path() / "runtime").string()));
-        environment.insert("XDG_CONFIG_HOME", QString::fromStdString((dir.path() / "config").string()));
-        environment.insert("XDG_DATA_HOME", QString::fromStdString((dir.path() / "data").string()));
-        process.setProcessEnvironment(environment);
+        process.setProcessEnvironment(run.environment());
         process.setProcessChannelMode(QProcess::MergedChannels);
-        socket = QString::fromStdString((dir.path() / "runtime" / "vellumtide" / "instance").string());
+        socket = run.socket();
     }
 
     void start() {
@@ -70,15 +58,7 @@ protected:
         ASSERT_TRUE(process.waitForStarted());
     }
 
-    // Asks the running application until it reports its window on screen.
-    bool waitForMappedWindow() {
-        QDeadlineTimer limit(startLimitMs);
-        while (!limit.hasExpired() && process.state() == QProcess::Running) {
-            if (SingleInstance::send(socket, "ping", 1000) == QString("pong mapped")) return true;
-            QThread::msleep(100);
-        }
-        return false;
-    }
+    bool waitForMappedWindow() { return run.waitForMappedWindow(process, startLimitMs); }
 
     int waitForExit() {
         if (!process.waitForFinished(startLimitMs)) {
@@ -90,6 +70,7 @@ protected:
     }
 
     test::TempDir dir;
+    test::SmokeRun run{dir};
     QProcess process;
     QString socket;
 };

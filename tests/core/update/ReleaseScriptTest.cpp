@@ -31,9 +31,11 @@ protected:
         return file;
     }
 
+    // The program is a stand-in script, packed alone; the libraries, plugins
+    // and fonts of a real build are tests/packaging's business.
     int release(const fs::path& executable, const std::vector<std::string>& more)
     {
-        std::vector<std::string> command = {"python3", VT_SOURCE_DIR "/scripts/release", "--build-dir",
+        std::vector<std::string> command = {"python3", VT_SOURCE_DIR "/scripts/release", "--bare", "--build-dir",
                                             (dir / "build").string(), "--executable", executable.string(), "--out",
                                             out.string()};
         command.insert(command.end(), more.begin(), more.end());

@@ -161,12 +161,13 @@ protected:
 
 TEST_F(UpdateInstallerTest, ReleaseFromScriptInstallsEndToEnd)
 {
-    // The maker's side: scripts/release packs a build and signs the manifest.
+    // The maker's side: scripts/release packs a build (a stand-in program,
+    // packed alone) and signs the manifest.
     fs::path key = dir / "maker.pem";
     signer.writePrivateKey(key);
     fs::path program = dir.write("build/vellumtide", TestArchive::launcher("2.0.0"));
     fs::permissions(program, fs::perms(0755));
-    ASSERT_EQ(test::runCommand({"python3", VT_SOURCE_DIR "/scripts/release", "--build-dir", (dir / "build").string(),
+    ASSERT_EQ(test::runCommand({"python3", VT_SOURCE_DIR "/scripts/release", "--bare", "--build-dir", (dir / "build").string(),
                                 "--executable", program.string(), "--version", "2.0.0", "--arch",
                                 ReleaseSignature::platform().substr(6), "--base-url",
                                 std::string("https://") + kDownloadHost + "/releases", "--out",
