@@ -3,6 +3,7 @@
 #include "theme/Brand.h"
 #include "theme/BrandLabel.h"
 #include "theme/BrandPainter.h"
+#include "theme/FocusRing.h"
 #include "theme/Eyebrow.h"
 #include "theme/Fonts.h"
 #include "theme/SymbolIcon.h"
@@ -24,6 +25,7 @@ StatTile::StatTile(const QString& title, const QString& value, const QString& no
                    bool emphasised, std::function<void()> action, QWidget* parent)
     : QAbstractButton(parent), emphasised_(emphasised) {
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover, true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(title + QStringLiteral(", ") + value + QStringLiteral(", ") + note);
@@ -88,6 +90,7 @@ void StatTile::paintEvent(QPaintEvent*) {
         }
     }
     BrandPainter::card(painter, card, highlighted());
+    FocusRing::paintIfFocused(painter, this, card, BrandPainter::cornerRadius);
 }
 
 }  // namespace vt

@@ -13,6 +13,7 @@
 #include "theme/BrandButton.h"
 #include "theme/BrandLabel.h"
 #include "theme/BrandPainter.h"
+#include "theme/FocusRing.h"
 #include "theme/Chip.h"
 #include "theme/EmptyState.h"
 #include "theme/Fonts.h"
@@ -120,6 +121,7 @@ protected:
         const QRectF box(padding, padding, frame, frame);
         if (underMouse()) BrandPainter::fill(p, box, BrandPainter::cornerRadius, Brand::muted.color());
         Symbols::draw(p, box, QStringLiteral("xmark"), 11, Brand::mutedText.color());
+        FocusRing::paintIfFocused(p, this, box, BrandPainter::cornerRadius);
     }
     void enterEvent(QEnterEvent*) override { update(); }
     void leaveEvent(QEvent*) override { update(); }

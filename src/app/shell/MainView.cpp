@@ -5,6 +5,7 @@
 #include "shell/Sidebar.h"
 #include "shell/SidebarCompactSetting.h"
 #include "theme/Brand.h"
+#include "theme/ReadingOrder.h"
 #include "theme/ReduceMotion.h"
 
 #include <QHBoxLayout>
@@ -44,6 +45,10 @@ MainView::MainView(AppModel& model, AppCommands* commands, SidebarCompactSetting
     });
     rebuildSidebar(compact.compact());
     connect(&compact, &SidebarCompactSetting::compactChanged, this, &MainView::rebuildSidebar);
+}
+
+bool MainView::focusNextPrevChild(bool next) {
+    return ReadingOrder::moveFocus(this, next) || QWidget::focusNextPrevChild(next);
 }
 
 void MainView::rebuildSidebar(bool compact) {

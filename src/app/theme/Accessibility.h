@@ -1,8 +1,11 @@
 #pragma once
 
+#include "theme/ButtonAccessible.h"
+
 #include <QAccessible>
 #include <QString>
 
+class QAbstractButton;
 class QWidget;
 
 namespace vt {
@@ -21,9 +24,15 @@ public:
     // The value read out after the name ("40 percent").
     static void setValue(QWidget* widget, const QString& value);
     static QString value(const QWidget* widget);
+    // A painted button seen as `role` whose every action is a click (see
+    // ButtonAccessible).
+    static void setButton(QAbstractButton* button, QAccessible::Role role, ButtonAccessible::Kind kind);
+    // Tells assistive technology that a selected or checked state changed.
+    static void notifyStateChanged(QWidget* widget, bool selection);
 
 private:
     static void installFactory();
+    static void forgetInterface(QWidget* widget);
 };
 
 } // namespace vt
