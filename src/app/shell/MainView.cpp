@@ -5,7 +5,6 @@
 #include "shell/Sidebar.h"
 #include "shell/SidebarCompactSetting.h"
 #include "theme/Brand.h"
-#include "theme/ReadingOrder.h"
 #include "theme/ReduceMotion.h"
 
 #include <QHBoxLayout>
@@ -45,10 +44,6 @@ MainView::MainView(AppModel& model, AppCommands* commands, SidebarCompactSetting
     });
     rebuildSidebar(compact.compact());
     connect(&compact, &SidebarCompactSetting::compactChanged, this, &MainView::rebuildSidebar);
-}
-
-bool MainView::focusNextPrevChild(bool next) {
-    return ReadingOrder::moveFocus(this, next) || QWidget::focusNextPrevChild(next);
 }
 
 void MainView::rebuildSidebar(bool compact) {

@@ -14,8 +14,7 @@ class Sidebar;
 class SidebarCompactSetting;
 
 // The signed-in content of the main window: the sidebar (full or compact, as
-// the stored setting says), a hairline, and the page area. Tab goes through
-// them in reading order: the sidebar, then the page top to bottom.
+// the stored setting says), a hairline, and the page area.
 class MainView final : public QWidget {
     Q_OBJECT
 public:
@@ -23,9 +22,6 @@ public:
 
     Sidebar* sidebar() const { return sidebar_; }
     PageArea* pageArea() const { return pageArea_; }
-
-protected:
-    bool focusNextPrevChild(bool next) override;
 
 private:
     void rebuildSidebar(bool compact);

@@ -11,6 +11,7 @@
 #include "theme/Appearance.h"
 #include "theme/Brand.h"
 #include "theme/Fonts.h"
+#include "theme/ReadingOrder.h"
 #include "theme/Symbols.h"
 
 #include <QMenuBar>
@@ -63,6 +64,10 @@ MainWindow::MainWindow(AppModel& model, AppCommands& commands, SignInSession& se
     connect(&model_, &AppModel::signedInChanged, this, &MainWindow::presentSignedIn);
     connect(&compact_, &SidebarCompactSetting::compactChanged, this, &MainWindow::presentSidebarToggle);
     presentSignedIn();
+}
+
+bool MainWindow::focusNextPrevChild(bool next) {
+    return ReadingOrder::moveFocus(this, next) || QMainWindow::focusNextPrevChild(next);
 }
 
 void MainWindow::buildMenus() {

@@ -3,15 +3,62 @@
 #include "theme/Brand.h"
 #include "theme/BrandPainter.h"
 
+#include <QCoreApplication>
+#include <QFocusEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QWidget>
 
 #include <algorithm>
 
 namespace vt {
 
+namespace {
+
+// Remembers which widget the keyboard last gave the focus to, from the
+// reason of every focus-in in the application.
+class KeyboardFocus : public QObject {
+public:
+    static KeyboardFocus& instance() {
+        static KeyboardFocus* tracker = [] {
+            auto* t = new KeyboardFocus(QCoreApplication::instance());
+            QCoreApplication::instance()->installEventFilter(t);
+            return t;
+        }();
+        return *tracker;
+    }
+
+    bool holds(const QWidget* widget) const { return widget == widget_.data(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::FocusIn || !watched->isWidgetType()) return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        switch (static_cast<QFocusEvent*>(event)->reason()) {
+            case Qt::TabFocusReason:
+            case Qt::BacktabFocusReason:
+            case Qt::ShortcutFocusReason:
+            case Qt::OtherFocusReason:
+                widget_ = widget;
+                break;
+            case Qt::ActiveWindowFocusReason:
+                break;
+            default:
+                widget_ = nullptr;
+                break;
+        }
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+    QPointer<QWidget> widget_;
+};
+
+}  // namespace
+
 bool FocusRing::shows(const QWidget* widget) {
-    return widget && widget->hasFocus();
+    return widget && widget->hasFocus() && QCoreApplication::instance() && KeyboardFocus::instance().holds(widget);
 }
 
 void FocusRing::paint(QPainter& painter, const QRectF& rect, qreal radius) {

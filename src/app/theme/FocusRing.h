@@ -22,7 +22,9 @@ public:
     static constexpr qreal linkMarginY = 3.0;
     static constexpr qreal linkRadius = 4.0;
 
-    // Whether the widget shows its ring now: it holds the keyboard focus.
+    // Whether the widget shows its ring now: it holds the focus, and the
+    // keyboard brought it there (Tab, Shift+Tab, a shortcut or the program),
+    // not a click. Coming back to the window keeps what was shown.
     static bool shows(const QWidget* widget);
     static void paint(QPainter& painter, const QRectF& rect, qreal radius);
     // Paints the ring when the widget shows one.

@@ -80,12 +80,13 @@ private:
 
 // Shows the surface as an active window, gives the control the keyboard
 // focus when asked, and returns the rendered pixels.
-QImage render(Surface& surface, QWidget* control, bool focused) {
+QImage render(Surface& surface, QWidget* control, bool focused, Qt::FocusReason reason = Qt::TabFocusReason) {
     surface.show();
     surface.activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(&surface));
+    control->clearFocus();
     if (focused)
-        control->setFocus(Qt::TabFocusReason);
+        control->setFocus(reason);
     else
         control->clearFocus();
     QApplication::processEvents();
@@ -206,7 +207,8 @@ TEST_P(ControlState, chipShowsSelectionAndLooksDisabledWhenDisabled) {
 }
 
 // Every painted control, focused and not: the ring's outer line stands out
-// 3:1 from the surface next to it, and without the focus no ring is drawn.
+// 3:1 from the surface next to it, and without the keyboard's focus no ring
+// is drawn.
 TEST_P(ControlState, focusRingShowsOnlyOnTheFocusedControl) {
     struct Case {
         const char* name;
@@ -248,6 +250,8 @@ TEST_P(ControlState, focusRingShowsOnlyOnTheFocusedControl) {
         EXPECT_FALSE(at(plain, edge) == Brand::ink.color() && at(plain, inside) == Brand::inkReverse.color())
             << "no ring without the focus";
         EXPECT_NE(plain, focused);
+        // A click that focuses the control draws no ring: only the keyboard does.
+        EXPECT_EQ(render(surface, control, true, Qt::MouseFocusReason), plain);
     }
 }
 

@@ -1,0 +1,149 @@
+// The main window without a mouse: Tab walks the sidebar and then the page
+// from top to bottom, every stop shows that it has the focus, and a screen
+// reader's action on a sidebar item switches to its page.
+#include "ShellTestSupport.h"
+
+#include "app/support/ModelSeed.h"
+
+#include "earnings/EarningsPage.h"
+#include "shell/MainView.h"
+#include "shell/PageArea.h"
+#include "shell/RootView.h"
+#include "shell/Sidebar.h"
+#include "shell/SidebarButton.h"
+#include "theme/BrandButton.h"
+#include "theme/LinkButton.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace vt::test {
+namespace {
+
+void settle() {
+    for (int i = 0; i < 5; ++i) {
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+class KeyboardAccess : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window.reset(rig.makeWindow());
+        window->resize(MainWindow::defaultSize);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        settle();
+    }
+    AppModel& model() { return rig.harness.model(); }
+    Sidebar* sidebar() { return window->rootView()->mainView()->sidebar(); }
+    QWidget* page() { return window->rootView()->mainView()->pageArea(); }
+
+    // Presses Tab (or Shift+Tab) where the keyboard is and returns where the focus went.
+    QWidget* tab(bool back = false) {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window.get();
+        QTest::keyClick(target, Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+        settle();
+        return QApplication::focusWidget();
+    }
+
+    RecordingDesktop desktop;
+    ShellRig rig{ModelHarness::Options{.demo = true}};
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(KeyboardAccess, sidebarItemsArePageTabsWhoseOneActionSwitchesThePage) {
+    const auto& buttons = sidebar()->buttons();
+    ASSERT_EQ(buttons.size(), 6u);
+    auto selectedCount = [&] {
+        int n = 0;
+        for (SidebarButton* b : buttons) n += QAccessible::queryAccessibleInterface(b)->state().selected ? 1 : 0;
+        return n;
+    };
+    for (SidebarButton* button : buttons) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(button);
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(a->actionInterface(), nullptr);
+        EXPECT_EQ(a->role(), QAccessible::PageTab);
+        EXPECT_EQ(a->text(QAccessible::Name), button->text());
+        EXPECT_EQ(a->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+        EXPECT_FALSE(a->state().checkable) << "the section is the one selection";
+    }
+    for (SidebarItem item : {SidebarItem::uploads, SidebarItem::payouts, SidebarItem::payouts, SidebarItem::dashboard}) {
+        SidebarButton* button = sidebar()->button(item);
+        QAccessible::queryAccessibleInterface(button)->actionInterface()->doAction(
+            QAccessibleActionInterface::pressAction());
+        settle();
+        EXPECT_EQ(model().section(), item);
+        EXPECT_EQ(selectedCount(), 1);
+        EXPECT_TRUE(QAccessible::queryAccessibleInterface(sidebar()->button(item))->state().selected);
+    }
+}
+
+// A stop's position on screen, for comparing reading order.
+QPoint topLeft(QWidget* w) {
+    return w->mapToGlobal(QPoint(0, 0));
+}
+
+TEST_F(KeyboardAccess, tabGoesThroughTheSidebarThenTheDashboardTopToBottomAndShowsEachStop) {
+    seed::signedInWithDashboard(model());
+    model().setSection(SidebarItem::dashboard);
+    settle();
+    window->setFocus(Qt::OtherFocusReason);
+    if (QApplication::focusWidget()) QApplication::focusWidget()->clearFocus();
+    auto* dashboard = page()->findChild<EarningsPage*>();
+    ASSERT_NE(dashboard, nullptr);
+
+    std::vector<QWidget*> stops;
+    for (QWidget* w = tab(); w && (stops.empty() || w != stops.front()); w = tab()) {
+        ASSERT_LT(stops.size(), 100u) << "Tab never comes back round";
+        stops.push_back(w);
+    }
+    ASSERT_GT(stops.size(), 8u);
+
+    // The sidebar first: its six pages in order, then its other controls.
+    const auto& buttons = sidebar()->buttons();
+    for (size_t i = 0; i < buttons.size(); ++i) EXPECT_EQ(stops[i], buttons[i]) << "stop " << i;
+    size_t firstPageStop = 0;
+    while (firstPageStop < stops.size() && sidebar()->isAncestorOf(stops[firstPageStop])) ++firstPageStop;
+    for (size_t i = firstPageStop; i < stops.size(); ++i)
+        EXPECT_TRUE(dashboard->isAncestorOf(stops[i])) << "stop " << i << " is outside sidebar and page";
+
+    // Then the page from the header's Refresh to the footer's link, top to
+    // bottom and, within a row, leading to trailing.
+    ASSERT_LT(firstPageStop, stops.size());
+    EXPECT_EQ(stops[firstPageStop], dashboard->refreshButton());
+    auto* last = qobject_cast<LinkButton*>(stops.back());
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->text(), "Open your full dashboard");
+    for (size_t i = firstPageStop + 1; i < stops.size(); ++i) {
+        const QPoint before = topLeft(stops[i - 1]), now = topLeft(stops[i]);
+        const bool sameRow = std::abs(now.y() - before.y()) < stops[i - 1]->height() / 2;
+        EXPECT_TRUE(sameRow ? now.x() > before.x() : now.y() > before.y())
+            << "stop " << i << " (" << stops[i]->metaObject()->className() << ") is above or before stop " << i - 1;
+    }
+
+    // Every stop shows that it has the focus: its pixels change with it.
+    for (QWidget* stop : stops) {
+        if (qobject_cast<QLineEdit*>(stop)) continue;  // the caret shows it
+        stop->setFocus(Qt::TabFocusReason);
+        settle();
+        const QImage focused = stop->grab().toImage();
+        stop->clearFocus();
+        settle();
+        EXPECT_NE(focused, stop->grab().toImage()) << stop->metaObject()->className() << " shows no focus";
+    }
+
+    // Shift+Tab walks back the same way.
+    stops.back()->setFocus(Qt::TabFocusReason);
+    for (size_t i = stops.size() - 1; i-- > 0;) EXPECT_EQ(tab(true), stops[i]) << "back to stop " << i;
+}
+
+}  // namespace
+}  // namespace vt::test
