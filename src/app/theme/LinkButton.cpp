@@ -85,7 +85,7 @@ void LinkButton::paintEvent(QPaintEvent*) {
     if (!isEnabled())
         p.setOpacity(0.45);
     QFont f = font();
-    f.setUnderline(underMouse() || hasFocus());
+    f.setUnderline(underMouse());
     p.setFont(f);
     const QColor fg = isDown() ? Brand::mutedText.color() : Brand::ink.color();
     p.setPen(fg);

@@ -3,6 +3,7 @@
 // reader's action on a sidebar item switches to its page.
 #include "ShellTestSupport.h"
 
+#include "app/screens/ScreenShots.h"
 #include "app/support/ModelSeed.h"
 
 #include "earnings/EarningsPage.h"
@@ -11,6 +12,7 @@
 #include "shell/RootView.h"
 #include "shell/Sidebar.h"
 #include "shell/SidebarButton.h"
+#include "theme/Appearance.h"
 #include "theme/BrandButton.h"
 #include "theme/LinkButton.h"
 
@@ -20,6 +22,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace vt::test {
 namespace {
@@ -139,6 +143,19 @@ TEST_F(KeyboardAccess, tabGoesThroughTheSidebarThenTheDashboardTopToBottomAndSho
         settle();
         EXPECT_NE(focused, stop->grab().toImage()) << stop->metaObject()->className() << " shows no focus";
     }
+
+    // For review: the window with the keyboard on a sidebar item and on a tile.
+    auto* tile = *std::find_if(stops.begin(), stops.end(), [](QWidget* w) { return w->inherits("vt::StatTile"); });
+    for (const bool dark : {false, true}) {
+        Appearance::instance().setScheme(dark ? Appearance::Scheme::Dark : Appearance::Scheme::Light);
+        for (QWidget* stop : {static_cast<QWidget*>(sidebar()->button(SidebarItem::uploads)), tile}) {
+            stop->setFocus(Qt::TabFocusReason);
+            settle();
+            const QString where = stop == tile ? QStringLiteral("tile") : QStringLiteral("sidebar");
+            window->grab().save(screensDir() + QStringLiteral("/keyboard-focus-%1-%2.png").arg(where, dark ? "dark" : "light"));
+        }
+    }
+    Appearance::instance().setScheme(Appearance::Scheme::Light);
 
     // Shift+Tab walks back the same way.
     stops.back()->setFocus(Qt::TabFocusReason);

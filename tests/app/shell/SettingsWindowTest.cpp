@@ -11,6 +11,7 @@
 #include "shell/SettingsStrings.h"
 #include "shell/SettingsToggle.h"
 #include "shell/SettingsWindow.h"
+#include "theme/Brand.h"
 #include "theme/BrandButton.h"
 #include "theme/Chip.h"
 #include "theme/SwitchToggle.h"
@@ -107,6 +108,16 @@ TEST_F(SettingsWindowTest, TrayOptionsAreDimmedWhileTheIconIsOffAndKeepTheirValu
     window->showIconToggle()->toggle()->click();  // the user turns the icon off
     EXPECT_FALSE(harness.model().showMenuBarIcon());
     window->presentNow();
+    // The row fades to 0.7 as a whole; its switch does not fade once more.
+    const QImage shown = window->grab().toImage();
+    for (auto* dependent : {window->showBalanceToggle(), window->keepRunningToggle()}) {
+        const QColor track = shown.pixelColor(dependent->toggle()->mapTo(window.get(), QPoint(6, 10)));
+        const QColor ink = Brand::ink.color(), card = Brand::card.color();
+        const auto expected = [](int over, int under) { return static_cast<int>(0.7 * over + 0.3 * under + 0.5); };
+        EXPECT_NEAR(track.red(), expected(ink.red(), card.red()), 3) << track.name().toStdString();
+        EXPECT_NEAR(track.green(), expected(ink.green(), card.green()), 3);
+        EXPECT_NEAR(track.blue(), expected(ink.blue(), card.blue()), 3);
+    }
     for (auto* dependent : {window->showBalanceToggle(), window->keepRunningToggle()}) {
         EXPECT_FALSE(dependent->isEnabled()) << dependent->title().toStdString();
         EXPECT_DOUBLE_EQ(dependent->opacity(), 0.7);

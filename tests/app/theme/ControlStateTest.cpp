@@ -3,6 +3,7 @@
 // rendered pixels, in both appearances), the keyboard focus shows as a ring
 // on every painted control and nowhere else, and what a screen reader can
 // do with a control is what a click does.
+#include "app/screens/ScreenShots.h"
 #include "theme/Accessibility.h"
 #include "theme/Appearance.h"
 #include "theme/Brand.h"
@@ -27,6 +28,7 @@
 #include <iomanip>
 #include <iostream>
 #include <memory>
+#include <vector>
 
 namespace vt {
 namespace {
@@ -104,6 +106,27 @@ double strongest(const QImage& image, QRect area, const QColor& reference) {
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x) best = std::max(best, contrast(at(image, {x, y}), reference));
     return best;
+}
+
+// The shots two by two (without and with the focus), one pair a row, into
+// the screenshots folder for review.
+void writeSheet(const std::vector<QImage>& shots, const QString& file) {
+    int width = 0, height = 0;
+    for (size_t i = 0; i + 1 < shots.size(); i += 2) {
+        width = std::max(width, shots[i].width() * 2 + 8);
+        height += shots[i].height();
+    }
+    QImage sheet(width, height, QImage::Format_RGB32);
+    sheet.fill(Brand::paper.color());
+    QPainter p(&sheet);
+    int y = 0;
+    for (size_t i = 0; i + 1 < shots.size(); i += 2) {
+        p.drawImage(0, y, shots[i]);
+        p.drawImage(shots[i].width() + 8, y, shots[i + 1]);
+        y += shots[i].height();
+    }
+    p.end();
+    sheet.save(test::screensDir() + QLatin1Char('/') + file + QStringLiteral(".png"));
 }
 
 const char* name(bool dark) {
@@ -232,12 +255,15 @@ TEST_P(ControlState, focusRingShowsOnlyOnTheFocusedControl) {
          },
          &Brand::card},
     };
+    std::vector<QImage> sheet;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QWidget* control = c.make();
         Surface surface(*c.surface, control);
         const QImage plain = render(surface, control, false);
         const QImage focused = render(surface, control, true);
+        sheet.push_back(plain);
+        sheet.push_back(focused);
         // The middle of the control's top edge, and the surface just above it.
         const QPoint edge(8 + control->width() / 2, 8);
         const QPoint inside(edge.x(), 8 + static_cast<int>(FocusRing::ringWidth));
@@ -253,6 +279,7 @@ TEST_P(ControlState, focusRingShowsOnlyOnTheFocusedControl) {
         // A click that focuses the control draws no ring: only the keyboard does.
         EXPECT_EQ(render(surface, control, true, Qt::MouseFocusReason), plain);
     }
+    writeSheet(sheet, QStringLiteral("focus-rings-") + name(GetParam()));
 }
 
 std::string appearanceName(const ::testing::TestParamInfo<bool>& param) {
