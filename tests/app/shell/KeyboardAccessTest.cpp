@@ -13,12 +13,14 @@
 #include "shell/Sidebar.h"
 #include "shell/SidebarButton.h"
 #include "theme/Appearance.h"
+#include "theme/Brand.h"
 #include "theme/BrandButton.h"
 #include "theme/LinkButton.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QLineEdit>
+#include <QTableView>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -160,6 +162,35 @@ TEST_F(KeyboardAccess, tabGoesThroughTheSidebarThenTheDashboardTopToBottomAndSho
     // Shift+Tab walks back the same way.
     stops.back()->setFocus(Qt::TabFocusReason);
     for (size_t i = stops.size() - 1; i-- > 0;) EXPECT_EQ(tab(true), stops[i]) << "back to stop " << i;
+}
+
+// Tab reaches the sessions table, and the row the keyboard is on carries the
+// ring across its cells; a click into the table draws none.
+TEST_F(KeyboardAccess, theSessionsTableShowsTheKeyboardsRow) {
+    model().setRows(seed::rowsInEveryState());
+    model().setSection(SidebarItem::sessions);
+    settle();
+    auto* table = page()->findChild<QTableView*>();
+    ASSERT_NE(table, nullptr);
+    sidebar()->button(SidebarItem::sources)->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 40 && QApplication::focusWidget() != table; ++i) tab();
+    ASSERT_EQ(QApplication::focusWidget(), table);
+    const int row = table->currentIndex().row();
+    ASSERT_GE(row, 0) << "the keyboard starts on a row";
+    const QRect cells = table->visualRect(table->model()->index(row, 0));
+    const QPoint top(table->viewport()->width() / 2, cells.top());
+    EXPECT_EQ(table->viewport()->grab().toImage().pixelColor(top), Brand::ink.color());
+    for (const bool dark : {false, true}) {
+        Appearance::instance().setScheme(dark ? Appearance::Scheme::Dark : Appearance::Scheme::Light);
+        settle();
+        window->grab().save(screensDir() + QStringLiteral("/keyboard-focus-sessions-%1.png").arg(dark ? "dark" : "light"));
+    }
+    Appearance::instance().setScheme(Appearance::Scheme::Light);
+
+    table->clearFocus();
+    table->setFocus(Qt::MouseFocusReason);
+    settle();
+    EXPECT_NE(table->viewport()->grab().toImage().pixelColor(top), Brand::ink.color());
 }
 
 }  // namespace
