@@ -13,13 +13,17 @@
 #include "theme/FocusRing.h"
 #include "theme/HoverRow.h"
 #include "theme/LinkButton.h"
+#include "theme/ReadingOrder.h"
 #include "theme/SwitchToggle.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
 #include <QPainter>
+#include <QScrollArea>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -339,6 +343,56 @@ TEST(ControlActions, aSwitchThatDoesNotFadeItselfKeepsFullOpacityWhenDisabled) {
     toggle->setFadesWhenDisabled(true);
     const QImage faded = render(surface, toggle, false);
     EXPECT_NE(at(faded, {14, 18}), Brand::ink.color());
+}
+
+// Tab stops come in the order the layouts show them, whatever order they
+// were created in: rows top to bottom, a row leading to trailing, a scroll
+// area's content where the scroll area sits, widgets outside any layout last;
+// hidden, disabled and click-only widgets are skipped, and Tab wraps.
+TEST(ReadingOrderStops, followTheLayoutsNotTheCreationOrder) {
+    QWidget root;
+    auto* column = new QVBoxLayout(&root);
+    auto* bottom = new BrandButton("bottom");  // created first, shown last
+    auto* overlay = new BrandButton("overlay", BrandButton::Kind::Secondary, &root);
+    auto* rowHolder = new QWidget;
+    auto* row = new QHBoxLayout(rowHolder);
+    auto* right = new Chip("right");
+    auto* left = new Chip("left");
+    row->addWidget(left);
+    row->addWidget(right);
+    auto* hidden = new BrandButton("hidden");
+    auto* disabled = new BrandButton("disabled");
+    disabled->setEnabled(false);
+    auto* clickOnly = new BrandButton("click only");
+    clickOnly->setFocusPolicy(Qt::ClickFocus);
+    auto* scroll = new QScrollArea;
+    scroll->setFocusPolicy(Qt::NoFocus);
+    auto* inScroll = new SwitchToggle(false);
+    scroll->setWidget(inScroll);
+    auto* top = new LinkButton("top", QUrl());
+    column->addWidget(top);
+    column->addWidget(rowHolder);
+    column->addWidget(hidden);
+    column->addWidget(disabled);
+    column->addWidget(clickOnly);
+    column->addWidget(scroll);
+    column->addWidget(bottom);
+    root.resize(400, 400);
+    root.show();
+    hidden->hide();
+    QApplication::processEvents();
+
+    const QList<QWidget*> expected{top, left, right, inScroll, bottom, overlay};
+    EXPECT_EQ(ReadingOrder::tabStops(&root), expected);
+
+    root.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&root));
+    ASSERT_TRUE(ReadingOrder::moveFocus(&root, true));
+    EXPECT_TRUE(top->hasFocus());
+    ASSERT_TRUE(ReadingOrder::moveFocus(&root, false));
+    EXPECT_TRUE(overlay->hasFocus()) << "Shift+Tab from the first stop wraps to the last";
+    ASSERT_TRUE(ReadingOrder::moveFocus(&root, true));
+    EXPECT_TRUE(top->hasFocus()) << "Tab from the last stop wraps to the first";
 }
 
 }  // namespace
