@@ -30,13 +30,6 @@
 namespace vt::test {
 namespace {
 
-void settle() {
-    for (int i = 0; i < 5; ++i) {
-        QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
-
 class KeyboardAccess : public ::testing::Test {
 protected:
     void SetUp() override {
