@@ -57,6 +57,9 @@ MainWindow::MainWindow(AppModel& model, AppCommands& commands, SignInSession& se
     root_ = new RootView(model_, &commands_, session, compact_, this);
     root_->setMinimumSize(minimumContentSize);
     setCentralWidget(root_);
+    // The window itself holds the focus until the user presses Tab, so that
+    // opening it never leaves Space or Return on a control that shows no ring.
+    setFocus(Qt::OtherFocusReason);
     buildMenus();
     buildToolbar();
     resize(defaultSize);

@@ -94,8 +94,7 @@ TEST_F(KeyboardAccess, tabGoesThroughTheSidebarThenTheDashboardTopToBottomAndSho
     seed::signedInWithDashboard(model());
     model().setSection(SidebarItem::dashboard);
     settle();
-    window->setFocus(Qt::OtherFocusReason);
-    if (QApplication::focusWidget()) QApplication::focusWidget()->clearFocus();
+    EXPECT_EQ(QApplication::focusWidget(), window.get()) << "an opened window leaves no control under Space";
     auto* dashboard = page()->findChild<EarningsPage*>();
     ASSERT_NE(dashboard, nullptr);
 
