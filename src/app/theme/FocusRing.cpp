@@ -41,10 +41,11 @@ protected:
             case Qt::OtherFocusReason:
                 widget_ = widget;
                 break;
-            case Qt::ActiveWindowFocusReason:
+            case Qt::MouseFocusReason:
+                widget_ = nullptr;
                 break;
             default:
-                widget_ = nullptr;
+                // Back from another window, a menu or a popup: as it was.
                 break;
         }
         return false;
