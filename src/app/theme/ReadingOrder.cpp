@@ -14,53 +14,87 @@ bool isTabStop(const QWidget* w) {
     return w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !w->focusProxy();
 }
 
-void visit(QWidget* w, QList<QWidget*>& out);
+// Walks the tree in reading order. The anchor (where the focus is) is noted
+// where it sits even when it is no stop, for instance because it was just
+// disabled or hidden, so that Tab goes on from there.
+class Walk {
+public:
+    explicit Walk(const QWidget* anchor = nullptr) : anchor_(anchor) {}
 
-void visitLayout(QLayout* layout, QList<QWidget*>& out, QSet<QWidget*>& placed) {
-    for (int i = 0; i < layout->count(); ++i) {
-        QLayoutItem* item = layout->itemAt(i);
-        if (QWidget* child = item->widget()) {
-            placed.insert(child);
-            visit(child, out);
-        } else if (QLayout* inner = item->layout()) {
-            visitLayout(inner, out, placed);
+    void children(QWidget* w) {
+        QSet<QWidget*> placed;
+        if (QLayout* layout = w->layout()) items(layout, placed);
+        for (QObject* object : w->children()) {
+            auto* child = qobject_cast<QWidget*>(object);
+            if (child && !placed.contains(child)) visit(child);
         }
     }
-}
 
-void visitChildren(QWidget* w, QList<QWidget*>& out) {
-    QSet<QWidget*> placed;
-    if (QLayout* layout = w->layout()) visitLayout(layout, out, placed);
-    for (QObject* object : w->children()) {
-        auto* child = qobject_cast<QWidget*>(object);
-        if (child && !placed.contains(child)) visit(child, out);
+    QList<QWidget*> stops;
+    bool anchorFound = false;
+    bool anchorIsStop = false;
+    qsizetype stopsBeforeAnchor = 0;
+
+private:
+    void items(QLayout* layout, QSet<QWidget*>& placed) {
+        for (int i = 0; i < layout->count(); ++i) {
+            QLayoutItem* item = layout->itemAt(i);
+            if (QWidget* child = item->widget()) {
+                placed.insert(child);
+                visit(child);
+            } else if (QLayout* inner = item->layout()) {
+                items(inner, placed);
+            }
+        }
     }
-}
 
-void visit(QWidget* w, QList<QWidget*>& out) {
-    if (w->isWindow() || !w->isVisible()) return;
-    if (isTabStop(w)) out.append(w);
-    visitChildren(w, out);
-}
+    void visit(QWidget* w) {
+        if (w->isWindow()) return;
+        const bool stop = w->isVisible() && isTabStop(w);
+        if (w == anchor_) {
+            anchorFound = true;
+            anchorIsStop = stop;
+            stopsBeforeAnchor = stops.size();
+        }
+        if (!w->isVisible()) return;
+        if (stop) stops.append(w);
+        children(w);
+    }
+
+    const QWidget* anchor_;
+};
 
 }  // namespace
 
 QList<QWidget*> ReadingOrder::tabStops(QWidget* root) {
-    QList<QWidget*> out;
-    if (root && root->isVisible()) visitChildren(root, out);
-    return out;
+    Walk walk(nullptr);
+    if (root && root->isVisible()) walk.children(root);
+    return walk.stops;
 }
 
 bool ReadingOrder::moveFocus(QWidget* root, bool next) {
-    const QList<QWidget*> stops = tabStops(root);
-    if (stops.isEmpty()) return false;
-    // The stop that holds the focus, or the one whose inside holds it.
-    QWidget* current = QApplication::focusWidget();
-    qsizetype at = -1;
-    for (QWidget* w = current; w && at < 0 && w != root; w = w->parentWidget()) at = stops.indexOf(w);
-    const qsizetype count = stops.size();
-    const qsizetype to = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
-    QWidget* target = stops.at(to);
+    // Anchor on the focused widget, or on the nearest container of it that
+    // the walk meets.
+    Walk walk;
+    for (QWidget* anchor = QApplication::focusWidget(); anchor && anchor != root; anchor = anchor->parentWidget()) {
+        walk = Walk(anchor);
+        walk.children(root);
+        if (walk.anchorFound) break;
+    }
+    if (!walk.anchorFound) {
+        walk = Walk();
+        walk.children(root);
+    }
+    const qsizetype count = walk.stops.size();
+    if (count == 0) return false;
+    qsizetype to;
+    if (!walk.anchorFound)
+        to = next ? 0 : count - 1;
+    else if (next)
+        to = (walk.stopsBeforeAnchor + (walk.anchorIsStop ? 1 : 0)) % count;
+    else
+        to = (walk.stopsBeforeAnchor + count - 1) % count;
+    QWidget* target = walk.stops.at(to);
     target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     for (QWidget* w = target->parentWidget(); w && w != root; w = w->parentWidget())
         if (auto* scroll = qobject_cast<QScrollArea*>(w)) scroll->ensureWidgetVisible(target);

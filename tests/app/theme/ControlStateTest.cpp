@@ -349,8 +349,14 @@ TEST(ControlActions, aSwitchThatDoesNotFadeItselfKeepsFullOpacityWhenDisabled) {
 // were created in: rows top to bottom, a row leading to trailing, a scroll
 // area's content where the scroll area sits, widgets outside any layout last;
 // hidden, disabled and click-only widgets are skipped, and Tab wraps.
+// A window that tabs in reading order, as the application's windows do.
+class ReadingRoot : public QWidget {
+protected:
+    bool focusNextPrevChild(bool next) override { return ReadingOrder::moveFocus(this, next); }
+};
+
 TEST(ReadingOrderStops, followTheLayoutsNotTheCreationOrder) {
-    QWidget root;
+    ReadingRoot root;
     auto* column = new QVBoxLayout(&root);
     auto* bottom = new BrandButton("bottom");  // created first, shown last
     auto* overlay = new BrandButton("overlay", BrandButton::Kind::Secondary, &root);
@@ -393,6 +399,14 @@ TEST(ReadingOrderStops, followTheLayoutsNotTheCreationOrder) {
     EXPECT_TRUE(overlay->hasFocus()) << "Shift+Tab from the first stop wraps to the last";
     ASSERT_TRUE(ReadingOrder::moveFocus(&root, true));
     EXPECT_TRUE(top->hasFocus()) << "Tab from the last stop wraps to the first";
+
+    // A focused control that turns itself off (Refresh while it runs) hands
+    // the focus on to the next stop, not back to the first one.
+    right->setFocus(Qt::TabFocusReason);
+    right->setEnabled(false);
+    EXPECT_TRUE(inScroll->hasFocus());
+    ASSERT_TRUE(ReadingOrder::moveFocus(&root, false));
+    EXPECT_TRUE(left->hasFocus()) << "Shift+Tab skips the disabled stop";
 }
 
 }  // namespace
