@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QAccessibleWidget>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QWidget>
 
 namespace vt {
@@ -12,6 +14,7 @@ constexpr auto roleProperty = "vtAccessibleRole";
 constexpr auto valueProperty = "vtAccessibleValue";
 constexpr auto leafProperty = "vtAccessibleLeaf";
 constexpr auto buttonProperty = "vtAccessibleButton";
+constexpr auto pressableProperty = "vtAccessiblePressable";
 
 class BrandAccessible : public QAccessibleWidget {
 public:
@@ -29,6 +32,22 @@ public:
         if (widget()->property(decorativeProperty).toBool() || widget()->property(leafProperty).toBool())
             return 0;
         return QAccessibleWidget::childCount();
+    }
+
+    // A pressable widget acts on Space, as it does for the keyboard.
+    QStringList actionNames() const override {
+        if (widget()->property(pressableProperty).toBool() && widget()->isEnabled())
+            return {pressAction()};
+        return QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString& actionName) override {
+        if (actionName != pressAction() || !widget()->property(pressableProperty).toBool() || !widget()->isEnabled())
+            return QAccessibleWidget::doAction(actionName);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QCoreApplication::sendEvent(widget(), &press);
+        QCoreApplication::sendEvent(widget(), &release);
     }
 
 private:
@@ -84,6 +103,11 @@ void Accessibility::setRole(QWidget* widget, QAccessible::Role role) {
     installFactory();
     widget->setProperty(roleProperty, static_cast<int>(role));
     forgetInterface(widget);
+}
+
+void Accessibility::setPressable(QWidget* widget, QAccessible::Role role) {
+    widget->setProperty(pressableProperty, true);
+    setRole(widget, role);
 }
 
 void Accessibility::setLeaf(QWidget* widget, QAccessible::Role role, const QString& name) {

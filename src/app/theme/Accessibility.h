@@ -19,6 +19,9 @@ public:
     static void hide(QWidget* widget);
     static bool isHidden(const QWidget* widget);
     static void setRole(QWidget* widget, QAccessible::Role role);
+    // A widget that is no button but acts on Space (a clickable row): seen
+    // as `role` with a press action that does what Space does.
+    static void setPressable(QWidget* widget, QAccessible::Role role);
     // One element with a name whose children are not read out.
     static void setLeaf(QWidget* widget, QAccessible::Role role, const QString& name);
     // The value read out after the name ("40 percent").

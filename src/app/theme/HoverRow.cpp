@@ -22,7 +22,7 @@ HoverRow::HoverRow(QWidget* parent) : QWidget(parent), layout_(new QHBoxLayout(t
     layout_->setContentsMargins(12, 10, 12, 10);
     setAttribute(Qt::WA_Hover, true);
     setFocusPolicy(Qt::TabFocus);
-    Accessibility::setRole(this, QAccessible::Button);
+    Accessibility::setPressable(this, QAccessible::Button);
     fade_->setEasingCurve(QEasingCurve::OutCubic);
     connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         hoverLevel_ = v.toDouble();

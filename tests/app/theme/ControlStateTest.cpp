@@ -330,6 +330,18 @@ TEST(ControlActions, everyAccessibleActionIsAClick) {
     }
     box.setEnabled(false);
     EXPECT_TRUE(QAccessible::queryAccessibleInterface(&box)->actionInterface()->actionNames().isEmpty());
+
+    // A clickable row is a button whose press does what a click does.
+    HoverRow row;
+    int rowClicks = 0;
+    QObject::connect(&row, &HoverRow::clicked, [&] { ++rowClicks; });
+    QAccessibleInterface* r = QAccessible::queryAccessibleInterface(&row);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->role(), QAccessible::Button);
+    ASSERT_NE(r->actionInterface(), nullptr);
+    EXPECT_EQ(r->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    r->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(rowClicks, 1);
 }
 
 // Dimming a settings row must not compound with the switch's own fade.
