@@ -18,8 +18,8 @@ public:
     static constexpr qreal innerWidth = 1.0;
     // Text links keep this much room around their text, so that the ring
     // does not cover it.
-    static constexpr qreal linkMarginX = 4.0;
-    static constexpr qreal linkMarginY = 3.0;
+    static constexpr qreal linkMarginX = 3.0;
+    static constexpr qreal linkMarginY = 2.0;
     static constexpr qreal linkRadius = 4.0;
 
     // Whether the widget shows its ring now: it holds the focus, and the
