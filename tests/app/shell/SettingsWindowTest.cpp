@@ -14,6 +14,7 @@
 #include "theme/Brand.h"
 #include "theme/BrandButton.h"
 #include "theme/Chip.h"
+#include "theme/ReadingOrder.h"
 #include "theme/SwitchToggle.h"
 
 #include <QApplication>
@@ -137,6 +138,29 @@ TEST_F(SettingsWindowTest, TrayOptionsAreDimmedWhileTheIconIsOffAndKeepTheirValu
     // Every switch wrote its setting.
     const std::string settings = harness.settingsText();
     EXPECT_NE(settings.find("\"showMenuBarIcon\": true"), std::string::npos) << settings;
+}
+
+// Tab walks the window top to bottom and stops at every switch, the
+// unavailable ones aside.
+TEST_F(SettingsWindowTest, TabGoesTopToBottomThroughEverySwitch) {
+    ModelHarness harness;
+    harness.model().setLocalCurrency(eur);
+    harness.model().setShowMenuBarIcon(false);
+    auto window = open(harness);
+    window->presentNow();
+    QApplication::processEvents();
+    const QList<QWidget*> stops = ReadingOrder::tabStops(window.get());
+    ASSERT_FALSE(stops.isEmpty());
+    for (qsizetype i = 1; i < stops.size(); ++i) {
+        const QPoint before = stops[i - 1]->mapTo(window.get(), QPoint(0, 0));
+        const QPoint now = stops[i]->mapTo(window.get(), QPoint(0, 0));
+        const bool sameRow = std::abs(now.y() - before.y()) < stops[i - 1]->height();
+        EXPECT_TRUE(sameRow ? now.x() > before.x() : now.y() > before.y()) << "stop " << i;
+    }
+    std::vector<QWidget*> switches{window->showIconToggle()->toggle(), window->subagentsToggle()->toggle()};
+    for (SessionSource source : allSessionSources) switches.push_back(window->sourceToggle(source)->toggle());
+    for (QWidget* w : switches) EXPECT_TRUE(stops.contains(w));
+    EXPECT_FALSE(stops.contains(window->showBalanceToggle()->toggle())) << "unavailable while the icon is off";
 }
 
 TEST_F(SettingsWindowTest, AllSourcesOffSurviveARestart) {
