@@ -1,7 +1,9 @@
 #include "chats/AppChip.h"
 
+#include "theme/Accessibility.h"
 #include "theme/Brand.h"
 #include "theme/BrandPainter.h"
+#include "theme/FocusRing.h"
 #include "theme/Fonts.h"
 #include "theme/PlatformLogo.h"
 
@@ -25,16 +27,18 @@ AppChip::AppChip(const QString& platform, const QString& label, QWidget* parent)
     setText(label);
     setFont(Fonts::font(12.5, Fonts::medium));
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
     setAccessibleName(label);
+    // The model holds the choice: assistive technology sees a button that
+    // is selected, and its action is a click.
+    Accessibility::setButton(this, QAccessible::Button, ButtonAccessible::Kind::Press);
 }
 
 void AppChip::setSelected(bool selected) {
     if (selected == selected_) return;
     selected_ = selected;
-    // The selected chip carries the selected trait for assistive technology.
-    setCheckable(selected);
-    setChecked(selected);
     update();
+    Accessibility::notifyStateChanged(this, true);
 }
 
 QSize AppChip::sizeHint() const {
@@ -57,6 +61,7 @@ void AppChip::paintEvent(QPaintEvent*) {
     p.setFont(font());
     p.setPen(fg);
     p.drawText(QRectF(x, r.top(), r.right() - x, r.height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    FocusRing::paintIfFocused(p, this, r, BrandPainter::cornerRadius);
 }
 
 }  // namespace vt

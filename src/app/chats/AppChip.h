@@ -8,6 +8,7 @@ namespace vt {
 // reversed. No hover look, no count.
 class AppChip : public QAbstractButton {
     Q_OBJECT
+    Q_PROPERTY(bool selected READ selected)
 public:
     AppChip(const QString& platform, const QString& label, QWidget* parent = nullptr);
 
@@ -20,8 +21,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    // The model holds the choice: a click does not toggle the chip.
-    void nextCheckState() override {}
 
 private:
     QString platform_;

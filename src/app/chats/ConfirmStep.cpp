@@ -7,8 +7,8 @@
 #include "theme/BrandButton.h"
 #include "theme/BrandLabel.h"
 #include "theme/Card.h"
+#include "theme/CheckBox.h"
 
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QVBoxLayout>
@@ -33,7 +33,7 @@ ConfirmStep::ConfirmStep(AppModel& model, QWidget* parent) : QWidget(parent), mo
     auto* row = new QHBoxLayout(toggleRow);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    reviewed_ = new QCheckBox(toggleRow);
+    reviewed_ = new CheckBox(toggleRow);
     reviewed_->setAccessibleName(S::reviewed);
     reviewedLabel_ = new BrandLabel(S::reviewed, 13, QFont::Normal, Brand::ink, toggleRow);
     reviewedLabel_->setWordWrap(true);

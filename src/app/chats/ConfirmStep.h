@@ -4,13 +4,12 @@
 
 #include <QWidget>
 
-class QCheckBox;
-
 namespace vt {
 
 class AppModel;
 class BrandButton;
 class BrandLabel;
+class CheckBox;
 
 // Step 4: what an upload does, the review confirmation (the model's
 // chatReviewed, both ways), the warning about flagged conversations and Send.
@@ -21,7 +20,7 @@ public:
 
     void present();
 
-    QCheckBox* reviewedBox() const { return reviewed_; }
+    CheckBox* reviewedBox() const { return reviewed_; }
     BrandLabel* reviewedLabel() const { return reviewedLabel_; }
     BrandLabel* warning() const { return warning_; }
     BrandButton* sendButton() const { return send_; }
@@ -31,7 +30,7 @@ protected:
 
 private:
     AppModel& model_;
-    QCheckBox* reviewed_;
+    CheckBox* reviewed_;
     BrandLabel* reviewedLabel_;
     BrandLabel* warning_;
     BrandButton* send_;

@@ -3,6 +3,7 @@
 #include "chats/ConversationListModel.h"
 #include "theme/Brand.h"
 #include "theme/BrandPainter.h"
+#include "theme/FocusRing.h"
 #include "theme/Fonts.h"
 #include "theme/PayoutBar.h"
 #include "theme/Symbols.h"
@@ -103,9 +104,8 @@ void ConversationDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         painter->fillRect(r, Brand::muted.color(hoverOpacity));
     }
     if (index.row() > 0) painter->fillRect(QRect(r.left(), r.top(), r.width(), 1), Brand::border.color());
-    if ((option.state & QStyle::State_HasFocus) && option.widget && option.widget->hasFocus()) {
-        BrandPainter::strokeInside(*painter, QRectF(r), 0, Brand::ink.color(Brand::highlightedBorderOpacity));
-    }
+    if ((option.state & QStyle::State_HasFocus) && FocusRing::shows(option.widget))
+        FocusRing::paint(*painter, QRectF(r), 0);
 
     const double opacity = row.dimmed ? dimmedOpacity : 1.0;
     const QRect content = r.adjusted(hPad, vPad, -hPad, -vPad);

@@ -1,6 +1,7 @@
 #include "chats/WebTextLink.h"
 
 #include "platform/DesktopIntegration.h"
+#include "theme/FocusRing.h"
 #include "theme/Fonts.h"
 #include "theme/Symbols.h"
 
@@ -21,6 +22,7 @@ WebTextLink::WebTextLink(const QString& title, const QString& address, const QSt
     setText(title);
     setFont(Fonts::font(px));
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
     setAccessibleName(title);
     setToolTip(address);
     connect(this, &QAbstractButton::clicked, this, [this] { DesktopIntegration::instance().openWebLink(address_); });
@@ -30,15 +32,17 @@ QSize WebTextLink::sizeHint() const {
     const QFontMetricsF fm(font());
     qreal w = fm.horizontalAdvance(text());
     if (!symbol_.isEmpty()) w += px_ + symbolGap;
-    return {static_cast<int>(std::ceil(w)) + 1, static_cast<int>(std::ceil(std::max(fm.height(), px_)))};
+    return {static_cast<int>(std::ceil(w + 2 * FocusRing::linkMarginX)) + 1,
+            static_cast<int>(std::ceil(std::max(fm.height(), px_) + 2 * FocusRing::linkMarginY))};
 }
 
 void WebTextLink::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing, true);
     const QColor fg = Brand::ink.color();
-    const QRectF r(rect());
-    qreal x = 0;
+    const QRectF r = QRectF(rect()).adjusted(FocusRing::linkMarginX, FocusRing::linkMarginY, -FocusRing::linkMarginX,
+                                             -FocusRing::linkMarginY);
+    qreal x = r.left();
     if (!symbol_.isEmpty()) {
         Symbols::draw(p, QRectF(x, r.top(), px_, r.height()), symbol_, px_, fg);
         x += px_ + symbolGap;
@@ -47,7 +51,8 @@ void WebTextLink::paintEvent(QPaintEvent*) {
     f.setUnderline(hovering_);
     p.setFont(f);
     p.setPen(fg);
-    p.drawText(QRectF(x, r.top(), r.width() - x, r.height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    p.drawText(QRectF(x, r.top(), r.right() - x, r.height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    FocusRing::paintIfFocused(p, this, QRectF(rect()), FocusRing::linkRadius);
 }
 
 void WebTextLink::enterEvent(QEnterEvent* event) {

@@ -4,6 +4,7 @@
 #include "theme/Brand.h"
 #include "theme/BrandLabel.h"
 #include "theme/BrandPainter.h"
+#include "theme/FocusRing.h"
 #include "theme/Eyebrow.h"
 #include "theme/Fonts.h"
 #include "theme/ReduceMotion.h"
@@ -30,6 +31,7 @@ StatTile::StatTile(const QString& title, const QString& value, const QString& no
                    bool emphasised, std::function<void()> action, QWidget* parent)
     : QAbstractButton(parent), title_(title), emphasised_(emphasised) {
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover, true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
@@ -127,6 +129,7 @@ void StatTile::paintEvent(QPaintEvent*) {
     }
     if (emphasised_) {
         BrandPainter::card(painter, card, true);
+        FocusRing::paintIfFocused(painter, this, card, BrandPainter::cornerRadius);
         return;
     }
     // The border crosses from the quiet stroke to the strong one as the hover eases in.
@@ -138,6 +141,7 @@ void StatTile::paintEvent(QPaintEvent*) {
     strong.setAlphaF(strong.alphaF() * hoverShown_);
     BrandPainter::strokeInside(painter, card, BrandPainter::cornerRadius, fading);
     BrandPainter::strokeInside(painter, card, BrandPainter::cornerRadius, strong);
+    FocusRing::paintIfFocused(painter, this, card, BrandPainter::cornerRadius);
 }
 
 }  // namespace vt

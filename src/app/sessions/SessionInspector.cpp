@@ -107,6 +107,7 @@ QWidget* eligibilityBadge(const SessionCells::Badge& badge) {
 SessionInspector::SessionInspector(QWidget* parent) : QScrollArea(parent) {
     setFixedWidth(paneWidth);
     setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::NoFocus);  // Tab goes to the controls inside
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

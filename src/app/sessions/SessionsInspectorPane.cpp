@@ -4,6 +4,7 @@
 #include "sessions/SessionsStrings.h"
 #include "theme/Brand.h"
 #include "theme/BrandPainter.h"
+#include "theme/FocusRing.h"
 #include "theme/ReduceMotion.h"
 #include "theme/Symbols.h"
 
@@ -50,6 +51,7 @@ protected:
         const QRectF box(padding, padding, frame, frame);
         if (underMouse()) BrandPainter::fill(p, box, BrandPainter::cornerRadius, Brand::muted.color());
         Symbols::draw(p, box, QStringLiteral("xmark"), 11, Brand::mutedText.color());
+        FocusRing::paintIfFocused(p, this, box, BrandPainter::cornerRadius);
     }
     void enterEvent(QEnterEvent*) override { update(); }
     void leaveEvent(QEvent*) override { update(); }

@@ -8,12 +8,14 @@
 #include "theme/Appearance.h"
 #include "theme/Badge.h"
 #include "theme/Brand.h"
+#include "theme/FocusRing.h"
 #include "theme/Fonts.h"
 #include "theme/PayoutBar.h"
 #include "theme/Spinner.h"
 #include "theme/Symbols.h"
 #include "theme/TabularDigits.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QFontMetricsF>
@@ -79,6 +81,20 @@ void SessionsTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     default: break;
     }
     painter->restore();
+    paintFocusRing(*painter, option, index);
+}
+
+// The keyboard's row carries the focus ring across all its cells: each cell
+// paints its own piece of the one ring around the whole row.
+void SessionsTableDelegate::paintFocusRing(QPainter& p, const QStyleOptionViewItem& option,
+                                           const QModelIndex& index) const {
+    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+    if (!view || !FocusRing::shows(view) || view->currentIndex().row() != index.row()) return;
+    const QRect row(0, option.rect.top(), view->viewport()->width(), option.rect.height());
+    p.save();
+    p.setClipRect(option.rect);
+    FocusRing::paint(p, QRectF(row), 0);
+    p.restore();
 }
 
 qreal SessionsTableDelegate::pixelRatio(const QPainter& p) {

@@ -38,6 +38,7 @@ private:
     int paintBadge(QPainter& p, const QRect& rect, const SessionCells::Badge& badge) const;
     void paintEstimate(QPainter& p, const QRect& rect, const SessionRow& row) const;
     void paintStatus(QPainter& p, const QRect& rect, const SessionRow& row) const;
+    void paintFocusRing(QPainter& p, const QStyleOptionViewItem& option, const QModelIndex& index) const;
     void paintText(QPainter& p, const QRect& rect, const QString& text, qreal px, int weight,
                    const QColor& color) const;
 

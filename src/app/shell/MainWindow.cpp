@@ -11,6 +11,7 @@
 #include "theme/Appearance.h"
 #include "theme/Brand.h"
 #include "theme/Fonts.h"
+#include "theme/ReadingOrder.h"
 #include "theme/Symbols.h"
 
 #include <QMenuBar>
@@ -56,6 +57,9 @@ MainWindow::MainWindow(AppModel& model, AppCommands& commands, SignInSession& se
     root_ = new RootView(model_, &commands_, session, compact_, this);
     root_->setMinimumSize(minimumContentSize);
     setCentralWidget(root_);
+    // The window itself holds the focus until the user presses Tab, so that
+    // opening it never leaves Space or Return on a control that shows no ring.
+    setFocus(Qt::OtherFocusReason);
     buildMenus();
     buildToolbar();
     resize(defaultSize);
@@ -63,6 +67,10 @@ MainWindow::MainWindow(AppModel& model, AppCommands& commands, SignInSession& se
     connect(&model_, &AppModel::signedInChanged, this, &MainWindow::presentSignedIn);
     connect(&compact_, &SidebarCompactSetting::compactChanged, this, &MainWindow::presentSidebarToggle);
     presentSignedIn();
+}
+
+bool MainWindow::focusNextPrevChild(bool next) {
+    return ReadingOrder::moveFocus(this, next) || QMainWindow::focusNextPrevChild(next);
 }
 
 void MainWindow::buildMenus() {

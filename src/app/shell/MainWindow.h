@@ -22,6 +22,8 @@ class UpdateRequiredAlert;
 
 // The window "main": the root view with the application's menus and
 // shortcuts, the sidebar toggle in the toolbar and the update-required alert.
+// Tab goes through the window in reading order: the sidebar, then the page
+// top to bottom.
 class MainWindow final : public QMainWindow {
     Q_OBJECT
 public:
@@ -44,6 +46,9 @@ public:
 
     // The sign-out confirmation (asynchronous); "Sign Out" signs out.
     void confirmSignOut();
+
+protected:
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void buildMenus();

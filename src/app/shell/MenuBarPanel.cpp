@@ -20,6 +20,7 @@
 #include "theme/Fonts.h"
 #include "theme/LinkButton.h"
 #include "theme/PayoutBar.h"
+#include "theme/ReadingOrder.h"
 #include "theme/SettingsDivider.h"
 #include "theme/Spinner.h"
 #include "theme/SymbolIcon.h"
@@ -431,6 +432,10 @@ void MenuBarPanel::showEvent(QShowEvent* event) {
 void MenuBarPanel::hideEvent(QHideEvent* event) {
     tick_->stop();
     QWidget::hideEvent(event);
+}
+
+bool MenuBarPanel::focusNextPrevChild(bool next) {
+    return ReadingOrder::moveFocus(this, next) || QWidget::focusNextPrevChild(next);
 }
 
 void MenuBarPanel::paintEvent(QPaintEvent*) {

@@ -48,6 +48,8 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // Tab in reading order, top to bottom, also after a rebuild.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void schedulePresent();

@@ -4,6 +4,7 @@
 #include "shell/SidebarStrings.h"
 #include "theme/Brand.h"
 #include "theme/BrandPainter.h"
+#include "theme/FocusRing.h"
 #include "theme/Fonts.h"
 #include "theme/Symbols.h"
 
@@ -50,6 +51,7 @@ void SettingsSidebarLink::paintEvent(QPaintEvent*) {
     const QRectF area(rect());
     if (hover_->level() > 0)
         BrandPainter::fill(painter, area, BrandPainter::cornerRadius, Brand::muted.color(hover_->level()));
+    FocusRing::paintIfFocused(painter, this, area, BrandPainter::cornerRadius);
     if (compact_) {
         Symbols::draw(painter, area, SidebarStrings::settingsSymbol, 15, Brand::ink.color());
         return;

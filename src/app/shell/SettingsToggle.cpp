@@ -29,6 +29,8 @@ SettingsToggle::SettingsToggle(const QString& title, std::optional<QString> deta
     row->addLayout(words, 1);
     row->addSpacing(8);
     switch_->setAccessibleName(title);
+    // An unavailable row fades as a whole; the switch must not fade again.
+    switch_->setFadesWhenDisabled(false);
     row->addWidget(switch_, 0, Qt::AlignVCenter);
     connect(switch_, &QAbstractButton::clicked, this, &SettingsToggle::userToggled);
     fade_->setOpacity(1.0);

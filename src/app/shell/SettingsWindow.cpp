@@ -21,6 +21,7 @@
 #include "theme/LinkButton.h"
 #include "theme/Platform.h"
 #include "theme/PlatformTile.h"
+#include "theme/ReadingOrder.h"
 #include "theme/SettingsDivider.h"
 #include "theme/SymbolIcon.h"
 
@@ -84,6 +85,7 @@ SettingsWindow::SettingsWindow(AppModel& model, AppCommands& commands, std::func
 
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);  // Tab goes to the controls inside
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setBackgroundRole(QPalette::Window);
@@ -309,6 +311,10 @@ void SettingsWindow::flipSource(SessionSource source, bool on) {
 }
 
 // ---- presenting ---------------------------------------------------------------
+
+bool SettingsWindow::focusNextPrevChild(bool next) {
+    return ReadingOrder::moveFocus(this, next) || QWidget::focusNextPrevChild(next);
+}
 
 void SettingsWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);

@@ -58,6 +58,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Tab in reading order, top to bottom.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     QWidget* header();

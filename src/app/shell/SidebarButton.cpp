@@ -6,6 +6,7 @@
 #include "theme/Accessibility.h"
 #include "theme/Brand.h"
 #include "theme/BrandPainter.h"
+#include "theme/FocusRing.h"
 #include "theme/Fonts.h"
 #include "theme/Symbols.h"
 
@@ -35,9 +36,10 @@ void paintBadge(QPainter& painter, const QRectF& rect, const QString& text, cons
 
 SidebarButton::SidebarButton(SidebarItem item, bool compact, QWidget* parent)
     : QAbstractButton(parent), item_(item), compact_(compact), hover_(new HoverFade(this)) {
-    setCheckable(true);
-    setAutoExclusive(false);
+    // Not checkable: the model's section is the one selection, and a click
+    // (or a screen reader's action) only asks to switch to this page.
     setFocusPolicy(Qt::TabFocus);
+    Accessibility::setButton(this, QAccessible::PageTab, ButtonAccessible::Kind::Press);
     setCursor(Qt::PointingHandCursor);
     setText(SidebarStrings::title(item));
     setAccessibleName(SidebarStrings::title(item));
@@ -69,9 +71,10 @@ QRectF SidebarButton::compactBadgeRect() const {
 }
 
 void SidebarButton::setSelected(bool selected) {
-    if (selected == isChecked()) return;
-    setChecked(selected);
+    if (selected == selected_) return;
+    selected_ = selected;
     update();
+    Accessibility::notifyStateChanged(this, true);
 }
 
 void SidebarButton::setBadge(std::optional<int> badge) {
@@ -114,12 +117,13 @@ void SidebarButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF cell = cellRect();
-    if (isChecked()) {
+    if (selected_) {
         BrandPainter::fill(painter, cell, BrandPainter::cornerRadius, Brand::yellowSoft.color());
     } else if (hover_->level() > 0) {
         BrandPainter::fill(painter, cell, BrandPainter::cornerRadius, Brand::muted.color(hover_->level()));
     }
-    if (isChecked()) painter.fillRect(QRectF(cell.left(), cell.top() + 4, 3, cell.height() - 8), Brand::ink.color());
+    if (selected_) painter.fillRect(QRectF(cell.left(), cell.top() + 4, 3, cell.height() - 8), Brand::ink.color());
+    FocusRing::paintIfFocused(painter, this, cell, BrandPainter::cornerRadius);
 
     const QString symbol = SidebarStrings::symbol(item_);
     if (compact_) {
@@ -140,7 +144,7 @@ void SidebarButton::paintEvent(QPaintEvent*) {
         paintBadge(painter, badge, text, font);
         right = badge.left() - spacing;
     }
-    painter.setFont(Fonts::font(labelPx, isChecked() ? Fonts::semibold : Fonts::medium));
+    painter.setFont(Fonts::font(labelPx, selected_ ? Fonts::semibold : Fonts::medium));
     painter.setPen(Brand::ink.color());
     const QRectF titleRect(x, 0, std::max<qreal>(0, right - x), height());
     painter.drawText(titleRect, Qt::AlignVCenter | Qt::AlignLeft,

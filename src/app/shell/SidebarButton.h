@@ -13,8 +13,11 @@ class HoverFade;
 // One page button of the sidebar: a full row (symbol, title, count badge)
 // or, compact, a 44 x 36 icon cell with the count over its corner. The
 // selected page has a soft yellow fill and an ink bar along its leading edge.
+// Assistive technology sees a page tab, selected while its page is shown,
+// whose one action switches to the page.
 class SidebarButton final : public QAbstractButton {
     Q_OBJECT
+    Q_PROPERTY(bool selected READ selected)
 public:
     static constexpr int compactCellWidth = 44;
     static constexpr int compactCellHeight = 36;
@@ -26,7 +29,7 @@ public:
     SidebarItem item() const { return item_; }
     bool compact() const { return compact_; }
     void setSelected(bool selected);
-    bool selected() const { return isChecked(); }
+    bool selected() const { return selected_; }
     void setBadge(std::optional<int> badge);
     std::optional<int> badge() const { return badge_; }
     // The badge text as drawn ("" without a badge).
@@ -49,6 +52,7 @@ private:
 
     SidebarItem item_;
     bool compact_;
+    bool selected_ = false;
     std::optional<int> badge_;
     HoverFade* hover_;
 };

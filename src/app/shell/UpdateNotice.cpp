@@ -8,6 +8,7 @@
 #include "theme/Brand.h"
 #include "theme/BrandLabel.h"
 #include "theme/BrandPainter.h"
+#include "theme/FocusRing.h"
 #include "theme/Card.h"
 #include "theme/ClampedLabel.h"
 #include "theme/Fonts.h"
@@ -27,6 +28,7 @@ public:
     CompactButton(AppModel& model, QWidget* parent) : QAbstractButton(parent), model_(model) {
         setFixedSize(44, 36);
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
         connect(&model_, &AppModel::updatePhaseChanged, this, &CompactButton::present);
         connect(this, &QAbstractButton::clicked, this, [this] { launch(model_.installUpdate()); });
         present();
@@ -38,6 +40,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         BrandPainter::fill(painter, QRectF(rect()), BrandPainter::cornerRadius, Brand::yellowSoft.color());
         Symbols::draw(painter, QRectF(rect()), property("symbol").toString(), 17, Brand::ink.color());
+        FocusRing::paintIfFocused(painter, this, QRectF(rect()), BrandPainter::cornerRadius);
     }
 
 private:

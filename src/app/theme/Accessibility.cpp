@@ -1,6 +1,9 @@
 #include "theme/Accessibility.h"
 
+#include <QAbstractButton>
 #include <QAccessibleWidget>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QWidget>
 
 namespace vt {
@@ -10,6 +13,8 @@ constexpr auto decorativeProperty = "vtDecorative";
 constexpr auto roleProperty = "vtAccessibleRole";
 constexpr auto valueProperty = "vtAccessibleValue";
 constexpr auto leafProperty = "vtAccessibleLeaf";
+constexpr auto buttonProperty = "vtAccessibleButton";
+constexpr auto pressableProperty = "vtAccessiblePressable";
 
 class BrandAccessible : public QAccessibleWidget {
 public:
@@ -29,6 +34,22 @@ public:
         return QAccessibleWidget::childCount();
     }
 
+    // A pressable widget acts on Space, as it does for the keyboard.
+    QStringList actionNames() const override {
+        if (widget()->property(pressableProperty).toBool() && widget()->isEnabled())
+            return {pressAction()};
+        return QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString& actionName) override {
+        if (actionName != pressAction() || !widget()->property(pressableProperty).toBool() || !widget()->isEnabled())
+            return QAccessibleWidget::doAction(actionName);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QCoreApplication::sendEvent(widget(), &press);
+        QCoreApplication::sendEvent(widget(), &release);
+    }
+
 private:
     static QAccessible::Role roleOf(const QWidget* w) {
         if (w->property(decorativeProperty).toBool())
@@ -42,11 +63,23 @@ QAccessibleInterface* factory(const QString&, QObject* object) {
     auto* widget = qobject_cast<QWidget*>(object);
     if (!widget)
         return nullptr;
+    const QVariant button = widget->property(buttonProperty);
+    if (auto* b = qobject_cast<QAbstractButton*>(widget); b && button.isValid())
+        return new ButtonAccessible(b, static_cast<QAccessible::Role>(widget->property(roleProperty).toInt()),
+                                    static_cast<ButtonAccessible::Kind>(button.toInt()));
     if (widget->property(decorativeProperty).isValid() || widget->property(roleProperty).isValid())
         return new BrandAccessible(widget);
     return nullptr;
 }
 } // namespace
+
+// Qt builds and caches a widget's interface the first time anything about
+// the widget is announced, which for a button happens inside its own
+// constructor: forget it, so that the next query builds the one set here.
+void Accessibility::forgetInterface(QWidget* widget) {
+    if (QAccessibleInterface* cached = QAccessible::queryAccessibleInterface(widget))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(cached));
+}
 
 void Accessibility::installFactory() {
     static const bool installed = [] {
@@ -69,6 +102,12 @@ bool Accessibility::isHidden(const QWidget* widget) {
 void Accessibility::setRole(QWidget* widget, QAccessible::Role role) {
     installFactory();
     widget->setProperty(roleProperty, static_cast<int>(role));
+    forgetInterface(widget);
+}
+
+void Accessibility::setPressable(QWidget* widget, QAccessible::Role role) {
+    widget->setProperty(pressableProperty, true);
+    setRole(widget, role);
 }
 
 void Accessibility::setLeaf(QWidget* widget, QAccessible::Role role, const QString& name) {
@@ -92,6 +131,25 @@ void Accessibility::setValue(QWidget* widget, const QString& value) {
 
 QString Accessibility::value(const QWidget* widget) {
     return widget->property(valueProperty).toString();
+}
+
+void Accessibility::setButton(QAbstractButton* button, QAccessible::Role role, ButtonAccessible::Kind kind) {
+    installFactory();
+    button->setProperty(roleProperty, static_cast<int>(role));
+    button->setProperty(buttonProperty, static_cast<int>(kind));
+    forgetInterface(button);
+}
+
+void Accessibility::notifyStateChanged(QWidget* widget, bool selection) {
+    if (!QAccessible::isActive())
+        return;
+    QAccessible::State changed;
+    if (selection)
+        changed.selected = true;
+    else
+        changed.checked = true;
+    QAccessibleStateChangeEvent event(widget, changed);
+    QAccessible::updateAccessibility(&event);
 }
 
 } // namespace vt

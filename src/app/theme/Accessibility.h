@@ -1,8 +1,11 @@
 #pragma once
 
+#include "theme/ButtonAccessible.h"
+
 #include <QAccessible>
 #include <QString>
 
+class QAbstractButton;
 class QWidget;
 
 namespace vt {
@@ -16,14 +19,23 @@ public:
     static void hide(QWidget* widget);
     static bool isHidden(const QWidget* widget);
     static void setRole(QWidget* widget, QAccessible::Role role);
+    // A widget that is no button but acts on Space (a clickable row): seen
+    // as `role` with a press action that does what Space does.
+    static void setPressable(QWidget* widget, QAccessible::Role role);
     // One element with a name whose children are not read out.
     static void setLeaf(QWidget* widget, QAccessible::Role role, const QString& name);
     // The value read out after the name ("40 percent").
     static void setValue(QWidget* widget, const QString& value);
     static QString value(const QWidget* widget);
+    // A painted button seen as `role` whose every action is a click (see
+    // ButtonAccessible).
+    static void setButton(QAbstractButton* button, QAccessible::Role role, ButtonAccessible::Kind kind);
+    // Tells assistive technology that a selected or checked state changed.
+    static void notifyStateChanged(QWidget* widget, bool selection);
 
 private:
     static void installFactory();
+    static void forgetInterface(QWidget* widget);
 };
 
 } // namespace vt

@@ -2,6 +2,7 @@
 
 #include "theme/Brand.h"
 #include "theme/BrandPainter.h"
+#include "theme/FocusRing.h"
 #include "theme/Fonts.h"
 #include "theme/ReduceMotion.h"
 #include "theme/Spinner.h"
@@ -32,7 +33,9 @@ BrandButton::BrandButton(const QString& text, Kind kind, QWidget* parent)
     setFont(Fonts::font(labelPx, Fonts::semibold));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
+    // Keyboard only, as with every painted control: a click leaves the focus
+    // where it was, and the ring shows only where the keyboard went.
+    setFocusPolicy(Qt::TabFocus);
     pressAnimation_->setEasingCurve(QEasingCurve::OutCubic);
     connect(pressAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         press_ = v.toDouble();
@@ -161,6 +164,12 @@ void BrandButton::paintEvent(QPaintEvent*) {
     p.setPen(fg);
     p.drawText(QRectF(x, r.top(), r.right() - x, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
                text());
+    paintFocusRing(p);
+}
+
+void BrandButton::paintFocusRing(QPainter& painter) const {
+    painter.resetTransform();
+    FocusRing::paintIfFocused(painter, this, QRectF(rect()), BrandPainter::cornerRadius);
 }
 
 } // namespace vt

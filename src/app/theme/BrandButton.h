@@ -45,6 +45,9 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // The keyboard focus ring over the finished button (subclasses that
+    // paint their own label call it last).
+    void paintFocusRing(QPainter& painter) const;
 
 private:
     void animatePress(bool down);

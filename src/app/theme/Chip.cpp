@@ -1,7 +1,9 @@
 #include "theme/Chip.h"
 
+#include "theme/Accessibility.h"
 #include "theme/Brand.h"
 #include "theme/BrandPainter.h"
+#include "theme/FocusRing.h"
 #include "theme/Fonts.h"
 
 #include <QFontMetricsF>
@@ -27,7 +29,9 @@ Chip::Chip(const QString& title, std::optional<int> count, bool selected, QWidge
     setFont(Fonts::font(labelPx, Fonts::medium));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover, true);
+    Accessibility::setButton(this, QAccessible::Button, ButtonAccessible::Kind::Press);
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (action_)
             action_();
@@ -43,8 +47,11 @@ void Chip::setCount(std::optional<int> count) {
 }
 
 void Chip::setSelected(bool selected) {
+    if (selected == isChecked())
+        return;
     setChecked(selected);
     update();
+    Accessibility::notifyStateChanged(this, true);
 }
 
 void Chip::setAction(std::function<void()> action) {
@@ -78,9 +85,13 @@ void Chip::leaveEvent(QEvent* event) {
 void Chip::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing, true);
+    // A chip that cannot be used now fades like a disabled button.
+    if (!isEnabled())
+        p.setOpacity(disabledOpacity);
     const QRectF r(rect());
     const bool on = selected();
-    const QColor fill = on ? Brand::ink.color() : hovering_ ? Brand::muted.color() : Brand::card.color();
+    const bool hovered = hovering_ && isEnabled();
+    const QColor fill = on ? Brand::ink.color() : hovered ? Brand::muted.color() : Brand::card.color();
     BrandPainter::fill(p, r, BrandPainter::cornerRadius, fill);
     if (!on)
         BrandPainter::strokeInside(p, r, BrandPainter::cornerRadius, Brand::border.color());
@@ -94,6 +105,7 @@ void Chip::paintEvent(QPaintEvent*) {
         p.drawText(QRectF(hInset + titleWidth + spacing, 0, r.width(), r.height()), Qt::AlignLeft | Qt::AlignVCenter,
                    countText());
     }
+    FocusRing::paintIfFocused(p, this, r, BrandPainter::cornerRadius);
 }
 
 } // namespace vt

@@ -11,11 +11,14 @@ namespace vt {
 // insets 10/5, radius 4. Selected: Brand::ink fill, Brand::inkReverse text,
 // count at 70 %. Otherwise Brand::card (Brand::muted under the pointer)
 // with a Brand::border stroke. The selection belongs to the owner: a click
-// runs the action and emits clicked(); it does not toggle the chip.
+// runs the action and emits clicked(); it does not toggle the chip. A
+// disabled chip is drawn at 45 % and ignores the pointer.
 class Chip : public QAbstractButton {
     Q_OBJECT
     Q_PROPERTY(bool selected READ selected WRITE setSelected)
 public:
+    static constexpr double disabledOpacity = 0.45;
+
     explicit Chip(const QString& title = {}, std::optional<int> count = std::nullopt, bool selected = false,
                   QWidget* parent = nullptr);
 

@@ -1,9 +1,12 @@
 #include "theme/HoverRow.h"
 
+#include "theme/Accessibility.h"
 #include "theme/Brand.h"
+#include "theme/FocusRing.h"
 #include "theme/ReduceMotion.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVariantAnimation>
@@ -18,6 +21,8 @@ constexpr double hoverOpacity = 0.6;
 HoverRow::HoverRow(QWidget* parent) : QWidget(parent), layout_(new QHBoxLayout(this)), fade_(new QVariantAnimation(this)) {
     layout_->setContentsMargins(12, 10, 12, 10);
     setAttribute(Qt::WA_Hover, true);
+    setFocusPolicy(Qt::TabFocus);
+    Accessibility::setPressable(this, QAccessible::Button);
     fade_->setEasingCurve(QEasingCurve::OutCubic);
     connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         hoverLevel_ = v.toDouble();
@@ -74,12 +79,22 @@ void HoverRow::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
 }
 
-void HoverRow::paintEvent(QPaintEvent*) {
-    const QColor bg = background();
-    if (bg.alpha() == 0)
+void HoverRow::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) && !event->isAutoRepeat()) {
+        emit clicked();
+        event->accept();
         return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void HoverRow::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), bg);
+    const QColor bg = background();
+    if (bg.alpha() != 0)
+        p.fillRect(rect(), bg);
+    FocusRing::paintIfFocused(p, this, QRectF(rect()), 0);
 }
 
 } // namespace vt

@@ -9,7 +9,8 @@ namespace vt {
 
 // A row container: content inset 12/10; Brand::yellowSoft when selected,
 // Brand::muted at 60 % while the pointer is over it (fading in 0.1 s).
-// The whole rectangle takes the pointer; a click emits clicked().
+// The whole rectangle takes the pointer; a click emits clicked(), and so do
+// Space and Return once the keyboard has brought the focus (ring) to it.
 class HoverRow : public QWidget {
     Q_OBJECT
     Q_PROPERTY(bool selected READ selected WRITE setSelected)
@@ -32,6 +33,7 @@ protected:
     void leaveEvent(QEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void fadeTo(double target);

@@ -1,6 +1,7 @@
 #include "theme/LinkButton.h"
 
 #include "theme/Brand.h"
+#include "theme/FocusRing.h"
 #include "theme/Fonts.h"
 #include "theme/Symbols.h"
 
@@ -33,6 +34,7 @@ LinkButton::LinkButton(const QString& text, const QUrl& url, QWidget* parent) : 
     setText(text);
     setFont(Fonts::font(labelPx, Fonts::medium));
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover, true);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, [this] {
@@ -73,7 +75,8 @@ QSize LinkButton::sizeHint() const {
     qreal w = fm.horizontalAdvance(text());
     if (!symbol_.isEmpty())
         w += symbolSpacing + labelPx;
-    return QSize(static_cast<int>(std::ceil(w)), static_cast<int>(std::ceil(fm.height())));
+    return QSize(static_cast<int>(std::ceil(w + 2 * FocusRing::linkMarginX)),
+                 static_cast<int>(std::ceil(fm.height() + 2 * FocusRing::linkMarginY)));
 }
 
 void LinkButton::paintEvent(QPaintEvent*) {
@@ -82,15 +85,17 @@ void LinkButton::paintEvent(QPaintEvent*) {
     if (!isEnabled())
         p.setOpacity(0.45);
     QFont f = font();
-    f.setUnderline(underMouse() || hasFocus());
+    f.setUnderline(underMouse());
     p.setFont(f);
     const QColor fg = isDown() ? Brand::mutedText.color() : Brand::ink.color();
     p.setPen(fg);
     const QFontMetricsF fm(f);
     const qreal textWidth = fm.horizontalAdvance(text());
-    p.drawText(QRectF(0, 0, textWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    const qreal x = FocusRing::linkMarginX;
+    p.drawText(QRectF(x, 0, textWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
     if (!symbol_.isEmpty())
-        Symbols::draw(p, QRectF(textWidth + symbolSpacing, 0, labelPx, height()), symbol_, labelPx, fg);
+        Symbols::draw(p, QRectF(x + textWidth + symbolSpacing, 0, labelPx, height()), symbol_, labelPx, fg);
+    FocusRing::paintIfFocused(p, this, QRectF(rect()), FocusRing::linkRadius);
 }
 
 } // namespace vt

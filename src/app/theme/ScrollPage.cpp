@@ -7,6 +7,9 @@ namespace vt {
 
 ScrollPage::ScrollPage(int maxWidth, int spacing, QWidget* parent) : QScrollArea(parent) {
     setFrameShape(QFrame::NoFrame);
+    // Tab goes to the controls in the page, never to the scroll area itself,
+    // which has no look of its own to show the focus.
+    setFocusPolicy(Qt::NoFocus);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);

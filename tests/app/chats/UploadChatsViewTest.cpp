@@ -26,9 +26,9 @@
 #include "support/FakeUploads.h"
 #include "theme/BrandButton.h"
 #include "theme/BrandLabel.h"
+#include "theme/CheckBox.h"
 #include "theme/PageHeader.h"
 
-#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QHelpEvent>
 #include <QToolTip>

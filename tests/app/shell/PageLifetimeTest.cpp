@@ -19,14 +19,6 @@
 namespace vt::test {
 namespace {
 
-// Runs posted work, including the deletions screens schedule for later.
-void settle() {
-    for (int i = 0; i < 5; ++i) {
-        QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
-
 TEST(PageLifetimeTest, SignInScreenDismissedWhileTheBrowserIsOpen) {
     RecordingDesktop desktop;
     ShellRig rig{ModelHarness::Options{.service = true}};

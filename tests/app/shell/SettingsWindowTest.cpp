@@ -11,8 +11,10 @@
 #include "shell/SettingsStrings.h"
 #include "shell/SettingsToggle.h"
 #include "shell/SettingsWindow.h"
+#include "theme/Brand.h"
 #include "theme/BrandButton.h"
 #include "theme/Chip.h"
+#include "theme/ReadingOrder.h"
 #include "theme/SwitchToggle.h"
 
 #include <QApplication>
@@ -107,6 +109,16 @@ TEST_F(SettingsWindowTest, TrayOptionsAreDimmedWhileTheIconIsOffAndKeepTheirValu
     window->showIconToggle()->toggle()->click();  // the user turns the icon off
     EXPECT_FALSE(harness.model().showMenuBarIcon());
     window->presentNow();
+    // The row fades to 0.7 as a whole; its switch does not fade once more.
+    const QImage shown = window->grab().toImage();
+    for (auto* dependent : {window->showBalanceToggle(), window->keepRunningToggle()}) {
+        const QColor track = shown.pixelColor(dependent->toggle()->mapTo(window.get(), QPoint(6, 10)));
+        const QColor ink = Brand::ink.color(), card = Brand::card.color();
+        const auto expected = [](int over, int under) { return static_cast<int>(0.7 * over + 0.3 * under + 0.5); };
+        EXPECT_NEAR(track.red(), expected(ink.red(), card.red()), 3) << track.name().toStdString();
+        EXPECT_NEAR(track.green(), expected(ink.green(), card.green()), 3);
+        EXPECT_NEAR(track.blue(), expected(ink.blue(), card.blue()), 3);
+    }
     for (auto* dependent : {window->showBalanceToggle(), window->keepRunningToggle()}) {
         EXPECT_FALSE(dependent->isEnabled()) << dependent->title().toStdString();
         EXPECT_DOUBLE_EQ(dependent->opacity(), 0.7);
@@ -126,6 +138,29 @@ TEST_F(SettingsWindowTest, TrayOptionsAreDimmedWhileTheIconIsOffAndKeepTheirValu
     // Every switch wrote its setting.
     const std::string settings = harness.settingsText();
     EXPECT_NE(settings.find("\"showMenuBarIcon\": true"), std::string::npos) << settings;
+}
+
+// Tab walks the window top to bottom and stops at every switch, the
+// unavailable ones aside.
+TEST_F(SettingsWindowTest, TabGoesTopToBottomThroughEverySwitch) {
+    ModelHarness harness;
+    harness.model().setLocalCurrency(eur);
+    harness.model().setShowMenuBarIcon(false);
+    auto window = open(harness);
+    window->presentNow();
+    QApplication::processEvents();
+    const QList<QWidget*> stops = ReadingOrder::tabStops(window.get());
+    ASSERT_FALSE(stops.isEmpty());
+    for (qsizetype i = 1; i < stops.size(); ++i) {
+        const QPoint before = stops[i - 1]->mapTo(window.get(), QPoint(0, 0));
+        const QPoint now = stops[i]->mapTo(window.get(), QPoint(0, 0));
+        const bool sameRow = std::abs(now.y() - before.y()) < stops[i - 1]->height();
+        EXPECT_TRUE(sameRow ? now.x() > before.x() : now.y() > before.y()) << "stop " << i;
+    }
+    std::vector<QWidget*> switches{window->showIconToggle()->toggle(), window->subagentsToggle()->toggle()};
+    for (SessionSource source : allSessionSources) switches.push_back(window->sourceToggle(source)->toggle());
+    for (QWidget* w : switches) EXPECT_TRUE(stops.contains(w));
+    EXPECT_FALSE(stops.contains(window->showBalanceToggle()->toggle())) << "unavailable while the icon is off";
 }
 
 TEST_F(SettingsWindowTest, AllSourcesOffSurviveARestart) {

@@ -13,6 +13,14 @@
 
 namespace vt::test {
 
+// Runs posted work, including the deletions screens schedule for later.
+inline void settle() {
+    for (int i = 0; i < 5; ++i) {
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 // Counts the application commands instead of opening windows.
 class CountingCommands final : public AppCommands {
 public:

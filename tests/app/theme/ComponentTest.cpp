@@ -124,7 +124,7 @@ TEST(ChipBehaviour, sizeDependsOnTextNotOnSelectionAndZeroCountShows) {
     EXPECT_EQ(plain.minimumSizeHint(), plain.sizeHint());
     const auto* a = accessible(&selected);
     ASSERT_NE(a, nullptr);
-    EXPECT_TRUE(a->state().checked);
+    EXPECT_TRUE(a->state().selected);
 }
 
 TEST(BrandButtonLook, opacityFollowsEnabledAndPressedStates) {

@@ -11,6 +11,7 @@
 #include "theme/BrandMark.h"
 #include "theme/BrandWordmark.h"
 #include "theme/Card.h"
+#include "theme/CheckBox.h"
 #include "theme/Chip.h"
 #include "theme/ElidedLabel.h"
 #include "theme/EmptyState.h"
@@ -32,6 +33,7 @@
 #include "theme/SymbolIcon.h"
 
 #include <QFileInfo>
+#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -206,6 +208,40 @@ const std::vector<Shot>& shots() {
                  card->contentLayout()->addWidget(new SettingsDivider);
                  card->contentLayout()->addWidget(new BrandLabel("Lower row", 13, QFont::Normal, Brand::ink));
                  l->addWidget(card);
+             });
+         }},
+        {"control-states", {460, 250},
+         [] {
+             // Every state of the controls that show one, on a card and on a
+             // card faded as an unused source's is.
+             auto disabled = [](QWidget* w) {
+                 w->setEnabled(false);
+                 return w;
+             };
+             auto ticked = [](bool on) {
+                 auto* box = new CheckBox;
+                 box->setChecked(on);
+                 return box;
+             };
+             return onPage([&](QVBoxLayout* l) {
+                 for (const bool faded : {false, true}) {
+                     auto* card = new Card;
+                     card->contentLayout()->setSpacing(10);
+                     card->contentLayout()->addWidget(row({new SwitchToggle(true), new SwitchToggle(false),
+                                                           disabled(new SwitchToggle(true)),
+                                                           disabled(new SwitchToggle(false)), ticked(false), ticked(true),
+                                                           disabled(ticked(true))}));
+                     if (!faded)
+                         card->contentLayout()->addWidget(row({new Chip("All", 12, true), new Chip("Paid", 3),
+                                                               disabled(new Chip("All", 12, true)),
+                                                               disabled(new Chip("Paid", 3))}));
+                     if (faded) {
+                         auto* effect = new QGraphicsOpacityEffect(card);
+                         effect->setOpacity(0.7);
+                         card->setGraphicsEffect(effect);
+                     }
+                     l->addWidget(card);
+                 }
              });
          }},
         {"switch-toggle", {200, 60},

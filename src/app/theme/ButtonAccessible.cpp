@@ -1,0 +1,59 @@
+#include "theme/ButtonAccessible.h"
+
+#include "theme/Accessibility.h"
+
+#include <QAbstractButton>
+
+namespace vt {
+
+ButtonAccessible::ButtonAccessible(QAbstractButton* button, QAccessible::Role role, Kind kind)
+    : QAccessibleWidget(button, role), kind_(kind) {}
+
+QAbstractButton* ButtonAccessible::button() const {
+    return static_cast<QAbstractButton*>(widget());
+}
+
+bool ButtonAccessible::selected() const {
+    const QVariant property = button()->property("selected");
+    return property.isValid() ? property.toBool() : button()->isChecked();
+}
+
+QString ButtonAccessible::text(QAccessible::Text t) const {
+    if (t == QAccessible::Value) return Accessibility::value(button());
+    if (t == QAccessible::Name) {
+        const QString name = button()->accessibleName();
+        if (!name.isEmpty()) return name;
+        QString shown = button()->text();
+        return shown.remove(QLatin1Char('&'));
+    }
+    return QAccessibleWidget::text(t);
+}
+
+QAccessible::State ButtonAccessible::state() const {
+    QAccessible::State s = QAccessibleWidget::state();
+    if (kind_ == Kind::Toggle) {
+        s.checkable = true;
+        s.checked = button()->isChecked();
+    } else {
+        s.selectable = true;
+        s.selected = selected();
+    }
+    if (button()->isDown()) s.pressed = true;
+    return s;
+}
+
+QStringList ButtonAccessible::actionNames() const {
+    if (!button()->isEnabled()) return {};
+    return {kind_ == Kind::Toggle ? toggleAction() : pressAction()};
+}
+
+void ButtonAccessible::doAction(const QString& actionName) {
+    if (!button()->isEnabled()) return;
+    if (actionName == pressAction() || actionName == toggleAction()) button()->click();
+}
+
+QStringList ButtonAccessible::keyBindingsForAction(const QString&) const {
+    return {};
+}
+
+} // namespace vt

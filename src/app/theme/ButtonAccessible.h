@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QAccessibleWidget>
+
+class QAbstractButton;
+
+namespace vt {
+
+// How assistive technology sees a painted button. Whatever action a screen
+// reader offers runs the button's click, so it does exactly what a click
+// does: a button whose selection belongs to its owner (a sidebar item, a
+// filter chip) is never ticked behind its owner's back.
+//  - Press kind: the press action; the state carries "selectable" and, while
+//    the button's `selected` property (else its checked state) holds,
+//    "selected".
+//  - Toggle kind: a check box or switch; the toggle action, and "checkable"
+//    and "checked" from the button.
+class ButtonAccessible : public QAccessibleWidget {
+public:
+    enum class Kind { Press, Toggle };
+
+    ButtonAccessible(QAbstractButton* button, QAccessible::Role role, Kind kind);
+
+    QString text(QAccessible::Text t) const override;
+    QAccessible::State state() const override;
+    QStringList actionNames() const override;
+    void doAction(const QString& actionName) override;
+    QStringList keyBindingsForAction(const QString& actionName) const override;
+
+private:
+    QAbstractButton* button() const;
+    bool selected() const;
+    Kind kind_;
+};
+
+} // namespace vt

@@ -1,0 +1,86 @@
+#include "theme/FocusRing.h"
+
+#include "theme/Brand.h"
+#include "theme/BrandPainter.h"
+
+#include <QCoreApplication>
+#include <QFocusEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace vt {
+
+namespace {
+
+// Remembers which widget the keyboard last gave the focus to, from the
+// reason of every focus-in in the application.
+class KeyboardFocus : public QObject {
+public:
+    static KeyboardFocus& instance() {
+        static KeyboardFocus* tracker = [] {
+            auto* t = new KeyboardFocus(QCoreApplication::instance());
+            QCoreApplication::instance()->installEventFilter(t);
+            return t;
+        }();
+        return *tracker;
+    }
+
+    bool holds(const QWidget* widget) const { return widget == widget_.data(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::FocusIn || !watched->isWidgetType()) return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        switch (static_cast<QFocusEvent*>(event)->reason()) {
+            case Qt::TabFocusReason:
+            case Qt::BacktabFocusReason:
+            case Qt::ShortcutFocusReason:
+            case Qt::OtherFocusReason:
+                widget_ = widget;
+                break;
+            case Qt::MouseFocusReason:
+                widget_ = nullptr;
+                break;
+            default:
+                // Back from another window, a menu or a popup: as it was.
+                break;
+        }
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+    QPointer<QWidget> widget_;
+};
+
+}  // namespace
+
+bool FocusRing::shows(const QWidget* widget) {
+    return widget && widget->hasFocus() && QCoreApplication::instance() && KeyboardFocus::instance().holds(widget);
+}
+
+void FocusRing::paint(QPainter& painter, const QRectF& rect, qreal radius) {
+    if (rect.width() < 2 * (ringWidth + innerWidth) || rect.height() < 2 * (ringWidth + innerWidth)) return;
+    painter.save();
+    // Over the control's own fades and press scale: the ring is never dimmed.
+    painter.setOpacity(1.0);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const QPainterPath outer = BrandPainter::rounded(rect, radius);
+    const QRectF ringInside = rect.adjusted(ringWidth, ringWidth, -ringWidth, -ringWidth);
+    const QPainterPath middle = BrandPainter::rounded(ringInside, std::max<qreal>(0, radius - ringWidth));
+    const QRectF lineInside = ringInside.adjusted(innerWidth, innerWidth, -innerWidth, -innerWidth);
+    const QPainterPath inner =
+        BrandPainter::rounded(lineInside, std::max<qreal>(0, radius - ringWidth - innerWidth));
+    painter.fillPath(outer.subtracted(middle), Brand::ink.color());
+    painter.fillPath(middle.subtracted(inner), Brand::inkReverse.color());
+    painter.restore();
+}
+
+void FocusRing::paintIfFocused(QPainter& painter, const QWidget* widget, const QRectF& rect, qreal radius) {
+    if (shows(widget)) paint(painter, rect, radius);
+}
+
+} // namespace vt
