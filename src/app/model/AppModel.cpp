@@ -5,6 +5,9 @@
 #include "model/BackgroundLoops.h"
 #include "model/ChatImport.h"
 #include "model/DemoAccount.h"
+#include "model/ErrorSentence.h"
+#include "model/LedgerLoad.h"
+#include "model/ModelServices.h"
 #include "model/ModelTexts.h"
 #include "model/OfferOperations.h"
 #include "model/PayoutOperations.h"
@@ -13,18 +16,11 @@
 #include "model/SettingsStore.h"
 #include "model/TokenFileQueue.h"
 
-#include "chats/ChatReader.h"
-#include "service/APIClient.h"
 #include "service/APIError.h"
-#include "service/HttpClient.h"
 #include "service/Ledger.h"
 #include "service/TokenStore.h"
-#include "service/Uploader.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <QPointer>
-#include <QUnhandledException>
 #include <QUuid>
 
 #include <chrono>
@@ -40,45 +36,6 @@ std::string environmentValue(const std::map<std::string, std::string>& environme
     const auto found = environment.find(name);
     return found == environment.end() ? fallback : found->second;
 }
-
-// The service error inside `error`, if it is one (a worker's exception may
-// arrive wrapped by Qt).
-std::optional<APIError> serviceError(std::exception_ptr error) {
-    try {
-        if (error) std::rethrow_exception(error);
-    } catch (const APIError& apiError) {
-        return apiError;
-    } catch (const QUnhandledException& wrapped) {
-        if (wrapped.exception()) return serviceError(wrapped.exception());
-    } catch (...) {
-    }
-    return std::nullopt;
-}
-
-QString sentence(const std::optional<APIError>& error) {
-    return error ? QString::fromStdString(error->errorDescription()) : QString::fromUtf8(ModelTexts::somethingWentWrong);
-}
-
-class InstallerBrowser final : public UpdateInstaller::Browser {
-public:
-    explicit InstallerBrowser(std::function<void(const std::string&)> open) : open_(std::move(open)) {}
-    void openURL(const std::string& url) override {
-        if (!open_) return;
-        // The installer runs on a worker; opening a browser belongs to the GUI thread.
-        auto open = open_;
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [open, url] { open(url); }, Qt::QueuedConnection);
-    }
-
-private:
-    std::function<void(const std::string&)> open_;
-};
-
-class InstallerApplication final : public UpdateInstaller::Application {
-public:
-    void quit() override {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
-    }
-};
 
 QCoro::Task<> clearToastLater(QPointer<AppModel> model, std::shared_ptr<Clock> clock, std::stop_token stop,
                               Toast shown) {
@@ -97,9 +54,7 @@ AppModel::AppModel(AppModelSetup setup, QObject* parent)
       demoState_(QString::fromStdString(environmentValue(setup_.environment, "VT_DEMO_STATE", "normal"))),
       demo_(environmentValue(setup_.environment, "VT_DEMO") == "1"),
       discovery_(setup_.home, setup_.environment),
-      tokens_(std::make_unique<TokenStore>(setup_.dataFolder.empty() ? std::nullopt
-                                                                     : std::optional(setup_.dataFolder))),
-      ledger_(Ledger::inFolder(tokens_->directory())),
+      services_(std::make_unique<ModelServices>(setup_, clock_)),
       account_(std::make_unique<AccountOperations>(*this)),
       scan_(std::make_unique<SessionScan>(*this)),
       uploadBatch_(std::make_unique<SessionUploadBatch>(*this)),
@@ -109,7 +64,7 @@ AppModel::AppModel(AppModelSetup setup, QObject* parent)
       offers_(std::make_unique<OfferOperations>(*this)),
       demoAccount_(std::make_unique<DemoAccount>(*this)) {
     // Start-up reads the small token file once; demo mode never looks at it.
-    signedIn_ = demo_ || tokens_->read().has_value();
+    signedIn_ = demo_ || services_->tokens().read().has_value();
     enabledSources_ = settings_->enabledSources();
     showSubagents_ = settings_->showSubagents();
     currencyPreference_ = settings_->currencyPreference();
@@ -407,16 +362,16 @@ void AppModel::show(const QString& message, const QString& symbol) {
 }
 
 void AppModel::report(std::exception_ptr error, const QString& doing) {
-    const std::optional<APIError> service = serviceError(error);
+    const std::optional<APIError> service = ErrorSentence::serviceError(error);
     if (service && (service->kind() == APIError::Case::updateRequired || service->kind() == APIError::Case::signedOut)) {
         handle(error, &AppModel::setSignInError);
         return;
     }
-    show(doing + QStringLiteral(". ") + sentence(service), QString::fromUtf8(ModelTexts::errorSymbol));
+    show(doing + QStringLiteral(". ") + ErrorSentence::of(error), QString::fromUtf8(ModelTexts::errorSymbol));
 }
 
 void AppModel::handle(std::exception_ptr error, void (AppModel::*target)(std::optional<QString>)) {
-    const std::optional<APIError> service = serviceError(error);
+    const std::optional<APIError> service = ErrorSentence::serviceError(error);
     if (service && service->kind() == APIError::Case::updateRequired) {
         setUpdateRequired(QString::fromStdString(service->message()));
         return;
@@ -426,46 +381,36 @@ void AppModel::handle(std::exception_ptr error, void (AppModel::*target)(std::op
         setSignedIn(false);
         return;
     }
-    if (target) (this->*target)(sentence(service));
+    if (target) (this->*target)(ErrorSentence::of(error));
 }
 
 void AppModel::forgetToken() {
-    const TokenStore tokens = *tokens_;
+    const TokenStore tokens = services_->tokens();
     tokenFileQueue().start([tokens] { tokens.deleteToken(); });
 }
 
 std::shared_ptr<const APIClient> AppModel::api() {
-    if (!api_) {
-        if (!setup_.http) setup_.http = std::make_shared<HttpClient>();
-        const TokenStore tokens = *tokens_;
-        // Read on every call, so a token saved or deleted later counts at once.
-        api_ = std::make_shared<APIClient>(setup_.serviceOrigin, setup_.http, [tokens] { return tokens.read(); });
-    }
-    return api_;
+    return services_->api();
 }
 
 std::shared_ptr<const Uploader> AppModel::uploader() {
-    if (!uploader_) {
-        auto client = api();
-        uploader_ = std::make_shared<Uploader>(client, ledger_, transferClient(), clock_);
-    }
-    return uploader_;
+    return services_->uploader();
 }
 
-std::shared_ptr<const HttpClient> AppModel::transferClient() {
-    if (setup_.transfer) return setup_.transfer;
-    if (!setup_.http) setup_.http = std::make_shared<HttpClient>();
-    return setup_.http;
+const LedgerLoad& AppModel::ledgerLoad() const {
+    return services_->ledger();
+}
+
+std::shared_ptr<Ledger> AppModel::ledger() const {
+    return services_->ledger().get();
+}
+
+const TokenStore& AppModel::tokens() const {
+    return services_->tokens();
 }
 
 UpdateInstaller& AppModel::installer() {
-    if (!installer_) {
-        installerBrowser_ = std::make_unique<InstallerBrowser>(setup_.openURL);
-        installerApplication_ = std::make_unique<InstallerApplication>();
-        installer_ = std::make_unique<UpdateInstaller>(transferClient(), *installerBrowser_, *installerApplication_,
-                                                       *clock_);
-    }
-    return *installer_;
+    return services_->installer();
 }
 
 ChatRead AppModel::readChats(const std::vector<std::filesystem::path>& locations) {
@@ -473,13 +418,11 @@ ChatRead AppModel::readChats(const std::vector<std::filesystem::path>& locations
 }
 
 std::function<ChatRead(const std::vector<std::filesystem::path>&)> AppModel::chatReader() const {
-    if (setup_.readChats) return setup_.readChats;
-    return [](const std::vector<std::filesystem::path>& locations) { return ChatReader().read(locations); };
+    return services_->chatReader();
 }
 
 std::vector<ExportGuide> AppModel::readChatGuides() {
-    if (setup_.chatGuides) return setup_.chatGuides();
-    return ChatReader().guides();
+    return services_->readChatGuides();
 }
 
 void AppModel::flushSettings() {

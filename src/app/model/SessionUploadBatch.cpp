@@ -1,6 +1,7 @@
 #include "model/SessionUploadBatch.h"
 
 #include "model/Background.h"
+#include "model/LedgerLoad.h"
 #include "model/UploadProgressRelay.h"
 
 #include "service/APIError.h"
@@ -97,7 +98,8 @@ QCoro::Task<SessionUploadBatch::Next> SessionUploadBatch::sendOne(std::filesyste
 
     // The ledger's lock is shared with uploads on workers: ask it off the GUI thread.
     const int64_t byteSize = found.identity->byteSize;
-    auto lookUp = [ledger = model_.ledger(), file, byteSize] {
+    auto lookUp = [load = model_.ledgerLoad(), file, byteSize] {
+        const std::shared_ptr<Ledger> ledger = load.get();
         return ledger ? ledger->sendState(file, byteSize) : SendState();
     };
     const SendState recorded = co_await onWorker(lookUp);
