@@ -1,6 +1,7 @@
 #include "model/ChatImport.h"
 
 #include "model/Background.h"
+#include "model/ErrorSentence.h"
 #include "model/LedgerLoad.h"
 #include "model/ModelTexts.h"
 
@@ -247,7 +248,7 @@ QCoro::Task<ChatImport::Step> ChatImport::upload(const ChatRow& row) {
                 co_return Step{ChatSendState::failed(sentence), false, false, {}};
         }
     } catch (...) {
-        co_return Step{ChatSendState::failed(kGenericSentence), false, false, {}};
+        co_return Step{ChatSendState::failed(ErrorSentence::of(std::current_exception())), false, false, {}};
     }
 }
 
