@@ -168,9 +168,12 @@ void AppModel::setScanning(bool value) {
 }
 
 void AppModel::setEnabledSources(std::set<SessionSource> value) {
-    assign(enabledSources_, std::move(value), &AppModel::enabledSourcesChanged);
+    const bool changed = enabledSources_ != value;
+    enabledSources_ = std::move(value);
     settings_->setEnabledSources(enabledSources_);
     refresh();
+    // Announced once the setting is written and its scan has started.
+    if (changed) emit enabledSourcesChanged();
 }
 
 void AppModel::setShowSubagents(bool value) {
