@@ -16,7 +16,6 @@ namespace {
 using namespace std::chrono_literals;
 using test::FakeReply;
 using test::ModelHarness;
-using test::RecordedRequest;
 using test::ReplyGate;
 using test::gatedRoute;
 using test::SignalLog;
