@@ -1,47 +1,31 @@
 #include "model/AppModel.h"
 
 #include "model/AccountOperations.h"
-#include "model/Background.h"
 #include "model/BackgroundLoops.h"
 #include "model/ChatImport.h"
 #include "model/DemoAccount.h"
-#include "model/ErrorSentence.h"
 #include "model/LedgerLoad.h"
+#include "model/MessageRouting.h"
 #include "model/ModelServices.h"
-#include "model/ModelTexts.h"
 #include "model/OfferOperations.h"
 #include "model/PayoutOperations.h"
+#include "model/RowViews.h"
 #include "model/SessionScan.h"
 #include "model/SessionUploadBatch.h"
 #include "model/SettingsStore.h"
 #include "model/TokenFileQueue.h"
 
-#include "service/APIError.h"
 #include "service/Ledger.h"
 #include "service/TokenStore.h"
-
-#include <QPointer>
-#include <QUuid>
-
-#include <chrono>
 
 namespace vt {
 
 namespace {
 
-constexpr auto toastLifetime = std::chrono::seconds(4);
-
 std::string environmentValue(const std::map<std::string, std::string>& environment, const std::string& name,
                              std::string fallback = {}) {
     const auto found = environment.find(name);
     return found == environment.end() ? fallback : found->second;
-}
-
-QCoro::Task<> clearToastLater(QPointer<AppModel> model, std::shared_ptr<Clock> clock, std::stop_token stop,
-                              Toast shown) {
-    co_await sleepOn(*clock, toastLifetime, stop);
-    // Only this toast goes: a newer one, even with the same text, has its own timer.
-    if (model && model->toast() == shown) model->setToast(std::nullopt);
 }
 
 }  // namespace
@@ -55,6 +39,7 @@ AppModel::AppModel(AppModelSetup setup, QObject* parent)
       demo_(environmentValue(setup_.environment, "VT_DEMO") == "1"),
       discovery_(setup_.home, setup_.environment),
       services_(std::make_unique<ModelServices>(setup_, clock_)),
+      messages_(std::make_unique<MessageRouting>(*this, clock_)),
       account_(std::make_unique<AccountOperations>(*this)),
       scan_(std::make_unique<SessionScan>(*this)),
       uploadBatch_(std::make_unique<SessionUploadBatch>(*this)),
@@ -330,61 +315,27 @@ DisplayCurrency AppModel::display() const {
 }
 
 std::vector<SessionRow> AppModel::visibleRows() const {
-    std::vector<SessionRow> visible;
-    visible.reserve(rows_.size());
-    for (const SessionRow& row : rows_) {
-        if (showSubagents_ || !row.isSubagent()) visible.push_back(row);
-    }
-    return visible;
+    return RowViews::visible(rows_, showSubagents_);
 }
 
 ReadySummary AppModel::ready() const {
-    ReadySummary summary;
-    for (const SessionRow& row : rows_) {
-        if (!showSubagents_ && row.isSubagent()) continue;
-        if (!row.sendable() || row.eligibility().kind != SessionRow::Eligibility::Kind::eligible) continue;
-        summary.count += 1;
-        summary.low += row.estimate.lowCents;
-        summary.high += row.estimate.highCents;
-    }
-    return summary;
+    return RowViews::ready(rows_, showSubagents_);
 }
 
 int AppModel::sessionCount(SessionSource source) const {
-    int count = 0;
-    for (const SessionRow& row : rows_) {
-        if (row.session.source == source && (showSubagents_ || !row.isSubagent())) ++count;
-    }
-    return count;
+    return RowViews::count(rows_, source, showSubagents_);
 }
 
 void AppModel::show(const QString& message, const QString& symbol) {
-    Toast shown{QUuid::createUuid(), message, symbol};
-    setToast(shown);
-    launch(clearToastLater(this, clock_, lifetime_.get_token(), std::move(shown)));
+    messages_->show(message, symbol);
 }
 
 void AppModel::report(std::exception_ptr error, const QString& doing) {
-    const std::optional<APIError> service = ErrorSentence::serviceError(error);
-    if (service && (service->kind() == APIError::Case::updateRequired || service->kind() == APIError::Case::signedOut)) {
-        handle(error, &AppModel::setSignInError);
-        return;
-    }
-    show(doing + QStringLiteral(". ") + ErrorSentence::of(error), QString::fromUtf8(ModelTexts::errorSymbol));
+    messages_->report(error, doing);
 }
 
 void AppModel::handle(std::exception_ptr error, void (AppModel::*target)(std::optional<QString>)) {
-    const std::optional<APIError> service = ErrorSentence::serviceError(error);
-    if (service && service->kind() == APIError::Case::updateRequired) {
-        setUpdateRequired(QString::fromStdString(service->message()));
-        return;
-    }
-    if (service && service->kind() == APIError::Case::signedOut) {
-        forgetToken();
-        setSignedIn(false);
-        return;
-    }
-    if (target) (this->*target)(ErrorSentence::of(error));
+    messages_->handle(error, target);
 }
 
 void AppModel::forgetToken() {

@@ -42,6 +42,7 @@ namespace vt {
 class APIClient;
 class Ledger;
 class LedgerLoad;
+class MessageRouting;
 class ModelServices;
 class TokenStore;
 class Uploader;
@@ -376,6 +377,7 @@ private:
     Discovery discovery_;
     std::set<std::string> demoAccepted_;
     std::unique_ptr<ModelServices> services_;
+    std::unique_ptr<MessageRouting> messages_;
 
     std::stop_source lifetime_;
 
