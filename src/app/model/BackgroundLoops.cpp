@@ -144,11 +144,11 @@ QCoro::Task<> BackgroundLoops::checkForUpdates(bool manual) {
     if (release) {
         model_.show(QStringLiteral("Vellumtide ") + QString::fromStdString(release->version) +
                         QStringLiteral(" is available."),
-                    QStringLiteral("arrow.down.circle.fill"));
+                    QString::fromUtf8(ModelTexts::updateSymbol));
     } else {
         model_.show(QStringLiteral("You're on the latest version (") + QString::fromStdString(AppInfo::version()) +
                         QStringLiteral(")."),
-                    QStringLiteral("checkmark.circle.fill"));
+                    QString::fromUtf8(ModelTexts::successSymbol));
     }
 }
 
