@@ -596,7 +596,13 @@ TEST(UploadChatsScreensTest, EveryStepInBothAppearances) {
             return shot(page.model, {900, 900}, 3, [](UploadChatsView& v) { v.setSearch("Lisbon"); });
         });
         test::renderBoth("chats-confirm", {900, 900}, [&] { return shot(page.model, {900, 900}, 4); });
-        names << "chats-note-and-list" << "chats-search" << "chats-confirm";
+        // Another export dropped while these wait to be sent.
+        page.model.setChatReviewed(true);
+        page.model.setChatReading(true);
+        test::renderBoth("chats-confirm-reading", {900, 600}, [&] { return shot(page.model, {900, 600}, 4); });
+        page.model.setChatReading(false);
+        page.model.setChatReviewed(false);
+        names << "chats-note-and-list" << "chats-search" << "chats-confirm" << "chats-confirm-reading";
 
         page.model.setChatReviewed(true);
         page.model.setChatSending(true);
