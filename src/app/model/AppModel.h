@@ -62,9 +62,10 @@ class DemoAccount;
 // Every observed property has a getter, a setter and a ...Changed signal that
 // is emitted only when the value differs; rows, summary and payouts announce
 // every assignment. The six persisted settings write the settings file on
-// every assignment (enabledSources also starts a scan). Derived values
-// (visibleRows, ready, display, sessionCount) have signals of their own,
-// emitted whenever one of their inputs changes.
+// every assignment (enabledSources also starts a scan, and announces its
+// change only once the write is handed over and the scan has started).
+// Derived values (visibleRows, ready, display, sessionCount) have signals of
+// their own, emitted whenever one of their inputs changes.
 //
 // The setters of state that the model's own operations write are public too,
 // so that tests and demo screenshots can put the model into any state; the
