@@ -19,9 +19,10 @@ std::optional<QString> flaggedWarning(int flagged) {
     return S::flaggedWarning.arg(flagged).arg(flagged == 1 ? S::flaggedNounOne : S::flaggedNounMany);
 }
 
-SendButton sendButton(size_t selected, bool reviewed, bool sending) {
+SendButton sendButton(size_t selected, bool reviewed, bool sending, bool reading) {
     SendButton button;
-    button.enabled = selected > 0 && reviewed && !sending;
+    button.enabled = selected > 0 && reviewed && !sending && !reading;
+    if (reading && !sending && selected > 0) button.reason = S::sendWaitsForRead;
     if (sending) {
         button.text = S::sending;
         button.busy = true;

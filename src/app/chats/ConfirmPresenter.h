@@ -24,9 +24,11 @@ struct SendButton {
     QString symbol;  // empty while sending (a progress indicator shows)
     bool busy = false;
     bool enabled = false;
+    QString reason;  // why it can't be pressed now, when that is not plain to see; empty otherwise
     friend bool operator==(const SendButton&, const SendButton&) = default;
 };
-SendButton sendButton(size_t selected, bool reviewed, bool sending);
+// `reading`: an export is being read, which would replace the rows to send.
+SendButton sendButton(size_t selected, bool reviewed, bool sending, bool reading);
 
 }  // namespace ConfirmPresenter
 

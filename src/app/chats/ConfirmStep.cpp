@@ -51,6 +51,10 @@ ConfirmStep::ConfirmStep(AppModel& model, QWidget* parent) : QWidget(parent), mo
 
     send_ = new BrandButton(S::send, BrandButton::Kind::Primary, this);
     column->addWidget(send_, 0, Qt::AlignLeft);
+    sendReason_ = new BrandLabel(QString(), 12, QFont::Normal, Brand::mutedText, this);
+    sendReason_->setWordWrap(true);
+    sendReason_->hide();
+    column->addWidget(sendReason_);
 
     // Only the user's own clicks write the model.
     connect(reviewed_, &QAbstractButton::clicked, this, [this](bool on) { model_.setChatReviewed(on); });
@@ -74,7 +78,10 @@ void ConfirmStep::present() {
     const auto warning = P::flaggedWarning(P::flaggedCount(model_.chatRows(), model_.chatSelection()));
     warning_->setText(warning.value_or(QString()));
     warning_->setVisible(warning.has_value());
-    const P::SendButton button = P::sendButton(model_.chatSelection().size(), model_.chatReviewed(), model_.chatSending());
+    const P::SendButton button = P::sendButton(model_.chatSelection().size(), model_.chatReviewed(),
+                                               model_.chatSending(), model_.chatReading());
+    sendReason_->setText(button.reason);
+    sendReason_->setVisible(!button.reason.isEmpty());
     send_->setText(button.text);
     send_->setSymbol(button.symbol);
     send_->setBusy(button.busy);

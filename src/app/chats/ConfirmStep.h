@@ -12,7 +12,8 @@ class BrandLabel;
 class CheckBox;
 
 // Step 4: what an upload does, the review confirmation (the model's
-// chatReviewed, both ways), the warning about flagged conversations and Send.
+// chatReviewed, both ways), the warning about flagged conversations and Send
+// (waiting, with its reason shown, while an export is read).
 class ConfirmStep : public QWidget {
     Q_OBJECT
 public:
@@ -24,6 +25,8 @@ public:
     BrandLabel* reviewedLabel() const { return reviewedLabel_; }
     BrandLabel* warning() const { return warning_; }
     BrandButton* sendButton() const { return send_; }
+    // Why Send can't be pressed now, when that is not plain to see.
+    BrandLabel* sendReason() const { return sendReason_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -34,6 +37,7 @@ private:
     BrandLabel* reviewedLabel_;
     BrandLabel* warning_;
     BrandButton* send_;
+    BrandLabel* sendReason_;
 };
 
 }  // namespace vt

@@ -67,5 +67,7 @@ inline const QString flaggedNounMany = QStringLiteral("conversations are");
 inline const QString send = QStringLiteral("Send");
 inline const QString sendCount = QStringLiteral("Send %1");
 inline const QString sending = QStringLiteral("Sending…");
+// Send waits while an export is read: the read replaces the conversations listed.
+inline const QString sendWaitsForRead = QStringLiteral("Wait until the export has been read, then send.");
 
 }  // namespace vt::UploadChatsStrings

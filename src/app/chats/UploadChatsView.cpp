@@ -101,7 +101,7 @@ void UploadChatsView::connectModel() {
     on(&AppModel::chatStatesChanged, dirtyStates);
     on(&AppModel::chatSendingChanged, dirtyPage | dirtySelection);
     on(&AppModel::chatReviewedChanged, dirtySelection);
-    on(&AppModel::chatReadingChanged, dirtyPage);
+    on(&AppModel::chatReadingChanged, dirtyPage | dirtySelection);
     on(&AppModel::chatFileNamesChanged, dirtyPage);
     on(&AppModel::chatNoteChanged, dirtyPage);
     on(&AppModel::chatErrorChanged, dirtyProblem);

@@ -1,90 +1,31 @@
 #include "model/AppModel.h"
 
 #include "model/AccountOperations.h"
-#include "model/Background.h"
 #include "model/BackgroundLoops.h"
 #include "model/ChatImport.h"
 #include "model/DemoAccount.h"
-#include "model/ModelTexts.h"
+#include "model/LedgerLoad.h"
+#include "model/MessageRouting.h"
+#include "model/ModelServices.h"
 #include "model/OfferOperations.h"
 #include "model/PayoutOperations.h"
+#include "model/RowViews.h"
 #include "model/SessionScan.h"
 #include "model/SessionUploadBatch.h"
 #include "model/SettingsStore.h"
 #include "model/TokenFileQueue.h"
 
-#include "chats/ChatReader.h"
-#include "service/APIClient.h"
-#include "service/APIError.h"
-#include "service/HttpClient.h"
 #include "service/Ledger.h"
 #include "service/TokenStore.h"
-#include "service/Uploader.h"
-
-#include <QCoreApplication>
-#include <QMetaObject>
-#include <QPointer>
-#include <QUnhandledException>
-#include <QUuid>
-
-#include <chrono>
 
 namespace vt {
 
 namespace {
 
-constexpr auto toastLifetime = std::chrono::seconds(4);
-
 std::string environmentValue(const std::map<std::string, std::string>& environment, const std::string& name,
                              std::string fallback = {}) {
     const auto found = environment.find(name);
     return found == environment.end() ? fallback : found->second;
-}
-
-// The service error inside `error`, if it is one (a worker's exception may
-// arrive wrapped by Qt).
-std::optional<APIError> serviceError(std::exception_ptr error) {
-    try {
-        if (error) std::rethrow_exception(error);
-    } catch (const APIError& apiError) {
-        return apiError;
-    } catch (const QUnhandledException& wrapped) {
-        if (wrapped.exception()) return serviceError(wrapped.exception());
-    } catch (...) {
-    }
-    return std::nullopt;
-}
-
-QString sentence(const std::optional<APIError>& error) {
-    return error ? QString::fromStdString(error->errorDescription()) : QString::fromUtf8(ModelTexts::somethingWentWrong);
-}
-
-class InstallerBrowser final : public UpdateInstaller::Browser {
-public:
-    explicit InstallerBrowser(std::function<void(const std::string&)> open) : open_(std::move(open)) {}
-    void openURL(const std::string& url) override {
-        if (!open_) return;
-        // The installer runs on a worker; opening a browser belongs to the GUI thread.
-        auto open = open_;
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [open, url] { open(url); }, Qt::QueuedConnection);
-    }
-
-private:
-    std::function<void(const std::string&)> open_;
-};
-
-class InstallerApplication final : public UpdateInstaller::Application {
-public:
-    void quit() override {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
-    }
-};
-
-QCoro::Task<> clearToastLater(QPointer<AppModel> model, std::shared_ptr<Clock> clock, std::stop_token stop,
-                              Toast shown) {
-    co_await sleepOn(*clock, toastLifetime, stop);
-    // Only this toast goes: a newer one, even with the same text, has its own timer.
-    if (model && model->toast() == shown) model->setToast(std::nullopt);
 }
 
 }  // namespace
@@ -97,9 +38,8 @@ AppModel::AppModel(AppModelSetup setup, QObject* parent)
       demoState_(QString::fromStdString(environmentValue(setup_.environment, "VT_DEMO_STATE", "normal"))),
       demo_(environmentValue(setup_.environment, "VT_DEMO") == "1"),
       discovery_(setup_.home, setup_.environment),
-      tokens_(std::make_unique<TokenStore>(setup_.dataFolder.empty() ? std::nullopt
-                                                                     : std::optional(setup_.dataFolder))),
-      ledger_(Ledger::inFolder(tokens_->directory())),
+      services_(std::make_unique<ModelServices>(setup_, clock_)),
+      messages_(std::make_unique<MessageRouting>(*this, clock_)),
       account_(std::make_unique<AccountOperations>(*this)),
       scan_(std::make_unique<SessionScan>(*this)),
       uploadBatch_(std::make_unique<SessionUploadBatch>(*this)),
@@ -109,7 +49,7 @@ AppModel::AppModel(AppModelSetup setup, QObject* parent)
       offers_(std::make_unique<OfferOperations>(*this)),
       demoAccount_(std::make_unique<DemoAccount>(*this)) {
     // Start-up reads the small token file once; demo mode never looks at it.
-    signedIn_ = demo_ || tokens_->read().has_value();
+    signedIn_ = demo_ || services_->tokens().read().has_value();
     enabledSources_ = settings_->enabledSources();
     showSubagents_ = settings_->showSubagents();
     currencyPreference_ = settings_->currencyPreference();
@@ -213,9 +153,12 @@ void AppModel::setScanning(bool value) {
 }
 
 void AppModel::setEnabledSources(std::set<SessionSource> value) {
-    assign(enabledSources_, std::move(value), &AppModel::enabledSourcesChanged);
+    const bool changed = enabledSources_ != value;
+    enabledSources_ = std::move(value);
     settings_->setEnabledSources(enabledSources_);
     refresh();
+    // Announced once the setting is written and its scan has started.
+    if (changed) emit enabledSourcesChanged();
 }
 
 void AppModel::setShowSubagents(bool value) {
@@ -372,100 +315,56 @@ DisplayCurrency AppModel::display() const {
 }
 
 std::vector<SessionRow> AppModel::visibleRows() const {
-    std::vector<SessionRow> visible;
-    visible.reserve(rows_.size());
-    for (const SessionRow& row : rows_) {
-        if (showSubagents_ || !row.isSubagent()) visible.push_back(row);
-    }
-    return visible;
+    return RowViews::visible(rows_, showSubagents_);
 }
 
 ReadySummary AppModel::ready() const {
-    ReadySummary summary;
-    for (const SessionRow& row : rows_) {
-        if (!showSubagents_ && row.isSubagent()) continue;
-        if (!row.sendable() || row.eligibility().kind != SessionRow::Eligibility::Kind::eligible) continue;
-        summary.count += 1;
-        summary.low += row.estimate.lowCents;
-        summary.high += row.estimate.highCents;
-    }
-    return summary;
+    return RowViews::ready(rows_, showSubagents_);
 }
 
 int AppModel::sessionCount(SessionSource source) const {
-    int count = 0;
-    for (const SessionRow& row : rows_) {
-        if (row.session.source == source && (showSubagents_ || !row.isSubagent())) ++count;
-    }
-    return count;
+    return RowViews::count(rows_, source, showSubagents_);
 }
 
 void AppModel::show(const QString& message, const QString& symbol) {
-    Toast shown{QUuid::createUuid(), message, symbol};
-    setToast(shown);
-    launch(clearToastLater(this, clock_, lifetime_.get_token(), std::move(shown)));
+    messages_->show(message, symbol);
 }
 
 void AppModel::report(std::exception_ptr error, const QString& doing) {
-    const std::optional<APIError> service = serviceError(error);
-    if (service && (service->kind() == APIError::Case::updateRequired || service->kind() == APIError::Case::signedOut)) {
-        handle(error, &AppModel::setSignInError);
-        return;
-    }
-    show(doing + QStringLiteral(". ") + sentence(service), QString::fromUtf8(ModelTexts::errorSymbol));
+    messages_->report(error, doing);
 }
 
 void AppModel::handle(std::exception_ptr error, void (AppModel::*target)(std::optional<QString>)) {
-    const std::optional<APIError> service = serviceError(error);
-    if (service && service->kind() == APIError::Case::updateRequired) {
-        setUpdateRequired(QString::fromStdString(service->message()));
-        return;
-    }
-    if (service && service->kind() == APIError::Case::signedOut) {
-        forgetToken();
-        setSignedIn(false);
-        return;
-    }
-    if (target) (this->*target)(sentence(service));
+    messages_->handle(error, target);
 }
 
 void AppModel::forgetToken() {
-    const TokenStore tokens = *tokens_;
+    const TokenStore tokens = services_->tokens();
     tokenFileQueue().start([tokens] { tokens.deleteToken(); });
 }
 
 std::shared_ptr<const APIClient> AppModel::api() {
-    if (!api_) {
-        if (!setup_.http) setup_.http = std::make_shared<HttpClient>();
-        const TokenStore tokens = *tokens_;
-        // Read on every call, so a token saved or deleted later counts at once.
-        api_ = std::make_shared<APIClient>(setup_.serviceOrigin, setup_.http, [tokens] { return tokens.read(); });
-    }
-    return api_;
+    return services_->api();
 }
 
 std::shared_ptr<const Uploader> AppModel::uploader() {
-    if (!uploader_) {
-        auto client = api();
-        uploader_ = std::make_shared<Uploader>(client, ledger_, transferClient(), clock_);
-    }
-    return uploader_;
+    return services_->uploader();
 }
 
-std::shared_ptr<const HttpClient> AppModel::transferClient() {
-    if (setup_.transfer) return setup_.transfer;
-    if (!setup_.http) setup_.http = std::make_shared<HttpClient>();
-    return setup_.http;
+const LedgerLoad& AppModel::ledgerLoad() const {
+    return services_->ledger();
+}
+
+std::shared_ptr<Ledger> AppModel::ledger() const {
+    return services_->ledger().get();
+}
+
+const TokenStore& AppModel::tokens() const {
+    return services_->tokens();
 }
 
 UpdateInstaller& AppModel::installer() {
-    if (!installer_) {
-        installerBrowser_ = std::make_unique<InstallerBrowser>(setup_.openURL);
-        installerApplication_ = std::make_unique<InstallerApplication>();
-        installer_ = std::make_unique<UpdateInstaller>(transferClient(), *installerBrowser_, *installerApplication_,
-                                                       *clock_);
-    }
-    return *installer_;
+    return services_->installer();
 }
 
 ChatRead AppModel::readChats(const std::vector<std::filesystem::path>& locations) {
@@ -473,13 +372,11 @@ ChatRead AppModel::readChats(const std::vector<std::filesystem::path>& locations
 }
 
 std::function<ChatRead(const std::vector<std::filesystem::path>&)> AppModel::chatReader() const {
-    if (setup_.readChats) return setup_.readChats;
-    return [](const std::vector<std::filesystem::path>& locations) { return ChatReader().read(locations); };
+    return services_->chatReader();
 }
 
 std::vector<ExportGuide> AppModel::readChatGuides() {
-    if (setup_.chatGuides) return setup_.chatGuides();
-    return ChatReader().guides();
+    return services_->readChatGuides();
 }
 
 void AppModel::flushSettings() {

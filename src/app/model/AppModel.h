@@ -40,8 +40,10 @@
 namespace vt {
 
 class APIClient;
-class HttpClient;
 class Ledger;
+class LedgerLoad;
+class MessageRouting;
+class ModelServices;
 class TokenStore;
 class Uploader;
 class SettingsStore;
@@ -60,9 +62,10 @@ class DemoAccount;
 // Every observed property has a getter, a setter and a ...Changed signal that
 // is emitted only when the value differs; rows, summary and payouts announce
 // every assignment. The six persisted settings write the settings file on
-// every assignment (enabledSources also starts a scan). Derived values
-// (visibleRows, ready, display, sessionCount) have signals of their own,
-// emitted whenever one of their inputs changes.
+// every assignment (enabledSources also starts a scan, and announces its
+// change only once the write is handed over and the scan has started).
+// Derived values (visibleRows, ready, display, sessionCount) have signals of
+// their own, emitted whenever one of their inputs changes.
 //
 // The setters of state that the model's own operations write are public too,
 // so that tests and demo screenshots can put the model into any state; the
@@ -232,9 +235,13 @@ public:
 
     // ---- owned core objects (created on first use where the core allows) --
     std::shared_ptr<const APIClient> api();
+    // Once ledgerLoad().loaded() has completed (or on a worker): see ModelServices.
     std::shared_ptr<const Uploader> uploader();
-    std::shared_ptr<Ledger> ledger() const { return ledger_; }
-    const TokenStore& tokens() const { return *tokens_; }
+    // The send ledger, loaded on a worker; hand the load to workers, which wait for it there.
+    const LedgerLoad& ledgerLoad() const;
+    // Waits for the load: workers and tests only, never the GUI thread.
+    std::shared_ptr<Ledger> ledger() const;
+    const TokenStore& tokens() const;
     UpdateInstaller& installer();
     // Reads a chat export (blocking: call it on a worker).
     ChatRead readChats(const std::vector<std::filesystem::path>& locations);
@@ -309,7 +316,6 @@ signals:
 
 private:
     void rowsTouched();
-    std::shared_ptr<const HttpClient> transferClient();
     template <class T>
     bool assign(T& field, T value, void (AppModel::*changed)());
 
@@ -371,13 +377,8 @@ private:
     bool demo_ = false;
     Discovery discovery_;
     std::set<std::string> demoAccepted_;
-    std::unique_ptr<TokenStore> tokens_;
-    std::shared_ptr<Ledger> ledger_;
-    std::shared_ptr<const APIClient> api_;
-    std::shared_ptr<const Uploader> uploader_;
-    std::unique_ptr<UpdateInstaller> installer_;
-    std::unique_ptr<UpdateInstaller::Browser> installerBrowser_;
-    std::unique_ptr<UpdateInstaller::Application> installerApplication_;
+    std::unique_ptr<ModelServices> services_;
+    std::unique_ptr<MessageRouting> messages_;
 
     std::stop_source lifetime_;
 

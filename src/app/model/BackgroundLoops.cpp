@@ -1,6 +1,8 @@
 #include "model/BackgroundLoops.h"
 
 #include "model/Background.h"
+#include "model/ErrorSentence.h"
+#include "model/ModelTexts.h"
 
 #include "money/FXClient.h"
 #include "service/APIError.h"
@@ -20,7 +22,7 @@ namespace vt {
 
 namespace {
 
-const QString warningSymbol = QStringLiteral("exclamationmark.triangle.fill");
+const QString warningSymbol = QString::fromUtf8(ModelTexts::errorSymbol);
 
 }  // namespace
 
@@ -142,11 +144,11 @@ QCoro::Task<> BackgroundLoops::checkForUpdates(bool manual) {
     if (release) {
         model_.show(QStringLiteral("Vellumtide ") + QString::fromStdString(release->version) +
                         QStringLiteral(" is available."),
-                    QStringLiteral("arrow.down.circle.fill"));
+                    QString::fromUtf8(ModelTexts::updateSymbol));
     } else {
         model_.show(QStringLiteral("You're on the latest version (") + QString::fromStdString(AppInfo::version()) +
                         QStringLiteral(")."),
-                    QStringLiteral("checkmark.circle.fill"));
+                    QString::fromUtf8(ModelTexts::successSymbol));
     }
 }
 
@@ -182,18 +184,9 @@ QCoro::Task<> BackgroundLoops::installUpdate() {
     installing_ = false;
     if (!failure) co_return;  // relaunching, or the release page was opened
     model_.setUpdatePhase(std::nullopt);
-    QString sentence;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const InstallError& error) {
-        sentence = QString::fromUtf8(error.what());
-    } catch (const APIError& error) {
-        sentence = QString::fromStdString(error.errorDescription());
-    } catch (...) {
-        // File-system and other low-level errors carry no sentence for the user.
-        sentence = QStringLiteral("Something went wrong. Try again in a moment.");
-    }
-    model_.show(sentence, warningSymbol);
+    // The installer's and the service's sentences; file-system and other
+    // low-level errors carry none for the user.
+    model_.show(ErrorSentence::of(failure), warningSymbol);
 }
 
 }  // namespace vt

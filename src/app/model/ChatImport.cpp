@@ -1,6 +1,8 @@
 #include "model/ChatImport.h"
 
 #include "model/Background.h"
+#include "model/ErrorSentence.h"
+#include "model/LedgerLoad.h"
 #include "model/ModelTexts.h"
 
 #include "service/APIError.h"
@@ -223,6 +225,11 @@ QCoro::Task<ChatImport::Step> ChatImport::upload(const ChatRow& row) {
             },
             Qt::QueuedConnection);
     };
+    // The uploader records sessions in the ledger: it is made once the ledger has loaded.
+    QPointer<AppModel> alive(&model_);
+    QCoro::Task<> ledgerLoaded = model_.ledgerLoad().loaded();
+    co_await std::move(ledgerLoaded);
+    if (!alive) co_return Step{};
     try {
         auto uploader = model_.uploader();
         auto work = [uploader, row, onProgress] { return uploader->uploadChat(row, onProgress); };
@@ -241,7 +248,7 @@ QCoro::Task<ChatImport::Step> ChatImport::upload(const ChatRow& row) {
                 co_return Step{ChatSendState::failed(sentence), false, false, {}};
         }
     } catch (...) {
-        co_return Step{ChatSendState::failed(kGenericSentence), false, false, {}};
+        co_return Step{ChatSendState::failed(ErrorSentence::of(std::current_exception())), false, false, {}};
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "model/AccountEpoch.h"
 #include "model/AppModel.h"
+#include "model/ModelTexts.h"
 
 #include <chrono>
 #include <cstdint>
@@ -20,7 +21,7 @@ public:
     static constexpr std::chrono::milliseconds acceptPause{500};
     static constexpr std::chrono::milliseconds payoutsPause{300};
     static constexpr std::chrono::milliseconds redeemPause{1000};
-    static constexpr const char* offlineSentence = "Can't reach Vellumtide. Check your connection and try again.";
+    static constexpr const char* offlineSentence = ModelTexts::offline;
 
     explicit DemoAccount(AppModel& model);
     ~DemoAccount();

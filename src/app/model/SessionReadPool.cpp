@@ -24,7 +24,7 @@ struct SessionReadPool::Inbox {
 // Shared by the readers.
 struct SessionReadPool::Feed {
     std::vector<DiscoveredSession> sessions;
-    std::shared_ptr<Ledger> ledger;
+    std::optional<LedgerLoad> ledger;
     std::shared_ptr<std::atomic<bool>> cancelled;
     std::atomic<size_t> next{0};
     std::shared_ptr<Inbox> inbox;
@@ -43,7 +43,7 @@ void post(F deliver) {
 
 }  // namespace
 
-SessionReadPool::SessionReadPool(std::vector<DiscoveredSession> sessions, std::shared_ptr<Ledger> ledger,
+SessionReadPool::SessionReadPool(std::vector<DiscoveredSession> sessions, LedgerLoad ledger,
                                  std::shared_ptr<std::atomic<bool>> cancelled, size_t inFlight,
                                  ResultHandler onResult)
     : inbox_(std::make_shared<Inbox>()) {
@@ -80,7 +80,7 @@ void SessionReadPool::runReader(const std::shared_ptr<Feed>& feed) {
         if (feed->cancelled && feed->cancelled->load()) break;
         const size_t index = feed->next.fetch_add(1);
         if (index >= feed->sessions.size()) break;
-        post([inbox = feed->inbox, result = read(feed->sessions[index], feed->ledger.get())] {
+        post([inbox = feed->inbox, result = read(feed->sessions[index], feed->ledger->get().get())] {
             if (inbox->onResult) inbox->onResult(result);
         });
     }

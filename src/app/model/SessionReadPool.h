@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/LedgerLoad.h"
+
 #include "service/SendState.h"
 #include "sessions/DiscoveredSession.h"
 #include "sessions/SessionIdentity.h"
@@ -32,7 +34,7 @@ public:
     using ResultHandler = std::function<void(const Result&)>;
 
     // GUI thread; the readers start at once.
-    SessionReadPool(std::vector<DiscoveredSession> sessions, std::shared_ptr<Ledger> ledger,
+    SessionReadPool(std::vector<DiscoveredSession> sessions, LedgerLoad ledger,
                     std::shared_ptr<std::atomic<bool>> cancelled, size_t inFlight, ResultHandler onResult);
     // Results still on their way are dropped.
     ~SessionReadPool();

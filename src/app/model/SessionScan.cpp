@@ -38,7 +38,7 @@ bool unchanged(int64_t byteSize, Instant modified, const DiscoveredSession& sess
     return byteSize == session.byteSize && modified == session.modified;
 }
 
-SendState lookUp(const std::shared_ptr<Ledger>& ledger, const std::filesystem::path& file, int64_t byteSize) {
+SendState lookUp(const Ledger* ledger, const std::filesystem::path& file, int64_t byteSize) {
     return ledger ? ledger->sendState(file, byteSize) : SendState();
 }
 
@@ -89,16 +89,18 @@ QCoro::Task<> SessionScan::scan(uint64_t generation, CancelFlag cancelled, Disco
                                          ScanRules::isSession(entry.identity)});
     }
     auto discover = [discovery = std::move(discovery), sources = std::move(sources), cached,
-                     ledger = model_.ledger()] {
+                     load = model_.ledgerLoad()] {
         Listing found;
         found.sessions = discovery.discover(sources);
+        // Waits here, off the GUI thread, for a ledger still loading at start-up.
+        const std::shared_ptr<Ledger> ledger = load.get();
         found.ledger.resize(found.sessions.size());
         for (size_t i = 0; i < found.sessions.size(); ++i) {
             const DiscoveredSession& session = found.sessions[i];
             const auto hit = cached->find(session.url);
             if (hit == cached->end() || !hit->second.isSession) continue;
             if (!unchanged(hit->second.byteSize, hit->second.modified, session)) continue;
-            found.ledger[i] = lookUp(ledger, session.url, hit->second.readByteSize);
+            found.ledger[i] = lookUp(ledger.get(), session.url, hit->second.readByteSize);
         }
         return found;
     };
@@ -122,9 +124,13 @@ QCoro::Task<> SessionScan::scan(uint64_t generation, CancelFlag cancelled, Disco
 }
 
 std::vector<SessionRow> SessionScan::buildRows(const Listing& listing) const {
+    using Kind = SessionRow::State::Kind;
     std::unordered_map<std::string, const SessionRow*> uploading;
+    std::unordered_map<std::string, const SessionRow*> delivered;
     for (const SessionRow& row : model_.rows()) {
-        if (row.state.kind == SessionRow::State::Kind::uploading) uploading.try_emplace(row.session.url.native(), &row);
+        if (row.state.kind == Kind::uploading) uploading.try_emplace(row.session.url.native(), &row);
+        if (row.state.kind == Kind::sent || row.state.kind == Kind::duplicate)
+            delivered.try_emplace(row.session.url.native(), &row);
     }
     std::vector<SessionRow> rows;
     rows.reserve(listing.sessions.size());
@@ -133,8 +139,15 @@ std::vector<SessionRow> SessionScan::buildRows(const Listing& listing) const {
         const auto hit = cache_.find(session.url);
         if (hit != cache_.end() && unchanged(hit->second.byteSize, hit->second.modified, session)) {
             const SessionIdentity& identity = hit->second.identity;
-            rows.push_back({session, identity, ScanRules::stateFor(identity, listing.ledger[i]),
-                            ValueEstimate::pending()});
+            SessionRow::State state = ScanRules::stateFor(identity, listing.ledger[i]);
+            // The worker may have asked the ledger before an upload recorded
+            // this file; the row the batch marked since knows better.
+            if (const auto sent = delivered.find(session.url.native()); sent != delivered.end()) {
+                const SessionRow& earlier = *sent->second;
+                if (earlier.identity && earlier.identity->contentSha256 == identity.contentSha256)
+                    state = earlier.state;
+            }
+            rows.push_back({session, identity, std::move(state), ValueEstimate::pending()});
             continue;
         }
         // A file that changed while it is being sent keeps its upload row until the batch is done with it.
@@ -154,7 +167,7 @@ QCoro::Task<bool> SessionScan::readIdentities(uint64_t generation, CancelFlag ca
         if (!row.identity && row.state.kind == SessionRow::State::Kind::reading) waiting.push_back(row.session);
     }
     // A superseded scan takes no more results; its readers start no further file.
-    SessionReadPool pool(std::move(waiting), model_.ledger(), std::move(cancelled), readsInFlight,
+    SessionReadPool pool(std::move(waiting), model_.ledgerLoad(), std::move(cancelled), readsInFlight,
                          [this, alive, generation](const SessionReadPool::Result& result) {
                              if (current(alive, generation)) take(result);
                          });

@@ -1,6 +1,9 @@
 #include "model/SessionUploadBatch.h"
 
 #include "model/Background.h"
+#include "model/ErrorSentence.h"
+#include "model/LedgerLoad.h"
+#include "model/ModelTexts.h"
 #include "model/UploadProgressRelay.h"
 
 #include "service/APIError.h"
@@ -15,21 +18,14 @@ namespace {
 
 using Kind = SessionRow::State::Kind;
 
-constexpr const char* somethingWentWrong = "Something went wrong. Try again in a moment.";
-
 QString sessionsText(int count) {
     return QString::number(count) + (count == 1 ? QStringLiteral(" session") : QStringLiteral(" sessions"));
 }
 
-// The sentence a failed row shows: the service's own for its errors.
+// The sentence a failed row shows: the service's own for its errors, and the
+// file's name when it can no longer be read.
 QString failureText(std::exception_ptr failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const APIError& error) {
-        return QString::fromStdString(error.errorDescription());
-    } catch (...) {
-        return QString::fromUtf8(somethingWentWrong);
-    }
+    return ErrorSentence::ofFileWork(failure);
 }
 
 }  // namespace
@@ -97,7 +93,8 @@ QCoro::Task<SessionUploadBatch::Next> SessionUploadBatch::sendOne(std::filesyste
 
     // The ledger's lock is shared with uploads on workers: ask it off the GUI thread.
     const int64_t byteSize = found.identity->byteSize;
-    auto lookUp = [ledger = model_.ledger(), file, byteSize] {
+    auto lookUp = [load = model_.ledgerLoad(), file, byteSize] {
+        const std::shared_ptr<Ledger> ledger = load.get();
         return ledger ? ledger->sendState(file, byteSize) : SendState();
     };
     const SendState recorded = co_await onWorker(lookUp);
@@ -181,10 +178,10 @@ void SessionUploadBatch::announce(const std::set<std::filesystem::path>& urls) {
     }
     if (failed > 0) {
         model_.show(sessionsText(failed) + QStringLiteral(" not sent. Hover the status to see why."),
-                    QStringLiteral("exclamationmark.triangle.fill"));
+                    QString::fromUtf8(ModelTexts::errorSymbol));
     } else if (sent > 0) {
         model_.show(QStringLiteral("Sent ") + sessionsText(sent) + QStringLiteral(" for review."),
-                    QStringLiteral("checkmark.circle.fill"));
+                    QString::fromUtf8(ModelTexts::successSymbol));
     }
 }
 

@@ -1,10 +1,14 @@
 #include "model/SettingsStore.h"
 
+#include "service/CorruptFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
+
+#include <utility>
 
 namespace vt {
 
@@ -17,18 +21,27 @@ QString toQString(const std::filesystem::path& path) {
 }  // namespace
 
 SettingsStore::SettingsStore(std::filesystem::path file)
-    : file_(std::move(file)), values_(readObject(file_)), writer_([this](std::stop_token stop) { writerLoop(stop); }) {}
+    : file_(std::move(file)) {
+    bool damaged = false;
+    values_ = readObject(file_, &damaged);
+    keepDamaged_ = damaged;
+    writer_ = std::jthread([this](std::stop_token stop) { writerLoop(stop); });
+}
 
 SettingsStore::~SettingsStore() {
     flush();
     writer_.request_stop();
 }
 
-QJsonObject SettingsStore::readObject(const std::filesystem::path& file) {
+QJsonObject SettingsStore::readObject(const std::filesystem::path& file, bool* damaged) {
     QFile input(toQString(file));
     if (!input.open(QIODevice::ReadOnly)) return {};
-    const QJsonDocument document = QJsonDocument::fromJson(input.readAll());
-    return document.isObject() ? document.object() : QJsonObject{};
+    const QByteArray bytes = input.readAll();
+    input.close();
+    const QJsonDocument document = QJsonDocument::fromJson(bytes);
+    if (document.isObject()) return document.object();
+    if (damaged) *damaged = !bytes.trimmed().isEmpty();
+    return {};
 }
 
 std::set<SessionSource> SettingsStore::enabledSources() const {
@@ -129,7 +142,12 @@ void SettingsStore::writerLoop(std::stop_token stop) {
         QByteArray bytes = std::move(*pending_);
         pending_.reset();
         writing_ = true;
+        const bool keepDamaged = std::exchange(keepDamaged_, false);
         lock.unlock();
+        // The first write would replace a damaged file: keep it aside first,
+        // as the ledger does with its own.
+        if (keepDamaged && !CorruptFile::keepAside(file_))
+            qWarning("Couldn't keep the damaged settings file %s aside", qPrintable(toQString(file_)));
         writeFile(bytes);
         lock.lock();
         writing_ = false;

@@ -21,7 +21,9 @@ namespace vt {
 // writer, which replaces the file atomically (QSaveFile), so the GUI thread
 // never waits on the disk. Later snapshots supersede earlier ones that are not
 // written yet. A missing file, a file that is not a JSON object, or a value of
-// the wrong type reads as absent, and the defaults apply.
+// the wrong type reads as absent, and the defaults apply; a file that is not a
+// JSON object is kept as "settings.json.corrupt-<UTC time>" before the first
+// write replaces it.
 class SettingsStore {
 public:
     static constexpr const char* enabledSourcesKey = "enabledSources";
@@ -62,7 +64,8 @@ public:
     void flush();
 
 private:
-    static QJsonObject readObject(const std::filesystem::path& file);
+    // `damaged` is set when the file holds something that is not a JSON object.
+    static QJsonObject readObject(const std::filesystem::path& file, bool* damaged);
     void store(const QString& key, const QJsonValue& value);
     void writerLoop(std::stop_token stop);
     bool writeFile(const QByteArray& bytes) const;
@@ -74,6 +77,7 @@ private:
     std::condition_variable_any changed_;
     std::optional<QByteArray> pending_;  // the newest snapshot not yet taken by the writer
     bool writing_ = false;
+    bool keepDamaged_ = false;  // the file on disk is damaged and not yet kept aside
     std::jthread writer_;
 };
 

@@ -69,7 +69,9 @@ void SignInSession::deliver(const QString& address) {
         return;
     }
     if (state_.empty() || stateOf(address) != state_) {
-        finish({Outcome::mismatchedState, {}});
+        // Any web page or local program can open a vellumtide:// address: one
+        // that is not this attempt's own must not end it.
+        qCWarning(lcSignIn) << "ignored a sign-in callback for another attempt; still waiting";
         return;
     }
     finish({Outcome::callback, address});

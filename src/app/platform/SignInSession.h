@@ -22,7 +22,8 @@ namespace vt {
 //
 // A callback is taken only when it carries the state of the attempt that is
 // waiting: an address from an older attempt, or one forged by another
-// program, never reaches the code exchange.
+// program, is logged and ignored; it never reaches the code exchange and
+// never ends the attempt, which goes on waiting for its own callback.
 //
 // Every attempt gets its result, on the next turn of the event loop, or at
 // once when the session is destroyed first (as cancelled if it was still
@@ -30,7 +31,7 @@ namespace vt {
 class SignInSession final : public QObject {
     Q_OBJECT
 public:
-    enum class Outcome { callback, cancelled, timedOut, mismatchedState, couldNotOpen };
+    enum class Outcome { callback, cancelled, timedOut, couldNotOpen };
     struct Result {
         Outcome outcome = Outcome::cancelled;
         QString callback;  // the address, for Outcome::callback

@@ -5,8 +5,12 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLoggingCategory>
+#include <QTimer>
+
+#include <algorithm>
 
 #include <cerrno>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,24 +32,40 @@ bool privateFolder(const QString& path) {
     return true;
 }
 
+// The user's own folder for state that outlives a session but is no
+// document: $XDG_STATE_HOME when it is an absolute path, else ~/.local/state.
+QString stateHome() {
+    const QString configured = qEnvironmentVariable("XDG_STATE_HOME");
+    if (QDir::isAbsolutePath(configured)) return configured;
+    QString home = qEnvironmentVariable("HOME");
+    if (!QDir::isAbsolutePath(home)) {
+        if (const passwd* user = ::getpwuid(::getuid()); user && user->pw_dir) home = QFile::decodeName(user->pw_dir);
+    }
+    if (!QDir::isAbsolutePath(home)) return {};
+    return home + QStringLiteral("/.local/state");
+}
+
+// Where the socket's private folder goes.
+QString socketFolder() {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (QDir::isAbsolutePath(runtime) && QFileInfo(runtime).isDir()) return runtime + QStringLiteral("/vellumtide");
+    const QString state = stateHome();
+    if (state.isEmpty() || !QDir().mkpath(state)) return {};
+    return state + QStringLiteral("/vellumtide");
+}
+
 }  // namespace
 
-SingleInstance::SingleInstance(QString socketPath, QObject* parent)
-    : QObject(parent), socketPath_(std::move(socketPath)) {}
+SingleInstance::SingleInstance(QString socketPath, QObject* parent, std::chrono::milliseconds idleTimeout)
+    : QObject(parent), socketPath_(std::move(socketPath)), idleTimeout_(idleTimeout) {}
 
 SingleInstance::~SingleInstance() {
     if (server_) server_->close();
 }
 
 QString SingleInstance::defaultSocketPath() {
-    QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    QString folder;
-    if (!base.isEmpty() && QFileInfo(base).isDir()) {
-        folder = base + QStringLiteral("/vellumtide");
-    } else {
-        folder = QDir::tempPath() + QStringLiteral("/vellumtide-") + QString::number(::getuid());
-    }
-    if (!privateFolder(folder)) {
+    const QString folder = socketFolder();
+    if (folder.isEmpty() || !privateFolder(folder)) {
         qCWarning(lcInstance) << "no private folder for the instance socket:" << folder;
         return {};
     }
@@ -78,10 +98,48 @@ bool SingleInstance::listening() const {
 
 void SingleInstance::accept() {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
+        // A real client writes its line as soon as it is connected: the
+        // oldest connection is the one most likely to be idle.
+        if (connections_.size() >= static_cast<size_t>(maxConnections)) {
+            qCWarning(lcInstance) << "too many connections; the oldest is dropped";
+            drop(connections_.front());
+        }
+        watch(socket);
         if (socket->bytesAvailable() > 0) readFrom(socket);
     }
+}
+
+void SingleInstance::watch(QLocalSocket* socket) {
+    connections_.push_back(socket);
+    auto* idle = new QTimer(socket);
+    idle->setSingleShot(true);
+    idle->setInterval(idleTimeout_);
+    connect(idle, &QTimer::timeout, this, [this, socket] {
+        if (std::find(connections_.begin(), connections_.end(), socket) == connections_.end()) return;
+        qCInfo(lcInstance) << "a silent connection was dropped";
+        drop(socket);
+    });
+    connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
+        forget(socket);
+        socket->deleteLater();
+    });
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket, idle] {
+        idle->start();
+        readFrom(socket);
+    });
+    idle->start();
+}
+
+void SingleInstance::drop(QLocalSocket* socket) {
+    forget(socket);
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+}
+
+void SingleInstance::forget(QLocalSocket* socket) {
+    const auto found = std::find(connections_.begin(), connections_.end(), socket);
+    if (found != connections_.end()) connections_.erase(found);
 }
 
 void SingleInstance::readFrom(QLocalSocket* socket) {
@@ -89,14 +147,14 @@ void SingleInstance::readFrom(QLocalSocket* socket) {
         const QByteArray line = socket->readLine(maxRequestBytes + 1);
         if (!line.endsWith('\n')) {
             qCWarning(lcInstance) << "request too long; connection dropped";
-            socket->abort();
+            drop(socket);
             return;
         }
         handle(socket, QString::fromUtf8(line.chopped(1)));
     }
     if (socket->bytesAvailable() > maxRequestBytes) {
         qCWarning(lcInstance) << "request too long; connection dropped";
-        socket->abort();
+        drop(socket);
     }
 }
 

@@ -8,8 +8,11 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace vt {
@@ -59,6 +62,7 @@ void SystemDesktopIntegration::chooseFiles(QWidget* parent, const QString& title
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFiles);
     dialog->setNameFilters(nameFilters);
+    dialog->setDirectory(chooserFolder());
     QObject::connect(dialog, &QFileDialog::filesSelected, dialog, [done](const QStringList& files) {
         std::vector<std::filesystem::path> paths;
         for (const auto& file : files) paths.emplace_back(file.toStdString());
@@ -66,6 +70,12 @@ void SystemDesktopIntegration::chooseFiles(QWidget* parent, const QString& title
     });
     QObject::connect(dialog, &QFileDialog::rejected, dialog, [done] { done({}); });
     dialog->open();
+}
+
+QString SystemDesktopIntegration::chooserFolder() {
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (!downloads.isEmpty() && QFileInfo(downloads).isDir()) return downloads;
+    return QDir::homePath();
 }
 
 void SystemDesktopIntegration::copyText(const QString& text) {

@@ -13,6 +13,10 @@ public:
     void chooseFiles(QWidget* parent, const QString& title, const QStringList& nameFilters,
                      std::function<void(std::vector<std::filesystem::path>)> done) override;
     void copyText(const QString& text) override;
+
+    // Where the file chooser opens: the user's download folder (exports land
+    // there), else home; never the folder the program was started from.
+    static QString chooserFolder();
 };
 
 }  // namespace vt

@@ -2,7 +2,9 @@
 
 #include <QString>
 
-// Every text of the settings window.
+// Every text of the settings window, with the Linux wording ("computer",
+// "Ctrl+", "system tray" for the menu bar as the icon's place) applied here
+// and nowhere else.
 namespace vt::SettingsStrings {
 
 inline const QString windowTitle = QStringLiteral("Settings");
@@ -24,14 +26,15 @@ inline const QString keptInUSD =
     QStringLiteral("Your balance is kept and paid in US dollars. Other currencies are for reading only, at today's rate.");
 inline const QString updateRate = QStringLiteral("Update rate");
 inline const QString updating = QStringLiteral("Updating…");
-// Menu-bar card.
-inline const QString menuBarCard = QStringLiteral("Menu bar");
-inline const QString showIcon = QStringLiteral("Show Vellumtide in the menu bar");
+// Menu-bar card. On Linux the icon lives in the system tray, and the window has
+// a menu bar of its own: "menu bar" as the icon's place reads "system tray".
+inline const QString menuBarCard = QStringLiteral("System tray");
+inline const QString showIcon = QStringLiteral("Show Vellumtide in the system tray");
 inline const QString showIconDetail = QStringLiteral("Your balance, offers and what's ready to send, a click away.");
 inline const QString showBalance = QStringLiteral("Show my balance next to the icon");
-inline const QString keepRunning = QStringLiteral("Keep running in the menu bar when the window is closed");
+inline const QString keepRunning = QStringLiteral("Keep running in the system tray when the window is closed");
 inline const QString keepRunningDetail =
-    QStringLiteral("Closing the window leaves Vellumtide in the menu bar. Quit from its menu or with Ctrl+Q.");
+    QStringLiteral("Closing the window leaves Vellumtide in the system tray. Quit from its menu or with Ctrl+Q.");
 // Shown when the desktop has no tray for the icon to live in.
 inline const QString noTray =
     QStringLiteral("This desktop has no system tray, so the icon can't show and closing the window quits Vellumtide.");

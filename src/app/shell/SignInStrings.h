@@ -15,7 +15,6 @@ inline const QString cancel = QStringLiteral("Cancel");
 inline const QString waitingForBrowser =
     QStringLiteral("Continue in your browser. Vellumtide picks up the sign-in from there.");
 inline const QString couldNotOpen = QStringLiteral("Couldn't open sign-in. Try again.");
-inline const QString mismatched = QStringLiteral("Something went wrong. Try again in a moment.");
 inline const QString timedOut =
     QStringLiteral("Sign-in didn't finish within 10 minutes, so Vellumtide stopped waiting. Try again.");
 

@@ -101,9 +101,6 @@ QCoro::Task<> SignInView::signIn(QPointer<SignInView> view, AppModel& model, Sig
     case SignInSession::Outcome::couldNotOpen:
         model.setSignInError(SignInStrings::couldNotOpen);
         break;
-    case SignInSession::Outcome::mismatchedState:
-        model.setSignInError(SignInStrings::mismatched);
-        break;
     case SignInSession::Outcome::timedOut:
         model.setSignInError(SignInStrings::timedOut);
         break;

@@ -1,6 +1,7 @@
 #include "service/Ledger.h"
 
 #include "service/AtomicFile.h"
+#include "service/CorruptFile.h"
 #include "service/TokenStore.h"
 #include "text/JsonReader.h"
 #include "text/JsonWriter.h"
@@ -85,25 +86,6 @@ private:
     int fd_;
 };
 
-std::string utcStamp() {
-    const std::time_t now = std::time(nullptr);
-    std::tm parts{};
-    ::gmtime_r(&now, &parts);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &parts);
-    return text;
-}
-
-// Renames without ever replacing what is at `to`.
-bool renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    // A file system without the flag: a hard link fails on an existing name too.
-    if (::link(from.c_str(), to.c_str()) != 0) return false;
-    ::unlink(from.c_str());
-    return true;
-}
-
 }  // namespace
 
 std::filesystem::path Ledger::defaultFolder() {
@@ -177,12 +159,7 @@ Ledger::Merge Ledger::mergeFromDisk(std::optional<uint64_t> generation) {
 }
 
 void Ledger::moveAside() const {
-    const std::string stem = file_.string() + corruptSuffix + "-" + utcStamp();
-    for (int attempt = 1; attempt <= 100; ++attempt) {
-        const std::string aside = attempt == 1 ? stem : stem + "-" + std::to_string(attempt);
-        if (renameNoReplace(file_, aside)) return;
-        if (errno != EEXIST) return;
-    }
+    CorruptFile::keepAside(file_);
 }
 
 std::optional<LedgerEntry> Ledger::entry(const std::filesystem::path& session) const {

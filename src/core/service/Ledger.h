@@ -1,5 +1,6 @@
 #pragma once
 
+#include "service/CorruptFile.h"
 #include "service/LedgerEntry.h"
 #include "service/SendState.h"
 
@@ -29,7 +30,7 @@ class Ledger {
 public:
     static constexpr double growthThreshold = 0.25;
     static constexpr const char* fileName = "ledger.json";
-    static constexpr const char* corruptSuffix = ".corrupt";
+    static constexpr const char* corruptSuffix = CorruptFile::suffix;
     static constexpr const char* lockSuffix = ".lock";
 
     // The ledger in the application's data folder ($XDG_DATA_HOME/Vellumtide,

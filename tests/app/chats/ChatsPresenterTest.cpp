@@ -230,17 +230,23 @@ TEST_F(ChatsPresenterTest, TheConfirmStepWarnsAboutSelectedFlaggedRowsAndGatesSe
         size_t selected;
         bool reviewed;
         bool sending;
+        bool reading;
         F::SendButton button;
     };
+    const QString waitForRead = QStringLiteral("Wait until the export has been read, then send.");
     const Case cases[] = {
-        {0, false, false, {"Send", "arrow.up.circle.fill", false, false}},
-        {0, true, false, {"Send", "arrow.up.circle.fill", false, false}},
-        {3, false, false, {"Send 3", "arrow.up.circle.fill", false, false}},
-        {3, true, false, {"Send 3", "arrow.up.circle.fill", false, true}},
-        {3, true, true, {"Sending…", {}, true, false}},
-        {0, true, true, {"Sending…", {}, true, false}},
+        {0, false, false, false, {"Send", "arrow.up.circle.fill", false, false, {}}},
+        {0, true, false, false, {"Send", "arrow.up.circle.fill", false, false, {}}},
+        {3, false, false, false, {"Send 3", "arrow.up.circle.fill", false, false, {}}},
+        {3, true, false, false, {"Send 3", "arrow.up.circle.fill", false, true, {}}},
+        {3, true, true, false, {"Sending…", {}, true, false, {}}},
+        {0, true, true, false, {"Sending…", {}, true, false, {}}},
+        // A read under way would replace the rows being sent: Send waits and says why.
+        {3, true, false, true, {"Send 3", "arrow.up.circle.fill", false, false, waitForRead}},
+        {3, false, false, true, {"Send 3", "arrow.up.circle.fill", false, false, waitForRead}},
+        {0, true, false, true, {"Send", "arrow.up.circle.fill", false, false, {}}},
     };
-    for (const Case& c : cases) EXPECT_EQ(F::sendButton(c.selected, c.reviewed, c.sending), c.button);
+    for (const Case& c : cases) EXPECT_EQ(F::sendButton(c.selected, c.reviewed, c.sending, c.reading), c.button);
 }
 
 }  // namespace

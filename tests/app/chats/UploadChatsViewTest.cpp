@@ -276,6 +276,28 @@ TEST(UploadChatsViewTest, TheChooserPicksFilesAndItsChoiceIsRead) {
     EXPECT_EQ(page.model.chatFileNames(), std::vector<QString>{"chatgpt-tree.json"});
 }
 
+TEST(UploadChatsViewTest, WhileAnExportIsReadSendWaitsAndSaysWhy) {
+    UploadPage page;
+    page.model.setChatRows(conversations(3));
+    page.model.toggleChat(page.model.chatRows()[0]);
+    page.model.setChatReviewed(true);
+    page.open();
+    ConfirmStep* confirm = page.view->confirmStep();
+    ASSERT_TRUE(confirm->sendButton()->isEnabled());
+    EXPECT_FALSE(confirm->sendReason()->isVisibleTo(page.view.get()));
+
+    page.model.setChatReading(true);
+    page.settle();
+    EXPECT_FALSE(confirm->sendButton()->isEnabled());
+    EXPECT_TRUE(confirm->sendReason()->isVisibleTo(page.view.get()));
+    EXPECT_EQ(confirm->sendReason()->text(), QStringLiteral("Wait until the export has been read, then send."));
+
+    page.model.setChatReading(false);
+    page.settle();
+    EXPECT_TRUE(confirm->sendButton()->isEnabled());
+    EXPECT_FALSE(confirm->sendReason()->isVisibleTo(page.view.get()));
+}
+
 TEST(UploadChatsViewTest, WhileSendingTheZoneStartOverSelectAllAndRowClicksRest) {
     UploadPage page;
     page.model.setChatRows(conversations(5));
@@ -595,7 +617,13 @@ TEST(UploadChatsScreensTest, EveryStepInBothAppearances) {
             return shot(page.model, {900, 900}, 3, [](UploadChatsView& v) { v.setSearch("Lisbon"); });
         });
         test::renderBoth("chats-confirm", {900, 900}, [&] { return shot(page.model, {900, 900}, 4); });
-        names << "chats-note-and-list" << "chats-search" << "chats-confirm";
+        // Another export dropped while these wait to be sent.
+        page.model.setChatReviewed(true);
+        page.model.setChatReading(true);
+        test::renderBoth("chats-confirm-reading", {900, 600}, [&] { return shot(page.model, {900, 600}, 4); });
+        page.model.setChatReading(false);
+        page.model.setChatReviewed(false);
+        names << "chats-note-and-list" << "chats-search" << "chats-confirm" << "chats-confirm-reading";
 
         page.model.setChatReviewed(true);
         page.model.setChatSending(true);

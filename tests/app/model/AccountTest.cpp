@@ -1,5 +1,6 @@
 #include "app/support/ModelHarness.h"
 #include "app/support/ModelSeed.h"
+#include "app/support/GatedRoute.h"
 #include "app/support/ReplyGate.h"
 #include "app/support/SignalLog.h"
 #include "support/FakeEndpoints.h"
@@ -15,8 +16,8 @@ namespace {
 using namespace std::chrono_literals;
 using test::FakeReply;
 using test::ModelHarness;
-using test::RecordedRequest;
 using test::ReplyGate;
+using test::gatedRoute;
 using test::SignalLog;
 namespace seed = test::seed;
 namespace endpoints = test::FakeEndpoints;
@@ -37,18 +38,6 @@ ModelHarness::Options withService(bool signedIn) {
     options.service = true;
     options.signedIn = signedIn;
     return options;
-}
-
-// A route that answers `reply` (once the gate is open, when one is given) and
-// counts its calls; later routes win over the built-in ones.
-void gatedRoute(ModelHarness& harness, const std::string& method, const std::string& path,
-                std::shared_ptr<ReplyGate> gate, std::function<FakeReply(int call)> reply) {
-    auto calls = std::make_shared<std::atomic<int>>(0);
-    harness.service().route(method, path, [gate, reply, calls](const RecordedRequest&, const auto&) {
-        const int call = ++*calls;
-        if (gate && call == 1) gate->pass();
-        return reply(call);
-    });
 }
 
 // ---- sign-in ---------------------------------------------------------------

@@ -1,4 +1,6 @@
 #include "app/support/ModelHarness.h"
+#include "app/support/GatedRoute.h"
+#include "app/support/ReplyGate.h"
 #include "support/FakeEndpoints.h"
 
 #include "model/ModelTexts.h"
@@ -7,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +21,8 @@ namespace {
 using test::FakeEndpoints::kPayouts;
 using test::FakeReply;
 using test::ModelHarness;
+using test::ReplyGate;
+using test::gatedRoute;
 
 const QString kError = QString::fromLatin1(ModelTexts::errorSymbol);
 const QString kSuccess = QString::fromLatin1(ModelTexts::successSymbol);
@@ -244,6 +251,105 @@ TEST(PayoutRedeemTest, AFailedRedeemReportsAndReloadsOnlyThePayouts) {
     EXPECT_EQ(count(harness, "GET /api/desktop/payouts"), 1u);
     EXPECT_EQ(count(harness, "GET /api/extension/summary"), 0u);
     EXPECT_FALSE(model.redeeming());
+}
+
+
+// ---- overlapping operations: the fake answers in the order the test opens it ----
+
+// The payouts overview with another recipient name, to tell two answers apart.
+std::string payoutsNamed(const std::string& name) {
+    std::string body = kPayouts;
+    const std::string canned = "Ada Lovelace";
+    body.replace(body.find(canned), canned.size(), name);
+    return body;
+}
+
+TEST(PayoutOverlapTest, AnOlderLoadThatFinishesLastChangesNothing) {
+    ModelHarness harness(service());
+    AppModel& model = harness.model();
+    auto gate = std::make_shared<ReplyGate>();
+    gatedRoute(harness, "GET", "/api/desktop/payouts", gate, [](int call) {
+        return call == 1 ? FakeReply::ok(payoutsNamed("Older Answer")) : FakeReply::ok(payoutsNamed("Newer Answer"));
+    });
+
+    QCoro::Task<> older = model.loadPayouts();
+    ASSERT_TRUE(ModelHarness::waitUntil([&] { return gate->arrived() == 1; }));
+    EXPECT_TRUE(model.payoutsLoading());
+    ModelHarness::run(model.loadPayouts());
+    ASSERT_TRUE(model.payouts());
+    EXPECT_EQ(model.payouts()->recipient_name, std::optional<std::string>("Newer Answer"));
+    EXPECT_FALSE(model.payoutsLoading()) << "the newest load is done";
+
+    gate->open();
+    ModelHarness::run(std::move(older));
+    EXPECT_EQ(model.payouts()->recipient_name, std::optional<std::string>("Newer Answer"));
+    EXPECT_FALSE(model.payoutsLoading());
+    EXPECT_EQ(model.payoutsError(), std::nullopt);
+}
+
+TEST(PayoutOverlapTest, AnOlderFailingLoadLeavesTheNewerOverviewAndNoError) {
+    ModelHarness harness(service());
+    AppModel& model = harness.model();
+    auto gate = std::make_shared<ReplyGate>();
+    gatedRoute(harness, "GET", "/api/desktop/payouts", gate, [](int call) {
+        return call == 1 ? FakeReply::json(503, R"({"error": "Payouts are down."})") : FakeReply::ok(kPayouts);
+    });
+
+    QCoro::Task<> older = model.loadPayouts();
+    ASSERT_TRUE(ModelHarness::waitUntil([&] { return gate->arrived() == 1; }));
+    ModelHarness::run(model.loadPayouts());
+    gate->open();
+    ModelHarness::run(std::move(older));
+
+    EXPECT_EQ(model.payouts(), cannedPayouts());
+    EXPECT_EQ(model.payoutsError(), std::nullopt);
+}
+
+TEST(PayoutOverlapTest, TheSharedSavingFlagClearsOnlyWhenTheLastSaveEnds) {
+    for (const bool nameFirst : {true, false}) {
+        ModelHarness harness(service());
+        AppModel& model = harness.model();
+        auto gate = std::make_shared<ReplyGate>();
+        // The save that starts first is held; the other runs to its end meanwhile.
+        const std::string held = nameFirst ? "/api/desktop/payouts/recipient" : "/api/desktop/payouts/threshold";
+        gatedRoute(harness, "POST", held, gate, [](int) { return FakeReply::ok(test::FakeEndpoints::kSaved); });
+
+        QCoro::Task<> first = nameFirst ? [](AppModel& m) -> QCoro::Task<> {
+            co_await m.savePayoutName(QStringLiteral("Ann"));
+        }(model)
+                                        : model.setPayoutThreshold(5000);
+        ASSERT_TRUE(ModelHarness::waitUntil([&] { return gate->arrived() == 1; })) << nameFirst;
+        EXPECT_TRUE(model.savingPayoutSettings()) << nameFirst;
+        if (nameFirst) {
+            ModelHarness::run(model.setPayoutThreshold(5000));
+        } else {
+            EXPECT_TRUE(ModelHarness::run(model.savePayoutName(QStringLiteral("Ann")))) << nameFirst;
+        }
+        EXPECT_TRUE(model.savingPayoutSettings()) << "the first save is still running; " << nameFirst;
+
+        gate->open();
+        ModelHarness::run(std::move(first));
+        EXPECT_FALSE(model.savingPayoutSettings()) << nameFirst;
+    }
+}
+
+TEST(PayoutOverlapTest, AFailedSaveBesideARunningOneKeepsTheFlag) {
+    ModelHarness harness(service());
+    AppModel& model = harness.model();
+    auto gate = std::make_shared<ReplyGate>();
+    gatedRoute(harness, "POST", "/api/desktop/payouts/recipient", gate,
+               [](int) { return FakeReply::ok(test::FakeEndpoints::kSaved); });
+    harness.service().queueReply("POST", "/api/desktop/payouts/threshold",
+                                 FakeReply::json(500, R"({"error": "Try later."})"));
+
+    QCoro::Task<bool> name = model.savePayoutName(QStringLiteral("Ann"));
+    ASSERT_TRUE(ModelHarness::waitUntil([&] { return gate->arrived() == 1; }));
+    ModelHarness::run(model.setPayoutThreshold(5000));
+    EXPECT_TRUE(model.savingPayoutSettings());
+
+    gate->open();
+    EXPECT_TRUE(ModelHarness::run(std::move(name)));
+    EXPECT_FALSE(model.savingPayoutSettings());
 }
 
 }  // namespace

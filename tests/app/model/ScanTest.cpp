@@ -17,6 +17,11 @@
 #include <future>
 #include <mutex>
 #include <set>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace vt::test {
 namespace {
@@ -407,6 +412,89 @@ TEST_F(ScanTest, AnUnreadableFileAndATooShortOneGetTheirStates) {
     EXPECT_FALSE(row(empty).identity);
     EXPECT_TRUE(row(shortOne).identity);
     EXPECT_EQ(row(shortOne).state.kind, Kind::notASession);
+}
+
+
+TEST_F(ScanTest, ARowTheBatchMarkedSentStaysSentWhenTheScanReadTheLedgerBefore) {
+    const std::string codex = SessionHome::fixture("codex/agent-sessions/small.jsonl");
+    const fs::path sent = SessionHome::codex(home(), "sent", codex);
+    const fs::path copied = SessionHome::codex(home(), "copied", codex + "\n");
+    scan();
+    ASSERT_EQ(row(sent).state.kind, Kind::ready);
+    ASSERT_EQ(row(copied).state.kind, Kind::ready);
+
+    // The scan's worker asks the ledger now, before the upload has recorded
+    // anything; the batch then marks its rows on the GUI thread before the
+    // scan's listing comes back.
+    h->refresh();
+    for (const auto& [file, state] : {std::pair{sent, State::sent("up-9")}, std::pair{copied, State::duplicate()}}) {
+        SessionRow marked = row(file);
+        marked.state = state;
+        h->setRow(h->rowIndex(file), marked);
+    }
+    ASSERT_TRUE(ModelHarness::waitUntil([&] { return !h->scanning(); }));
+    ModelHarness::settle();
+
+    EXPECT_EQ(row(sent).state, State::sent("up-9"));
+    EXPECT_EQ(row(copied).state, State::duplicate());
+}
+
+// Another process (a second copy of the application recording an upload)
+// holds the ledger's lock file.
+class LedgerLockHolder {
+public:
+    explicit LedgerLockHolder(const fs::path& lockFile) {
+        fs::create_directories(lockFile.parent_path());
+        fd_ = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd_ >= 0) held_ = ::flock(fd_, LOCK_EX) == 0;
+    }
+    ~LedgerLockHolder() { release(); }
+    bool held() const { return held_; }
+    void release() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+        held_ = false;
+    }
+
+private:
+    int fd_ = -1;
+    bool held_ = false;
+};
+
+TEST(LedgerAtStart, TheModelIsMadeWhileTheLedgerIsLockedAndTheScanWaitsForIt) {
+    ModelHarness h{ModelHarness::Options{.service = true, .signedIn = true}};
+    const fs::path file = SessionHome::codex(h.home(), "recorded", SessionHome::fixture("codex/agent-sessions/small.jsonl"));
+    h->refresh();
+    ASSERT_TRUE(ModelHarness::waitUntil([&] { return !h->scanning() && h->lastScan(); }));
+    ModelHarness::settle();
+    const SessionIdentity identity = *h->rows().at(0).identity;
+    LedgerEntry recorded = entryWith(LedgerEntry::Status::submitted, "up-1");
+    recorded.contentSha256 = identity.contentSha256;
+    recorded.byteSize = identity.byteSize;
+    h->ledger()->record(file, recorded);
+
+    LedgerLockHolder other(h.dataFolder() / (std::string(Ledger::fileName) + Ledger::lockSuffix));
+    ASSERT_TRUE(other.held());
+    // Should the model wait for the lock after all, the holder lets go in a
+    // while, so the test fails instead of hanging.
+    std::atomic<bool> madeWhileHeld{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 100 && !madeWhileHeld; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!madeWhileHeld) other.release();
+    });
+    h.restart();
+    madeWhileHeld = other.held();
+    watchdog.join();
+    ASSERT_TRUE(madeWhileHeld) << "making the model waited for the ledger's lock";
+
+    h->refresh();
+    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(h->scanning()) << "the scan needs the ledger and waits for it off the GUI thread";
+    other.release();
+    ASSERT_TRUE(ModelHarness::waitUntil([&] { return !h->scanning(); }));
+    ModelHarness::settle();
+    ASSERT_EQ(h->rows().size(), 1u);
+    EXPECT_EQ(h->rows()[0].state, State::sent("up-1"));
 }
 
 }  // namespace

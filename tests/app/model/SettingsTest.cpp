@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace vt {
 namespace {
 
@@ -129,6 +131,38 @@ TEST(SettingsWrites, SameValueWritesTheKeyButAnnouncesNothing) {
     const QJsonObject stored = storedObject(harness);
     EXPECT_TRUE(stored.value("showSubagents").isBool());
     EXPECT_EQ(stored.value("enabledSources").toArray().size(), 3);
+}
+
+TEST(SettingsWrites, ChangedSourcesAreAnnouncedAfterTheWriteAndTheScanStart) {
+    ModelHarness harness;
+    std::vector<std::pair<bool, int>> seen;  // (scanning, sources in the file) when announced
+    QObject::connect(&harness.model(), &AppModel::enabledSourcesChanged, [&] {
+        seen.emplace_back(harness->scanning(), storedObject(harness).value("enabledSources").toArray().size());
+    });
+    harness->setEnabledSources({SessionSource::codex});
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_TRUE(seen[0].first) << "the scan for the new sources has started";
+    EXPECT_EQ(seen[0].second, 1) << "the new list is written";
+}
+
+TEST(SettingsWrites, ADamagedFileIsKeptAsideBeforeTheFirstWrite) {
+    for (const std::string& damaged : {std::string(R"({"showSubagents": tru)"), std::string("[1, 2]")}) {
+        ModelHarness::Options options;
+        options.settingsJson = damaged;
+        ModelHarness harness(options);
+        harness->setShowSubagents(true);
+        EXPECT_TRUE(storedObject(harness).value("showSubagents").toBool()) << damaged;
+
+        std::vector<std::filesystem::path> kept;
+        for (const auto& entry : std::filesystem::directory_iterator(harness.settingsFile().parent_path())) {
+            if (entry.path().filename().string().starts_with("settings.json.corrupt-")) kept.push_back(entry.path());
+        }
+        ASSERT_EQ(kept.size(), 1u) << damaged;
+        // settings.json.corrupt-YYYYMMDDTHHMMSSZ
+        EXPECT_EQ(kept[0].filename().string().size(), std::string("settings.json.corrupt-").size() + 16) << damaged;
+        std::ifstream in(kept[0]);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), damaged);
+    }
 }
 
 TEST(SettingsWrites, ManyQuickAssignmentsEndWithTheLastValue) {

@@ -234,5 +234,32 @@ TEST(UploadBatch, ASecondCallWhileABatchRunsIsIgnored) {
     EXPECT_EQ(steps, 21);
 }
 
+
+TEST(UploadBatch, AFileMovedOrDeletedSinceTheScanSaysSoByName) {
+    const std::string fixture = SessionHome::fixture("codex/agent-sessions/small.jsonl");
+    for (const char* change : {"deleted", "moved"}) {
+        ModelHarness h({.service = true, .signedIn = true});
+        FakeUploads uploads(h.service());
+        const fs::path file = SessionHome::codex(h.home(), "rollout-gone", fixture);
+        h->refresh();
+        ASSERT_TRUE(ModelHarness::waitUntil([&] { return h->lastScan().has_value(); })) << change;
+        ModelHarness::settle();
+        ASSERT_EQ(h->rows().at(0).state.kind, Kind::ready) << change;
+        if (std::string(change) == "deleted") {
+            fs::remove(file);
+        } else {
+            fs::rename(file, h.home() / "elsewhere.jsonl");
+        }
+
+        ModelHarness::run(h->upload({file}, false));
+
+        EXPECT_EQ(h->rows().at(0).state,
+                  State::failed(QStringLiteral("rollout-gone.jsonl can no longer be read. It may have been moved or "
+                                               "deleted.")))
+            << change;
+        EXPECT_TRUE(uploads.uploads().empty()) << change;
+    }
+}
+
 }  // namespace
 }  // namespace vt::test

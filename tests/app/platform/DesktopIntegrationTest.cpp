@@ -2,11 +2,15 @@
 // folder opened instead when no file manager answers.
 #include "platform/SystemDesktopIntegration.h"
 
+#include "support/TempDir.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDeadlineTimer>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
@@ -71,6 +75,40 @@ const auto* const privateBus = ::testing::AddGlobalTestEnvironment(new PrivateBu
 
 const std::vector<std::filesystem::path> items = {"/home/ann/.claude/projects/p/a b.jsonl",
                                                   "/home/ann/.claude/projects/p/c.jsonl"};
+
+TEST(DesktopIntegrationTest, TheFileChooserOpensInTheDownloadFolderElseHome) {
+    test::TempDir dir;
+    const QByteArray savedHome = qgetenv("HOME");
+    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+    const std::filesystem::path home = dir.path() / "home";
+    std::filesystem::create_directories(home);
+    qputenv("HOME", QByteArray::fromStdString(home.string()));
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((dir.path() / "config").string()));
+    // The desktop's own name for the download folder.
+    dir.write("config/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/Fetched\"\n");
+    std::filesystem::create_directories(home / "Fetched");
+    // Started from somewhere else altogether.
+    const QString startedIn = QDir::currentPath();
+    QDir::setCurrent(QString::fromStdString(dir.path().string()));
+
+    const QString withDownloads = SystemDesktopIntegration::chooserFolder();
+    QWidget parent;
+    SystemDesktopIntegration desktop;
+    desktop.chooseFiles(&parent, "Choose", {"All files (*)"}, [](std::vector<std::filesystem::path>) {});
+    auto* dialog = parent.findChild<QFileDialog*>();
+    const QString dialogFolder = dialog ? dialog->directory().absolutePath() : QString();
+    if (dialog) dialog->reject();
+    std::filesystem::remove(home / "Fetched");
+    const QString withoutDownloads = SystemDesktopIntegration::chooserFolder();
+
+    QDir::setCurrent(startedIn);
+    qputenv("HOME", savedHome);
+    qputenv("XDG_CONFIG_HOME", savedConfig);
+    EXPECT_EQ(withDownloads.toStdString(), (home / "Fetched").string());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialogFolder.toStdString(), (home / "Fetched").string());
+    EXPECT_EQ(withoutDownloads.toStdString(), home.string());
+}
 
 TEST(DesktopIntegrationTest, WithoutAFileManagerTheFolderOpens) {
     QDBusConnection bus = QDBusConnection::sessionBus();

@@ -67,11 +67,10 @@ TEST_F(SignInSessionTest, OnlyTheWaitingAttemptsOwnCallbackCompletesIt) {
         {"matching state", "vellumtide://auth/callback?code=c1&state=s-1", SignInSession::Outcome::callback},
         {"denied, matching state", "vellumtide://auth/callback?error=access_denied&state=s-1",
          SignInSession::Outcome::callback},
-        {"state of another attempt", "vellumtide://auth/callback?code=c1&state=s-0",
-         SignInSession::Outcome::mismatchedState},
-        {"no state", "vellumtide://auth/callback?code=c1", SignInSession::Outcome::mismatchedState},
-        {"state as a prefix", "vellumtide://auth/callback?code=c1&state=s-1x",
-         SignInSession::Outcome::mismatchedState},
+        // Anything that is not this attempt's own callback leaves it waiting.
+        {"state of another attempt", "vellumtide://auth/callback?code=c1&state=s-0", std::nullopt},
+        {"no state", "vellumtide://auth/callback?code=c1", std::nullopt},
+        {"state as a prefix", "vellumtide://auth/callback?code=c1&state=s-1x", std::nullopt},
         {"another scheme", "https://evil.test/callback?code=c1&state=s-1", std::nullopt},
         {"not an address", "   ", std::nullopt},
     };
@@ -98,6 +97,25 @@ TEST_F(SignInSessionTest, OnlyTheWaitingAttemptsOwnCallbackCompletesIt) {
         }
         EXPECT_FALSE(session.waiting()) << c.name;
     }
+}
+
+TEST_F(SignInSessionTest, AForgedCallbackNeitherEndsTheAttemptNorHidesTheRealOne) {
+    SignInSession session;
+    begin(session);
+    int endings = 0;
+    QObject::connect(&session, &SignInSession::finished, [&] { ++endings; });
+    session.deliver("vellumtide://auth/callback?error=access_denied&state=forged");
+    session.deliver("vellumtide://auth/callback?code=evil&state=");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(session.waiting());
+    EXPECT_EQ(endings, 0);
+
+    const QString real = "vellumtide://auth/callback?code=c1&state=s-1";
+    session.deliver(real);
+    ASSERT_TRUE(spinUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(result->outcome, SignInSession::Outcome::callback);
+    EXPECT_EQ(result->callback, real);
+    EXPECT_EQ(endings, 1);
 }
 
 TEST_F(SignInSessionTest, OpensTheAuthorizePageOnce) {

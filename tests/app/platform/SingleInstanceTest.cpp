@@ -9,9 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vt {
 namespace {
@@ -117,6 +121,55 @@ TEST_F(SingleInstanceTest, OversizedRequestIsDroppedAndTheServerKeepsWorking) {
     EXPECT_EQ(addresses, 0);
 }
 
+// Descriptors this process has open.
+int openDescriptors() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+    return count;
+}
+
+TEST_F(SingleInstanceTest, IdleConnectionsDoNotPileUpAndARealRequestStillGetsThrough) {
+    SingleInstance instance(path());
+    ASSERT_TRUE(instance.claim());
+    std::vector<QString> addresses;
+    QObject::connect(&instance, &SingleInstance::addressReceived, [&](const QString& a) { addresses.push_back(a); });
+
+    const int before = openDescriptors();
+    constexpr int idle = 300;
+    std::vector<std::unique_ptr<QLocalSocket>> clients;
+    for (int i = 0; i < idle; ++i) {
+        clients.push_back(std::make_unique<QLocalSocket>());
+        clients.back()->connectToServer(path());
+        if (i % 20 == 0) QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(spinUntil([&] {
+        int connected = 0;
+        for (const auto& client : clients) connected += client->state() != QLocalSocket::ConnectingState;
+        return connected == idle;
+    }));
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+
+    EXPECT_LE(instance.connectionCount(), SingleInstance::maxConnections);
+    // The clients' own ends, plus at most the server's capped share.
+    EXPECT_LE(openDescriptors() - before, idle + SingleInstance::maxConnections + 8);
+
+    const QString callback = "vellumtide://auth/callback?code=abc&state=xyz";
+    EXPECT_EQ(sendFromWorker(path(), "open " + callback), QString());
+    ASSERT_TRUE(spinUntil([&] { return addresses.size() == 1; }));
+    EXPECT_EQ(addresses[0], callback);
+}
+
+TEST_F(SingleInstanceTest, ASilentConnectionIsDroppedAfterTheIdleTime) {
+    SingleInstance instance(path(), nullptr, std::chrono::milliseconds(100));
+    ASSERT_TRUE(instance.claim());
+    QLocalSocket silent;
+    silent.connectToServer(path());
+    ASSERT_TRUE(spinUntil([&] { return instance.connectionCount() == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return silent.state() == QLocalSocket::UnconnectedState; }));
+    EXPECT_EQ(instance.connectionCount(), 0);
+    EXPECT_EQ(sendFromWorker(path(), "ping"), QString("pong"));
+}
+
 TEST_F(SingleInstanceTest, NoInstanceMeansNoAnswer) {
     EXPECT_EQ(SingleInstance::send(path(), "raise", 200), std::nullopt);
     EXPECT_EQ(SingleInstance::send(QString(), "raise", 200), std::nullopt);
@@ -134,6 +187,59 @@ TEST_F(SingleInstanceTest, DefaultPathIsInAPrivateFolderUnderTheRuntimeDir) {
     struct stat info {};
     ASSERT_EQ(::stat((dir.path() / "vellumtide").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+// Runs `body` with these variables set (an empty value: unset), then puts them back.
+void withEnvironment(const std::vector<std::pair<const char*, QByteArray>>& values, const std::function<void()>& body) {
+    std::vector<std::pair<const char*, std::optional<QByteArray>>> saved;
+    for (const auto& [name, value] : values) {
+        saved.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+        if (value.isEmpty()) {
+            qunsetenv(name);
+        } else {
+            qputenv(name, value);
+        }
+    }
+    body();
+    for (const auto& [name, value] : saved) {
+        if (value) {
+            qputenv(name, *value);
+        } else {
+            qunsetenv(name);
+        }
+    }
+}
+
+TEST_F(SingleInstanceTest, WithoutARuntimeDirTheFolderIsPrivateUnderTheUsersOwnStateFolder) {
+    const QByteArray home = QByteArray::fromStdString((dir.path() / "home").string());
+    struct Case {
+        const char* name;
+        QByteArray stateHome;
+        std::filesystem::path expected;
+    };
+    const Case cases[] = {
+        {"state home", QByteArray::fromStdString((dir.path() / "state").string()), dir.path() / "state" / "vellumtide"},
+        {"default state home", QByteArray(), dir.path() / "home" / ".local" / "state" / "vellumtide"},
+        {"relative state home is ignored", QByteArray("relative/state"),
+         dir.path() / "home" / ".local" / "state" / "vellumtide"},
+    };
+    for (const Case& c : cases) {
+        QString socket;
+        withEnvironment({{"XDG_RUNTIME_DIR", QByteArray()}, {"XDG_STATE_HOME", c.stateHome}, {"HOME", home}},
+                        [&] { socket = SingleInstance::defaultSocketPath(); });
+        EXPECT_EQ(socket.toStdString(), (c.expected / "instance").string()) << c.name;
+        struct stat info {};
+        ASSERT_EQ(::stat(c.expected.c_str(), &info), 0) << c.name;
+        EXPECT_EQ(info.st_mode & 0777, 0700u) << c.name;
+        EXPECT_EQ(info.st_uid, ::getuid()) << c.name;
+    }
+    // And it works there.
+    QString socket;
+    withEnvironment({{"XDG_RUNTIME_DIR", QByteArray()}, {"HOME", home}, {"XDG_STATE_HOME", QByteArray()}},
+                    [&] { socket = SingleInstance::defaultSocketPath(); });
+    SingleInstance instance(socket);
+    ASSERT_TRUE(instance.claim());
+    EXPECT_EQ(sendFromWorker(socket, "ping"), QString("pong"));
 }
 
 TEST_F(SingleInstanceTest, AFolderThatIsALinkIsRefused) {

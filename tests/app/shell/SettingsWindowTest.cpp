@@ -8,6 +8,7 @@
 #include "app/screens/ScreenShots.h"
 #include "app/support/ModelSeed.h"
 #include "app/support/ReplyGate.h"
+#include "shell/SettingsCard.h"
 #include "shell/SettingsStrings.h"
 #include "shell/SettingsToggle.h"
 #include "shell/SettingsWindow.h"
@@ -18,6 +19,7 @@
 #include "theme/SwitchToggle.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -97,6 +99,21 @@ TEST_F(SettingsWindowTest, Screenshots) {
     contactSheet({QStringLiteral("settings-signed-in"), QStringLiteral("settings-icon-off-error-signed-out"),
                   QStringLiteral("settings-finding-no-tray"), QStringLiteral("settings-demo")},
                  QStringLiteral("settings-sheet"));
+}
+
+TEST_F(SettingsWindowTest, TheIconsPlaceIsTheSystemTrayNeverTheMenuBar) {
+    ModelHarness harness;
+    auto window = open(harness);
+    QStringList texts;
+    for (const auto* label : window->findChildren<QLabel*>()) texts << label->text();
+    for (const auto* card : window->findChildren<SettingsCard*>()) texts << card->title();
+    for (const QString& text : texts) EXPECT_FALSE(text.contains("menu bar", Qt::CaseInsensitive)) << text.toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("System tray")));
+    EXPECT_EQ(window->showIconToggle()->title(), QStringLiteral("Show Vellumtide in the system tray"));
+    EXPECT_EQ(window->keepRunningToggle()->title(),
+              QStringLiteral("Keep running in the system tray when the window is closed"));
+    EXPECT_TRUE(texts.contains(
+        QStringLiteral("Closing the window leaves Vellumtide in the system tray. Quit from its menu or with Ctrl+Q.")));
 }
 
 TEST_F(SettingsWindowTest, TrayOptionsAreDimmedWhileTheIconIsOffAndKeepTheirValues) {

@@ -125,15 +125,25 @@ TEST_F(SignInEndToEndTest, BrowserCallbackThroughASecondProcessSignsIn) {
     EXPECT_EQ(harness().storedToken(), std::optional<std::string>(FakeService::kDefaultToken));
 }
 
-TEST_F(SignInEndToEndTest, ACallbackWithAnotherStateIsRefusedAndNeverExchanged) {
+TEST_F(SignInEndToEndTest, ACallbackWithAnotherStateIsIgnoredAndTheRealOneStillSignsIn) {
     SignInView* view = startSignIn();
     ASSERT_NE(view, nullptr);
+    ASSERT_EQ(desktop.opened.size(), 1u);
+    // Any page or program can start the application with a vellumtide:// address.
     EXPECT_EQ(startSecondProcess("vellumtide://auth/callback?code=forged&state=not-this-attempt"), 0);
-    ASSERT_TRUE(ModelHarness::waitUntil([&] { return !rig.session.waiting() && !view->working(); }));
-    EXPECT_FALSE(harness().model().signedIn());
-    EXPECT_EQ(harness().model().signInError(), QString("Something went wrong. Try again in a moment."));
-    EXPECT_TRUE(view->errorShown());
+    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(view->working());
+    EXPECT_FALSE(harness().model().signInError());
     for (const auto& request : harness().service().requests()) EXPECT_NE(request.path, "/api/extension/token");
+
+    EXPECT_EQ(startSecondProcess(visitConnectPage(desktop.opened[0])), 0);
+    ASSERT_TRUE(ModelHarness::waitUntil([&] { return harness().model().signedIn(); }))
+        << harness().model().signInError().value_or("").toStdString();
+    for (const auto& request : harness().service().requests()) {
+        if (request.path == "/api/extension/token") {
+            EXPECT_EQ(request.body.find("forged"), std::string::npos);
+        }
+    }
 }
 
 TEST_F(SignInEndToEndTest, CancelReenablesTheButtonAndKeepsTheLastError) {
