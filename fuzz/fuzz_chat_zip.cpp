@@ -99,12 +99,12 @@ struct Content {
     }
 };
 
-// Repeats: mostly up to thousands; for one scale in sixteen up to hundreds of
-// millions, which takes seconds to read, so it stays the exception.
+// Repeats: mostly up to thousands; for one scale in thirty-two up to hundreds
+// of millions, which takes seconds to read, so it stays the exception.
 uint64_t repeatCount(FuzzInput& in) {
     const uint8_t scale = in.byte();
     const uint64_t mantissa = uint64_t{in.byte()} + 1;
-    const int exponent = scale < 240 ? scale % 8 : 8 + scale % 14;
+    const int exponent = scale < 248 ? scale % 8 : 8 + 2 * (scale - 248);
     return mantissa << exponent;
 }
 

@@ -83,13 +83,13 @@ def zip_archive(entries, zip64_end=False, stub=None):
 
 
 def large(exponent, mantissa=255):
-    """Repeats of (mantissa + 1) << exponent, 8 <= exponent <= 21."""
-    scale = next(s for s in range(240, 256) if 8 + s % 14 == exponent)
-    return dict(scale=scale, mantissa=mantissa)
+    """Repeats of (mantissa + 1) << exponent, for an even exponent from 8 to 22."""
+    assert exponent % 2 == 0 and 8 <= exponent <= 22
+    return dict(scale=248 + (exponent - 8) // 2, mantissa=mantissa)
 
 
 def chat_zip_seeds():
-    big = large(19)  # capped at the fuzzer's 256 MB
+    big = large(20)  # capped at the fuzzer's 256 MB
     return {
         "chatgpt-small": zip_archive([dict(name=0, method=8, options=0, template=3, mantissa=3)]),
         "chatgpt-many-nodes": zip_archive([dict(name=0, method=8, options=0, template=4, scale=5, mantissa=40)]),
@@ -97,7 +97,7 @@ def chat_zip_seeds():
         "zeros-bomb-zip64": zip_archive([dict(name=0, method=8, options=ZIP64, template=0, **big)], zip64_end=True),
         "claude-many-messages-zip64": zip_archive(
             [dict(name=0, method=8, options=ZIP64 | DESCRIPTOR, template=5, **large(10, 200))], zip64_end=True),
-        "claude-long-message": zip_archive([dict(name=0, method=8, options=0, template=6, **large(13))]),
+        "claude-long-message": zip_archive([dict(name=0, method=8, options=0, template=6, **large(12))]),
         "markdown-long": zip_archive([dict(name=3, method=8, options=DESCRIPTOR, template=7, scale=4, mantissa=90)]),
         "gemini-page-breaks": zip_archive([dict(name=4, method=8, options=0, template=9, **large(12, 99))]),
         "gemini-json": zip_archive([dict(name=5, method=8, options=UTF8, template=11, mantissa=9)]),
