@@ -5,7 +5,10 @@ if(VT_WERROR)
 endif()
 if(VT_FUZZ)
   # Everything is instrumented for coverage; the fuzz targets add the driver.
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  # Undefined behaviour aborts, as in the sanitizer build: a report that lets
+  # the run go on is lost among the fuzzer's output (and in fork mode).
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
 if(VT_SANITIZE)

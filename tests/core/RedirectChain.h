@@ -36,17 +36,26 @@ public:
     // A redirect into the chain that takes `count` redirects in all to reach the body.
     test::FakeReply hops(int count) const { return redirect(fake_, host_, 302, "https", count - 1); }
 
-    // Six redirects, a redirect to plain http, an endless body, and a length
+    // Six redirects, a redirect to plain http, an endless body, a length
+    // announced past `limit`, and a redirect whose own body is endless or
     // announced past `limit`.
     std::vector<Refused> refused(uint64_t limit) const {
         test::FakeReply endless = test::FakeReply::ok(std::string(64 * 1024, ' '));
         endless.endless = true;
         test::FakeReply announced = test::FakeReply::ok(body_);
         announced.announcedLength = limit + 1;
+        test::FakeReply endlessRedirect = hops(1);
+        endlessRedirect.body = std::string(64 * 1024, ' ');
+        endlessRedirect.endless = true;
+        test::FakeReply announcedRedirect = hops(1);
+        announcedRedirect.body = std::string(64 * 1024, ' ');
+        announcedRedirect.announcedLength = limit + 1;
         return {{"six redirects", hops(6)},
                 {"to http", redirect(fake_, host_, 302, "http", 0)},
                 {"endless", endless},
-                {"announced too long", announced}};
+                {"announced too long", announced},
+                {"redirect with an endless body", endlessRedirect},
+                {"redirect announced too long", announcedRedirect}};
     }
 
 private:

@@ -11,8 +11,9 @@
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
-#include <vector>
+#include <optional>
 #include <string_view>
+#include <vector>
 #include <unistd.h>
 
 namespace vt {
@@ -74,7 +75,10 @@ struct Transfer {
     bool cancelled = false;
     bool idleExpired = false;
     bool tooLarge = false;
-    long replyStatus = 0;  // of the reply whose headers are arriving
+    bool redirectTooLarge = false;
+    // Of the reply whose headers are arriving (or whose body is).
+    long replyStatus = 0;
+    bool replyHasLocation = false;
     SteadyClock::time_point lastActivity = SteadyClock::now();
     uint64_t lastUploaded = 0;
     uint64_t lastDownloaded = 0;
@@ -93,24 +97,37 @@ long statusOf(std::string_view line) {
     return status;
 }
 
-// A reply that will be followed elsewhere brings no body of interest.
+// A reply that libcurl follows elsewhere: any 3xx naming a Location. Its body
+// never reaches onBody; libcurl reads it only to keep the connection usable.
 bool isFollowedRedirect(const Transfer& transfer) {
-    return transfer.request.followRedirects && transfer.replyStatus >= 300 && transfer.replyStatus <= 399;
+    return transfer.request.followRedirects && transfer.replyStatus >= 300 && transfer.replyStatus <= 399 &&
+           transfer.replyHasLocation;
 }
 
-// Refuses a reply whose announced length exceeds the cap before any of its
-// body is read.
-bool announcedLengthFits(Transfer& transfer, std::string_view value) {
-    if (transfer.request.maxBodyBytes == 0 || isFollowedRedirect(transfer)) return true;
-    uint64_t announced = 0;
-    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), announced);
-    const bool beyondRange = error == std::errc::result_out_of_range;
-    const bool read = error == std::errc() && end == value.data() + value.size();
-    if (beyondRange || (read && transfer.overCap(announced))) {
-        transfer.tooLarge = true;
-        return false;
+// The announced length of the reply whose headers are complete; nullopt when
+// it announces none (or none that reads), UINT64_MAX past the range.
+std::optional<uint64_t> announcedLength(const HttpResponse& response) {
+    for (const auto& [name, value] : response.headers) {
+        if (name != "content-length") continue;
+        uint64_t announced = 0;
+        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), announced);
+        if (error == std::errc::result_out_of_range) return UINT64_MAX;
+        if (error == std::errc() && end == value.data() + value.size()) return announced;
     }
-    return true;
+    return std::nullopt;
+}
+
+// Refuses a reply whose announced length exceeds its cap before any of its
+// body is read: the request's own cap, or the small one of a redirect.
+bool announcedLengthFits(Transfer& transfer) {
+    const std::optional<uint64_t> announced = announcedLength(transfer.response);
+    if (!announced) return true;
+    if (isFollowedRedirect(transfer)) {
+        transfer.redirectTooLarge = *announced > HttpClient::maxRedirectBodyBytes;
+        return !transfer.redirectTooLarge;
+    }
+    transfer.tooLarge = transfer.request.maxBodyBytes != 0 && transfer.overCap(*announced);
+    return !transfer.tooLarge;
 }
 
 size_t onBody(char* data, size_t size, size_t count, void* context) {
@@ -141,10 +158,15 @@ size_t onHeader(char* data, size_t size, size_t count, void* context) {
     if (line.starts_with("HTTP/")) {
         transfer->response.headers.clear();  // a new reply (interim or after a redirect)
         transfer->replyStatus = statusOf(line);
+        transfer->replyHasLocation = false;
+    } else if (line.empty()) {
+        // The headers are complete: whether the reply is followed is known
+        // only now, since Location may come after Content-Length.
+        if (!announcedLengthFits(*transfer)) return 0;
     } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
         std::string name = lowerCased(trimmed(line.substr(0, colon)));
         const std::string_view value = trimmed(line.substr(colon + 1));
-        if (name == "content-length" && !announcedLengthFits(*transfer, value)) return 0;
+        if (name == "location" && !value.empty()) transfer->replyHasLocation = true;
         transfer->response.headers.emplace_back(std::move(name), std::string(value));
     }
     return length;
@@ -173,6 +195,12 @@ int onProgress(void* context, curl_off_t downloadTotal, curl_off_t downloaded, c
     // steady transfer goes on while a silent one ends.
     const auto up = static_cast<uint64_t>(uploaded);
     const auto down = static_cast<uint64_t>(downloaded);
+    // The body of a followed redirect never reaches onBody, so its only
+    // measure is libcurl's count of the reply's bytes.
+    if (isFollowedRedirect(*transfer) && down > HttpClient::maxRedirectBodyBytes) {
+        transfer->redirectTooLarge = true;
+        return 1;
+    }
     if (up != transfer->lastUploaded || down != transfer->lastDownloaded) {
         transfer->lastUploaded = up;
         transfer->lastDownloaded = down;
@@ -203,6 +231,7 @@ HttpError::Kind kindOf(CURLcode code, const Transfer& transfer) {
     if (transfer.cancelled) return HttpError::Kind::Cancelled;
     if (transfer.idleExpired) return HttpError::Kind::TimedOut;
     if (transfer.tooLarge) return HttpError::Kind::TooLarge;
+    if (transfer.redirectTooLarge) return HttpError::Kind::Other;  // a broken redirect, not a long reply
     if (transfer.localFileFailed) return HttpError::Kind::LocalFile;
     switch (code) {
     case CURLE_OPERATION_TIMEDOUT:

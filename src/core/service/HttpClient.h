@@ -5,6 +5,7 @@
 #include "service/HttpResponse.h"
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -21,6 +22,11 @@ namespace vt {
 // threads. Certificates are always verified against the system CA store.
 class HttpClient {
 public:
+    // Largest body of a redirect that is followed. Such a body is read only
+    // to keep the connection usable and never kept; a redirect whose body is
+    // (or is announced) larger ends the exchange (HttpError Other).
+    static constexpr uint64_t maxRedirectBodyBytes = 64 * 1024;
+
     // Test-only wiring so tests reach the fake service on loopback under real
     // looking host names. Production code builds HttpClient with no hooks.
     struct TestHooks {

@@ -58,7 +58,8 @@ struct HttpRequest {
     // Service calls never follow redirects (a 3xx comes back as the reply);
     // downloads, the manifest and the rate follow up to maxRedirects, to https
     // addresses only. A custom "authorization" header is never sent to
-    // another host.
+    // another host. A followed redirect's own body is never kept and is held
+    // to HttpClient::maxRedirectBodyBytes, whatever maxBodyBytes says.
     bool followRedirects = false;
     long maxRedirects = 5;
 

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 namespace vt {
 namespace {
 
@@ -122,7 +124,9 @@ TEST_F(FXClientTest, FollowsUpToFiveSecureRedirectsWithinBoundedReplies)
     EXPECT_EQ(fetch().currency, "EUR");
     for (const auto& c : chain.refused(FXClient::maxReplyBytes)) {
         serve(c.reply);
+        const auto began = std::chrono::steady_clock::now();
         EXPECT_THROW(fetch(), HttpError) << c.what;
+        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5)) << c.what << ": ended by a cap";
     }
 }
 

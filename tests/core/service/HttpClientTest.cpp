@@ -156,6 +156,64 @@ TEST_F(HttpClientTest, RepliesAreCappedAnnouncedOrNot) {
     }
 }
 
+TEST_F(HttpClientTest, AFollowedRedirectsBodyIsCappedSmall) {
+    // Redirects whose bodies the client never keeps: a short page, one at the
+    // cap, one without end, one that announces gigabytes. Then a 3xx that is
+    // not followed (no Location): its body is the reply, capped as usual.
+    const auto redirect = [this](std::string body) {
+        FakeReply moved = FakeReply::json(302, std::move(body));
+        moved.headers = {{"Location", fake.origin() + "/target"}, {"content-type", "text/html"}};
+        return moved;
+    };
+    fake.replyAlways("GET", "/target", FakeReply::ok("arrived"));
+    fake.replyAlways("GET", "/page", redirect("<html>Moved</html>"));
+    fake.replyAlways("GET", "/at-cap", redirect(std::string(HttpClient::maxRedirectBodyBytes, 'p')));
+    FakeReply endless = redirect(std::string(64 * 1024, 'e'));
+    endless.endless = true;
+    fake.replyAlways("GET", "/endless", endless);
+    FakeReply announced = redirect(std::string(64 * 1024, 'a'));
+    announced.announcedLength = uint64_t{3} << 30;
+    fake.replyAlways("GET", "/announced", announced);
+    fake.replyAlways("GET", "/unfollowed", FakeReply::json(300, std::string(200 * 1024, 'u')));
+
+    TempDir dir;
+    struct Case {
+        const char* path;
+        bool toFile;
+        std::optional<HttpError::Kind> failure;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"/page", false, std::nullopt, "arrived"},
+        {"/page", true, std::nullopt, "arrived"},
+        {"/at-cap", false, std::nullopt, "arrived"},
+        {"/endless", false, HttpError::Kind::Other, ""},
+        {"/endless", true, HttpError::Kind::Other, ""},
+        {"/announced", false, HttpError::Kind::Other, ""},
+        {"/unfollowed", false, std::nullopt, std::string(200 * 1024, 'u')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + (c.toFile ? " to a file" : " in memory"));
+        HttpRequest request;
+        request.url = fake.origin() + c.path;
+        request.followRedirects = true;
+        request.maxBodyBytes = 1u << 20;
+        if (c.toFile) request.responseFile = dir / "reply.bin";
+        const auto began = std::chrono::steady_clock::now();
+        if (c.failure) {
+            EXPECT_EQ(failureOf(*fake.client(), request), *c.failure);
+            EXPECT_LT(std::chrono::steady_clock::now() - began, 5s) << "ended by the cap, not by a time limit";
+            if (c.toFile) {
+                EXPECT_EQ(std::filesystem::file_size(dir / "reply.bin"), 0u);
+            }
+        } else {
+            const auto response = fake.client()->perform(request);
+            EXPECT_EQ(c.toFile ? TempDir::read(dir / "reply.bin") : response.body, c.body);
+            EXPECT_EQ(response.bodyBytes, c.body.size());
+        }
+    }
+}
+
 TEST_F(HttpClientTest, TheTimeOutIsAnIdleLimitUnderACeiling) {
     // 12 bytes, one every 150 ms: far longer than the idle limit in all, but
     // never silent for that long.

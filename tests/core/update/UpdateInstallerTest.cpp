@@ -370,6 +370,27 @@ TEST_F(UpdateInstallerTest, DownloadFailuresGiveTheirSentences)
     expectUntouched();
 }
 
+TEST_F(UpdateInstallerTest, ADownloadFollowsARedirectWhoseOwnBodyIsBounded)
+{
+    // An archive of another application: reaching that refusal means the
+    // download arrived through the redirect and passed its checks.
+    ReleaseInfo release = publish(TestArchive::bundle("2.0.0", "org.example.other"));
+    const std::string target = release.url;
+    release.url = std::string("https://") + kDownloadHost + "/moved";
+    FakeReply moved = FakeReply::json(302, "<html>Moved</html>");
+    moved.headers = {{"Location", target}, {"content-type", "text/html"}};
+    fake.replyAlways("GET", "/moved", moved, kDownloadHost);
+    EXPECT_EQ(failureOf(release), InstallError::notVellumtide().what());
+
+    moved.body = std::string(64 * 1024, ' ');
+    moved.endless = true;
+    fake.replyAlways("GET", "/moved", moved, kDownloadHost);
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_EQ(failureOf(release), InstallError::connectionMessage());
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5));
+    expectUntouched();
+}
+
 TEST_F(UpdateInstallerTest, DownloadThatStallsIsAbandoned)
 {
     ReleaseInfo release = publish(TestArchive::bundle("2.0.0"));

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 namespace vt {
 namespace {
 
@@ -173,7 +175,9 @@ TEST_F(UpdateCheck, FollowsUpToFiveSecureRedirectsWithinBoundedReplies)
     EXPECT_EQ(check().value_or(ReleaseInfo{}).version, "2.0");
     for (const auto& c : chain.refused(Updates::maxManifestBytes)) {
         serveManifest(c.reply);
+        const auto began = std::chrono::steady_clock::now();
         EXPECT_THROW(check(), HttpError) << c.what;
+        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5)) << c.what << ": ended by a cap";
     }
 }
 

@@ -1,0 +1,238 @@
+#!/usr/bin/env python3
+"""Writes the seed corpus of the structured fuzz targets (fuzz/corpus/<target>/).
+
+Each seed is the input layout that the target reads through FuzzInput: small
+decisions front to back. Run it again after changing a target's layout:
+    python3 fuzz/make_seeds.py
+"""
+import os
+import shutil
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+class Seed:
+    def __init__(self):
+        self.out = bytearray()
+
+    def byte(self, value):
+        self.out.append(value & 0xFF)
+        return self
+
+    def below(self, bound, value):
+        assert 0 <= value < bound
+        rest = bound - 1
+        while rest:
+            self.out.append(value & 0xFF)
+            value >>= 8
+            rest >>= 8
+        return self
+
+    def text(self, max_length, data):
+        data = data.encode() if isinstance(data, str) else data
+        assert len(data) <= max_length
+        self.below(max_length + 1, len(data))
+        self.out += data
+        return self
+
+
+# fuzz_chat_zip ---------------------------------------------------------------
+ZIP_NAMES = 16
+ZIP_TEMPLATES = 16
+ZIP_METHODS = [0, 8, 8, 8, 9, 12, 14, 93, 99]
+ZIP64, DESCRIPTOR, UTF8, ENCRYPTED, FOLDER, LIE = 1, 2, 4, 8, 16, 32
+
+
+def zip_entry(seed, name, method, options, template, scale=0, mantissa=0, custom=None, lies=None):
+    if isinstance(name, int):
+        seed.below(ZIP_NAMES + 3, name)
+    else:
+        seed.below(ZIP_NAMES + 3, ZIP_NAMES + 2).text(80, name)
+    seed.below(len(ZIP_METHODS), ZIP_METHODS.index(method))
+    seed.byte(options)
+    if custom is None:
+        seed.below(ZIP_TEMPLATES + 2, template)
+    else:
+        prefix, pattern, suffix = custom
+        seed.below(ZIP_TEMPLATES + 2, ZIP_TEMPLATES + 1)
+        seed.text(4096, prefix).text(32, pattern).text(64, suffix)
+    if custom is None or custom[1]:
+        seed.byte(scale).byte(mantissa)
+    if options & LIE:
+        crc, size, compressed = lies
+        seed.byte(1 if crc is not None else 0)
+        if crc is not None:
+            seed.below(1 << 32, crc)
+        for kind, value in (size, compressed):
+            seed.below(4, kind)
+            if kind in (1, 2):
+                seed.below(4096, value)
+            elif kind == 3:
+                seed.below((1 << 64) - 1 if options & ZIP64 else 1 << 32, value)
+
+
+def zip_archive(entries, zip64_end=False, stub=None):
+    seed = Seed()
+    seed.byte((1 if stub is not None else 0) | (2 if zip64_end else 0))
+    if stub is not None:
+        seed.text(64, stub)
+    seed.below(6, len(entries) - 1)
+    for entry in entries:
+        zip_entry(seed, **entry)
+    return bytes(seed.out)
+
+
+def large(exponent, mantissa=255):
+    """Repeats of (mantissa + 1) << exponent, for an even exponent from 8 to 22."""
+    assert exponent % 2 == 0 and 8 <= exponent <= 22
+    return dict(scale=248 + (exponent - 8) // 2, mantissa=mantissa)
+
+
+def chat_zip_seeds():
+    big = large(20)  # capped at the fuzzer's 256 MB
+    return {
+        "chatgpt-small": zip_archive([dict(name=0, method=8, options=0, template=3, mantissa=3)]),
+        "chatgpt-many-nodes": zip_archive([dict(name=0, method=8, options=0, template=4, scale=5, mantissa=40)]),
+        "zeros-bomb": zip_archive([dict(name=0, method=8, options=0, template=0, **large(14))]),
+        "zeros-bomb-zip64": zip_archive([dict(name=0, method=8, options=ZIP64, template=0, **big)], zip64_end=True),
+        "claude-many-messages-zip64": zip_archive(
+            [dict(name=0, method=8, options=ZIP64 | DESCRIPTOR, template=5, **large(10, 200))], zip64_end=True),
+        "claude-long-message": zip_archive([dict(name=0, method=8, options=0, template=6, **large(12))]),
+        "markdown-long": zip_archive([dict(name=3, method=8, options=DESCRIPTOR, template=7, scale=4, mantissa=90)]),
+        "gemini-page-breaks": zip_archive([dict(name=4, method=8, options=0, template=9, **large(12, 99))]),
+        "gemini-json": zip_archive([dict(name=5, method=8, options=UTF8, template=11, mantissa=9)]),
+        "grok": zip_archive([dict(name=7, method=0, options=0, template=12, mantissa=2)]),
+        "deepseek": zip_archive([dict(name=15, method=8, options=0, template=13, mantissa=2)]),
+        "two-entries": zip_archive([
+            dict(name=0, method=8, options=0, template=5, mantissa=1),
+            dict(name=1, method=0, options=0, template=None, custom=('{"uuid":"u"}', "", "")),
+        ]),
+        "size-understated": zip_archive(
+            [dict(name=0, method=8, options=LIE, template=0, **large(10), lies=(None, (2, 4000), (0, 0)))]),
+        "size-overstated-zip64": zip_archive(
+            [dict(name=0, method=8, options=ZIP64 | LIE, template=3, mantissa=5,
+                  lies=(None, (3, (1 << 33) + 7), (0, 0)))], zip64_end=True),
+        "bad-crc-stored": zip_archive(
+            [dict(name=0, method=0, options=LIE, template=5, mantissa=1, lies=(0x1234, (0, 0), (0, 0)))]),
+        "encrypted": zip_archive([dict(name=0, method=8, options=ENCRYPTED, template=3, mantissa=1)]),
+        "bzip2-garbage": zip_archive([dict(name=0, method=12, options=0, template=None,
+                                           custom=("BZh91AY&SY", "\x00", ""), mantissa=20)]),
+        "climbing-names": zip_archive([
+            dict(name=12, method=8, options=0, template=3, mantissa=1),
+            dict(name=13, method=8, options=0, template=3, mantissa=1),
+            dict(name="a/../../conversations.json", method=8, options=0, template=3, mantissa=1),
+        ]),
+        "folder-and-stub": zip_archive(
+            [dict(name=10, method=0, options=FOLDER, template=None, custom=("", "", "")),
+             dict(name=0, method=8, options=0, template=4, mantissa=2)], stub="MZ self-extractor stub"),
+        "invalid-utf8": zip_archive([dict(name=0, method=8, options=0, template=15, scale=3, mantissa=255)]),
+        "depth-bomb": zip_archive([dict(name=0, method=8, options=0, template=1, scale=8, mantissa=255)]),
+    }
+
+
+# fuzz_release_archive --------------------------------------------------------
+TAR_FORMATS = 5  # pax restricted, pax, gnu, ustar, v7
+TAR_TYPES = 6  # file, folder, symbolic link, hard link, fifo, character device
+TAR_LEADS = ["Vellumtide/", "", "./", "/", "../", "Vellumtide/../", "./Vellumtide/", "Vellumtide//"]
+TAR_PARTS = ["bin", "lib", "vellumtide", "..", ".", "a", "Vellumtide", "Info.json", "etc", "passwd"]
+FILE, FOLDER_T, SYMLINK, HARDLINK, FIFO, DEVICE = range(6)
+
+
+def tar_path(seed, lead, parts):
+    seed.below(len(TAR_LEADS), TAR_LEADS.index(lead))
+    seed.below(5, len(parts))
+    for part in parts:
+        if isinstance(part, int):  # a long part of this many letters
+            seed.below(len(TAR_PARTS) + 2, len(TAR_PARTS)).below(400, part)
+        elif part in TAR_PARTS:
+            seed.below(len(TAR_PARTS) + 2, TAR_PARTS.index(part))
+        else:
+            seed.below(len(TAR_PARTS) + 2, len(TAR_PARTS) + 1).text(40, part)
+
+
+def tar_entry(seed, kind, lead, parts, mode=0o644, content=b"", target=None, earlier=None):
+    seed.below(TAR_TYPES, kind)
+    tar_path(seed, lead, parts)
+    seed.below(0o10000, mode)
+    if kind == FILE:
+        seed.text(200, content)
+    elif kind == SYMLINK:
+        tar_path(seed, *target)
+    elif kind == HARDLINK:
+        seed.byte(0 if earlier is not None else 1)
+        if earlier is not None:
+            seed.byte(earlier)
+        else:
+            tar_path(seed, *target)
+
+
+def tar_archive(entries, fmt=0, patches=(), gzip=True):
+    seed = Seed()
+    seed.below(TAR_FORMATS, fmt)
+    seed.byte(0 if gzip else 1)
+    seed.below(16, len(entries) - 1)
+    for entry in entries:
+        tar_entry(seed, **entry)
+    seed.below(8, len(patches))
+    for offset, value in patches:
+        seed.below(1 << 16, offset).byte(value)
+    return bytes(seed.out)
+
+
+def release_seeds():
+    bundle = [
+        dict(kind=FOLDER_T, lead="Vellumtide/", parts=[], mode=0o755),
+        dict(kind=FOLDER_T, lead="Vellumtide/", parts=["bin"], mode=0o755),
+        dict(kind=FILE, lead="Vellumtide/", parts=["bin", "vellumtide"], mode=0o755, content=b"#!/bin/sh\n"),
+        dict(kind=FILE, lead="Vellumtide/", parts=["Info.json"], content=b'{"version":"2.0.0"}'),
+    ]
+    return {
+        "bundle": tar_archive(bundle),
+        "bundle-gnu": tar_archive(bundle, fmt=2),
+        "bundle-v7": tar_archive(bundle, fmt=4),
+        "symlink-inside": tar_archive(bundle + [
+            dict(kind=SYMLINK, lead="Vellumtide/", parts=["lib"], target=("", ["bin"]))]),
+        "symlink-climbs": tar_archive(bundle + [
+            dict(kind=SYMLINK, lead="Vellumtide/", parts=["a"], target=("../", ["..", "etc"]))]),
+        "symlink-absolute": tar_archive(bundle + [
+            dict(kind=SYMLINK, lead="Vellumtide/", parts=["a"], target=("/", ["etc", "passwd"]))]),
+        "symlink-then-through": tar_archive(bundle + [
+            dict(kind=SYMLINK, lead="Vellumtide/", parts=["a"], target=("", ["."])),
+            dict(kind=SYMLINK, lead="Vellumtide/", parts=["lib"], target=("", ["a", ".."])),
+            dict(kind=FILE, lead="Vellumtide/", parts=["lib", "a"], content=b"x")]),
+        "hardlink-earlier": tar_archive(bundle + [
+            dict(kind=HARDLINK, lead="Vellumtide/", parts=["a"], earlier=2)]),
+        "hardlink-to-symlink": tar_archive(bundle + [
+            dict(kind=SYMLINK, lead="Vellumtide/", parts=["lib"], target=("", ["bin"])),
+            dict(kind=HARDLINK, lead="Vellumtide/", parts=["bin", "lib"], earlier=4)]),
+        "hardlink-outside": tar_archive(bundle + [
+            dict(kind=HARDLINK, lead="Vellumtide/", parts=["a"], target=("/", ["etc", "passwd"]))]),
+        "dotdot-name": tar_archive(bundle + [dict(kind=FILE, lead="Vellumtide/../", parts=["a"], content=b"x")]),
+        "absolute-name": tar_archive(bundle + [dict(kind=FILE, lead="/", parts=["etc", "a"], content=b"x")]),
+        "long-names-pax": tar_archive(bundle + [
+            dict(kind=FILE, lead="Vellumtide/", parts=[150, 120, "a"], content=b"x"),
+            dict(kind=SYMLINK, lead="Vellumtide/", parts=["lib"], target=("", [300]))], fmt=1),
+        "fifo-and-device": tar_archive(bundle + [
+            dict(kind=FIFO, lead="Vellumtide/", parts=["a"]),
+            dict(kind=DEVICE, lead="Vellumtide/", parts=["lib"])]),
+        "setuid-modes": tar_archive([
+            dict(kind=FOLDER_T, lead="Vellumtide/", parts=[], mode=0o7777),
+            dict(kind=FILE, lead="Vellumtide/", parts=["a"], mode=0o6777, content=b"x")]),
+        "patched-header": tar_archive(bundle, patches=[(156, ord("5")), (124, ord("7"))]),
+        "not-gzip": tar_archive(bundle, gzip=False),
+        "other-root": tar_archive([dict(kind=FILE, lead="", parts=["bin", "a"], content=b"x")]),
+    }
+
+
+def write(target, seeds):
+    folder = os.path.join(HERE, "corpus", target)
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    for name, data in seeds.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+
+
+if __name__ == "__main__":
+    write("fuzz_chat_zip", chat_zip_seeds())
+    write("fuzz_release_archive", release_seeds())
