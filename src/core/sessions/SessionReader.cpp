@@ -29,6 +29,19 @@ constexpr std::array<std::string_view, 5> kClaudeTypes = {"user", "assistant", "
 constexpr std::array<std::string_view, 2> kChatTypes = {"vt_conversation", "vt_message"};
 constexpr std::array<std::string_view, 5> kChatSources = {"claude_chat", "chatgpt", "gemini", "grok", "deepseek"};
 
+// Every member of a record that the rules here and in the accumulator ever
+// read, and every member of its "payload" object: only these are built from a
+// line, so the (often large) rest of a record costs no allocations. A rule
+// that reads another member must add it here.
+constexpr std::array<std::string_view, 13> kRecordMembers = {
+    "type",     "message",    "payload",    "role",      "platform", "conversation_id", "sessionId",
+    "session_id", "uuid",     "agentId",    "timestamp", "create_time", "isMeta"};
+constexpr std::array<std::string_view, 17> kPayloadMembers = {
+    "type",  "role",      "content",          "name", "arguments",  "input",      "output",
+    "item",  "model",     "thread_source",    "parent_thread_id", "id", "session_id", "thread_id",
+    "agent_nickname", "agent_path", "agent_role"};
+const JsonReader::Selection kReadMembers{kRecordMembers, "payload", kPayloadMembers};
+
 template <size_t N>
 bool isOneOf(std::string_view text, const std::array<std::string_view, N>& set) {
     return std::find(set.begin(), set.end(), text) != set.end();
@@ -178,12 +191,12 @@ public:
         bool forSignals = true;
         JsonReader& json = ThreadJsonReader::get();
         // Lines come from SessionFileReader, which pads each one.
-        JsonReader::Bounded parsed = json.parsePaddedWithin(line, bound);
+        JsonReader::Bounded parsed = json.parsePaddedWithin(line, bound, &kReadMembers);
         if (!parsed.value && !parsed.tooLarge && !Utf8Repair::isValid(line)) {
             // Read again after replacing ill-formed bytes; such a line counts
             // but gives no times or human turns. The repaired copy is let go
             // before the value is built.
-            parsed = json.parseWithin(Utf8Repair::repaired(line, JsonReader::kPadding), bound);
+            parsed = json.parseWithin(Utf8Repair::repaired(line, JsonReader::kPadding), bound, &kReadMembers);
             forSignals = false;
         }
         ThreadJsonReader::noteLine(line.size());

@@ -105,14 +105,30 @@ private:
     size_t charged_ = 0;
 };
 
-JsonValue convertObject(simdjson::dom::object object, const Conversion& how, Charge& charge) {
+bool isOneOf(std::string_view key, std::span<const std::string_view> keys) {
+    for (std::string_view kept : keys) {
+        if (kept.size() == key.size() && kept == key) return true;
+    }
+    return false;
+}
+
+// `keep`: the members to build (all when empty); `selection`: the members to
+// build of the one named as nested.
+JsonValue convertObject(simdjson::dom::object object, const Conversion& how, Charge& charge,
+                        std::span<const std::string_view> keep = {},
+                        const JsonReader::Selection* selection = nullptr) {
     JsonMembers members;
-    charge.vector<JsonMembers::value_type>(object.size());
-    members.reserve(object.size());
+    const size_t room = keep.empty() ? object.size() : std::min(object.size(), keep.size());
+    charge.vector<JsonMembers::value_type>(room);
+    members.reserve(room);
     ChargedIndex index(charge);
     for (auto field : object) {
         std::string_view key = field.key;
-        JsonValue value = convert(field.value, how, charge);
+        if (!keep.empty() && !isOneOf(key, keep)) continue;
+        JsonValue value = selection && key == selection->nested && field.value.is_object()
+                              ? convertObject(field.value.get_object().value_unsafe(), how, charge,
+                                              selection->nestedMembers)
+                              : convert(field.value, how, charge);
         if (members.size() >= kIndexedObjectSize && index.empty()) {
             for (size_t i = 0; i < members.size(); ++i) index.emplace(members[i].first, i);
         }
@@ -122,7 +138,8 @@ JsonValue convertObject(simdjson::dom::object object, const Conversion& how, Cha
             if (index.found(it)) existing = it->second;
         } else {
             for (size_t i = 0; i < members.size(); ++i) {
-                if (members[i].first == key) { existing = i; break; }
+                const std::string& seen = members[i].first;
+                if (seen.size() == key.size() && (key.empty() || seen[0] == key[0]) && seen == key) { existing = i; break; }
             }
         }
         if (existing < members.size()) {
@@ -315,23 +332,24 @@ JsonReader::~JsonReader() = default;
 static_assert(JsonReader::kPadding >= simdjson::SIMDJSON_PADDING);
 
 std::optional<JsonValue> JsonReader::parse(std::string_view text) {
-    return parse(text, true, nullptr, kUnbounded).value;
+    return parse(text, true, nullptr, kUnbounded, nullptr).value;
 }
 
 std::optional<JsonValue> JsonReader::parsePadded(std::string_view text) {
-    return parse(text, false, nullptr, kUnbounded).value;
+    return parse(text, false, nullptr, kUnbounded, nullptr).value;
 }
 
-JsonReader::Bounded JsonReader::parsePaddedWithin(std::string_view text, size_t bound) {
-    return parse(text, false, nullptr, bound);
+JsonReader::Bounded JsonReader::parsePaddedWithin(std::string_view text, size_t bound, const Selection* selection) {
+    return parse(text, false, nullptr, bound, selection);
 }
 
-JsonReader::Bounded JsonReader::parseWithin(std::string text, size_t bound) {
+JsonReader::Bounded JsonReader::parseWithin(std::string text, size_t bound, const Selection* selection) {
     if (text.capacity() - text.size() < kPadding) text.reserve(text.size() + kPadding);
-    return parse(text, false, &text, bound);
+    return parse(text, false, &text, bound, selection);
 }
 
-JsonReader::Bounded JsonReader::parse(std::string_view text, bool copyFirst, std::string* owned, size_t bound) {
+JsonReader::Bounded JsonReader::parse(std::string_view text, bool copyFirst, std::string* owned, size_t bound,
+                                      const Selection* selection) {
     const bool counted = bound != kUnbounded;
     // What the parse holds before the value is built: the owned text (or the
     // parser's copy of it) and the parser's buffers.
@@ -364,7 +382,11 @@ JsonReader::Bounded JsonReader::parse(std::string_view text, bool copyFirst, std
     // A copy the parser made for itself stays with it while the value is built.
     Charge charge(parser + (copyFirst ? texts : 0), bound);
     try {
-        JsonValue value = convert(root, Conversion{decoded}, charge);
+        const Conversion how{decoded};
+        JsonValue value = selection && root.is_object()
+                              ? convertObject(root.get_object().value_unsafe(), how, charge, selection->members,
+                                              selection)
+                              : convert(root, how, charge);
         return Bounded{std::move(value), false, std::max(peak, charge.peak())};
     } catch (const OverBound&) {
         return Bounded{std::nullopt, true, charge.held()};

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace vt {
@@ -44,12 +45,22 @@ public:
     };
     static constexpr size_t kUnbounded = static_cast<size_t>(-1);
 
+    // The members of a top-level object that the caller will ever look at,
+    // and of one of those members when it is an object: the others are left
+    // out of the value, which spares building what is never read. Empty
+    // spans select nothing away.
+    struct Selection {
+        std::span<const std::string_view> members;
+        std::string_view nested;
+        std::span<const std::string_view> nestedMembers;
+    };
+
     // As parsePadded.
-    Bounded parsePaddedWithin(std::string_view text, size_t bound);
+    Bounded parsePaddedWithin(std::string_view text, size_t bound, const Selection* selection = nullptr);
     // Takes the text over and lets it go as soon as the parser is done with
     // it, before the value is built: a copy made just to be parsed (a repaired
     // line, say) then never lives beside the whole value.
-    Bounded parseWithin(std::string text, size_t bound);
+    Bounded parseWithin(std::string text, size_t bound, const Selection* selection = nullptr);
 
     // What the parser's own buffers take for this text, from one quick pass
     // over it: four bytes per structural character, eight per tape slot and
@@ -57,7 +68,8 @@ public:
     static size_t parserBytes(std::string_view text);
 
 private:
-    Bounded parse(std::string_view text, bool copyFirst, std::string* owned, size_t bound);
+    Bounded parse(std::string_view text, bool copyFirst, std::string* owned, size_t bound,
+                  const Selection* selection);
 
     struct Impl;
     std::unique_ptr<Impl> impl_;
