@@ -18,6 +18,7 @@
 #include <openssl/evp.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -105,8 +106,21 @@ void parseFile(const CorpusFile& file) {
     });
 }
 
-double timed(const std::vector<CorpusFile>& files, const std::function<void(const CorpusFile&)>& work) {
-    return vt::bench::timedInFlight(files, kInFlight, work);
+double cpuSeconds() {
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Wall time, and in `cpu` the processor time all threads took: on a machine
+// shared with other work the second varies far less than the first.
+double timed(const std::vector<CorpusFile>& files, const std::function<void(const CorpusFile&)>& work,
+             double* cpu = nullptr) {
+    const double before = cpuSeconds();
+    const double wall = vt::bench::timedInFlight(files, kInFlight, work);
+    if (cpu) *cpu = cpuSeconds() - before;
+    return wall;
 }
 
 }  // namespace
@@ -147,10 +161,13 @@ int main(int argc, char** argv) {
     timed(files, readFile);
     const long peakReadKb = vt::testing::peakKilobytes();
 
-    double hashBest = 1e9, readBest = 1e9, parseBest = 1e9;
+    double hashBest = 1e9, readBest = 1e9, parseBest = 1e9, hashCpu = 1e9, readCpu = 1e9;
     for (int run = 0; run < kRuns; ++run) {
-        hashBest = std::min(hashBest, timed(files, hash));
-        readBest = std::min(readBest, timed(files, readFile));
+        double cpu = 0;
+        hashBest = std::min(hashBest, timed(files, hash, &cpu));
+        hashCpu = std::min(hashCpu, cpu);
+        readBest = std::min(readBest, timed(files, readFile, &cpu));
+        readCpu = std::min(readCpu, cpu);
         parseBest = std::min(parseBest, timed(files, parseFile));
     }
     if (!keep) fs::remove_all(root);
@@ -160,6 +177,7 @@ int main(int argc, char** argv) {
     std::printf("hash + json:  %.3f s (lines parsed, nothing counted; %.2fx hashing)\n", parseBest,
                 parseBest / hashBest);
     std::printf("read:         %.3f s, %.0f files/s, %.0f MB/s\n", readBest, files.size() / readBest, mb / readBest);
+    std::printf("processor time: sha256 %.3f s, read %.3f s (%.2fx)\n", hashCpu, readCpu, readCpu / hashCpu);
     std::printf("peak RSS while reading: %.1f MB (%d in flight)\n", peakReadKb / 1024.0, kInFlight);
     std::printf("checksum: %llu\n", static_cast<unsigned long long>(sink.load()));
     std::printf("ratio: %.3f\n", readBest / hashBest);

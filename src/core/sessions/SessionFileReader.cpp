@@ -219,8 +219,10 @@ private:
 // waits for the companion, so no bytes are hashed after the read unwinds.
 class ReadHash {
 public:
+    static constexpr uint64_t kCompanionFrom = 32 * 1024;
+
     explicit ReadHash(uint64_t fileSize)
-        : companion_(fileSize > SessionFileReader::kChunkSize ? &HashCompanion::forThisThread() : nullptr) {
+        : companion_(fileSize > kCompanionFrom ? &HashCompanion::forThisThread() : nullptr) {
         if (companion_) companion_->start();
     }
     ~ReadHash() {

@@ -30,17 +30,29 @@ constexpr std::array<std::string_view, 2> kChatTypes = {"vt_conversation", "vt_m
 constexpr std::array<std::string_view, 5> kChatSources = {"claude_chat", "chatgpt", "gemini", "grok", "deepseek"};
 
 // Every member of a record that the rules here and in the accumulator ever
-// read, and every member of its "payload" object: only these are built from a
-// line, so the (often large) rest of a record costs no allocations. A rule
-// that reads another member must add it here.
-constexpr std::array<std::string_view, 13> kRecordMembers = {
-    "type",     "message",    "payload",    "role",      "platform", "conversation_id", "sessionId",
-    "session_id", "uuid",     "agentId",    "timestamp", "create_time", "isMeta"};
+// read, down to the blocks of a message's content: only these are built from
+// a line, so the rest of a record (often most of it: tool results kept twice,
+// usage blocks, snapshots) costs no allocations. A rule that reads another
+// member must add it here.
+using Selection = JsonReader::Selection;
+using SelectedMember = JsonReader::SelectedMember;
+constexpr std::array<std::string_view, 5> kBlockMembers = {"type", "text", "name", "input", "is_error"};
+const Selection kBlocks{kBlockMembers, {}, nullptr};
+const Selection kContent{{}, {}, &kBlocks};
+const std::array<SelectedMember, 1> kWithContent = {SelectedMember{"content", &kContent}};
+constexpr std::array<std::string_view, 3> kMessageMembers = {"role", "content", "model"};
+const Selection kMessage{kMessageMembers, kWithContent, nullptr};
 constexpr std::array<std::string_view, 17> kPayloadMembers = {
     "type",  "role",      "content",          "name", "arguments",  "input",      "output",
     "item",  "model",     "thread_source",    "parent_thread_id", "id", "session_id", "thread_id",
     "agent_nickname", "agent_path", "agent_role"};
-const JsonReader::Selection kReadMembers{kRecordMembers, "payload", kPayloadMembers};
+const Selection kPayload{kPayloadMembers, kWithContent, nullptr};
+constexpr std::array<std::string_view, 13> kRecordMembers = {
+    "type",     "message",    "payload",    "role",      "platform", "conversation_id", "sessionId",
+    "session_id", "uuid",     "agentId",    "timestamp", "create_time", "isMeta"};
+const std::array<SelectedMember, 2> kRecordNested = {SelectedMember{"message", &kMessage},
+                                                     SelectedMember{"payload", &kPayload}};
+const Selection kReadMembers{kRecordMembers, kRecordNested, nullptr};
 
 template <size_t N>
 bool isOneOf(std::string_view text, const std::array<std::string_view, N>& set) {

@@ -112,11 +112,14 @@ bool isOneOf(std::string_view key, std::span<const std::string_view> keys) {
     return false;
 }
 
-// `keep`: the members to build (all when empty); `selection`: the members to
-// build of the one named as nested.
+using Selection = JsonReader::Selection;
+
+JsonValue convertSelected(simdjson::dom::element element, const Conversion& how, Charge& charge,
+                          const Selection* selection);
+
 JsonValue convertObject(simdjson::dom::object object, const Conversion& how, Charge& charge,
-                        std::span<const std::string_view> keep = {},
-                        const JsonReader::Selection* selection = nullptr) {
+                        const Selection* selection = nullptr) {
+    const std::span<const std::string_view> keep = selection ? selection->members : std::span<const std::string_view>();
     JsonMembers members;
     const size_t room = keep.empty() ? object.size() : std::min(object.size(), keep.size());
     charge.vector<JsonMembers::value_type>(room);
@@ -125,10 +128,13 @@ JsonValue convertObject(simdjson::dom::object object, const Conversion& how, Cha
     for (auto field : object) {
         std::string_view key = field.key;
         if (!keep.empty() && !isOneOf(key, keep)) continue;
-        JsonValue value = selection && key == selection->nested && field.value.is_object()
-                              ? convertObject(field.value.get_object().value_unsafe(), how, charge,
-                                              selection->nestedMembers)
-                              : convert(field.value, how, charge);
+        const Selection* inner = nullptr;
+        if (selection) {
+            for (const JsonReader::SelectedMember& member : selection->nested) {
+                if (member.name == key) inner = member.selection;
+            }
+        }
+        JsonValue value = inner ? convertSelected(field.value, how, charge, inner) : convert(field.value, how, charge);
         if (members.size() >= kIndexedObjectSize && index.empty()) {
             for (size_t i = 0; i < members.size(); ++i) index.emplace(members[i].first, i);
         }
@@ -163,19 +169,33 @@ JsonValue convertString(std::string_view text, const Conversion& how, Charge& ch
     return JsonValue::string(std::string(text));
 }
 
+JsonValue convertArray(simdjson::dom::array array, const Conversion& how, Charge& charge,
+                       const Selection* elementSelection) {
+    JsonElements elements;
+    charge.vector<JsonValue>(array.size());
+    elements.reserve(array.size());
+    for (auto item : array) {
+        elements.push_back(elementSelection ? convertSelected(item, how, charge, elementSelection)
+                                            : convert(item, how, charge));
+    }
+    charge.shared<JsonElements>();
+    return JsonValue::array(std::move(elements));
+}
+
+// An object by the selection's members, an array's elements by its element
+// selection, anything else whole.
+JsonValue convertSelected(simdjson::dom::element element, const Conversion& how, Charge& charge,
+                          const Selection* selection) {
+    if (element.is_object()) return convertObject(element.get_object().value_unsafe(), how, charge, selection);
+    if (element.is_array()) return convertArray(element.get_array().value_unsafe(), how, charge, selection->elements);
+    return convert(element, how, charge);
+}
+
 JsonValue convert(simdjson::dom::element element, const Conversion& how, Charge& charge) {
     using simdjson::dom::element_type;
     switch (element.type()) {
     case element_type::OBJECT: return convertObject(element.get_object().value_unsafe(), how, charge);
-    case element_type::ARRAY: {
-        simdjson::dom::array array = element.get_array().value_unsafe();
-        JsonElements elements;
-        charge.vector<JsonValue>(array.size());
-        elements.reserve(array.size());
-        for (auto item : array) elements.push_back(convert(item, how, charge));
-        charge.shared<JsonElements>();
-        return JsonValue::array(std::move(elements));
-    }
+    case element_type::ARRAY: return convertArray(element.get_array().value_unsafe(), how, charge, nullptr);
     case element_type::STRING: return convertString(element.get_string().value_unsafe(), how, charge);
     case element_type::INT64: return JsonValue::integer(element.get_int64().value_unsafe());
     case element_type::UINT64: return JsonValue::unsignedInteger(element.get_uint64().value_unsafe());
@@ -383,10 +403,7 @@ JsonReader::Bounded JsonReader::parse(std::string_view text, bool copyFirst, std
     Charge charge(parser + (copyFirst ? texts : 0), bound);
     try {
         const Conversion how{decoded};
-        JsonValue value = selection && root.is_object()
-                              ? convertObject(root.get_object().value_unsafe(), how, charge, selection->members,
-                                              selection)
-                              : convert(root, how, charge);
+        JsonValue value = selection ? convertSelected(root, how, charge, selection) : convert(root, how, charge);
         return Bounded{std::move(value), false, std::max(peak, charge.peak())};
     } catch (const OverBound&) {
         return Bounded{std::nullopt, true, charge.held()};

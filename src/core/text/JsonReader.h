@@ -45,14 +45,19 @@ public:
     };
     static constexpr size_t kUnbounded = static_cast<size_t>(-1);
 
-    // The members of a top-level object that the caller will ever look at,
-    // and of one of those members when it is an object: the others are left
-    // out of the value, which spares building what is never read. Empty
-    // spans select nothing away.
+    // What of a value the caller will ever look at: of an object, the members
+    // named (all when none are), some of them selected in turn; of an array,
+    // what to build of each object element. The rest is left out of the
+    // value, which spares building what is never read.
+    struct Selection;
+    struct SelectedMember {
+        std::string_view name;
+        const Selection* selection;
+    };
     struct Selection {
         std::span<const std::string_view> members;
-        std::string_view nested;
-        std::span<const std::string_view> nestedMembers;
+        std::span<const SelectedMember> nested;
+        const Selection* elements = nullptr;
     };
 
     // As parsePadded.
