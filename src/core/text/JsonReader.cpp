@@ -107,7 +107,7 @@ private:
 
 bool isOneOf(std::string_view key, std::span<const std::string_view> keys) {
     for (std::string_view kept : keys) {
-        if (kept.size() == key.size() && kept == key) return true;
+        if (sameKey(kept, key)) return true;
     }
     return false;
 }
@@ -131,7 +131,7 @@ JsonValue convertObject(simdjson::dom::object object, const Conversion& how, Cha
         const Selection* inner = nullptr;
         if (selection) {
             for (const JsonReader::SelectedMember& member : selection->nested) {
-                if (member.name == key) inner = member.selection;
+                if (sameKey(member.name, key)) inner = member.selection;
             }
         }
         JsonValue value = inner ? convertSelected(field.value, how, charge, inner) : convert(field.value, how, charge);
@@ -144,8 +144,7 @@ JsonValue convertObject(simdjson::dom::object object, const Conversion& how, Cha
             if (index.found(it)) existing = it->second;
         } else {
             for (size_t i = 0; i < members.size(); ++i) {
-                const std::string& seen = members[i].first;
-                if (seen.size() == key.size() && (key.empty() || seen[0] == key[0]) && seen == key) { existing = i; break; }
+                if (sameKey(members[i].first, key)) { existing = i; break; }
             }
         }
         if (existing < members.size()) {
