@@ -43,6 +43,8 @@ public:
         bool tooLarge = false;
         size_t held = 0;  // the most the parse held; when too large, the figure that passed the bound
     };
+    // No bound: the parser's buffers are then not worked out beforehand, and
+    // `held` counts only the value and any text the parse owns.
     static constexpr size_t kUnbounded = static_cast<size_t>(-1);
 
     // What of a value the caller will ever look at: of an object, the members

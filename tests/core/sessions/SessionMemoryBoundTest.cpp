@@ -52,8 +52,15 @@ std::string format(const char* pattern, size_t a, size_t b = 0) {
     return text;
 }
 
+// The same count of short strings where the rules read them: a message whose
+// content is all of them, each a piece of its text.
 std::string shortStrings() {
-    return listing(330000, [](size_t i) { return format("item %06zu of the long list", i); });
+    std::string line = R"({"type":"user","sessionId":"s-1","message":{"role":"user","content":[)";
+    for (size_t i = 0; i < 330000; ++i) {
+        if (i > 0) line += ',';
+        line += '"' + format("item %06zu of the long list", i) + '"';
+    }
+    return line + R"(]},"timestamp":"2026-03-01T10:00:02Z"})";
 }
 
 std::string filePaths() {
