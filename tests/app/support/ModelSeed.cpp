@@ -87,6 +87,7 @@ std::vector<SessionRow> rowsInEveryState(const std::filesystem::path& folder) {
         {State::duplicate(), true},
         {State::uploading(0.4), true},
         {State::failed("The upload didn't finish. Check your connection and try again."), true},
+        {State::tooLarge(), false},
     };
     std::vector<SessionRow> rows;
     int64_t cents = 100;
