@@ -7,6 +7,7 @@
 #include "sessions/SessionReader.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QFuture>
 #include <QMetaObject>
 #include <QPromise>
@@ -64,9 +65,18 @@ SessionReadPool::~SessionReadPool() {
 }
 
 SessionReadPool::Result SessionReadPool::read(const DiscoveredSession& session, const Ledger* ledger) {
-    Result result{session, std::nullopt, SendState()};
+    Result result{session, std::nullopt, false, SendState()};
     try {
         result.identity = SessionReader::identity(session.url, session.source);
+    } catch (const SessionIdentityError& error) {
+        if (error.code() == SessionIdentityError::Code::tooLarge) {
+            const SessionIdentityError::Figures& figures = error.figures();
+            qWarning("Session file %s is too large to read: parsing its line of %zu bytes would hold %zu bytes, "
+                     "over the %zu a read may take",
+                     session.url.c_str(), figures.lineBytes, figures.neededBytes, figures.boundBytes);
+            result.tooLarge = true;
+        }
+        return result;
     } catch (...) {
         return result;
     }

@@ -29,6 +29,7 @@ public:
     struct Result {
         DiscoveredSession session;
         std::optional<SessionIdentity> identity;  // absent: the file could not be read
+        bool tooLarge = false;                    // why not: valid, but too large to read
         SendState sendState;                      // what the ledger says of a session
     };
     using ResultHandler = std::function<void(const Result&)>;

@@ -7,6 +7,7 @@ namespace {
 using Kind = SessionRow::State::Kind;
 
 constexpr const char* unreadableReason = "Vellumtide can't read this file.";
+constexpr const char* tooLargeReason = "“%1” is too large for Vellumtide to read.";
 constexpr const char* tooShortReason = "Too short: a session needs your message and an answer.";
 constexpr const char* wouldNotPayReason = "Vellumtide wouldn't pay for this one.";
 
@@ -48,6 +49,9 @@ SessionRow::Eligibility SessionRow::eligibility() const {
     switch (state.kind) {
     case Kind::reading: return {E::checking, {}};
     case Kind::unreadable: return {E::notEligible, unreadableReason};
+    case Kind::tooLarge:
+        return {E::notEligible,
+                QString::fromUtf8(tooLargeReason).arg(QString::fromStdString(session.url.filename())).toStdString()};
     case Kind::notASession: return {E::notEligible, tooShortReason};
     case Kind::flagged: return {E::needsReview, {}};
     case Kind::sent:

@@ -17,7 +17,9 @@ namespace vt {
 // stands, and the service's estimate. Identified by the file location.
 struct SessionRow {
     struct State {
-        enum class Kind { reading, unreadable, notASession, ready, grown, flagged, sent, duplicate, uploading, failed };
+        enum class Kind {
+            reading, unreadable, tooLarge, notASession, ready, grown, flagged, sent, duplicate, uploading, failed
+        };
         Kind kind = Kind::reading;
         std::vector<std::string> flags;         // flagged: content flag codes
         std::optional<std::string> uploadId;    // sent: the service's upload id, if any
@@ -26,6 +28,8 @@ struct SessionRow {
 
         static State reading() { return {}; }
         static State unreadable() { return {Kind::unreadable, {}, {}, 0, {}}; }
+        // Valid, but a line would take more memory to read than a read may.
+        static State tooLarge() { return {Kind::tooLarge, {}, {}, 0, {}}; }
         static State notASession() { return {Kind::notASession, {}, {}, 0, {}}; }
         static State ready() { return {Kind::ready, {}, {}, 0, {}}; }
         static State grown() { return {Kind::grown, {}, {}, 0, {}}; }

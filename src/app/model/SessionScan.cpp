@@ -184,8 +184,11 @@ void SessionScan::take(const SessionReadPool::Result& result) {
     SessionRow row = model_.rows()[static_cast<size_t>(index)];
     row.identity = result.identity;
     row.estimate = ValueEstimate::pending();
-    row.state = result.identity ? ScanRules::stateFor(*result.identity, result.sendState)
-                                : SessionRow::State::unreadable();
+    if (result.identity) {
+        row.state = ScanRules::stateFor(*result.identity, result.sendState);
+    } else {
+        row.state = result.tooLarge ? SessionRow::State::tooLarge() : SessionRow::State::unreadable();
+    }
     model_.setRow(index, std::move(row));
 }
 

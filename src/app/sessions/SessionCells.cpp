@@ -27,6 +27,7 @@ SessionCells::Status SessionCells::status(const SessionRow::State& state) {
     switch (state.kind) {
     case StateKind::reading: return {K::text, S::statusReading, {}, SessionTone::mutedText, {}, 0};
     case StateKind::unreadable: return {K::text, S::statusUnreadable, {}, SessionTone::mutedText, {}, 0};
+    case StateKind::tooLarge: return {K::text, S::statusTooLarge, {}, SessionTone::mutedText, {}, 0};
     case StateKind::notASession:
         return {K::text, S::statusTooShort, {}, SessionTone::mutedText, S::statusTooShortHelp, 0};
     case StateKind::ready: return {K::label, S::statusReady, QStringLiteral("circle"), SessionTone::ink, {}, 0};

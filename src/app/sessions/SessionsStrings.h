@@ -13,6 +13,7 @@ inline const QString searchPrompt = QStringLiteral("Search sessions");
 // Status column.
 inline const QString statusReading = QStringLiteral("Reading…");
 inline const QString statusUnreadable = QStringLiteral("Can't read");
+inline const QString statusTooLarge = QStringLiteral("Too large");
 inline const QString statusTooShort = QStringLiteral("Too short");
 inline const QString statusTooShortHelp = QStringLiteral("Vellumtide needs at least two messages.");
 inline const QString statusReady = QStringLiteral("Ready");

@@ -214,13 +214,16 @@ private:
     std::thread worker_;
 };
 
-// Hashing for one read: inline for a file of one chunk, where handing over
-// would cost more than it saves; on the companion otherwise. The destructor
-// waits for the companion, so no bytes are hashed after the read unwinds.
+// Hashing for one read: inline for a small file, where handing over would
+// cost more than it saves; on the companion otherwise, so that even a file of
+// one chunk (most are) is hashed while it is parsed. The destructor waits for
+// the companion, so no bytes are hashed after the read unwinds.
 class ReadHash {
 public:
+    static constexpr uint64_t kCompanionFrom = 32 * 1024;
+
     explicit ReadHash(uint64_t fileSize)
-        : companion_(fileSize > SessionFileReader::kChunkSize ? &HashCompanion::forThisThread() : nullptr) {
+        : companion_(fileSize > kCompanionFrom ? &HashCompanion::forThisThread() : nullptr) {
         if (companion_) companion_->start();
     }
     ~ReadHash() {

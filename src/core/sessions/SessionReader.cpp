@@ -29,6 +29,31 @@ constexpr std::array<std::string_view, 5> kClaudeTypes = {"user", "assistant", "
 constexpr std::array<std::string_view, 2> kChatTypes = {"vt_conversation", "vt_message"};
 constexpr std::array<std::string_view, 5> kChatSources = {"claude_chat", "chatgpt", "gemini", "grok", "deepseek"};
 
+// Every member of a record that the rules here and in the accumulator ever
+// read, down to the blocks of a message's content: only these are built from
+// a line, so the rest of a record (often most of it: tool results kept twice,
+// usage blocks, snapshots) costs no allocations. A rule that reads another
+// member must add it here.
+using Selection = JsonReader::Selection;
+using SelectedMember = JsonReader::SelectedMember;
+constexpr std::array<std::string_view, 5> kBlockMembers = {"type", "text", "name", "input", "is_error"};
+const Selection kBlocks{kBlockMembers, {}, nullptr};
+const Selection kContent{{}, {}, &kBlocks};
+const std::array<SelectedMember, 1> kWithContent = {SelectedMember{"content", &kContent}};
+constexpr std::array<std::string_view, 3> kMessageMembers = {"role", "content", "model"};
+const Selection kMessage{kMessageMembers, kWithContent, nullptr};
+constexpr std::array<std::string_view, 17> kPayloadMembers = {
+    "type",  "role",      "content",          "name", "arguments",  "input",      "output",
+    "item",  "model",     "thread_source",    "parent_thread_id", "id", "session_id", "thread_id",
+    "agent_nickname", "agent_path", "agent_role"};
+const Selection kPayload{kPayloadMembers, kWithContent, nullptr};
+constexpr std::array<std::string_view, 13> kRecordMembers = {
+    "type",     "message",    "payload",    "role",      "platform", "conversation_id", "sessionId",
+    "session_id", "uuid",     "agentId",    "timestamp", "create_time", "isMeta"};
+const std::array<SelectedMember, 2> kRecordNested = {SelectedMember{"message", &kMessage},
+                                                     SelectedMember{"payload", &kPayload}};
+const Selection kReadMembers{kRecordMembers, kRecordNested, nullptr};
+
 template <size_t N>
 bool isOneOf(std::string_view text, const std::array<std::string_view, N>& set) {
     return std::find(set.begin(), set.end(), text) != set.end();
@@ -150,20 +175,18 @@ private:
 
 thread_local std::unique_ptr<JsonReader> ThreadJsonReader::reader_;
 
-// Whether parsing the line stays within the memory a read may take: the line
-// buffer holds the line once, and the parse may take twice the line plus a
-// fixed allowance, so that a read peaks under 64 MB + 3 times its longest
-// line. Ordinary lines are far below this; a long run of tiny values (a
-// hostile `{"x":[0,0,...]}`) is not, and its file is then unreadable rather
-// than a threat to the whole program. Lines up to a megabyte always fit.
-bool parseFitsMemory(std::string_view line) {
+// What parsing one line may hold at once, besides the line itself: twice
+// the line and a fixed allowance, so that with the line buffer and the rest
+// of the program a read peaks under 64 MB + 3 times its longest line. The
+// parse counts what it really holds against this, so only a line whose parse
+// would truly pass it (a hostile `{"x":[0,0,...]}`, say) is refused; its file
+// is then too large to read rather than a threat to the whole program. Lines
+// up to a megabyte cannot come near it and are not counted.
+size_t parseBound(std::string_view line) {
     constexpr size_t kAlwaysFits = size_t{1} << 20;
-    constexpr size_t kAllowance = size_t{32} << 20;
-    if (line.size() <= kAlwaysFits) return true;
-    size_t estimate = JsonReader::memoryEstimate(line);
-    // A line that needs repair is copied, and the copy parsed, once more.
-    if (!Utf8Repair::isValid(line)) estimate += 2 * line.size();
-    return estimate <= 2 * line.size() + kAllowance;
+    constexpr size_t kAllowance = size_t{48} << 20;
+    if (line.size() <= kAlwaysFits) return JsonReader::kUnbounded;
+    return 2 * line.size() + kAllowance;
 }
 
 // The state of one read: the identity being filled, its screen and accumulator.
@@ -176,18 +199,23 @@ public:
             metrics_.addInvalidLine();
             return;
         }
-        if (!parseFitsMemory(line)) throw SessionIdentityError(SessionIdentityError::Code::unreadable);
+        const size_t bound = parseBound(line);
         bool forSignals = true;
         JsonReader& json = ThreadJsonReader::get();
         // Lines come from SessionFileReader, which pads each one.
-        std::optional<JsonValue> value = json.parsePadded(line);
-        if (!value && !Utf8Repair::isValid(line)) {
+        JsonReader::Bounded parsed = json.parsePaddedWithin(line, bound, &kReadMembers);
+        if (!parsed.value && !parsed.tooLarge && !Utf8Repair::isValid(line)) {
             // Read again after replacing ill-formed bytes; such a line counts
-            // but gives no times or human turns.
-            value = json.parse(Utf8Repair::repaired(line));
+            // but gives no times or human turns. The repaired copy is let go
+            // before the value is built.
+            parsed = json.parseWithin(Utf8Repair::repaired(line, JsonReader::kPadding), bound, &kReadMembers);
             forSignals = false;
         }
         ThreadJsonReader::noteLine(line.size());
+        if (parsed.tooLarge) {
+            throw SessionIdentityError(SessionIdentityError::Code::tooLarge, {line.size(), parsed.held, bound});
+        }
+        const std::optional<JsonValue>& value = parsed.value;
         if (!value || !value->isObject()) {
             metrics_.addInvalidLine();
             return;

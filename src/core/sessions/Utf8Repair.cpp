@@ -39,13 +39,33 @@ size_t sequenceAt(std::string_view bytes, size_t pos, size_t& consumed) {
     return 0;
 }
 
+// The length of the repaired text: every maximal ill-formed subpart becomes
+// the three bytes of U+FFFD.
+size_t repairedLength(std::string_view bytes) {
+    size_t length = 0;
+    size_t pos = 0;
+    while (pos < bytes.size()) {
+        if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
+            ++length;
+            ++pos;
+            continue;
+        }
+        size_t consumed = 0;
+        const size_t sequence = sequenceAt(bytes, pos, consumed);
+        length += sequence > 0 ? sequence : kReplacement.size();
+        pos += sequence > 0 ? sequence : consumed;
+    }
+    return length;
+}
+
 }  // namespace
 
 bool isValid(std::string_view bytes) { return simdjson::validate_utf8(bytes.data(), bytes.size()); }
 
-std::string repaired(std::string_view bytes) {
+std::string repaired(std::string_view bytes, size_t spare) {
+    // Sized once: a huge line is never copied twice while its copy grows.
     std::string out;
-    out.reserve(bytes.size() + 16);
+    out.reserve(repairedLength(bytes) + spare);
     size_t pos = 0;
     while (pos < bytes.size()) {
         if (static_cast<unsigned char>(bytes[pos]) < 0x80) {

@@ -61,7 +61,7 @@ JsonMembers& JsonValue::asObject() {
 const JsonValue* JsonValue::find(std::string_view key) const {
     if (!isObject()) return nullptr;
     for (const auto& [name, value] : asObject()) {
-        if (name == key) return &value;
+        if (sameKey(name, key)) return &value;
     }
     return nullptr;
 }

@@ -13,6 +13,12 @@ namespace vt {
 
 class JsonValue;
 
+// Whether two member names are equal. Names are short and most differ in
+// length or first byte, which this settles without a library call.
+inline bool sameKey(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && (a.empty() || (a[0] == b[0] && a == b));
+}
+
 // Members of a JSON object in the order their keys first appeared. A key that
 // appears again replaces the earlier value in place (Python's dict semantics),
 // so no object ever holds a key twice.

@@ -2,7 +2,11 @@
 
 #include "text/CivilDate.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 namespace vt {
 
@@ -55,17 +59,27 @@ std::optional<int64_t> parseOffset(std::string_view s, size_t pos) {
     return sign * magnitude;
 }
 
-std::string replaceZulu(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + 8);
+// The text with every 'Z' written as "+00:00". Stamps are read for every
+// record, so an ordinary one is rewritten in `local` without an allocation;
+// `spill` takes a long one.
+std::string_view replaceZulu(std::string_view text, std::array<char, 96>& local, std::string& spill) {
+    const size_t zulus = static_cast<size_t>(std::count(text.begin(), text.end(), 'Z'));
+    const size_t length = text.size() + 5 * zulus;
+    char* out = local.data();
+    if (length > local.size()) {
+        spill.resize(length);
+        out = spill.data();
+    }
+    char* next = out;
     for (char c : text) {
         if (c == 'Z') {
-            out += "+00:00";
+            std::memcpy(next, "+00:00", 6);
+            next += 6;
         } else {
-            out.push_back(c);
+            *next++ = c;
         }
     }
-    return out;
+    return {out, length};
 }
 
 struct TimeOfDay {
@@ -127,7 +141,9 @@ std::optional<TimeOfDay> parseTime(std::string_view s) {
 }  // namespace
 
 std::optional<Stamp> Stamp::parse(std::string_view text) {
-    const std::string s = replaceZulu(text);
+    std::array<char, 96> local;
+    std::string spill;
+    const std::string_view s = replaceZulu(text, local, spill);
     for (char c : s) {
         if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
     }

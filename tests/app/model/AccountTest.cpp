@@ -185,7 +185,7 @@ TEST(SignOut, FlipsAtOnceWhileTheRevokeRunsBehindIt) {
     EXPECT_EQ(harness->submissionsPage(), 3);
     EXPECT_TRUE(harness->submissionsHasMore());
     EXPECT_EQ(harness->signInError(), QString("Kept."));
-    EXPECT_EQ(harness->rows().size(), 10u);
+    EXPECT_EQ(harness->rows().size(), seed::rowsInEveryState().size());
 
     ASSERT_TRUE(ModelHarness::waitUntil([&] { return gate->arrived() == 1; }));
     EXPECT_TRUE(harness.storedToken()) << "the revoke still needs the token";

@@ -36,6 +36,8 @@ INSTANTIATE_TEST_SUITE_P(
         EligibilityCase{"readingEvenWithEstimate", State::reading(), eligible, {E::checking, ""}, 0},
         EligibilityCase{"unreadable", State::unreadable(), eligible,
                         {E::notEligible, "Vellumtide can't read this file."}, 0},
+        EligibilityCase{"tooLargeNamesTheFile", State::tooLarge(), eligible,
+                        {E::notEligible, "“a.jsonl” is too large for Vellumtide to read."}, 0},
         EligibilityCase{"notASessionIgnoresAnsweredEstimate", State::notASession(), eligible,
                         {E::notEligible, "Too short: a session needs your message and an answer."}, 0},
         EligibilityCase{"flaggedWithEligibleEstimate", State::flagged({"secrets"}), eligible, {E::needsReview, ""}, 0},

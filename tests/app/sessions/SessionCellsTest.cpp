@@ -31,6 +31,7 @@ TEST(SessionCells, StatusCellShowsEachStateWithItsSymbolColourAndHelp) {
     const std::vector<StatusCase> cases = {
         {"reading", State::reading(), Kind::text, "Reading…", "", SessionTone::mutedText, ""},
         {"unreadable", State::unreadable(), Kind::text, "Can't read", "", SessionTone::mutedText, ""},
+        {"too large", State::tooLarge(), Kind::text, "Too large", "", SessionTone::mutedText, ""},
         {"too short", State::notASession(), Kind::text, "Too short", "", SessionTone::mutedText,
          "Vellumtide needs at least two messages."},
         {"ready", State::ready(), Kind::label, "Ready", "circle", SessionTone::ink, ""},

@@ -63,7 +63,7 @@ TEST(SessionsScreens, RowsInEveryState) {
     h->setEstimateError(QStringLiteral("Couldn't get estimates from Vellumtide. They'll show once it's reachable."));
     test::renderBoth("sessions-rows", pageSize, [&] { return page(h.model()); });
     std::unique_ptr<SessionsView> view(page(h.model()));
-    EXPECT_EQ(view->tableModel()->rowCount(), 11);
+    EXPECT_EQ(view->tableModel()->rowCount(), 12);
 }
 
 TEST(SessionsScreens, InspectorOpen) {

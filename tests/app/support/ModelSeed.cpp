@@ -14,6 +14,7 @@ std::string stateName(SessionRow::State::Kind kind) {
     switch (kind) {
     case Kind::reading: return "reading";
     case Kind::unreadable: return "unreadable";
+    case Kind::tooLarge: return "toolarge";
     case Kind::notASession: return "notasession";
     case Kind::ready: return "ready";
     case Kind::grown: return "grown";
@@ -66,7 +67,8 @@ SessionRow row(const std::filesystem::path& url, SessionRow::State state, ValueE
     using Kind = SessionRow::State::Kind;
     SessionRow made;
     made.session = session(url, source);
-    if (state.kind != Kind::reading && state.kind != Kind::unreadable) made.identity = identity();
+    if (state.kind != Kind::reading && state.kind != Kind::unreadable && state.kind != Kind::tooLarge)
+        made.identity = identity();
     made.state = std::move(state);
     made.estimate = std::move(estimate);
     return made;
@@ -85,6 +87,7 @@ std::vector<SessionRow> rowsInEveryState(const std::filesystem::path& folder) {
         {State::duplicate(), true},
         {State::uploading(0.4), true},
         {State::failed("The upload didn't finish. Check your connection and try again."), true},
+        {State::tooLarge(), false},
     };
     std::vector<SessionRow> rows;
     int64_t cents = 100;

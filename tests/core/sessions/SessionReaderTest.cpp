@@ -229,7 +229,7 @@ TEST_F(SessionReaderTest, HugeLineStaysWithinASmallMultipleOfItsSize) {
 }
 
 // A line of many tiny values costs dozens of times its size once parsed; such
-// a file fails as unreadable instead of taking the program's memory, and a
+// a file fails as too large instead of taking the program's memory, and a
 // read stays under 64 MB + 3 times its longest line whatever the shape.
 TEST_F(SessionReaderTest, HostileLinesStayWithinTheMemoryBound) {
 #if defined(__SANITIZE_ADDRESS__)
@@ -263,7 +263,7 @@ TEST_F(SessionReaderTest, HostileLinesStayWithinTheMemoryBound) {
                 SessionReader::identity(path, std::nullopt);
                 ADD_FAILURE() << "read";
             } catch (const SessionIdentityError& error) {
-                EXPECT_EQ(error.code(), SessionIdentityError::Code::unreadable);
+                EXPECT_EQ(error.code(), SessionIdentityError::Code::tooLarge);
             }
         }
         const long grown = testing::peakKilobytes() - before;

@@ -6,6 +6,7 @@ json.dumps and datetime.fromisoformat the counts are defined by) and prints one
 JSON line per file with the figures SessionReader must reproduce.
 
 Usage: python3 session_rules_reference.py <folder> <file count> <seed>
+       python3 session_rules_reference.py --read <file>...  (figures of given files)
 """
 import datetime
 import hashlib
@@ -588,6 +589,12 @@ class Generator:
 
 
 def main():
+    if sys.argv[1] == "--read":
+        for path in sys.argv[2:]:
+            result = read(path)
+            result["file"] = os.path.basename(path)
+            print(json.dumps(result, sort_keys=True))
+        return
     folder, count, seed = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
     generator = Generator(seed)
     for i in range(count):

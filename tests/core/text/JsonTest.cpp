@@ -145,6 +145,67 @@ TEST(JsonReader, PaddedParseSeesOnlyItsText) {
     }
 }
 
+TEST(JsonReader, SelectionBuildsOnlyTheNamedMembersAtEachLevel) {
+    using Selection = JsonReader::Selection;
+    using Member = JsonReader::SelectedMember;
+    constexpr std::string_view blockMembers[] = {"text"};
+    const Selection blocks{blockMembers, {}, nullptr};
+    const Selection content{{}, {}, &blocks};
+    const Member inner[] = {{"content", &content}};
+    constexpr std::string_view topMembers[] = {"type", "content", "missing"};
+    const Selection top{topMembers, inner, nullptr};
+    const Member nested[] = {{"message", &top}};
+    constexpr std::string_view rootMembers[] = {"message", "type"};
+    const Selection root{rootMembers, nested, nullptr};
+
+    const std::string text =
+        R"({"type":"t","drop":[1,2],"message":{"type":"m","other":{"a":1},"content":[{"text":"x","drop":2},"s",[{"text":"y","drop":3}]]},"type":"u"})"
+        "                                                                ";
+    JsonReader reader;
+    const JsonReader::Bounded read =
+        reader.parsePaddedWithin(std::string_view(text).substr(0, text.find_last_of('}') + 1), JsonReader::kUnbounded,
+                                 &root);
+    ASSERT_TRUE(read.value);
+    // Kept members keep their order and the last duplicate's value; inner
+    // arrays of a selected array are built whole.
+    EXPECT_EQ(JsonWriter::write(*read.value),
+              R"({"type":"u","message":{"type":"m","content":[{"text":"x"},"s",[{"text":"y","drop":3}]]}})");
+    // Members left out are still parsed: a broken one fails the whole text.
+    EXPECT_FALSE(reader.parseWithin(R"({"type":"t","drop":[1,,2]})", JsonReader::kUnbounded, &root).value);
+}
+
+// The bound counts what the parse really holds: the parser's buffers, worked
+// out from the text, and each block the value takes from the allocator.
+TEST(JsonReader, BoundedParseCountsWhatTheValueTakesAndStopsPastTheBound) {
+    std::string text = "[";
+    for (int i = 0; i < 20000; ++i) text += (i ? ",\"" : "\"") + std::string("item number ") + std::to_string(i) + " of many\"";
+    text += "]";
+    JsonReader reader;
+    const JsonReader::Bounded unbounded = reader.parseWithin(text, size_t{1} << 30);
+    ASSERT_TRUE(unbounded.value);
+    EXPECT_FALSE(unbounded.tooLarge);
+    const size_t parser = JsonReader::parserBytes(text);
+    // 20,000 strings of 21 to 25 bytes: each a 40-byte value in one block
+    // and a block of 32 or 48 bytes of its own.
+    const size_t value = unbounded.held - parser;
+    EXPECT_GE(value, 20000u * (40 + 32));
+    EXPECT_LE(value, 20000u * (40 + 48) + 4096);
+    // The parser's share: four bytes per structural, eight per tape slot and
+    // each string with its length and end marker.
+    EXPECT_GE(parser, 20000u * (2 * 4 + 8 + 5 + 20));
+
+    const JsonReader::Bounded refused = reader.parseWithin(text, unbounded.held - 1);
+    EXPECT_TRUE(refused.tooLarge);
+    EXPECT_FALSE(refused.value);
+    EXPECT_GT(refused.held, unbounded.held - 1);
+    const JsonReader::Bounded fits = reader.parseWithin(text, unbounded.held);
+    EXPECT_TRUE(fits.value);
+    // Refused before parsing at all when the parser's buffers alone are too much.
+    const JsonReader::Bounded early = reader.parseWithin(text, parser / 2);
+    EXPECT_TRUE(early.tooLarge);
+    EXPECT_GE(early.held, parser);
+}
+
 TEST(JsonValue, TypedLookupsTreatOtherKindsAsAbsent) {
     JsonValue v = parse(R"({"s":"x","n":5,"u":18446744073709551615,"d":1.5,"b":true,"o":{},"a":[],"z":null})");
     EXPECT_EQ(v.stringAt("n"), nullptr);
