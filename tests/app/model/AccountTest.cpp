@@ -3,6 +3,7 @@
 #include "app/support/GatedRoute.h"
 #include "app/support/ReplyGate.h"
 #include "app/support/SignalLog.h"
+#include "model/LedgerLoad.h"
 #include "support/FakeEndpoints.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +111,9 @@ TEST(SignIn, EachFailureHasItsSentence) {
 
 TEST(SignIn, ATokenThatCannotBeSavedLeavesTheUserSignedOut) {
     ModelHarness harness(withService(false));
+    // The first model makes the data folder while loading its ledger; let it
+    // finish before the folder is swapped for a file.
+    harness->ledgerLoad().get();
     // A file where the data folder should be: the token cannot be written.
     std::filesystem::remove_all(harness.dataFolder());
     harness.dir().write("data/Vellumtide", "not a folder");
