@@ -1,12 +1,20 @@
 #include "chats/ChatFormatDetector.h"
 
 #include "chats/ChatReadError.h"
+#include "chats/ChatTooLargeError.h"
 #include "text/EcmaJson.h"
 #include "text/EcmaString.h"
 
 namespace vt {
 
 namespace {
+
+// Words the failure and lets the budget serve the files that follow.
+[[noreturn]] void tooLarge(std::u16string_view name, MemoryBudget& budget) {
+    ChatTooLargeError error(name, budget);
+    budget.forgive();
+    throw error;
+}
 
 constexpr size_t kSignatureHeadUnits = 2000;
 constexpr size_t kHtmlHeadUnits = 500;
@@ -94,7 +102,10 @@ std::vector<ChatConversation> ChatFormatDetector::detect(std::u16string_view nam
         throw ChatReadError(notRecognised(name));
     }
 
-    return readJson(name, EcmaJson::parse(text, EcmaJson::budgetFor(2 * text.size())));
+    MemoryBudget budget(EcmaJson::budgetFor(2 * text.size()));
+    std::optional<EcmaValue> value = EcmaJson::parse(text, budget);
+    if (!value && budget.exceeded()) tooLarge(name, budget);
+    return readJson(name, value);
 }
 
 std::vector<ChatConversation> ChatFormatDetector::detectUtf8(std::u16string_view name, std::string_view bytes) const {
@@ -107,18 +118,29 @@ std::vector<ChatConversation> ChatFormatDetector::detectUtf8(std::u16string_view
 
 void ChatFormatDetector::detectUtf8(std::u16string_view name, std::string_view bytes,
                                     const ChatConversationSink& sink) const {
+    MemoryBudget unlimited;
+    detectSource(name, *ChatByteSource::ofBytes(bytes), unlimited, sink);
+}
+
+void ChatFormatDetector::detectSource(std::u16string_view name, const ChatByteSource& source, MemoryBudget& budget,
+                                      const ChatConversationSink& sink) const {
     // Markdown and HTML are told by the name or by the text's head; only a
     // file that may be one of them is decoded whole and detected as text.
-    std::u16string head = EcmaString::fromUtf8(bytes.substr(0, kHeadBytes));
+    std::u16string head = EcmaString::fromUtf8(source.head(kHeadBytes));
     bool markdownName =
         EcmaString::endsWithAsciiCaseless(name, u".md") || EcmaString::endsWithAsciiCaseless(name, u".markdown");
     std::vector<ChatConversation> conversations;
     if (markdownName || hasConversationHeading(head) || looksLikeHtml(name, head)) {
-        conversations = detect(name, EcmaString::fromUtf8(bytes));
-    } else if (readJsonArray(bytes, sink)) {
+        std::optional<std::u16string> text = source.text(budget);
+        if (!text) tooLarge(name, budget);
+        conversations = detect(name, *text);
+    } else if (readJsonArray(source, budget, sink)) {
         return;
     } else {
-        conversations = readJson(name, EcmaJson::parseUtf8(bytes, EcmaJson::budgetFor(bytes.size())));
+        if (budget.exceeded()) tooLarge(name, budget);
+        std::optional<EcmaValue> value = EcmaJson::parseUtf8(source.open(), budget);
+        if (!value && budget.exceeded()) tooLarge(name, budget);
+        conversations = readJson(name, value);
     }
     for (auto& c : conversations) sink.take(std::move(c));
 }
@@ -128,9 +150,10 @@ void ChatFormatDetector::detectUtf8(std::u16string_view name, std::string_view b
 // arrive, and its conversations are made and handed over as they come. False,
 // with all of them withdrawn, whenever this could differ from reading the
 // whole tree (a form without element tests, a change of the leading form, a
-// conversion that fails, invalid JSON, an empty array); the caller then reads
-// the whole tree, which also words any failure.
-bool ChatFormatDetector::readJsonArray(std::string_view bytes, const ChatConversationSink& sink) const {
+// conversion that fails, invalid JSON, an empty array, a budget passed); the
+// caller then reads the whole tree, which also words any failure.
+bool ChatFormatDetector::readJsonArray(const ChatByteSource& source, MemoryBudget& budget,
+                                       const ChatConversationSink& sink) const {
     const std::vector<ChatJsonFormat>& formats = parsers_.jsonFormats;
     for (const auto& format : formats) {
         if (!format.eachElement && !format.someElement) return false;
@@ -149,10 +172,11 @@ bool ChatFormatDetector::readJsonArray(std::string_view bytes, const ChatConvers
 
     std::optional<size_t> chosen;
     size_t handed = 0;
-    const size_t budget = EcmaJson::budgetFor(bytes.size());
-    const bool complete = EcmaJson::forEachElementUtf8(bytes, [&](EcmaValue&& element) {
+    const bool complete = EcmaJson::forEachElementUtf8(source.open(), [&](EcmaValue&& handedElement) {
         std::optional<ChatConversation> conversation;
         try {
+            // The element's tree goes as soon as its conversation is made, before the row is.
+            const EcmaValue element = std::move(handedElement);
             for (size_t f = 0; f < formats.size(); ++f) {
                 if (formats[f].eachElement && seen[f].every) seen[f].every = formats[f].eachElement(element);
                 if (formats[f].someElement && !seen[f].some) seen[f].some = formats[f].someElement(element);

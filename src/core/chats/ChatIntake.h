@@ -4,6 +4,7 @@
 #include "chats/ChatConversationSink.h"
 #include "chats/ChatFile.h"
 #include "chats/ChatParserSet.h"
+#include "text/MemoryBudget.h"
 
 #include <string>
 #include <vector>
@@ -26,7 +27,8 @@ public:
     // The conversations are handed to the sink as they are read (a large ZIP
     // entry's one by one) instead of collected; none of a file that failed.
     // Result::conversations stays empty.
-    Result read(const std::vector<ChatFile>& files, const ChatConversationSink& sink) const;
+    // Every file is read within the budget; one that would pass it fails as too large.
+    Result read(const std::vector<ChatFile>& files, const ChatConversationSink& sink, MemoryBudget& budget) const;
 
     // "a, b, c, d and 2 more": the first four names, then the count of the rest.
     static std::u16string nameList(const std::vector<std::u16string>& names);
@@ -34,7 +36,7 @@ public:
 private:
     // Hands the ZIP's conversations to the sink and counts them; throws, with
     // none handed over, when it has none.
-    size_t readZip(const ChatFile& file, const ChatConversationSink& sink) const;
+    size_t readZip(const ChatFile& file, const ChatConversationSink& sink, MemoryBudget& budget) const;
 
     const ChatParserSet& parsers_;
 };

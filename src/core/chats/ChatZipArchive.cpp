@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 
 namespace vt {
 
@@ -59,7 +60,34 @@ bool inflate(zip* archive, const ChatZipArchive::Entry& entry, uint64_t limit, O
     }
 }
 
+class EntrySource final : public ChatByteSource {
+public:
+    EntrySource(zip* archive, ChatZipArchive::Entry entry) : archive_(archive), entry_(std::move(entry)) {}
+
+    EcmaJson::Reader open() const override {
+        std::shared_ptr<zip_file_t> file(zip_fopen_index(archive_, entry_.index, 0), [](zip_file_t* f) {
+            if (f) zip_fclose(f);
+        });
+        if (!file) throw std::runtime_error("the entry cannot be opened");
+        return [file, left = entry_.size](char* buffer, size_t size) mutable -> size_t {
+            const zip_int64_t n = zip_fread(file.get(), buffer, size);
+            if (n < 0) throw std::runtime_error("the entry is damaged");
+            if (static_cast<uint64_t>(n) > left) throw std::runtime_error("the entry inflates beyond its stated size");
+            left -= static_cast<uint64_t>(n);
+            return static_cast<size_t>(n);
+        };
+    }
+
+private:
+    zip* archive_;
+    ChatZipArchive::Entry entry_;
+};
+
 }  // namespace
+
+std::unique_ptr<ChatByteSource> ChatZipArchive::source(const Entry& entry) const {
+    return std::make_unique<EntrySource>(archive_, entry);
+}
 
 ChatZipArchive::ChatZipArchive(zip* archive) : archive_(archive) {}
 

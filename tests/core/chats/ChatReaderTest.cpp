@@ -198,7 +198,7 @@ TEST_F(ChatReaderTest, DroppedLinkToAFolderIsFollowedButNotLinksInside) {
 }
 
 // A small file of many tiny values would take dozens of times its size once
-// parsed; the read fails with the usual sentence instead, and stays under
+// parsed; the read fails with the too-large sentence instead, and stays under
 // 64 MB + 4 times the largest entry, in a ZIP or alone.
 TEST_F(ChatReaderTest, HostileExportsStayWithinTheMemoryBound) {
 #if defined(__SANITIZE_ADDRESS__)
@@ -217,8 +217,8 @@ TEST_F(ChatReaderTest, HostileExportsStayWithinTheMemoryBound) {
         std::string error;
     };
     const Case cases[] = {
-        {zip, "hostile.zip has no conversations we recognize. Upload the ZIP from the app's data export."},
-        {alone, ""},
+        {zip, "hostile.zip is too large to read."},
+        {alone, "conversations.json is too large to read."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file.filename().string());
