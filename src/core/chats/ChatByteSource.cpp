@@ -29,6 +29,7 @@ public:
             return n;
         };
     }
+    std::optional<uint64_t> size() const override { return bytes_.size(); }
 
 private:
     std::string_view bytes_;
@@ -64,6 +65,12 @@ public:
         };
     }
 
+    std::optional<uint64_t> size() const override {
+        std::error_code error;
+        const uintmax_t bytes = std::filesystem::file_size(path_, error);
+        return error ? std::nullopt : std::optional<uint64_t>(bytes);
+    }
+
 private:
     std::filesystem::path path_;
 };
@@ -97,6 +104,16 @@ std::optional<std::u16string> ChatByteSource::text(MemoryBudget& budget) const {
     std::u16string out;
     size_t kept = 0;   // undecoded bytes carried at the front of the piece
     size_t taken = 0;  // bytes of `out` taken from the budget
+    // A byte never decodes to more than one unit: room for all at once, so the
+    // text is never copied while it grows.
+    if (const std::optional<uint64_t> bytes = size(); bytes && *bytes < (uint64_t{1} << 40)) {
+        taken = MemoryBudget::u16String(static_cast<size_t>(*bytes));
+        if (!budget.takeText(taken)) {
+            budget.giveText(taken);
+            return std::nullopt;
+        }
+        out.reserve(static_cast<size_t>(*bytes));
+    }
     while (true) {
         const size_t n = reader(piece.data() + kept, piece.size() - kept);
         const std::string_view bytes(piece.data(), kept + n);

@@ -21,6 +21,8 @@ public:
 
     // A reader of the bytes from the first on; it throws when they cannot be read.
     virtual EcmaJson::Reader open() const = 0;
+    // How many bytes there are, when known ahead (at most that many are read).
+    virtual std::optional<uint64_t> size() const { return std::nullopt; }
 
     // Bytes in memory, which must outlive the source.
     static std::unique_ptr<ChatByteSource> ofBytes(std::string_view bytes);

@@ -131,7 +131,7 @@ void ChatFormatDetector::detectSource(std::u16string_view name, const ChatByteSo
         EcmaString::endsWithAsciiCaseless(name, u".md") || EcmaString::endsWithAsciiCaseless(name, u".markdown");
     std::vector<ChatConversation> conversations;
     if (markdownName || hasConversationHeading(head) || looksLikeHtml(name, head)) {
-        std::optional<std::u16string> text = source.text(budget);
+        std::optional<std::u16string> text = source.text(budget);  // let go before the rows are made
         if (!text) tooLarge(name, budget);
         conversations = detect(name, *text);
     } else if (readJsonArray(source, budget, sink)) {

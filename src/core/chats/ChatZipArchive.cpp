@@ -78,6 +78,8 @@ public:
         };
     }
 
+    std::optional<uint64_t> size() const override { return entry_.size; }
+
 private:
     zip* archive_;
     ChatZipArchive::Entry entry_;

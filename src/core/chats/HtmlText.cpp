@@ -412,7 +412,10 @@ std::u16string HtmlText::toText(std::u16string_view html) {
     text = listItems(text);
     text = blockEnds(text);
     text = removeTags(text);
-    text = decodeEntities(text);
+    // The entity passes one by one, so that no more than two forms of a long text live at once.
+    text = decodeNumeric(text, true);
+    text = decodeNumeric(text, false);
+    text = decodeNamed(text);
     text = tidyLines(text);
     return restoreBlocks(text, blocks);
 }
