@@ -41,10 +41,8 @@ uint64_t reserveFor(const ChatZipArchive::Entry& entry, uint64_t allowed) {
     return plausible ? allowed : std::min<uint64_t>(allowed, kInitialReserve);
 }
 
-// Inflates the entry into out (a std::string or a LargeBuffer), within its
-// stated size and the limit.
-template <typename Out>
-bool inflate(zip* archive, const ChatZipArchive::Entry& entry, uint64_t limit, Out& out) {
+// Inflates the entry into out, within its stated size and the limit.
+bool inflate(zip* archive, const ChatZipArchive::Entry& entry, uint64_t limit, std::string& out) {
     if (entry.size > limit) return false;
     const uint64_t allowed = entry.size;
     std::unique_ptr<zip_file_t, decltype(&zip_fclose)> file(zip_fopen_index(archive, entry.index, 0), zip_fclose);
@@ -161,12 +159,6 @@ std::unique_ptr<ChatZipArchive> ChatZipArchive::openSource(zip_source_t* source)
 
 std::optional<std::string> ChatZipArchive::read(const Entry& entry, uint64_t limit) const {
     std::string out;
-    if (!inflate(archive_, entry, limit, out)) return std::nullopt;
-    return out;
-}
-
-std::optional<LargeBuffer> ChatZipArchive::readLarge(const Entry& entry, uint64_t limit) const {
-    LargeBuffer out;
     if (!inflate(archive_, entry, limit, out)) return std::nullopt;
     return out;
 }
