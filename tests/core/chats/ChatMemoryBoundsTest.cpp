@@ -221,9 +221,6 @@ struct Case {
     int64_t messages;   // of the first row
     int64_t chars;      // of the first row, or -1 to skip
     std::string error;  // the whole sentence, when not ok
-    // False only where the reader still decodes a long HTML answer whole, step
-    // after step: the peak is shown but not yet held to the bound.
-    bool withinBound = true;
 };
 
 fs::path file(const fs::path& folder, const std::string& name, const Pieces& pieces) {
@@ -281,7 +278,7 @@ const std::vector<Case>& cases() {
          true, 1, 2, -1, ""},
         {"gemini_page_110mb_answer",
          [](const fs::path& d) { return std::vector{file(d, "MyActivity.html", geminiPage(110, "<p>Some words of an answer.</p>\n"))}; },
-         true, 1, 2, -1, "", false},
+         true, 1, 2, -1, ""},
         {"gemini_page_100mb_of_breaks",
          [](const fs::path& d) { return std::vector{file(d, "MyActivity.html", geminiPage(100, "x<br>"))}; },
          true, 1, 2, -1, ""},
@@ -443,9 +440,7 @@ TEST(ChatMemoryBounds, EveryCaseReadsAsValidOrFailsWithinItsBound) {
         } else {
             EXPECT_EQ(o.error, c.error);
         }
-        if (c.withinBound) {
-            EXPECT_LT(o.peak, o.bound()) << o.peak / kMiB << " MB";
-        }
+        EXPECT_LT(o.peak, o.bound()) << o.peak / kMiB << " MB";
     }
 }
 
