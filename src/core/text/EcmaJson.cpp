@@ -258,6 +258,7 @@ template <typename Unit>
 bool Parser<Unit>::parseString(std::u16string& out) {
     ++pos_;  // opening quote
     size_t runStart = pos_;
+    size_t growing = 0;  // taken as text for the string while it grows window by window
     while (true) {
         pos_ = skipPlain(units_, pos_, size_);
         if (pos_ >= size_) {
@@ -266,6 +267,14 @@ bool Parser<Unit>::parseString(std::u16string& out) {
                 if (!reader_) return false;
                 const size_t cut = runStart + EcmaString::wholeUtf8Prefix(std::string_view(
                                                   reinterpret_cast<const char*>(units_) + runStart, size_ - runStart));
+                // A long string counts before it grows, so that one of gigabytes stops in time.
+                if (out.size() + (cut - runStart) > out.capacity()) {
+                    const size_t grown =
+                        MemoryBudget::u16String(std::max(2 * out.capacity(), out.size() + (cut - runStart)));
+                    text_ += grown - growing;
+                    if (!budget_.takeText(grown - growing)) return false;
+                    growing = grown;
+                }
                 appendRun(out, units_ + runStart, cut - runStart);
                 pos_ = cut;
                 if (!more(size_ - pos_ + 1)) return false;
@@ -279,6 +288,8 @@ bool Parser<Unit>::parseString(std::u16string& out) {
         if (c == u'"') {
             appendRun(out, units_ + runStart, pos_ - runStart);
             ++pos_;
+            text_ -= growing;  // the caller counts the finished string
+            budget_.giveText(growing);
             return true;
         }
         if (c < 0x20) return false;

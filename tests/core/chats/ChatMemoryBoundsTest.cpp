@@ -8,6 +8,7 @@
 
 #include "core/PeakMemory.h"
 
+#include "chats/ChatExportReader.h"
 #include "chats/ChatReader.h"
 
 #include <gtest/gtest.h>
@@ -147,7 +148,8 @@ Pieces chatGptChain(int count) {
         const std::string id = "n" + std::to_string(i);
         text += (i ? "," : "") + ("\"" + id + "\":{\"id\":\"" + id + "\",\"message\":{\"author\":{\"role\":\"") +
                 (i % 2 ? "assistant" : "user") + R"("},"create_time":1700000000,"content":{"content_type":"text",)"
-                R"("parts":["message )" + std::to_string(i) + R"("]},"metadata":{}},"parent":)" +
+                R"("parts":["message )" + std::to_string(i) + R"("]},"status":"finished_successfully","end_turn":true,)"
+                R"("weight":1.0,"metadata":{"model_slug":"gpt-4o"},"recipient":"all"},"parent":)" +
                 (i ? "\"n" + std::to_string(i - 1) + "\"" : "null") + R"(,"children":[)" +
                 (i + 1 < count ? "\"n" + std::to_string(i + 1) + "\"" : "") + "]}";
     }
@@ -155,17 +157,20 @@ Pieces chatGptChain(int count) {
     return {{text}};
 }
 
-// A list of ChatGPT conversations, each a user question and an answer of `mb` MiB.
-Pieces chatGptLongAnswers(int conversations, uint64_t mb) {
+// A list of ChatGPT conversations, each a user question and an answer, one of
+// them `mb` MiB long (the answer, or the question when `longQuestion`).
+Pieces chatGptLongAnswers(int conversations, uint64_t mb, bool longQuestion = false) {
     Pieces pieces{{"["}};
     for (int c = 0; c < conversations; ++c) {
         const std::string id = "c" + std::to_string(c);
         pieces.push_back({(c ? "," : "") + std::string(R"({"title":"Answer )") + id +
                           R"(","create_time":1700000000,"update_time":)" + std::to_string(1700000000 + c) +
                           R"(,"conversation_id":")" + id + R"(","current_node":"a","mapping":{)"
-                          R"("q":{"message":{"author":{"role":"user"},"content":{"content_type":"text","parts":["Tell me a long story"]}},"parent":null,"children":["a"]},)"
+                          R"("q":{"message":{"author":{"role":"user"},"content":{"content_type":"text","parts":[")"});
+        if (longQuestion) pieces.push_back({mib("word word word. "), mb});
+        pieces.push_back({R"(Tell me a long story"]}},"parent":null,"children":["a"]},)"
                           R"("a":{"message":{"author":{"role":"assistant"},"content":{"content_type":"text","parts":[")"});
-        pieces.push_back({mib("word word word. "), mb});
+        if (!longQuestion) pieces.push_back({mib("word word word. "), mb});
         pieces.push_back({R"(the end"]}},"parent":"q","children":[]}}})"});
     }
     pieces.push_back({"]"});
@@ -179,7 +184,9 @@ Pieces claudeOks(int count) {
     for (int i = 0; i < count; ++i) {
         text += std::string(i ? "," : "") + R"({"uuid":"m)" + std::to_string(i) + R"(","sender":")" +
                 (i % 2 ? "assistant" : "human") +
-                R"(","created_at":"2024-05-01T10:00:00Z","text":"ok","content":[{"type":"text","text":"ok"}]})";
+                R"(","created_at":"2024-05-01T10:00:00Z","updated_at":"2024-05-01T10:00:00Z","text":"ok",)"
+                R"("content":[{"start_timestamp":"2024-05-01T10:00:00Z","stop_timestamp":"2024-05-01T10:00:00Z",)"
+                R"("type":"text","text":"ok","citations":[]}],"attachments":[],"files":[]})";
     }
     return {{text + "]}]"}};
 }
@@ -221,6 +228,9 @@ struct Case {
     int64_t messages;   // of the first row
     int64_t chars;      // of the first row, or -1 to skip
     std::string error;  // the whole sentence, when not ok
+    // Room beyond the bound: a string is read before anything can tell that it
+    // is no message, so one long string may take the message-text allowance.
+    uint64_t beyondBound = 0;
 };
 
 fs::path file(const fs::path& folder, const std::string& name, const Pieces& pieces) {
@@ -262,11 +272,19 @@ const std::vector<Case>& cases() {
                                     {{"["}, {mib("0,"), 2047}, {"0]"}})};
          },
          false, 0, 0, -1, "bomb.zip is too large to read."},
+        {"zip_2gib_entry_of_one_string",
+         [](const fs::path& d) {
+             return std::vector{zip(d, "bomb.zip", "conversations.json", {{"[\""}, {mib("aaaa"), 2047}, {"\"]"}})};
+         },
+         false, 0, 0, -1, "bomb.zip is too large to read.", ChatExportReader::kTextAllowance},
         {"zip_ten_52mb_conversations",
          [](const fs::path& d) { return std::vector{zip(d, "export.zip", "conversations.json", chatGptLongAnswers(10, 52))}; },
          true, 10, 2, -1, ""},
         {"zip_one_52mb_message",
          [](const fs::path& d) { return std::vector{zip(d, "export.zip", "conversations.json", chatGptLongAnswers(1, 52))}; },
+         true, 1, 2, -1, ""},
+        {"zip_one_52mb_question",
+         [](const fs::path& d) { return std::vector{zip(d, "export.zip", "conversations.json", chatGptLongAnswers(1, 52, true))}; },
          true, 1, 2, -1, ""},
         {"json_one_52mb_message",
          [](const fs::path& d) { return std::vector{file(d, "conversations.json", chatGptLongAnswers(1, 52))}; },
@@ -440,7 +458,7 @@ TEST(ChatMemoryBounds, EveryCaseReadsAsValidOrFailsWithinItsBound) {
         } else {
             EXPECT_EQ(o.error, c.error);
         }
-        EXPECT_LT(o.peak, o.bound()) << o.peak / kMiB << " MB";
+        EXPECT_LT(o.peak, o.bound() + c.beyondBound) << o.peak / kMiB << " MB";
     }
 }
 
