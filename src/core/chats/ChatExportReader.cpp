@@ -23,6 +23,11 @@ std::string skippedRemark(const std::vector<std::u16string>& names) {
            (names.size() == 1 ? "it holds" : "they hold") + " no conversations.";
 }
 
+std::string tooLargeRemark(const std::vector<std::u16string>& names) {
+    return "Left out " + EcmaString::toUtf8(ChatIntake::nameList(names)) + ": " +
+           (names.size() == 1 ? "it is" : "they are") + " too large to read.";
+}
+
 std::string emptyRemark(size_t count) {
     return "Left out " + std::to_string(count) + " " + (count == 1 ? "conversation" : "conversations") +
            " with no messages.";
@@ -124,6 +129,7 @@ ChatRead ChatExportReader::readOrThrow(const std::vector<ChatFile>& files) const
 
     std::vector<std::string> remarks;
     if (!intake.skipped.empty()) remarks.push_back(skippedRemark(intake.skipped));
+    if (!intake.tooLarge.empty()) remarks.push_back(tooLargeRemark(intake.tooLarge));
     if (empty > 0) remarks.push_back(emptyRemark(empty));
 
     ChatRead read;

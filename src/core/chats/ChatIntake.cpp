@@ -20,6 +20,7 @@ struct Failure {
     std::u16string message;
     bool isManifest = false;
     std::optional<ClaudeLinksError> links;
+    bool tooLarge = false;
 };
 
 bool endsWithCaseless(std::u16string_view text, std::u16string_view suffix) {
@@ -141,7 +142,7 @@ size_t ChatIntake::readZip(const ChatFile& file, const ChatConversationSink& sin
     }
     if (found > 0) return found;
     // Nothing read, and the reason may be the archive's size rather than its content.
-    if (tooLarge) throw ChatReadError(ChatTooLargeError::sentence(file.name));
+    if (tooLarge) throw ChatTooLargeError(file.name);
     if (gems) {
         throw ChatReadError(file.name +
                             u" is Gemini's Gems export (the separate \"Gemini\" item in Takeout): it holds your Gems, not "
@@ -171,6 +172,9 @@ ChatIntake::Result ChatIntake::read(const std::vector<ChatFile>& files, const Ch
             }
         } catch (const ClaudeLinksError& e) {
             failures.push_back({file.name, e.message(), EcmaString::containsAsciiCaseless(file.name, u"manifest"), e});
+        } catch (const ChatTooLargeError& e) {
+            failures.push_back(
+                {file.name, e.message(), EcmaString::containsAsciiCaseless(file.name, u"manifest"), {}, true});
         } catch (const ChatReadError& e) {
             failures.push_back({file.name, e.message(), EcmaString::containsAsciiCaseless(file.name, u"manifest"), {}});
         } catch (const std::exception&) {
@@ -179,7 +183,8 @@ ChatIntake::Result ChatIntake::read(const std::vector<ChatFile>& files, const Ch
         }
     }
     if (found == 0 && !failures.empty()) throwCombined(failures);
-    for (const auto& f : failures) result.skipped.push_back(f.name);
+    // A file too large to read is named for that, not as one without conversations.
+    for (const auto& f : failures) (f.tooLarge ? result.tooLarge : result.skipped).push_back(f.name);
     return result;
 }
 

@@ -12,14 +12,16 @@
 namespace vt {
 
 // Reads the dropped files one after the other: ZIPs entry by entry, every other
-// file through format detection. Files that fail are named as skipped; when no
-// file gave a conversation and some failed, the combined failure is thrown as a
-// ChatReadError (or the ClaudeLinksError of a lone failed link list).
+// file through format detection. Files that fail are named as skipped (or as
+// too large to read, when that is why); when no file gave a conversation and
+// some failed, the combined failure is thrown as a ChatReadError (or the
+// ClaudeLinksError of a lone failed link list).
 class ChatIntake {
 public:
     struct Result {
         std::vector<ChatConversation> conversations;  // file order, then each parser's order
         std::vector<std::u16string> skipped;          // names of the files that failed
+        std::vector<std::u16string> tooLarge;         // of those, the ones too large to read
     };
 
     explicit ChatIntake(const ChatParserSet& parsers) : parsers_(parsers) {}

@@ -13,6 +13,8 @@ ChatTooLargeError::ChatTooLargeError(std::u16string_view name, const MemoryBudge
                  static_cast<double>(budget.limit()) / 1e6);
 }
 
+ChatTooLargeError::ChatTooLargeError(std::u16string_view name) : ChatReadError(sentence(name)) {}
+
 std::u16string ChatTooLargeError::sentence(std::u16string_view name) {
     return std::u16string(name) + u" is too large to read.";
 }

@@ -13,6 +13,8 @@ namespace vt {
 class ChatTooLargeError : public ChatReadError {
 public:
     ChatTooLargeError(std::u16string_view name, const MemoryBudget& budget);
+    // For a file whose figures were logged already (an archive whose entries were too large).
+    explicit ChatTooLargeError(std::u16string_view name);
 
     static std::u16string sentence(std::u16string_view name);
 };

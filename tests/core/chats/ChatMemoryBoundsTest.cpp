@@ -423,8 +423,8 @@ TEST(ChatMemoryBounds, EveryCaseReadsAsValidOrFailsWithinItsBound) {
         if (!only || std::string(only) == c.name) chosen.push_back(&c);
     }
 
-    // Three children at a time: the machine is shared and each may take hundreds of MB.
-    constexpr size_t kParallel = 3;
+    // Two children at a time: each may take hundreds of MB, and CI machines are small.
+    constexpr size_t kParallel = 2;
     std::vector<Outcome> outcomes(chosen.size());
     std::vector<std::pair<size_t, Child>> running;
     size_t next = 0;
