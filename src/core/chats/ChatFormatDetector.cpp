@@ -5,6 +5,8 @@
 #include "text/EcmaJson.h"
 #include "text/EcmaString.h"
 
+#include <algorithm>
+
 namespace vt {
 
 namespace {
@@ -134,7 +136,7 @@ void ChatFormatDetector::detectSource(std::u16string_view name, const ChatByteSo
         std::optional<std::u16string> text = source.text(budget);  // let go before the rows are made
         if (!text) tooLarge(name, budget);
         conversations = detect(name, *text);
-    } else if (readJsonArray(source, budget, sink)) {
+    } else if (readJsonArray(source, budget, sink) || (!budget.exceeded() && readJsonMember(source, budget, sink))) {
         return;
     } else {
         if (budget.exceeded()) tooLarge(name, budget);
@@ -193,6 +195,44 @@ bool ChatFormatDetector::readJsonArray(const ChatByteSource& source, MemoryBudge
         return true;
     }, budget);
     if (complete && chosen) return true;
+    if (handed > 0) sink.withdraw(handed);
+    return false;
+}
+
+// A wrapping object whose list member holds the conversations (the first form
+// that names such a member), its elements read and converted one by one as
+// above. False, with all withdrawn, unless the list held conversations of the
+// form and no form before it recognises the rest of the object; the caller
+// then reads the whole tree.
+bool ChatFormatDetector::readJsonMember(const ChatByteSource& source, MemoryBudget& budget,
+                                        const ChatConversationSink& sink) const {
+    const std::vector<ChatJsonFormat>& formats = parsers_.jsonFormats;
+    const auto streams = [](const ChatJsonFormat& f) { return !f.listMember.empty() && f.eachElement && f.parseElement; };
+    const auto found = std::find_if(formats.begin(), formats.end(), streams);
+    if (found == formats.end()) return false;
+    const ChatJsonFormat& format = *found;
+    size_t handed = 0;
+    const std::optional<EcmaValue> rest = EcmaJson::forEachMemberElementUtf8(
+        source.open(), format.listMember,
+        [&](EcmaValue&& handedElement) {
+            std::optional<ChatConversation> conversation;
+            try {
+                const EcmaValue element = std::move(handedElement);  // gone before the row is made
+                if (!format.eachElement(element)) return false;
+                conversation = format.parseElement(element, handed);
+            } catch (...) {
+                return false;
+            }
+            sink.take(std::move(*conversation));
+            ++handed;
+            return true;
+        },
+        budget);
+    bool decided = rest && handed > 0;
+    for (auto before = formats.begin(); decided && before != found; ++before) {
+        if (before->recognises && before->recognises(*rest)) decided = false;
+    }
+    if (decided) return true;
     if (handed > 0) sink.withdraw(handed);
     return false;
 }

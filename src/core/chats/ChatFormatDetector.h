@@ -44,6 +44,7 @@ public:
 private:
     std::vector<ChatConversation> readJson(std::u16string_view name, const std::optional<EcmaValue>& value) const;
     bool readJsonArray(const ChatByteSource& source, MemoryBudget& budget, const ChatConversationSink& sink) const;
+    bool readJsonMember(const ChatByteSource& source, MemoryBudget& budget, const ChatConversationSink& sink) const;
 
     const ChatParserSet& parsers_;
 };

@@ -29,6 +29,12 @@ struct ChatJsonFormat {
     std::function<bool(const EcmaValue&)> eachElement;
     std::function<bool(const EcmaValue&)> someElement;
     std::function<ChatConversation(const EcmaValue&, size_t)> parseElement;
+
+    // Optional: the member of a wrapping object whose array is the form's
+    // conversation list, read element by element the same way (with
+    // eachElement and parseElement). The forms before it must never read that
+    // member: they are asked about the object without its elements.
+    std::u16string listMember;
 };
 
 }  // namespace vt

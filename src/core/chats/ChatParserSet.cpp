@@ -19,7 +19,7 @@ ChatParserSet makeStandard() {
         {"deepseek", DeepSeekExport::recognises, DeepSeekExport::parse, DeepSeekExport::isConversation,
          DeepSeekExport::hasMessages, DeepSeekExport::parseConversation},
         {"grok", GrokExport::recognises, GrokExport::parse, GrokExport::isConversation, nullptr,
-         GrokExport::parseConversation},
+         GrokExport::parseConversation, u"conversations"},
         {"gemini", GeminiActivityJson::recognises, GeminiActivityJson::parse, nullptr,
          GeminiActivityJson::isGeminiRecord, nullptr},
         {"chatgpt", ChatGptExport::recognises, ChatGptExport::parse, ChatGptExport::isConversation, nullptr,

@@ -107,6 +107,9 @@ public:
     // the callback as soon as it is complete instead of into the array; the
     // callback returns false to stop reading.
     const std::function<bool(EcmaValue&&)>* onTopElement = nullptr;
+    // With onTopElement: the text must instead be an object, and the elements
+    // handed over are those of the array at this member (which must come once).
+    const std::u16string_view* streamMember = nullptr;
 
 private:
     // An open container. Its finished elements (members) wait at the end of
@@ -187,7 +190,15 @@ private:
     size_t sharedStructure_ = 0;  // of which the shared vectors hold
     size_t text_ = 0;             // taken as text
 
+    // Whether a finished value is an element to hand over rather than keep.
+    bool handsOver() const {
+        if (!onTopElement) return false;
+        if (!streamMember) return stack_.size() == 1;
+        return stack_.size() == 2 && !stack_[1].isObject && stack_[0].key == *streamMember;
+    }
+
     std::vector<Frame> stack_;
+    bool memberSeen_ = false;
     EcmaValue::Array elements_;
     EcmaValue::Object members_;
 };
@@ -395,10 +406,14 @@ std::optional<EcmaValue> Parser<Unit>::run() {
     bool haveResult = false;
     if (onTopElement) {
         skipSpace();
-        if (atEnd() || peek() != u'[') return std::nullopt;
+        if (atEnd() || peek() != (streamMember ? u'{' : u'[')) return std::nullopt;
     }
     auto readKey = [&](Frame& frame) {
         if (!parseString(frame.key)) return false;
+        if (streamMember && stack_.size() == 1 && frame.key == *streamMember) {
+            if (memberSeen_) return false;  // a repeated member would replace what was handed over
+            memberSeen_ = true;
+        }
         return takeStructure(MemoryBudget::u16String(frame.key.capacity()));
     };
 
@@ -447,7 +462,7 @@ std::optional<EcmaValue> Parser<Unit>::run() {
                 if (!roomFor(members_)) return std::nullopt;
                 members_.emplace_back(std::move(top.key), std::move(value));
                 top.key.clear();
-            } else if (onTopElement && stack_.size() == 1) {
+            } else if (handsOver()) {
                 if (!(*onTopElement)(std::move(value))) return std::nullopt;
                 handedOver();
             } else {
@@ -573,6 +588,15 @@ bool EcmaJson::forEachElementUtf8(const Reader& reader, const std::function<bool
     Parser<unsigned char> parser(reader, budget);
     parser.onTopElement = &onElement;
     return parser.run().has_value();
+}
+
+std::optional<EcmaValue> EcmaJson::forEachMemberElementUtf8(const Reader& reader, std::u16string_view member,
+                                                            const std::function<bool(EcmaValue&&)>& onElement,
+                                                            MemoryBudget& budget) {
+    Parser<unsigned char> parser(reader, budget);
+    parser.onTopElement = &onElement;
+    parser.streamMember = &member;
+    return parser.run();
 }
 
 void EcmaJson::appendQuoted(std::string& out, std::u16string_view text) {

@@ -61,6 +61,13 @@ public:
     static std::optional<EcmaValue> parseUtf8(const Reader& reader, MemoryBudget& budget);
     static bool forEachElementUtf8(const Reader& reader, const std::function<bool(EcmaValue&&)>& onElement,
                                    MemoryBudget& budget);
+    // The same for the array at one member of a text that should be an object
+    // (an export that wraps its list): its elements go to onElement, and the
+    // object comes back with that member's array empty. Nothing when the text
+    // is no object, is invalid, names the member twice or onElement stopped.
+    static std::optional<EcmaValue> forEachMemberElementUtf8(const Reader& reader, std::u16string_view member,
+                                                             const std::function<bool(EcmaValue&&)>& onElement,
+                                                             MemoryBudget& budget);
 
     static std::string stringify(const EcmaValue& value);
 

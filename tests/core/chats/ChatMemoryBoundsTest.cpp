@@ -200,6 +200,26 @@ Pieces claudeMarkdown(uint64_t mb) {
             {"The end.\n"}};
 }
 
+// One Grok conversation of 15 short responses, and Grok's account data that
+// wraps `count` of them in an object.
+std::string grokConversation() {
+    std::string responses;
+    for (int r = 0; r < 15; ++r) {
+        responses += std::string(r ? "," : "") + R"({"response":{"_id":"r)" + std::to_string(r) + R"(","sender":")" +
+                     (r % 2 ? "assistant" : "human") + R"(","message":"A short message about the weather today, number )" +
+                     std::to_string(r) + R"(.","create_time":{"$date":{"$numberLong":"17000000)" + std::to_string(10000 + r) +
+                     R"("}},"parent_response_id":")" + (r ? "r" + std::to_string(r - 1) : "") +
+                     R"(","manual":false,"partial":false,"query":"","web_search_results":[],"model":"grok-3"}})";
+    }
+    return R"({"conversation":{"id":"g1","title":"Weather","create_time":"2025-01-01T00:00:00Z",)"
+           R"("modify_time":"2025-01-02T00:00:00Z","starred":false},"responses":[)" + responses + "]}";
+}
+
+Pieces grokAccountData(uint64_t count) {
+    const std::string conversation = grokConversation();
+    return {{R"({"projects":[],"conversations":[)" + conversation}, {"," + conversation, count - 1}, {R"(],"tasks":[]})"}};
+}
+
 std::string geminiCell(const std::string& body) {
     return "<div class=\"outer-cell mdl-cell mdl-cell--12-col mdl-shadow--2dp\"><div class=\"mdl-grid\">"
            "<div class=\"header-cell mdl-cell mdl-cell--12-col\"><p class=\"mdl-typography--title\">Gemini Apps"
@@ -277,6 +297,12 @@ const std::vector<Case>& cases() {
              return std::vector{zip(d, "bomb.zip", "conversations.json", {{"[\""}, {mib("aaaa"), 2047}, {"\"]"}})};
          },
          false, 0, 0, -1, "bomb.zip is too large to read.", ChatExportReader::kTextAllowance},
+        {"zip_grok_60mb_of_short_messages",
+         [](const fs::path& d) {
+             return std::vector{zip(d, "grok.zip", "export_data/prod-grok-backend.json",
+                                    grokAccountData(60 * kMiB / grokConversation().size()))};
+         },
+         true, 60 * kMiB / grokConversation().size(), 15, -1, ""},
         {"zip_ten_52mb_conversations",
          [](const fs::path& d) { return std::vector{zip(d, "export.zip", "conversations.json", chatGptLongAnswers(10, 52))}; },
          true, 10, 2, -1, ""},
