@@ -172,19 +172,42 @@ bool ChatFormatDetector::readJsonArray(const ChatByteSource& source, MemoryBudge
         return std::nullopt;
     };
 
+    // A form that may still lead once some element passes its test, and
+    // gathers from the elements meanwhile.
+    auto mayLeadLater = [&]() -> std::optional<size_t> {
+        for (size_t f = 0; f < formats.size(); ++f) {
+            if (formats[f].gather && formats[f].recognises && seen[f].every && !seen[f].some) return f;
+        }
+        return std::nullopt;
+    };
+
     std::optional<size_t> chosen;
+    std::optional<size_t> gathering;  // the form whose gathered values are kept
+    std::vector<EcmaValue> kept;
     size_t handed = 0;
     const bool complete = EcmaJson::forEachElementUtf8(source.open(), [&](EcmaValue&& handedElement) {
         std::optional<ChatConversation> conversation;
         try {
             // The element's tree goes as soon as its conversation is made, before the row is.
-            const EcmaValue element = std::move(handedElement);
+            EcmaValue element = std::move(handedElement);
             for (size_t f = 0; f < formats.size(); ++f) {
                 if (formats[f].eachElement && seen[f].every) seen[f].every = formats[f].eachElement(element);
                 if (formats[f].someElement && !seen[f].some) seen[f].some = formats[f].someElement(element);
             }
             const std::optional<size_t> now = leader();
-            if (!now || (chosen && *now != *chosen) || !formats[*now].parseElement) return false;
+            const std::optional<size_t> keeper = now ? now : mayLeadLater();
+            if (!keeper || (chosen && now != chosen)) return false;
+            if (!formats[*keeper].parseElement) {
+                if (!formats[*keeper].gather || !formats[*keeper].parseGathered ||
+                    (gathering && *gathering != *keeper)) {
+                    return false;
+                }
+                gathering = keeper;
+                chosen = now;
+                kept.push_back(formats[*keeper].gather(std::move(element)));
+                return true;
+            }
+            if (gathering) return false;  // elements were gathered for another form
             chosen = now;
             conversation = formats[*now].parseElement(element, handed);
         } catch (...) {
@@ -194,6 +217,10 @@ bool ChatFormatDetector::readJsonArray(const ChatByteSource& source, MemoryBudge
         ++handed;
         return true;
     }, budget);
+    if (complete && chosen && gathering) {
+        for (auto& c : formats[*chosen].parseGathered(EcmaValue::array(std::move(kept)))) sink.take(std::move(c));
+        return true;
+    }
     if (complete && chosen) return true;
     if (handed > 0) sink.withdraw(handed);
     return false;

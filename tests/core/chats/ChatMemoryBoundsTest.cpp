@@ -220,6 +220,17 @@ Pieces grokAccountData(uint64_t count) {
     return {{R"({"projects":[],"conversations":[)" + conversation}, {"," + conversation, count - 1}, {R"(],"tasks":[]})"}};
 }
 
+// Google Takeout's My Activity JSON of `count` Gemini prompts, each with an
+// answer of some 1,500 characters of HTML.
+Pieces geminiActivityJson(uint64_t count) {
+    std::string answer;
+    while (answer.size() < 1500) answer += "<p>Here is a part of the answer, with <b>bold</b> words.</p>";
+    const std::string entry = R"({"header":"Gemini Apps","title":"Prompted Plan my week","time":"2025-03-01T12:00:00.000Z",)"
+                              R"("products":["Gemini Apps"],"activityControls":["Gemini Apps Activity"],)"
+                              R"("safeHtmlItem":[{"html":")" + answer + R"("}],"subtitles":[{"name":"Gemini"}]})";
+    return {{"[" + entry}, {"," + entry, count - 1}, {"]"}};
+}
+
 std::string geminiCell(const std::string& body) {
     return "<div class=\"outer-cell mdl-cell mdl-cell--12-col mdl-shadow--2dp\"><div class=\"mdl-grid\">"
            "<div class=\"header-cell mdl-cell mdl-cell--12-col\"><p class=\"mdl-typography--title\">Gemini Apps"
@@ -303,6 +314,12 @@ const std::vector<Case>& cases() {
                                     grokAccountData(60 * kMiB / grokConversation().size()))};
          },
          true, 60 * kMiB / grokConversation().size(), 15, -1, ""},
+        {"zip_gemini_activity_json_70mb",
+         [](const fs::path& d) {
+             return std::vector{zip(d, "takeout.zip", "Takeout/My Activity/Gemini Apps/MyActivity.json",
+                                    geminiActivityJson(40000))};
+         },
+         true, 1, 80000, -1, ""},
         {"zip_ten_52mb_conversations",
          [](const fs::path& d) { return std::vector{zip(d, "export.zip", "conversations.json", chatGptLongAnswers(10, 52))}; },
          true, 10, 2, -1, ""},

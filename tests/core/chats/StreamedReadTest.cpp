@@ -40,6 +40,8 @@ Outcome outcomeOf(Read&& read) {
         outcome.error = "links: " + EcmaString::toUtf8(e.message());
     } catch (const ChatReadError& e) {
         outcome.error = EcmaString::toUtf8(e.message());
+    } catch (const std::exception& e) {
+        outcome.error = std::string("unexpected: ") + e.what();
     }
     return outcome;
 }
@@ -112,6 +114,10 @@ TEST(StreamedRead, MixedAndBrokenArraysReadAsTheWholeTree) {
         R"({"mapping":{},"title":"Empty"})",
         R"({"chat_messages":[],"uuid":"c1","name":"Nothing"})",
         R"({"mapping":"not an object"})",
+        R"({"header":"Search","title":"Searched for cats","time":"2025-03-01T12:01:00.000Z"})",
+        R"({"title":"Prompted Tell me &amp; more","time":"2025-03-01T12:40:00.000Z","products":["Bard"],"safeHtmlItem":[{"html":"<p>x &lt; y</p>"},{"html":""}]})",
+        R"({"header":"Gemini Apps","title":"Prompted bad answer","time":"2025-03-01T13:00:00.000Z","description":"&#x110000;"})",
+        R"({"header":"Gemini Apps","title":"Prompted no time"})",
         "1", "null", "[]", "{}", "\"text\"",
     };
     for (const auto& path : realJsonFiles()) {
