@@ -11,6 +11,26 @@ namespace vt {
 
 namespace {
 
+// The heap bytes a value holds: its strings, keys and containers.
+size_t heldBytes(const EcmaValue& value) {
+    switch (value.kind()) {
+        case EcmaValue::Kind::String: return MemoryBudget::u16String(value.asString().capacity());
+        case EcmaValue::Kind::Array: {
+            size_t bytes = MemoryBudget::allocation(value.asArray().capacity() * sizeof(EcmaValue));
+            for (const auto& element : value.asArray()) bytes += heldBytes(element);
+            return bytes;
+        }
+        case EcmaValue::Kind::Object: {
+            size_t bytes = MemoryBudget::allocation(value.members().capacity() * sizeof(EcmaValue::Member));
+            for (const auto& [key, member] : value.members()) {
+                bytes += MemoryBudget::u16String(key.capacity()) + heldBytes(member);
+            }
+            return bytes;
+        }
+        default: return 0;
+    }
+}
+
 // Words the failure and lets the budget serve the files that follow.
 [[noreturn]] void tooLarge(std::u16string_view name, MemoryBudget& budget) {
     ChatTooLargeError error(name, budget);
@@ -19,6 +39,7 @@ namespace {
 }
 
 constexpr size_t kSignatureHeadUnits = 2000;
+constexpr size_t kMaxElementsWithoutLeader = 100000;
 constexpr size_t kHtmlHeadUnits = 500;
 // Bytes that always decode to more than kSignatureHeadUnits units (a unit
 // takes at most three bytes), the last few of which a cut may spoil.
@@ -184,6 +205,13 @@ bool ChatFormatDetector::readJsonArray(const ChatByteSource& source, MemoryBudge
     std::optional<size_t> chosen;
     std::optional<size_t> gathering;  // the form whose gathered values are kept
     std::vector<EcmaValue> kept;
+    size_t keptBytes = 0;
+    size_t withoutLeader = 0;
+    struct GiveBack {
+        MemoryBudget& budget;
+        size_t& bytes;
+        ~GiveBack() { budget.giveText(bytes); }
+    } giveBack{budget, keptBytes};
     size_t handed = 0;
     const bool complete = EcmaJson::forEachElementUtf8(source.open(), [&](EcmaValue&& handedElement) {
         std::optional<ChatConversation> conversation;
@@ -195,6 +223,9 @@ bool ChatFormatDetector::readJsonArray(const ChatByteSource& source, MemoryBudge
                 if (formats[f].someElement && !seen[f].some) seen[f].some = formats[f].someElement(element);
             }
             const std::optional<size_t> now = leader();
+            // With no form leading, reading on only helps while the elements look like
+            // records (objects, and not endlessly many); the whole tree decides otherwise.
+            if (!now && (!element.isObject() || ++withoutLeader > kMaxElementsWithoutLeader)) return false;
             const std::optional<size_t> keeper = now ? now : mayLeadLater();
             if (!keeper || (chosen && now != chosen)) return false;
             if (!formats[*keeper].parseElement) {
@@ -204,7 +235,13 @@ bool ChatFormatDetector::readJsonArray(const ChatByteSource& source, MemoryBudge
                 }
                 gathering = keeper;
                 chosen = now;
-                kept.push_back(formats[*keeper].gather(std::move(element)));
+                // Only what is gathered is kept, and it counts against the budget.
+                EcmaValue gathered = formats[*keeper].gather(std::move(element));
+                if (gathered.isNull()) return true;
+                const size_t bytes = sizeof(EcmaValue) + heldBytes(gathered);
+                keptBytes += bytes;
+                if (!budget.takeText(bytes)) return false;
+                kept.push_back(std::move(gathered));
                 return true;
             }
             if (gathering) return false;  // elements were gathered for another form

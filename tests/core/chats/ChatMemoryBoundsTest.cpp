@@ -303,6 +303,11 @@ const std::vector<Case>& cases() {
                                     {{"["}, {mib("0,"), 2047}, {"0]"}})};
          },
          false, 0, 0, -1, "bomb.zip is too large to read."},
+        {"zip_2gib_entry_of_empty_objects",
+         [](const fs::path& d) {
+             return std::vector{zip(d, "bomb.zip", "conversations.json", {{"["}, {mib("{}, "), 2047}, {"{}]"}})};
+         },
+         false, 0, 0, -1, "bomb.zip is too large to read."},
         {"zip_2gib_entry_of_one_string",
          [](const fs::path& d) {
              return std::vector{zip(d, "bomb.zip", "conversations.json", {{"[\""}, {mib("aaaa"), 2047}, {"\"]"}})};
