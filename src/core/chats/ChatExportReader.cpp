@@ -7,6 +7,7 @@
 #include "text/EcmaString.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <exception>
 #include <string>
 #include <vector>
@@ -20,6 +21,11 @@ const char* const kUnexpected = "Couldn't read this file. Upload the export exac
 std::string skippedRemark(const std::vector<std::u16string>& names) {
     return "Left out " + EcmaString::toUtf8(ChatIntake::nameList(names)) + ": " +
            (names.size() == 1 ? "it holds" : "they hold") + " no conversations.";
+}
+
+std::string tooLargeRemark(const std::vector<std::u16string>& names) {
+    return "Left out " + EcmaString::toUtf8(ChatIntake::nameList(names)) + ": " +
+           (names.size() == 1 ? "it is" : "they are") + " too large to read.";
 }
 
 std::string emptyRemark(size_t count) {
@@ -40,13 +46,14 @@ ChatRead failure(std::string message, std::vector<ChatRead::Link> links = {}) {
 // sits in memory as all its conversations; withdraw() undoes the latest ones.
 class RowCollector {
 public:
+    explicit RowCollector(MemoryBudget& budget) : budget_(budget) {}
+
     ChatConversationSink sink{[this](ChatConversation&& c) { take(std::move(c)); }, [this](size_t n) { withdraw(n); }};
     std::vector<ChatRow> rows;           // of the first kept conversations, all of them unless `failure`
     std::vector<std::string> platforms;  // of every kept conversation
     size_t empty = 0;                    // conversations left out for having no messages
     std::exception_ptr failure;          // the first row that could not be built
 
-    RowCollector() = default;
     RowCollector(const RowCollector&) = delete;
     RowCollector& operator=(const RowCollector&) = delete;
 
@@ -61,6 +68,7 @@ private:
         if (failure) return;
         try {
             rows.push_back(ChatRowBuilder::build(conversation, platforms.size() - 1));
+            budget_.raise(3 * textBytes(rows.back()));
         } catch (...) {
             failure = std::current_exception();
         }
@@ -78,14 +86,33 @@ private:
         }
     }
 
+    static size_t textBytes(const ChatRow& row) {
+        size_t bytes = row.key.size() + row.platform.size() + row.title.size() + row.preview.size() +
+                       row.filename.size() + row.jsonl.size();
+        for (const auto& flag : row.flags) bytes += flag.size();
+        return bytes;
+    }
+
+    MemoryBudget& budget_;
     std::vector<bool> keptLog_;  // per conversation taken: whether it was kept
 };
+
+size_t largestFile(const std::vector<ChatFile>& files) {
+    size_t largest = 0;
+    for (const auto& file : files) {
+        std::error_code error;
+        const uintmax_t onDisk = file.path.empty() ? 0 : std::filesystem::file_size(file.path, error);
+        largest = std::max({largest, file.bytes.size(), file.text.size(), error ? size_t{0} : size_t(onDisk)});
+    }
+    return largest;
+}
 
 }  // namespace
 
 ChatRead ChatExportReader::readOrThrow(const std::vector<ChatFile>& files) const {
-    RowCollector collected;
-    ChatIntake::Result intake = ChatIntake(parsers_).read(files, collected.sink);
+    MemoryBudget budget(kBaseBytes + 4 * largestFile(files), kTextAllowance);
+    RowCollector collected(budget);
+    ChatIntake::Result intake = ChatIntake(parsers_).read(files, collected.sink, budget);
     for (const auto& platform : collected.platforms) {
         if (platform != collected.platforms.front()) {
             throw ChatReadError(u"These files come from different apps. Upload one app's export at a time.");
@@ -102,6 +129,7 @@ ChatRead ChatExportReader::readOrThrow(const std::vector<ChatFile>& files) const
 
     std::vector<std::string> remarks;
     if (!intake.skipped.empty()) remarks.push_back(skippedRemark(intake.skipped));
+    if (!intake.tooLarge.empty()) remarks.push_back(tooLargeRemark(intake.tooLarge));
     if (empty > 0) remarks.push_back(emptyRemark(empty));
 
     ChatRead read;

@@ -15,6 +15,14 @@ class ChatExportReader {
 public:
     explicit ChatExportReader(const ChatParserSet& parsers = ChatParserSet::standard()) : parsers_(parsers) {}
 
+    // A read holds at most kBaseBytes + 4 times the largest file given (its size
+    // on disk, or in memory) in parsed values and text, plus three times the
+    // text of the rows made so far (the rows themselves hold the fourth), and
+    // up to kTextAllowance of message text beyond that, so that a long message
+    // in a small archive still reads.
+    static constexpr size_t kBaseBytes = size_t{48} << 20;
+    static constexpr size_t kTextAllowance = size_t{256} << 20;
+
     ChatRead read(const std::vector<ChatFile>& files) const;
 
 private:

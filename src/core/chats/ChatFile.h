@@ -8,14 +8,14 @@ namespace vt {
 // One dropped file as the reading logic sees it: its last path component and
 // either its text (decoded from UTF-8, U+FFFD for invalid bytes) or its bytes:
 // a ZIP's, or any other file's UTF-8 left undecoded (read as the text they
-// decode to, but a large JSON export is then never held as UTF-16 text). A ZIP
-// on disk is named by zipPath instead and read from there on demand, so that a
-// large archive never sits in memory whole.
+// decode to, but a large JSON export is then never held as UTF-16 text). A
+// file on disk is named by path instead and read from there on demand, a
+// piece at a time, so that a large file never sits in memory whole.
 struct ChatFile {
     std::u16string name;
     std::u16string text;
     std::string bytes;
-    std::filesystem::path zipPath;
+    std::filesystem::path path;
 };
 
 }  // namespace vt

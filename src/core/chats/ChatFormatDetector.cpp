@@ -1,14 +1,45 @@
 #include "chats/ChatFormatDetector.h"
 
 #include "chats/ChatReadError.h"
+#include "chats/ChatTooLargeError.h"
 #include "text/EcmaJson.h"
 #include "text/EcmaString.h"
+
+#include <algorithm>
 
 namespace vt {
 
 namespace {
 
+// The heap bytes a value holds: its strings, keys and containers.
+size_t heldBytes(const EcmaValue& value) {
+    switch (value.kind()) {
+        case EcmaValue::Kind::String: return MemoryBudget::u16String(value.asString().capacity());
+        case EcmaValue::Kind::Array: {
+            size_t bytes = MemoryBudget::allocation(value.asArray().capacity() * sizeof(EcmaValue));
+            for (const auto& element : value.asArray()) bytes += heldBytes(element);
+            return bytes;
+        }
+        case EcmaValue::Kind::Object: {
+            size_t bytes = MemoryBudget::allocation(value.members().capacity() * sizeof(EcmaValue::Member));
+            for (const auto& [key, member] : value.members()) {
+                bytes += MemoryBudget::u16String(key.capacity()) + heldBytes(member);
+            }
+            return bytes;
+        }
+        default: return 0;
+    }
+}
+
+// Words the failure and lets the budget serve the files that follow.
+[[noreturn]] void tooLarge(std::u16string_view name, MemoryBudget& budget) {
+    ChatTooLargeError error(name, budget);
+    budget.forgive();
+    throw error;
+}
+
 constexpr size_t kSignatureHeadUnits = 2000;
+constexpr size_t kMaxElementsWithoutLeader = 100000;
 constexpr size_t kHtmlHeadUnits = 500;
 // Bytes that always decode to more than kSignatureHeadUnits units (a unit
 // takes at most three bytes), the last few of which a cut may spoil.
@@ -94,7 +125,10 @@ std::vector<ChatConversation> ChatFormatDetector::detect(std::u16string_view nam
         throw ChatReadError(notRecognised(name));
     }
 
-    return readJson(name, EcmaJson::parse(text, EcmaJson::budgetFor(2 * text.size())));
+    MemoryBudget budget(EcmaJson::budgetFor(2 * text.size()));
+    std::optional<EcmaValue> value = EcmaJson::parse(text, budget);
+    if (!value && budget.exceeded()) tooLarge(name, budget);
+    return readJson(name, value);
 }
 
 std::vector<ChatConversation> ChatFormatDetector::detectUtf8(std::u16string_view name, std::string_view bytes) const {
@@ -107,18 +141,29 @@ std::vector<ChatConversation> ChatFormatDetector::detectUtf8(std::u16string_view
 
 void ChatFormatDetector::detectUtf8(std::u16string_view name, std::string_view bytes,
                                     const ChatConversationSink& sink) const {
+    MemoryBudget unlimited;
+    detectSource(name, *ChatByteSource::ofBytes(bytes), unlimited, sink);
+}
+
+void ChatFormatDetector::detectSource(std::u16string_view name, const ChatByteSource& source, MemoryBudget& budget,
+                                      const ChatConversationSink& sink) const {
     // Markdown and HTML are told by the name or by the text's head; only a
     // file that may be one of them is decoded whole and detected as text.
-    std::u16string head = EcmaString::fromUtf8(bytes.substr(0, kHeadBytes));
+    std::u16string head = EcmaString::fromUtf8(source.head(kHeadBytes));
     bool markdownName =
         EcmaString::endsWithAsciiCaseless(name, u".md") || EcmaString::endsWithAsciiCaseless(name, u".markdown");
     std::vector<ChatConversation> conversations;
     if (markdownName || hasConversationHeading(head) || looksLikeHtml(name, head)) {
-        conversations = detect(name, EcmaString::fromUtf8(bytes));
-    } else if (readJsonArray(bytes, sink)) {
+        std::optional<std::u16string> text = source.text(budget);  // let go before the rows are made
+        if (!text) tooLarge(name, budget);
+        conversations = detect(name, *text);
+    } else if (readJsonArray(source, budget, sink) || (!budget.exceeded() && readJsonMember(source, budget, sink))) {
         return;
     } else {
-        conversations = readJson(name, EcmaJson::parseUtf8(bytes, EcmaJson::budgetFor(bytes.size())));
+        if (budget.exceeded()) tooLarge(name, budget);
+        std::optional<EcmaValue> value = EcmaJson::parseUtf8(source.open(), budget);
+        if (!value && budget.exceeded()) tooLarge(name, budget);
+        conversations = readJson(name, value);
     }
     for (auto& c : conversations) sink.take(std::move(c));
 }
@@ -128,9 +173,10 @@ void ChatFormatDetector::detectUtf8(std::u16string_view name, std::string_view b
 // arrive, and its conversations are made and handed over as they come. False,
 // with all of them withdrawn, whenever this could differ from reading the
 // whole tree (a form without element tests, a change of the leading form, a
-// conversion that fails, invalid JSON, an empty array); the caller then reads
-// the whole tree, which also words any failure.
-bool ChatFormatDetector::readJsonArray(std::string_view bytes, const ChatConversationSink& sink) const {
+// conversion that fails, invalid JSON, an empty array, a budget passed); the
+// caller then reads the whole tree, which also words any failure.
+bool ChatFormatDetector::readJsonArray(const ChatByteSource& source, MemoryBudget& budget,
+                                       const ChatConversationSink& sink) const {
     const std::vector<ChatJsonFormat>& formats = parsers_.jsonFormats;
     for (const auto& format : formats) {
         if (!format.eachElement && !format.someElement) return false;
@@ -147,18 +193,58 @@ bool ChatFormatDetector::readJsonArray(std::string_view bytes, const ChatConvers
         return std::nullopt;
     };
 
+    // A form that may still lead once some element passes its test, and
+    // gathers from the elements meanwhile.
+    auto mayLeadLater = [&]() -> std::optional<size_t> {
+        for (size_t f = 0; f < formats.size(); ++f) {
+            if (formats[f].gather && formats[f].recognises && seen[f].every && !seen[f].some) return f;
+        }
+        return std::nullopt;
+    };
+
     std::optional<size_t> chosen;
+    std::optional<size_t> gathering;  // the form whose gathered values are kept
+    std::vector<EcmaValue> kept;
+    size_t keptBytes = 0;
+    size_t withoutLeader = 0;
+    struct GiveBack {
+        MemoryBudget& budget;
+        size_t& bytes;
+        ~GiveBack() { budget.giveText(bytes); }
+    } giveBack{budget, keptBytes};
     size_t handed = 0;
-    const size_t budget = EcmaJson::budgetFor(bytes.size());
-    const bool complete = EcmaJson::forEachElementUtf8(bytes, [&](EcmaValue&& element) {
+    const bool complete = EcmaJson::forEachElementUtf8(source.open(), [&](EcmaValue&& handedElement) {
         std::optional<ChatConversation> conversation;
         try {
+            // The element's tree goes as soon as its conversation is made, before the row is.
+            EcmaValue element = std::move(handedElement);
             for (size_t f = 0; f < formats.size(); ++f) {
                 if (formats[f].eachElement && seen[f].every) seen[f].every = formats[f].eachElement(element);
                 if (formats[f].someElement && !seen[f].some) seen[f].some = formats[f].someElement(element);
             }
             const std::optional<size_t> now = leader();
-            if (!now || (chosen && *now != *chosen) || !formats[*now].parseElement) return false;
+            // With no form leading, reading on only helps while the elements look like
+            // records (objects, and not endlessly many); the whole tree decides otherwise.
+            if (!now && (!element.isObject() || ++withoutLeader > kMaxElementsWithoutLeader)) return false;
+            const std::optional<size_t> keeper = now ? now : mayLeadLater();
+            if (!keeper || (chosen && now != chosen)) return false;
+            if (!formats[*keeper].parseElement) {
+                if (!formats[*keeper].gather || !formats[*keeper].parseGathered ||
+                    (gathering && *gathering != *keeper)) {
+                    return false;
+                }
+                gathering = keeper;
+                chosen = now;
+                // Only what is gathered is kept, and it counts against the budget.
+                EcmaValue gathered = formats[*keeper].gather(std::move(element));
+                if (gathered.isNull()) return true;
+                const size_t bytes = sizeof(EcmaValue) + heldBytes(gathered);
+                keptBytes += bytes;
+                if (!budget.takeText(bytes)) return false;
+                kept.push_back(std::move(gathered));
+                return true;
+            }
+            if (gathering) return false;  // elements were gathered for another form
             chosen = now;
             conversation = formats[*now].parseElement(element, handed);
         } catch (...) {
@@ -168,7 +254,49 @@ bool ChatFormatDetector::readJsonArray(std::string_view bytes, const ChatConvers
         ++handed;
         return true;
     }, budget);
+    if (complete && chosen && gathering) {
+        for (auto& c : formats[*chosen].parseGathered(EcmaValue::array(std::move(kept)))) sink.take(std::move(c));
+        return true;
+    }
     if (complete && chosen) return true;
+    if (handed > 0) sink.withdraw(handed);
+    return false;
+}
+
+// A wrapping object whose list member holds the conversations (the first form
+// that names such a member), its elements read and converted one by one as
+// above. False, with all withdrawn, unless the list held conversations of the
+// form and no form before it recognises the rest of the object; the caller
+// then reads the whole tree.
+bool ChatFormatDetector::readJsonMember(const ChatByteSource& source, MemoryBudget& budget,
+                                        const ChatConversationSink& sink) const {
+    const std::vector<ChatJsonFormat>& formats = parsers_.jsonFormats;
+    const auto streams = [](const ChatJsonFormat& f) { return !f.listMember.empty() && f.eachElement && f.parseElement; };
+    const auto found = std::find_if(formats.begin(), formats.end(), streams);
+    if (found == formats.end()) return false;
+    const ChatJsonFormat& format = *found;
+    size_t handed = 0;
+    const std::optional<EcmaValue> rest = EcmaJson::forEachMemberElementUtf8(
+        source.open(), format.listMember,
+        [&](EcmaValue&& handedElement) {
+            std::optional<ChatConversation> conversation;
+            try {
+                const EcmaValue element = std::move(handedElement);  // gone before the row is made
+                if (!format.eachElement(element)) return false;
+                conversation = format.parseElement(element, handed);
+            } catch (...) {
+                return false;
+            }
+            sink.take(std::move(*conversation));
+            ++handed;
+            return true;
+        },
+        budget);
+    bool decided = rest && handed > 0;
+    for (auto before = formats.begin(); decided && before != found; ++before) {
+        if (before->recognises && before->recognises(*rest)) decided = false;
+    }
+    if (decided) return true;
     if (handed > 0) sink.withdraw(handed);
     return false;
 }

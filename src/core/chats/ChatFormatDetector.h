@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chats/ChatByteSource.h"
 #include "chats/ChatConversation.h"
 #include "chats/ChatConversationSink.h"
 #include "chats/ChatParserSet.h"
@@ -27,6 +28,11 @@ public:
     // read element by element as they are made (its whole tree is never held),
     // the others once all are read. When it throws, nothing stays handed over.
     void detectUtf8(std::u16string_view name, std::string_view bytes, const ChatConversationSink& sink) const;
+    // The same for bytes pulled from a source, within the read's budget: JSON
+    // is parsed as the bytes arrive, never held whole; Markdown and HTML are
+    // decoded whole. Throws ChatTooLargeError when reading would pass the budget.
+    void detectSource(std::u16string_view name, const ChatByteSource& source, MemoryBudget& budget,
+                      const ChatConversationSink& sink) const;
 
     // The Claude Markdown signature: a "# Conversation: " line within the first
     // 2,000 units and a "**Sender:** Human|Assistant" line anywhere.
@@ -37,7 +43,8 @@ public:
 
 private:
     std::vector<ChatConversation> readJson(std::u16string_view name, const std::optional<EcmaValue>& value) const;
-    bool readJsonArray(std::string_view bytes, const ChatConversationSink& sink) const;
+    bool readJsonArray(const ChatByteSource& source, MemoryBudget& budget, const ChatConversationSink& sink) const;
+    bool readJsonMember(const ChatByteSource& source, MemoryBudget& budget, const ChatConversationSink& sink) const;
 
     const ChatParserSet& parsers_;
 };

@@ -2,6 +2,7 @@
 
 #include "chats/ChatFormatDetector.h"
 #include "chats/ChatReadError.h"
+#include "chats/ChatTooLargeError.h"
 #include "chats/ChatZipArchive.h"
 #include "chats/ClaudeLinksError.h"
 #include "text/EcmaString.h"
@@ -19,6 +20,7 @@ struct Failure {
     std::u16string message;
     bool isManifest = false;
     std::optional<ClaudeLinksError> links;
+    bool tooLarge = false;
 };
 
 bool endsWithCaseless(std::u16string_view text, std::u16string_view suffix) {
@@ -111,29 +113,36 @@ std::u16string ChatIntake::nameList(const std::vector<std::u16string>& names) {
     return out;
 }
 
-size_t ChatIntake::readZip(const ChatFile& file, const ChatConversationSink& sink) const {
+size_t ChatIntake::readZip(const ChatFile& file, const ChatConversationSink& sink, MemoryBudget& budget) const {
     std::unique_ptr<ChatZipArchive> archive =
-        file.zipPath.empty() ? ChatZipArchive::open(file.bytes) : ChatZipArchive::openFile(file.zipPath);
+        file.path.empty() ? ChatZipArchive::open(file.bytes) : ChatZipArchive::openFile(file.path);
     if (!archive) throw ChatReadError(file.name + u" isn't a readable ZIP file.");
 
     ChatFormatDetector detector(parsers_);
     size_t found = 0;
     const ChatConversationSink counted = counting(sink, found);
     bool gems = false;
+    bool tooLarge = false;
     for (const auto& entry : archive->entries()) {
         std::u16string path = EcmaString::fromUtf8(entry.rawName);
         gems = gems || isGeminiGemsEntry(path);
         if (entry.isFolder || !isReadableEntry(path) || isMacMetadataEntry(path)) continue;
+        if (entry.size > ChatZipArchive::kMaxEntryBytes) {
+            tooLarge = true;
+            continue;
+        }
         // A failure inside an entry is dropped without a trace: the other entries
-        // may still hold the conversations.
+        // may still hold the conversations. The entry is inflated as it is read.
         try {
-            std::optional<LargeBuffer> bytes = archive->readLarge(entry);
-            if (!bytes) continue;
-            detector.detectUtf8(path, bytes->view(), counted);
+            detector.detectSource(path, *archive->source(entry), budget, counted);
+        } catch (const ChatTooLargeError&) {
+            tooLarge = true;
         } catch (const std::exception&) {
         }
     }
     if (found > 0) return found;
+    // Nothing read, and the reason may be the archive's size rather than its content.
+    if (tooLarge) throw ChatTooLargeError(file.name);
     if (gems) {
         throw ChatReadError(file.name +
                             u" is Gemini's Gems export (the separate \"Gemini\" item in Takeout): it holds your Gems, not "
@@ -142,7 +151,8 @@ size_t ChatIntake::readZip(const ChatFile& file, const ChatConversationSink& sin
     throw ChatReadError(file.name + u" has no conversations we recognize. Upload the ZIP from the app's data export.");
 }
 
-ChatIntake::Result ChatIntake::read(const std::vector<ChatFile>& files, const ChatConversationSink& sink) const {
+ChatIntake::Result ChatIntake::read(const std::vector<ChatFile>& files, const ChatConversationSink& sink,
+                                    MemoryBudget& budget) const {
     Result result;
     std::vector<Failure> failures;
     ChatFormatDetector detector(parsers_);
@@ -150,9 +160,11 @@ ChatIntake::Result ChatIntake::read(const std::vector<ChatFile>& files, const Ch
     for (const auto& file : files) {
         try {
             if (endsWithCaseless(file.name, u".zip")) {
-                found += readZip(file, sink);
+                found += readZip(file, sink, budget);
+            } else if (!file.path.empty()) {
+                detector.detectSource(file.name, *ChatByteSource::ofFile(file.path), budget, counting(sink, found));
             } else if (!file.bytes.empty()) {
-                detector.detectUtf8(file.name, file.bytes, counting(sink, found));
+                detector.detectSource(file.name, *ChatByteSource::ofBytes(file.bytes), budget, counting(sink, found));
             } else {
                 std::vector<ChatConversation> conversations = detector.detect(file.name, file.text);
                 found += conversations.size();
@@ -160,6 +172,9 @@ ChatIntake::Result ChatIntake::read(const std::vector<ChatFile>& files, const Ch
             }
         } catch (const ClaudeLinksError& e) {
             failures.push_back({file.name, e.message(), EcmaString::containsAsciiCaseless(file.name, u"manifest"), e});
+        } catch (const ChatTooLargeError& e) {
+            failures.push_back(
+                {file.name, e.message(), EcmaString::containsAsciiCaseless(file.name, u"manifest"), {}, true});
         } catch (const ChatReadError& e) {
             failures.push_back({file.name, e.message(), EcmaString::containsAsciiCaseless(file.name, u"manifest"), {}});
         } catch (const std::exception&) {
@@ -168,7 +183,8 @@ ChatIntake::Result ChatIntake::read(const std::vector<ChatFile>& files, const Ch
         }
     }
     if (found == 0 && !failures.empty()) throwCombined(failures);
-    for (const auto& f : failures) result.skipped.push_back(f.name);
+    // A file too large to read is named for that, not as one without conversations.
+    for (const auto& f : failures) (f.tooLarge ? result.tooLarge : result.skipped).push_back(f.name);
     return result;
 }
 

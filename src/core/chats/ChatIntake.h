@@ -4,6 +4,7 @@
 #include "chats/ChatConversationSink.h"
 #include "chats/ChatFile.h"
 #include "chats/ChatParserSet.h"
+#include "text/MemoryBudget.h"
 
 #include <string>
 #include <vector>
@@ -11,14 +12,16 @@
 namespace vt {
 
 // Reads the dropped files one after the other: ZIPs entry by entry, every other
-// file through format detection. Files that fail are named as skipped; when no
-// file gave a conversation and some failed, the combined failure is thrown as a
-// ChatReadError (or the ClaudeLinksError of a lone failed link list).
+// file through format detection. Files that fail are named as skipped (or as
+// too large to read, when that is why); when no file gave a conversation and
+// some failed, the combined failure is thrown as a ChatReadError (or the
+// ClaudeLinksError of a lone failed link list).
 class ChatIntake {
 public:
     struct Result {
         std::vector<ChatConversation> conversations;  // file order, then each parser's order
         std::vector<std::u16string> skipped;          // names of the files that failed
+        std::vector<std::u16string> tooLarge;         // of those, the ones too large to read
     };
 
     explicit ChatIntake(const ChatParserSet& parsers) : parsers_(parsers) {}
@@ -26,7 +29,8 @@ public:
     // The conversations are handed to the sink as they are read (a large ZIP
     // entry's one by one) instead of collected; none of a file that failed.
     // Result::conversations stays empty.
-    Result read(const std::vector<ChatFile>& files, const ChatConversationSink& sink) const;
+    // Every file is read within the budget; one that would pass it fails as too large.
+    Result read(const std::vector<ChatFile>& files, const ChatConversationSink& sink, MemoryBudget& budget) const;
 
     // "a, b, c, d and 2 more": the first four names, then the count of the rest.
     static std::u16string nameList(const std::vector<std::u16string>& names);
@@ -34,7 +38,7 @@ public:
 private:
     // Hands the ZIP's conversations to the sink and counts them; throws, with
     // none handed over, when it has none.
-    size_t readZip(const ChatFile& file, const ChatConversationSink& sink) const;
+    size_t readZip(const ChatFile& file, const ChatConversationSink& sink, MemoryBudget& budget) const;
 
     const ChatParserSet& parsers_;
 };

@@ -29,6 +29,21 @@ struct ChatJsonFormat {
     std::function<bool(const EcmaValue&)> eachElement;
     std::function<bool(const EcmaValue&)> someElement;
     std::function<ChatConversation(const EcmaValue&, size_t)> parseElement;
+
+    // Optional, for a form without parseElement whose conversations come from
+    // all elements together: gather turns one element into what the form keeps
+    // of it (null when it keeps nothing), and parseGathered makes the
+    // conversations from the array of those. The array is then read element by
+    // element and only what is gathered is held; together they must give what
+    // parse gives on the whole array.
+    std::function<EcmaValue(EcmaValue&&)> gather;
+    std::function<std::vector<ChatConversation>(EcmaValue&&)> parseGathered;
+
+    // Optional: the member of a wrapping object whose array is the form's
+    // conversation list, read element by element the same way (with
+    // eachElement and parseElement). The forms before it must never read that
+    // member: they are asked about the object without its elements.
+    std::u16string listMember;
 };
 
 }  // namespace vt

@@ -198,19 +198,15 @@ ChatRead ChatReader::read(const std::vector<fs::path>& locations) const {
     for (const auto& path : walk.files) {
         ChatFile file;
         file.name = EcmaString::fromUtf8(path.filename().native());
-        if (isZipName(path)) {
+        if (!endsWithZip(file.name) || isZipName(path)) {
             if (!isReadableRegularFile(path)) continue;
-            file.zipPath = path;
+            file.path = path;
         } else {
             std::optional<std::string> bytes = readRegularFile(path);
             if (!bytes) continue;
-            if (endsWithZip(file.name)) {
-                // ".zip" alone is a hidden name without an extension: its bytes
-                // go over as text, and text never opens as an archive.
-                file.text = EcmaString::fromUtf8(*bytes);
-            } else {
-                file.bytes = std::move(*bytes);
-            }
+            // ".zip" alone is a hidden name without an extension: its bytes
+            // go over as text, and text never opens as an archive.
+            file.text = EcmaString::fromUtf8(*bytes);
         }
         files.push_back(std::move(file));
     }

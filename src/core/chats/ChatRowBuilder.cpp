@@ -39,20 +39,40 @@ std::string idPart(std::u16string_view id) {
     return out.substr(0, ChatRowBuilder::kIdPartUnits);
 }
 
+// The message's text items joined by a space, white-space runs made one space
+// and trimmed, but only as far as one unit past the preview: built unit by
+// unit, so a long message is never copied whole.
+std::u16string collapsedHead(const ChatMessage& message, size_t units) {
+    std::u16string out;
+    bool space = false;  // a run of white space waits for the next other unit
+    bool first = true;
+    auto add = [&](char16_t c) {
+        if (EcmaString::isWhiteSpace(c)) {
+            space = !out.empty();
+            return;
+        }
+        if (space) out.push_back(u' ');
+        space = false;
+        out.push_back(c);
+    };
+    for (const auto& item : message.content) {
+        if (item.type != ChatContentItem::Type::Text) continue;
+        if (!first) add(u' ');
+        first = false;
+        for (char16_t c : item.text) {
+            add(c);
+            if (out.size() > units) return out;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 std::u16string ChatRowBuilder::preview(const ChatConversation& conversation) {
     for (const auto& message : conversation.messages) {
         if (message.role != u"user") continue;
-        std::u16string joined;
-        bool first = true;
-        for (const auto& item : message.content) {
-            if (item.type != ChatContentItem::Type::Text) continue;
-            if (!first) joined.push_back(u' ');
-            first = false;
-            joined += item.text;
-        }
-        std::u16string text(EcmaString::trim(EcmaString::collapseWhiteSpace(joined)));
+        std::u16string text = collapsedHead(message, kPreviewUnits);
         if (text.empty()) continue;
         if (text.size() <= kPreviewUnits) return text;
         return std::u16string(EcmaString::trimEnd(EcmaString::head(text, kPreviewUnits))) + u"\u2026";

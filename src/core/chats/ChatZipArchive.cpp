@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 
 namespace vt {
 
@@ -40,10 +41,8 @@ uint64_t reserveFor(const ChatZipArchive::Entry& entry, uint64_t allowed) {
     return plausible ? allowed : std::min<uint64_t>(allowed, kInitialReserve);
 }
 
-// Inflates the entry into out (a std::string or a LargeBuffer), within its
-// stated size and the limit.
-template <typename Out>
-bool inflate(zip* archive, const ChatZipArchive::Entry& entry, uint64_t limit, Out& out) {
+// Inflates the entry into out, within its stated size and the limit.
+bool inflate(zip* archive, const ChatZipArchive::Entry& entry, uint64_t limit, std::string& out) {
     if (entry.size > limit) return false;
     const uint64_t allowed = entry.size;
     std::unique_ptr<zip_file_t, decltype(&zip_fclose)> file(zip_fopen_index(archive, entry.index, 0), zip_fclose);
@@ -59,7 +58,36 @@ bool inflate(zip* archive, const ChatZipArchive::Entry& entry, uint64_t limit, O
     }
 }
 
+class EntrySource final : public ChatByteSource {
+public:
+    EntrySource(zip* archive, ChatZipArchive::Entry entry) : archive_(archive), entry_(std::move(entry)) {}
+
+    EcmaJson::Reader open() const override {
+        std::shared_ptr<zip_file_t> file(zip_fopen_index(archive_, entry_.index, 0), [](zip_file_t* f) {
+            if (f) zip_fclose(f);
+        });
+        if (!file) throw std::runtime_error("the entry cannot be opened");
+        return [file, left = entry_.size](char* buffer, size_t size) mutable -> size_t {
+            const zip_int64_t n = zip_fread(file.get(), buffer, size);
+            if (n < 0) throw std::runtime_error("the entry is damaged");
+            if (static_cast<uint64_t>(n) > left) throw std::runtime_error("the entry inflates beyond its stated size");
+            left -= static_cast<uint64_t>(n);
+            return static_cast<size_t>(n);
+        };
+    }
+
+    std::optional<uint64_t> size() const override { return entry_.size; }
+
+private:
+    zip* archive_;
+    ChatZipArchive::Entry entry_;
+};
+
 }  // namespace
+
+std::unique_ptr<ChatByteSource> ChatZipArchive::source(const Entry& entry) const {
+    return std::make_unique<EntrySource>(archive_, entry);
+}
 
 ChatZipArchive::ChatZipArchive(zip* archive) : archive_(archive) {}
 
@@ -131,12 +159,6 @@ std::unique_ptr<ChatZipArchive> ChatZipArchive::openSource(zip_source_t* source)
 
 std::optional<std::string> ChatZipArchive::read(const Entry& entry, uint64_t limit) const {
     std::string out;
-    if (!inflate(archive_, entry, limit, out)) return std::nullopt;
-    return out;
-}
-
-std::optional<LargeBuffer> ChatZipArchive::readLarge(const Entry& entry, uint64_t limit) const {
-    LargeBuffer out;
     if (!inflate(archive_, entry, limit, out)) return std::nullopt;
     return out;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "chats/LargeBuffer.h"
+#include "chats/ChatByteSource.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -46,8 +46,10 @@ public:
     // The entry's bytes, or nullopt when it cannot be read (damaged, encrypted,
     // or inflating beyond its stated size or the limit).
     std::optional<std::string> read(const Entry& entry, uint64_t limit = kMaxEntryBytes) const;
-    // The same in a LargeBuffer, for entries read whole and let go soon after.
-    std::optional<LargeBuffer> readLarge(const Entry& entry, uint64_t limit = kMaxEntryBytes) const;
+    // The entry's bytes inflated a piece at a time as they are read, never
+    // whole; reading throws once they pass the stated size or the entry is
+    // damaged. The archive must outlive the source.
+    std::unique_ptr<ChatByteSource> source(const Entry& entry) const;
 
 private:
     explicit ChatZipArchive(zip* archive);

@@ -28,11 +28,12 @@ bool startsWith(std::u16string_view text, std::u16string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
 
-// CR LF and lone CR become LF; then the text is split at LF.
+// CR LF and lone CR become LF (in storage, only when there is a CR); then the
+// text is split at LF. The lines stay views into one text, one LF apart.
 Lines splitLines(std::u16string_view text, std::u16string& storage) {
     storage.clear();
-    storage.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
+    if (text.find(u'\r') != std::u16string_view::npos) storage.reserve(text.size());
+    for (size_t i = 0; i < text.size() && storage.capacity() > 0; ++i) {
         if (text[i] == u'\r') {
             storage.push_back(u'\n');
             if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
@@ -41,7 +42,7 @@ Lines splitLines(std::u16string_view text, std::u16string& storage) {
         }
     }
     Lines lines;
-    std::u16string_view all = storage;
+    std::u16string_view all = storage.capacity() > 0 ? std::u16string_view(storage) : text;
     size_t start = 0;
     while (true) {
         size_t end = all.find(u'\n', start);
@@ -162,8 +163,11 @@ public:
     }
 
 private:
+    // Accumulated lines always follow each other, so they are kept as a range
+    // of lines and read as the stretch of text they span (its LFs included).
     size_t accumulate(size_t i) {
-        pending_.push_back(lines_[i]);
+        if (pendingCount_ == 0) pendingBegin_ = i;
+        ++pendingCount_;
         return i + 1;
     }
 
@@ -217,15 +221,18 @@ private:
     }
 
     void flush() {
-        if (pending_.empty()) return;
-        std::u16string joined = joinLines(pending_, 0, pending_.size());
-        pending_.clear();
+        if (pendingCount_ == 0) return;
+        const std::u16string_view first = lines_[pendingBegin_];
+        const std::u16string_view last = lines_[pendingBegin_ + pendingCount_ - 1];
+        const std::u16string_view joined(first.data(), static_cast<size_t>(last.data() + last.size() - first.data()));
+        pendingCount_ = 0;
         std::u16string_view text = EcmaString::trim(joined);
         if (!text.empty()) items_.push_back(ChatContentItem::makeText(std::u16string(text)));
     }
 
     const Lines& lines_;
-    Lines pending_;
+    size_t pendingBegin_ = 0;
+    size_t pendingCount_ = 0;
     std::vector<ChatContentItem> items_;
 };
 
@@ -319,7 +326,9 @@ std::vector<ChatConversation> ClaudeMarkdown::parse(std::u16string_view text, st
         size_t end = k + 1 < starts.size() ? starts[k + 1] : lines.size();
         if (auto message = readMessage(lines, starts[k] + 1, end)) conversation.messages.push_back(std::move(*message));
     }
-    return {std::move(conversation)};
+    std::vector<ChatConversation> out;  // moved in: a braced list would copy every text
+    out.push_back(std::move(conversation));
+    return out;
 }
 
 }  // namespace vt

@@ -63,6 +63,29 @@ bool GeminiActivityJson::recognises(const EcmaValue& value) {
 
 bool GeminiActivityJson::isGeminiRecord(const EcmaValue& element) { return isGeminiEntry(element); }
 
+EcmaValue GeminiActivityJson::gather(EcmaValue&& element) {
+    if (!isGeminiEntry(element)) return EcmaValue();
+    std::optional<GeminiPrompts::Record> record = recordOf(element);
+    if (!record) return EcmaValue();
+    EcmaValue out = EcmaValue::object();
+    out.set(u"at", EcmaValue::string(std::u16string(record->at.begin(), record->at.end())));
+    out.set(u"prompt", EcmaValue::string(std::move(record->prompt)));
+    out.set(u"answer", EcmaValue::string(std::move(record->answer)));
+    return out;
+}
+
+std::vector<ChatConversation> GeminiActivityJson::parseGathered(EcmaValue&& gathered) {
+    std::vector<GeminiPrompts::Record> records;
+    for (auto& value : gathered.asArray()) {
+        if (!value.isObject()) continue;
+        std::string at;
+        for (char16_t c : *value.stringAt(u"at")) at.push_back(static_cast<char>(c));  // an ISO text: ASCII
+        records.push_back({std::move(at), *value.stringAt(u"prompt"), *value.stringAt(u"answer")});
+        value = EcmaValue();  // let each go as its record is made
+    }
+    return GeminiPrompts::group(std::move(records), "gemini_takeout_activity");
+}
+
 std::vector<ChatConversation> GeminiActivityJson::parse(const EcmaValue& value) {
     std::vector<GeminiPrompts::Record> records;
     if (value.isArray()) {

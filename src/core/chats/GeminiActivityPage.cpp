@@ -97,23 +97,26 @@ std::optional<std::u16string_view> bodyOf(std::u16string_view cell) {
 }
 
 // The body split at <br\s*\/?>  (any case).
-std::vector<std::u16string_view> splitAtBreaks(std::u16string_view body) {
-    std::vector<std::u16string_view> parts;
-    size_t start = 0;
-    for (size_t i = 0; i < body.size(); ++i) {
-        if (body[i] != u'<') continue;
+// One part of a body between line breaks ("<br\s*\/?>", any case): its text
+// from `start`, and where the next part starts (npos after the last). Parts
+// are found one after the other, so a body of millions of breaks is never
+// held as a list of them.
+struct Part {
+    std::u16string_view text;
+    size_t next = npos;
+};
+
+Part partAt(std::u16string_view body, size_t start) {
+    for (size_t i = body.find(u'<', start); i != npos; i = body.find(u'<', i + 1)) {
         // The name follows "<" at once: "< br>" is text, not a break.
         size_t j = i + 1;
         if (!wordAt(body, j, u"br")) continue;
         j = skipSpace(body, j + 2);
         if (j < body.size() && body[j] == u'/') ++j;
         if (j >= body.size() || body[j] != u'>') continue;
-        parts.push_back(body.substr(start, i - start));
-        start = j + 1;
-        i = j;
+        return {body.substr(start, i - start), j + 1};
     }
-    parts.push_back(body.substr(start));
-    return parts;
+    return {body.substr(start), npos};
 }
 
 // <NAME\b (any case) for one of the names.
@@ -152,54 +155,54 @@ bool isAttachmentCount(std::u16string_view text) {
 // ^\d+ generated images?\.?$
 bool isGeneratedImages(std::u16string_view text) { return countedLine(text, u" generated image"); }
 
-class Cell {
-public:
-    explicit Cell(std::vector<std::u16string_view> parts) : parts_(std::move(parts)), collapsed_(parts_.size()) {}
-
-    const std::vector<std::u16string_view>& parts() const { return parts_; }
-
-    // The part's text on one line: no-break spaces made plain, white-space runs one space, trimmed.
-    const std::u16string& collapsed(size_t i) {
-        if (!collapsed_[i]) {
-            std::u16string text = HtmlText::toText(parts_[i]);
-            for (char16_t& c : text) {
-                if (c == 0x00A0 || c == 0x202F) c = u' ';
-            }
-            collapsed_[i] = std::u16string(EcmaString::trim(EcmaString::collapseWhiteSpace(text)));
-        }
-        return *collapsed_[i];
+// The part's text on one line: no-break spaces made plain, white-space runs one space, trimmed.
+std::u16string collapsed(std::u16string_view part) {
+    std::u16string text = HtmlText::toText(part);
+    for (char16_t& c : text) {
+        if (c == 0x00A0 || c == 0x202F) c = u' ';
     }
+    return std::u16string(EcmaString::trim(EcmaString::collapseWhiteSpace(text)));
+}
 
-    bool isDate(size_t i) { return ActivityDate::parse(collapsed(i)).has_value(); }
+bool isDate(std::u16string_view part) { return ActivityDate::parse(collapsed(part)).has_value(); }
 
-private:
-    std::vector<std::u16string_view> parts_;
-    std::vector<std::optional<std::u16string>> collapsed_;
-};
-
-std::optional<size_t> datePart(Cell& cell, size_t answerStart) {
-    for (size_t i = answerStart; i > 1; --i) {
-        if (cell.isDate(i - 1)) return i - 1;
+// The date part: the last part from index 1 on before the answer's start (the
+// first part with a block element) that is a date, else the first part from
+// index 1 on anywhere that is one.
+std::optional<Part> datePart(std::u16string_view body, size_t secondStart) {
+    std::optional<Part> date;
+    for (size_t start = secondStart; start != npos;) {
+        const Part part = partAt(body, start);
+        if (hasBlockElement(part.text)) break;
+        if (isDate(part.text)) date = part;
+        start = part.next;
     }
-    for (size_t i = 1; i < cell.parts().size(); ++i) {
-        if (cell.isDate(i)) return i;
+    if (date) return date;
+    for (size_t start = secondStart; start != npos;) {
+        const Part part = partAt(body, start);
+        if (isDate(part.text)) return part;
+        start = part.next;
     }
     return std::nullopt;
 }
 
-std::u16string promptOf(Cell& cell, size_t date) {
-    const std::u16string& first = cell.collapsed(0);
+// The prompt lines: the first part without its prefix, then the parts up to
+// the date part.
+std::u16string promptOf(const std::u16string& first, std::u16string_view body, size_t secondStart,
+                        const Part& date) {
     std::u16string prompt = first.substr(GeminiPrompts::promptedPrefix(first));
     bool attachments = false;
-    for (size_t i = 1; i < date; ++i) {
-        const std::u16string& text = cell.collapsed(i);
+    for (size_t start = secondStart; start != npos && body.data() + start != date.text.data();) {
+        const Part part = partAt(body, start);
+        start = part.next;
+        const std::u16string text = collapsed(part.text);
         if (text.empty()) continue;
         if (isAttachmentCount(text)) {
             attachments = true;
             continue;
         }
         if (isGeneratedImages(text)) continue;
-        if (attachments && text[0] == u'-' && hasTag(cell.parts()[i], {u"a"})) continue;
+        if (attachments && text[0] == u'-' && hasTag(part.text, {u"a"})) continue;
         prompt += u'\n';
         prompt += text;
     }
@@ -210,26 +213,18 @@ std::optional<GeminiPrompts::Record> recordOf(std::u16string_view cellText) {
     if (!namesGemini(cellText)) return std::nullopt;
     std::optional<std::u16string_view> body = bodyOf(cellText);
     if (!body || body->empty()) return std::nullopt;
-    Cell cell(splitAtBreaks(*body));
-    const auto& parts = cell.parts();
-    size_t answerStart = parts.size();
-    for (size_t i = 0; i < parts.size(); ++i) {
-        if (hasBlockElement(parts[i])) {
-            answerStart = i;
-            break;
-        }
-    }
-    std::optional<size_t> date = datePart(cell, answerStart);
-    if (GeminiPrompts::promptedPrefix(cell.collapsed(0)) == 0 || !date) return std::nullopt;
+    const Part first = partAt(*body, 0);
+    const std::u16string firstText = collapsed(first.text);
+    if (first.next == npos) return std::nullopt;  // no part from index 1 on, so no date
+    std::optional<Part> date = datePart(*body, first.next);
+    if (GeminiPrompts::promptedPrefix(firstText) == 0 || !date) return std::nullopt;
 
-    std::u16string prompt = promptOf(cell, *date);
-    std::optional<std::string> at = ActivityDate::parse(cell.collapsed(*date));
-    std::u16string answerHtml;
-    for (size_t i = *date + 1; i < parts.size(); ++i) {
-        if (i != *date + 1) answerHtml += u"<br>";
-        answerHtml += parts[i];
-    }
-    std::u16string answer = HtmlText::toText(answerHtml);
+    std::u16string prompt = promptOf(firstText, *body, first.next, *date);
+    std::optional<std::string> at = ActivityDate::parse(collapsed(date->text));
+    // The parts after the date, joined again by breaks, are the rest of the
+    // body as it stands: every break becomes a line break in the text alike.
+    // (Decoded even when the record is dropped: a bad reference fails the file.)
+    std::u16string answer = date->next == npos ? std::u16string() : HtmlText::toText(body->substr(date->next));
     if (prompt.empty() || !at) return std::nullopt;
     return GeminiPrompts::Record{*at, std::move(prompt), std::move(answer)};
 }

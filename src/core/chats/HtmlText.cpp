@@ -332,39 +332,48 @@ std::u16string decodeNamed(std::u16string_view text) {
     return out;
 }
 
-// [ \t]+ before a line break removed; then \n{3,} made two; then trimmed.
-std::u16string tidyLines(std::u16string_view text) {
-    std::u16string spaced;
-    spaced.reserve(text.size());
+// [ \t]+ before a line break removed; then \n{3,} made two; then trimmed. In
+// place: each pass writes no further than it has read.
+std::u16string tidyLines(std::u16string text) {
+    size_t out = 0;
     size_t i = 0;
     while (i < text.size()) {
         size_t j = i;
         while (j < text.size() && (text[j] == u' ' || text[j] == u'\t')) ++j;
         if (j > i) {
-            if (j == text.size() || text[j] != u'\n') spaced += text.substr(i, j - i);
+            if (j == text.size() || text[j] != u'\n') {
+                for (; i < j; ++i) text[out++] = text[i];
+            }
             i = j;
             continue;
         }
-        spaced.push_back(text[i++]);
+        text[out++] = text[i++];
     }
-    std::u16string out;
-    out.reserve(spaced.size());
+    text.resize(out);
+    out = 0;
     i = 0;
-    while (i < spaced.size()) {
-        if (spaced[i] != u'\n') {
-            out.push_back(spaced[i++]);
+    while (i < text.size()) {
+        if (text[i] != u'\n') {
+            text[out++] = text[i++];
             continue;
         }
         size_t j = i;
-        while (j < spaced.size() && spaced[j] == u'\n') ++j;
-        out.append(std::min<size_t>(j - i, 2), u'\n');
+        while (j < text.size() && text[j] == u'\n') ++j;
+        for (size_t k = 0; k < std::min<size_t>(j - i, 2); ++k) text[out++] = u'\n';
         i = j;
     }
-    return std::u16string(EcmaString::trim(out));
+    text.resize(out);
+    const std::u16string_view trimmed = EcmaString::trim(text);
+    const size_t start = static_cast<size_t>(trimmed.data() - text.data());
+    const size_t length = trimmed.size();
+    text.erase(start + length);
+    text.erase(0, start);
+    return text;
 }
 
 // \uE000(\d+)\uE000 becomes the fenced block of that number.
-std::u16string restoreBlocks(std::u16string_view text, const std::vector<std::u16string>& blocks) {
+std::u16string restoreBlocks(std::u16string text, const std::vector<std::u16string>& blocks) {
+    if (text.find(kPlaceholder) == std::u16string::npos) return text;  // nothing set aside: no copy
     std::u16string out;
     out.reserve(text.size());
     size_t i = 0;
@@ -412,9 +421,12 @@ std::u16string HtmlText::toText(std::u16string_view html) {
     text = listItems(text);
     text = blockEnds(text);
     text = removeTags(text);
-    text = decodeEntities(text);
-    text = tidyLines(text);
-    return restoreBlocks(text, blocks);
+    // The entity passes one by one, so that no more than two forms of a long text live at once.
+    text = decodeNumeric(text, true);
+    text = decodeNumeric(text, false);
+    text = decodeNamed(text);
+    text = tidyLines(std::move(text));
+    return restoreBlocks(std::move(text), blocks);
 }
 
 }  // namespace vt

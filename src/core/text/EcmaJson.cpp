@@ -1,6 +1,7 @@
 #include "text/EcmaJson.h"
 
 #include "text/EcmaNumber.h"
+#include "text/MemoryBudget.h"
 #include "text/EcmaString.h"
 #include "text/Utf8.h"
 
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <type_traits>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -82,14 +84,32 @@ size_t skipPlain(const unsigned char* bytes, size_t pos, size_t size) {
     return pos;
 }
 
+constexpr size_t kWindowBytes = size_t{1} << 20;
+
 // Unit is char16_t for UTF-16 text and unsigned char for UTF-8 bytes; JSON's
-// own syntax is all ASCII, so both read alike.
+// own syntax is all ASCII, so both read alike. UTF-8 may also be pulled from a
+// reader a window at a time, so that a large text is never held whole.
 template <typename Unit>
 class Parser {
 public:
-    Parser(const Unit* units, size_t size) : units_(units), size_(size) {}
+    Parser(const Unit* units, size_t size, MemoryBudget& budget) : units_(units), size_(size), budget_(budget) {}
+    Parser(const EcmaJson::Reader& reader, MemoryBudget& budget) : reader_(&reader), budget_(budget) {}
+    ~Parser() {
+        budget_.give(structure_);
+        budget_.giveText(text_);
+    }
+    Parser(const Parser&) = delete;
+    Parser& operator=(const Parser&) = delete;
 
     std::optional<EcmaValue> run();
+
+    // When set, the text must be an array, and each of its elements goes to
+    // the callback as soon as it is complete instead of into the array; the
+    // callback returns false to stop reading.
+    const std::function<bool(EcmaValue&&)>* onTopElement = nullptr;
+    // With onTopElement: the text must instead be an object, and the elements
+    // handed over are those of the array at this member (which must come once).
+    const std::u16string_view* streamMember = nullptr;
 
 private:
     // An open container. Its finished elements (members) wait at the end of
@@ -102,12 +122,23 @@ private:
     };
 
     void open(bool isObject) { stack_.push_back(Frame{isObject, isObject ? members_.size() : elements_.size(), {}}); }
-    EcmaValue close();
+    bool close(EcmaValue& out);
+
+    // Whether `need` units are there from pos_ on, pulling more from the reader
+    // when it is one (what lies before pos_ is then let go).
+    bool more(size_t need) {
+        if (size_ - pos_ >= need) return true;
+        if constexpr (std::is_same_v<Unit, unsigned char>) {
+            if (reader_) return pull(need);
+        }
+        return false;
+    }
+    bool pull(size_t need);
 
     void skipSpace() {
-        while (pos_ < size_ && isJsonSpace(units_[pos_])) ++pos_;
+        while (!atEnd() && isJsonSpace(units_[pos_])) ++pos_;
     }
-    bool atEnd() const { return pos_ >= size_; }
+    bool atEnd() { return pos_ >= size_ && !more(1); }
     char32_t peek() const { return units_[pos_]; }
 
     bool parseString(std::u16string& out);
@@ -115,55 +146,118 @@ private:
     bool parseLiteral(std::string_view word);
     bool parseScalar(EcmaValue& out);
 
-    const Unit* units_;
-    size_t size_;
-    size_t pos_ = 0;
-    // Memory the values read so far may take, counted generously: each one in
-    // the shared vector (which may have doubled), then in its container's own
-    // vector, and each string's units with the allocation around them. A text
-    // whose values would take more than the budget is refused as a whole.
-    static constexpr size_t kElementCost = 3 * sizeof(EcmaValue) + 8;
-    static constexpr size_t kMemberCost = 3 * sizeof(EcmaValue::Member) + 8;
-    static constexpr size_t kContainerCost = 64;
-    bool charge(size_t bytes) {
-        charged_ += bytes;
-        return charged_ <= budget_;
+    // Real accounting: what the values read so far hold on the heap. Strings
+    // count as text; values, containers and keys as structure. The shared
+    // vectors are counted at their capacity, both while they grow.
+    bool takeStructure(size_t bytes) {
+        structure_ += bytes;
+        return budget_.take(bytes);
     }
-    static size_t stringCost(const std::u16string& text) { return 2 * text.size() + 32; }
+    bool takeString(const std::u16string& s) {
+        // Small strings may carry slack from growing; large ones are touched only as far as filled.
+        const size_t bytes = MemoryBudget::u16String(s.size() < (size_t{1} << 20) ? s.capacity() : s.size());
+        text_ += bytes;
+        return budget_.takeText(bytes);
+    }
+    template <typename Vector>
+    bool roomFor(const Vector& shared) {
+        if (shared.size() < shared.capacity()) return true;
+        const size_t grown = std::max<size_t>(2 * shared.capacity(), 8) * sizeof(typename Vector::value_type);
+        const size_t old = shared.capacity() * sizeof(typename Vector::value_type);
+        if (!takeStructure(MemoryBudget::allocation(grown))) return false;
+        structure_ -= MemoryBudget::allocation(old);
+        budget_.give(MemoryBudget::allocation(old));
+        sharedStructure_ += MemoryBudget::allocation(grown) - MemoryBudget::allocation(old);
+        return true;
+    }
+    // An element handed over no longer counts.
+    void handedOver() {
+        budget_.give(structure_ - sharedStructure_);
+        budget_.giveText(text_);
+        structure_ = sharedStructure_;
+        text_ = 0;
+    }
+
+    const Unit* units_ = nullptr;
+    size_t size_ = 0;
+    size_t pos_ = 0;
+    const EcmaJson::Reader* reader_ = nullptr;
+    std::vector<unsigned char> window_;
+    bool ended_ = false;
+
+    MemoryBudget& budget_;
+    size_t structure_ = 0;        // taken from the budget as structure
+    size_t sharedStructure_ = 0;  // of which the shared vectors hold
+    size_t text_ = 0;             // taken as text
+
+    // Whether a finished value is an element to hand over rather than keep.
+    bool handsOver() const {
+        if (!onTopElement) return false;
+        if (!streamMember) return stack_.size() == 1;
+        return stack_.size() == 2 && !stack_[1].isObject && stack_[0].key == *streamMember;
+    }
 
     std::vector<Frame> stack_;
+    bool memberSeen_ = false;
     EcmaValue::Array elements_;
     EcmaValue::Object members_;
-    size_t charged_ = 0;
-
-public:
-    size_t budget_ = EcmaJson::kUnlimited;
-
-    // When set, the text must be an array, and each of its elements goes to
-    // the callback as soon as it is complete instead of into the array; the
-    // callback returns false to stop reading.
-    const std::function<bool(EcmaValue&&)>* onTopElement = nullptr;
 };
 
 template <typename Unit>
-EcmaValue Parser<Unit>::close() {
+bool Parser<Unit>::pull(size_t need) {
+    if constexpr (std::is_same_v<Unit, unsigned char>) {
+        // Keep what is not read yet at the front, then fill the window.
+        const size_t left = size_ - pos_;
+        if (window_.size() < std::max(kWindowBytes, 2 * need)) {
+            std::vector<unsigned char> wider(std::max(kWindowBytes, 2 * need));
+            if (left) std::memcpy(wider.data(), units_ + pos_, left);
+            window_ = std::move(wider);
+        } else if (left) {
+            std::memmove(window_.data(), units_ + pos_, left);
+        }
+        size_ = left;
+        pos_ = 0;
+        units_ = window_.data();
+        while (size_ < need && !ended_) {
+            const size_t n = (*reader_)(reinterpret_cast<char*>(window_.data()) + size_, window_.size() - size_);
+            if (n == 0) {
+                ended_ = true;
+                break;
+            }
+            size_ += n;
+        }
+        return size_ >= need;
+    } else {
+        (void)need;
+        return false;
+    }
+}
+
+template <typename Unit>
+bool Parser<Unit>::close(EcmaValue& out) {
     Frame frame = std::move(stack_.back());
     stack_.pop_back();
     if (frame.isObject) {
+        const size_t count = members_.size() - frame.start;
+        if (!takeStructure(MemoryBudget::allocation(count * sizeof(EcmaValue::Member)))) return false;
         const auto first = members_.begin() + static_cast<std::ptrdiff_t>(frame.start);
         EcmaValue::Object members(std::make_move_iterator(first), std::make_move_iterator(members_.end()));
         members_.erase(first, members_.end());
-        return EcmaValue::objectFromMembers(std::move(members));
+        out = EcmaValue::objectFromMembers(std::move(members));
+        return true;
     }
+    const size_t count = elements_.size() - frame.start;
+    if (!takeStructure(MemoryBudget::allocation(count * sizeof(EcmaValue)))) return false;
     const auto first = elements_.begin() + static_cast<std::ptrdiff_t>(frame.start);
     EcmaValue::Array elements(std::make_move_iterator(first), std::make_move_iterator(elements_.end()));
     elements_.erase(first, elements_.end());
-    return EcmaValue::array(std::move(elements));
+    out = EcmaValue::array(std::move(elements));
+    return true;
 }
 
 template <typename Unit>
 bool Parser<Unit>::parseLiteral(std::string_view word) {
-    if (size_ - pos_ < word.size()) return false;
+    if (!more(word.size())) return false;
     for (size_t k = 0; k < word.size(); ++k) {
         if (units_[pos_ + k] != static_cast<unsigned char>(word[k])) return false;
     }
@@ -175,13 +269,38 @@ template <typename Unit>
 bool Parser<Unit>::parseString(std::u16string& out) {
     ++pos_;  // opening quote
     size_t runStart = pos_;
+    size_t growing = 0;  // taken as text for the string while it grows window by window
     while (true) {
         pos_ = skipPlain(units_, pos_, size_);
-        if (atEnd()) return false;
+        if (pos_ >= size_) {
+            // The window ends inside the string: keep what is whole, read on.
+            if constexpr (std::is_same_v<Unit, unsigned char>) {
+                if (!reader_) return false;
+                const size_t cut = runStart + EcmaString::wholeUtf8Prefix(std::string_view(
+                                                  reinterpret_cast<const char*>(units_) + runStart, size_ - runStart));
+                // A long string counts before it grows, so that one of gigabytes stops in time.
+                if (out.size() + (cut - runStart) > out.capacity()) {
+                    const size_t grown =
+                        MemoryBudget::u16String(std::max(2 * out.capacity(), out.size() + (cut - runStart)));
+                    text_ += grown - growing;
+                    if (!budget_.takeText(grown - growing)) return false;
+                    growing = grown;
+                }
+                appendRun(out, units_ + runStart, cut - runStart);
+                pos_ = cut;
+                if (!more(size_ - pos_ + 1)) return false;
+                runStart = pos_;
+                continue;
+            } else {
+                return false;
+            }
+        }
         char32_t c = peek();
         if (c == u'"') {
             appendRun(out, units_ + runStart, pos_ - runStart);
             ++pos_;
+            text_ -= growing;  // the caller counts the finished string
+            budget_.giveText(growing);
             return true;
         }
         if (c < 0x20) return false;
@@ -190,10 +309,9 @@ bool Parser<Unit>::parseString(std::u16string& out) {
             continue;
         }
         appendRun(out, units_ + runStart, pos_ - runStart);
-        ++pos_;
-        if (atEnd()) return false;
-        char32_t e = peek();
-        ++pos_;
+        if (!more(2)) return false;
+        char32_t e = units_[pos_ + 1];
+        pos_ += 2;
         switch (e) {
             case u'"': out.push_back(u'"'); break;
             case u'\\': out.push_back(u'\\'); break;
@@ -204,7 +322,7 @@ bool Parser<Unit>::parseString(std::u16string& out) {
             case u'r': out.push_back(u'\r'); break;
             case u't': out.push_back(u'\t'); break;
             case u'u': {
-                if (pos_ + 4 > size_) return false;
+                if (!more(4)) return false;
                 int value = 0;
                 for (int k = 0; k < 4; ++k) {
                     int h = hexValue(units_[pos_ + static_cast<size_t>(k)]);
@@ -223,30 +341,31 @@ bool Parser<Unit>::parseString(std::u16string& out) {
 
 template <typename Unit>
 bool Parser<Unit>::parseNumber(double& out) {
-    size_t start = pos_;
-    if (peek() == u'-') ++pos_;
+    std::string literal;
+    auto take = [&] { literal.push_back(static_cast<char>(units_[pos_++])); };
+    auto digits = [&] {
+        while (!atEnd() && isDigit(peek())) take();
+    };
+    if (peek() == u'-') take();
     if (atEnd()) return false;
     if (peek() == u'0') {
-        ++pos_;
+        take();
     } else if (isDigit(peek())) {
-        while (!atEnd() && isDigit(peek())) ++pos_;
+        digits();
     } else {
         return false;
     }
     if (!atEnd() && peek() == u'.') {
-        ++pos_;
+        take();
         if (atEnd() || !isDigit(peek())) return false;
-        while (!atEnd() && isDigit(peek())) ++pos_;
+        digits();
     }
     if (!atEnd() && (peek() == u'e' || peek() == u'E')) {
-        ++pos_;
-        if (!atEnd() && (peek() == u'+' || peek() == u'-')) ++pos_;
+        take();
+        if (!atEnd() && (peek() == u'+' || peek() == u'-')) take();
         if (atEnd() || !isDigit(peek())) return false;
-        while (!atEnd() && isDigit(peek())) ++pos_;
+        digits();
     }
-    std::string literal;
-    literal.reserve(pos_ - start);
-    for (size_t i = start; i < pos_; ++i) literal.push_back(static_cast<char>(units_[i]));
     out = EcmaNumber::fromJsonLiteral(literal);
     return true;
 }
@@ -256,7 +375,7 @@ bool Parser<Unit>::parseScalar(EcmaValue& out) {
     char32_t c = peek();
     if (c == u'"') {
         std::u16string s;
-        if (!parseString(s) || !charge(stringCost(s))) return false;
+        if (!parseString(s) || !takeString(s)) return false;
         out = EcmaValue::string(std::move(s));
         return true;
     }
@@ -287,8 +406,16 @@ std::optional<EcmaValue> Parser<Unit>::run() {
     bool haveResult = false;
     if (onTopElement) {
         skipSpace();
-        if (atEnd() || peek() != u'[') return std::nullopt;
+        if (atEnd() || peek() != (streamMember ? u'{' : u'[')) return std::nullopt;
     }
+    auto readKey = [&](Frame& frame) {
+        if (!parseString(frame.key)) return false;
+        if (streamMember && stack_.size() == 1 && frame.key == *streamMember) {
+            if (memberSeen_) return false;  // a repeated member would replace what was handed over
+            memberSeen_ = true;
+        }
+        return takeStructure(MemoryBudget::u16String(frame.key.capacity()));
+    };
 
     // Each turn reads one value start, or closes containers.
     while (true) {
@@ -298,7 +425,7 @@ std::optional<EcmaValue> Parser<Unit>::run() {
         bool complete = false;
         char32_t c = peek();
         if (c == u'[' || c == u'{') {
-            if (stack_.size() >= EcmaJson::kMaxDepth || !charge(kContainerCost)) return std::nullopt;
+            if (stack_.size() >= EcmaJson::kMaxDepth) return std::nullopt;
             ++pos_;
             open(c == u'{');
             skipSpace();
@@ -306,11 +433,11 @@ std::optional<EcmaValue> Parser<Unit>::run() {
             char32_t closing = c == u'{' ? u'}' : u']';
             if (peek() == closing) {
                 ++pos_;
-                value = close();
+                if (!close(value)) return std::nullopt;
                 complete = true;
             } else if (c == u'{') {
                 if (peek() != u'"') return std::nullopt;
-                if (!parseString(stack_.back().key) || !charge(stringCost(stack_.back().key))) return std::nullopt;
+                if (!readKey(stack_.back())) return std::nullopt;
                 skipSpace();
                 if (atEnd() || peek() != u':') return std::nullopt;
                 ++pos_;
@@ -332,17 +459,15 @@ std::optional<EcmaValue> Parser<Unit>::run() {
             }
             Frame& top = stack_.back();
             if (top.isObject) {
-                if (!charge(kMemberCost)) return std::nullopt;
+                if (!roomFor(members_)) return std::nullopt;
                 members_.emplace_back(std::move(top.key), std::move(value));
                 top.key.clear();
+            } else if (handsOver()) {
+                if (!(*onTopElement)(std::move(value))) return std::nullopt;
+                handedOver();
             } else {
-                if (onTopElement && stack_.size() == 1) {
-                    if (!(*onTopElement)(std::move(value))) return std::nullopt;
-                    charged_ = 0;  // the element is gone; what it took is free again
-                } else {
-                    if (!charge(kElementCost)) return std::nullopt;
-                    elements_.push_back(std::move(value));
-                }
+                if (!roomFor(elements_)) return std::nullopt;
+                elements_.push_back(std::move(value));
             }
             skipSpace();
             if (atEnd()) return std::nullopt;
@@ -352,14 +477,14 @@ std::optional<EcmaValue> Parser<Unit>::run() {
                 if (top.isObject) {
                     skipSpace();
                     if (atEnd() || peek() != u'"') return std::nullopt;
-                    if (!parseString(top.key) || !charge(stringCost(top.key))) return std::nullopt;
+                    if (!readKey(top)) return std::nullopt;
                     skipSpace();
                     if (atEnd() || peek() != u':') return std::nullopt;
                     ++pos_;
                 }
                 complete = false;
             } else if (next == (top.isObject ? u'}' : u']')) {
-                value = close();
+                if (!close(value)) return std::nullopt;
             } else {
                 return std::nullopt;
             }
@@ -424,22 +549,53 @@ void appendHex4(std::string& out, char16_t c) {
 }  // namespace
 
 std::optional<EcmaValue> EcmaJson::parse(std::u16string_view text, size_t memoryBudget) {
-    Parser<char16_t> parser(text.data(), text.size());
-    parser.budget_ = memoryBudget;
-    return parser.run();
+    MemoryBudget budget(memoryBudget);
+    return parse(text, budget);
+}
+
+std::optional<EcmaValue> EcmaJson::parse(std::u16string_view text, MemoryBudget& budget) {
+    return Parser<char16_t>(text.data(), text.size(), budget).run();
+}
+
+std::optional<EcmaValue> EcmaJson::parseUtf8(std::string_view bytes, size_t memoryBudget) {
+    MemoryBudget budget(memoryBudget);
+    return parseUtf8(bytes, budget);
+}
+
+std::optional<EcmaValue> EcmaJson::parseUtf8(std::string_view bytes, MemoryBudget& budget) {
+    return Parser<unsigned char>(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), budget).run();
+}
+
+std::optional<EcmaValue> EcmaJson::parseUtf8(const Reader& reader, MemoryBudget& budget) {
+    return Parser<unsigned char>(reader, budget).run();
 }
 
 bool EcmaJson::forEachElementUtf8(std::string_view bytes, const std::function<bool(EcmaValue&&)>& onElement,
                                   size_t memoryBudget) {
-    Parser<unsigned char> parser(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    MemoryBudget budget(memoryBudget);
+    return forEachElementUtf8(bytes, onElement, budget);
+}
+
+bool EcmaJson::forEachElementUtf8(std::string_view bytes, const std::function<bool(EcmaValue&&)>& onElement,
+                                  MemoryBudget& budget) {
+    Parser<unsigned char> parser(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), budget);
     parser.onTopElement = &onElement;
-    parser.budget_ = memoryBudget;
     return parser.run().has_value();
 }
 
-std::optional<EcmaValue> EcmaJson::parseUtf8(std::string_view bytes, size_t memoryBudget) {
-    Parser<unsigned char> parser(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-    parser.budget_ = memoryBudget;
+bool EcmaJson::forEachElementUtf8(const Reader& reader, const std::function<bool(EcmaValue&&)>& onElement,
+                                  MemoryBudget& budget) {
+    Parser<unsigned char> parser(reader, budget);
+    parser.onTopElement = &onElement;
+    return parser.run().has_value();
+}
+
+std::optional<EcmaValue> EcmaJson::forEachMemberElementUtf8(const Reader& reader, std::u16string_view member,
+                                                            const std::function<bool(EcmaValue&&)>& onElement,
+                                                            MemoryBudget& budget) {
+    Parser<unsigned char> parser(reader, budget);
+    parser.onTopElement = &onElement;
+    parser.streamMember = &member;
     return parser.run();
 }
 

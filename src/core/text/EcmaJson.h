@@ -1,6 +1,7 @@
 #pragma once
 
 #include "text/EcmaValue.h"
+#include "text/MemoryBudget.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -28,9 +29,9 @@ public:
     // a read then stays under 64 MB + 4 times the text.
     static constexpr size_t budgetFor(size_t textBytes) { return (size_t{32} << 20) + 3 * textBytes; }
 
-    // memoryBudget bounds, generously counted, the bytes the parsed values may
-    // take: a text beyond it fails like invalid JSON, so that a small hostile
-    // text (a long run of "0,") cannot take gigabytes as values.
+    // memoryBudget bounds the bytes the parsed values may hold on the heap, as
+    // really allocated: a text beyond it fails like invalid JSON, so that a
+    // small hostile text (a long run of "0,") cannot take gigabytes as values.
     static std::optional<EcmaValue> parse(std::u16string_view text, size_t memoryBudget = kUnlimited);
     // parse(EcmaString::fromUtf8(bytes)), without the UTF-16 copy of the text.
     static std::optional<EcmaValue> parseUtf8(std::string_view bytes, size_t memoryBudget = kUnlimited);
@@ -43,6 +44,31 @@ public:
     // the array around it): an element handed over no longer counts.
     static bool forEachElementUtf8(std::string_view bytes, const std::function<bool(EcmaValue&&)>& onElement,
                                    size_t memoryBudget = kUnlimited);
+    // Where UTF-8 text may be pulled from a piece at a time: fills the buffer
+    // with up to `size` bytes and answers how many, 0 at the end; throws when
+    // the bytes cannot be read (the exception leaves the parse).
+    using Reader = std::function<size_t(char* buffer, size_t size)>;
+
+    // The same reads against a budget shared with the rest of a read: what the
+    // values hold is counted as really allocated, and a text whose values
+    // would pass it fails with budget.exceeded() set (told apart from invalid
+    // JSON that way). What a parse took is given back when it returns.
+    static std::optional<EcmaValue> parse(std::u16string_view text, MemoryBudget& budget);
+    static std::optional<EcmaValue> parseUtf8(std::string_view bytes, MemoryBudget& budget);
+    static bool forEachElementUtf8(std::string_view bytes, const std::function<bool(EcmaValue&&)>& onElement,
+                                   MemoryBudget& budget);
+    // From a reader, holding only a window of the text at a time.
+    static std::optional<EcmaValue> parseUtf8(const Reader& reader, MemoryBudget& budget);
+    static bool forEachElementUtf8(const Reader& reader, const std::function<bool(EcmaValue&&)>& onElement,
+                                   MemoryBudget& budget);
+    // The same for the array at one member of a text that should be an object
+    // (an export that wraps its list): its elements go to onElement, and the
+    // object comes back with that member's array empty. Nothing when the text
+    // is no object, is invalid, names the member twice or onElement stopped.
+    static std::optional<EcmaValue> forEachMemberElementUtf8(const Reader& reader, std::u16string_view member,
+                                                             const std::function<bool(EcmaValue&&)>& onElement,
+                                                             MemoryBudget& budget);
+
     static std::string stringify(const EcmaValue& value);
 
     // The quoted JSON form of a string, appended to out.

@@ -64,6 +64,18 @@ std::u16string EcmaString::fromUtf8(std::string_view bytes) {
     return out;
 }
 
+// A decoder always starts over at a byte that is no continuation byte, so a
+// cut before a lead byte among the last three (or after them all) is safe.
+size_t EcmaString::wholeUtf8Prefix(std::string_view bytes) {
+    const size_t end = bytes.size();
+    for (size_t k = 1; k <= 3 && k <= end; ++k) {
+        const auto b = static_cast<unsigned char>(bytes[end - k]);
+        if (b < 0x80) return end;
+        if (b >= 0xC0) return end - k;
+    }
+    return end;
+}
+
 void EcmaString::appendUtf8(std::u16string& out, std::string_view bytes) {
     // Written through a pointer into room for the worst case (one unit per
     // byte), with runs of ASCII widened many bytes at a time.

@@ -15,6 +15,10 @@ public:
     // The same, appended to out.
     static void appendUtf8(std::u16string& out, std::string_view bytes);
 
+    // How much of a piece of UTF-8 can be decoded now without changing what the
+    // whole decodes to: all but a sequence that the next piece may go on with.
+    static size_t wholeUtf8Prefix(std::string_view bytes);
+
     // UTF-8 of the text. A lone surrogate is kept in the generalized three-byte
     // form (WTF-8), so no code unit is lost.
     static std::string toUtf8(std::u16string_view text);

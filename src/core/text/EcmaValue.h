@@ -43,6 +43,8 @@ public:
     Array& asArray() { return std::get<Array>(data_); }
     // Members in property order.
     const Object& members() const { return std::get<Object>(data_); }
+    // For taking members out of an object that is about to go.
+    Object& members() { return std::get<Object>(data_); }
 
     // ECMAScript truthiness (ToBoolean).
     bool truthy() const;

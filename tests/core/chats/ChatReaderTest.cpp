@@ -167,6 +167,21 @@ TEST_F(ChatReaderTest, CutOffNoteLeadsTheRemarks) {
     EXPECT_EQ(result.note, std::string(ChatReader::kCutOffNote) + " Left out user.json: it holds no conversations.");
 }
 
+// A file too large to read beside others that read is named for its size in
+// the note, not as one without conversations.
+TEST_F(ChatReaderTest, TooLargeFileBesideOthersIsNamedForItsSize) {
+    std::string zeros = R"({"x":[)";
+    while (zeros.size() < (size_t{4} << 20)) zeros += "0,";
+    write("drop/conversations.json", kChat);
+    write("drop/user.json", "{}");
+    write("drop/zeros.json", zeros + "0]}");
+    ChatRead result = read({root_ / "drop"});
+    ASSERT_TRUE(result.ok) << result.error.value_or("");
+    EXPECT_EQ(result.rows->size(), 1u);
+    EXPECT_EQ(result.note,
+              "Left out user.json: it holds no conversations. Left out zeros.json: it is too large to read.");
+}
+
 TEST_F(ChatReaderTest, SymbolicLinksToFoldersAndSpecialFilesAreNotEntered) {
     write("outside/secret.json", kChat);
     fs::create_directories(root_ / "drop");
@@ -198,7 +213,7 @@ TEST_F(ChatReaderTest, DroppedLinkToAFolderIsFollowedButNotLinksInside) {
 }
 
 // A small file of many tiny values would take dozens of times its size once
-// parsed; the read fails with the usual sentence instead, and stays under
+// parsed; the read fails with the too-large sentence instead, and stays under
 // 64 MB + 4 times the largest entry, in a ZIP or alone.
 TEST_F(ChatReaderTest, HostileExportsStayWithinTheMemoryBound) {
 #if defined(__SANITIZE_ADDRESS__)
@@ -217,8 +232,8 @@ TEST_F(ChatReaderTest, HostileExportsStayWithinTheMemoryBound) {
         std::string error;
     };
     const Case cases[] = {
-        {zip, "hostile.zip has no conversations we recognize. Upload the ZIP from the app's data export."},
-        {alone, ""},
+        {zip, "hostile.zip is too large to read."},
+        {alone, "conversations.json is too large to read."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file.filename().string());

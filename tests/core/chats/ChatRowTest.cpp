@@ -6,7 +6,11 @@
 #include "chats/ChatJsonLines.h"
 #include "chats/ChatRowBuilder.h"
 
+#include "text/EcmaString.h"
+
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace vt {
 namespace {
@@ -87,6 +91,43 @@ TEST(ChatRow, PreviewCutsAtSeventyUnits) {
                                           c.text + R"("}]})");
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows[0].preview, c.preview) << c.text;
+    }
+}
+
+// The preview is built only as far as it needs; it must equal the whole rule:
+// the text items joined by a space, white-space runs made one space, trimmed,
+// then cut. Random messages of several items, runs of every kind of white
+// space and lengths around the cut.
+TEST(ChatRow, PreviewEqualsTheWholeRuleOnAnyMessage) {
+    const std::vector<std::u16string> pieces = {u"a", u"bc", u" ", u"\t", u"\n", u"\u3000", u"\u00a0", u"\ufeff",
+                                                u"\U0001F600", u"   ", u"word", u"\u2028"};
+    std::mt19937 random(70);
+    for (int i = 0; i < 3000; ++i) {
+        ChatMessage message;
+        message.role = u"user";
+        const int items = std::uniform_int_distribution<int>(1, 3)(random);
+        for (int k = 0; k < items; ++k) {
+            std::u16string text;
+            const int count = std::uniform_int_distribution<int>(0, 60)(random);
+            for (int p = 0; p < count; ++p) text += pieces[std::uniform_int_distribution<size_t>(0, pieces.size() - 1)(random)];
+            message.content.push_back(k == 1 && i % 3 == 0 ? ChatContentItem::makeThinking(text) : ChatContentItem::makeText(text));
+        }
+        std::u16string joined;
+        bool first = true;
+        for (const auto& item : message.content) {
+            if (item.type != ChatContentItem::Type::Text) continue;
+            if (!first) joined += u' ';
+            first = false;
+            joined += item.text;
+        }
+        const std::u16string text(EcmaString::trim(EcmaString::collapseWhiteSpace(joined)));
+        const std::u16string expected =
+            text.size() <= ChatRowBuilder::kPreviewUnits
+                ? text
+                : std::u16string(EcmaString::trimEnd(EcmaString::head(text, ChatRowBuilder::kPreviewUnits))) + u"\u2026";
+        ChatConversation conversation;
+        conversation.messages.push_back(message);
+        ASSERT_EQ(ChatRowBuilder::preview(conversation), expected) << i;
     }
 }
 

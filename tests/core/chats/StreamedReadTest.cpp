@@ -40,6 +40,8 @@ Outcome outcomeOf(Read&& read) {
         outcome.error = "links: " + EcmaString::toUtf8(e.message());
     } catch (const ChatReadError& e) {
         outcome.error = EcmaString::toUtf8(e.message());
+    } catch (const std::exception& e) {
+        outcome.error = std::string("unexpected: ") + e.what();
     }
     return outcome;
 }
@@ -112,6 +114,10 @@ TEST(StreamedRead, MixedAndBrokenArraysReadAsTheWholeTree) {
         R"({"mapping":{},"title":"Empty"})",
         R"({"chat_messages":[],"uuid":"c1","name":"Nothing"})",
         R"({"mapping":"not an object"})",
+        R"({"header":"Search","title":"Searched for cats","time":"2025-03-01T12:01:00.000Z"})",
+        R"({"title":"Prompted Tell me &amp; more","time":"2025-03-01T12:40:00.000Z","products":["Bard"],"safeHtmlItem":[{"html":"<p>x &lt; y</p>"},{"html":""}]})",
+        R"({"header":"Gemini Apps","title":"Prompted bad answer","time":"2025-03-01T13:00:00.000Z","description":"&#x110000;"})",
+        R"({"header":"Gemini Apps","title":"Prompted no time"})",
         "1", "null", "[]", "{}", "\"text\"",
     };
     for (const auto& path : realJsonFiles()) {
@@ -160,6 +166,47 @@ TEST(StreamedRead, MixedAndBrokenArraysReadAsTheWholeTree) {
     EXPECT_GT(handedOver, 100u);
     EXPECT_GT(withdrawn, 10u);
     EXPECT_GT(failed, 50u);
+}
+
+// An export that wraps its list in an object (Grok's account data) is read
+// element by element too, and must read as its whole tree: with other
+// members around the list, a repeated list, a stranger in the list, a list
+// that is no array, or members that another form recognises first.
+TEST(StreamedRead, WrappedListsReadAsTheWholeTree) {
+    const std::vector<std::string> conversations = {
+        R"({"conversation":{"id":"g1","title":"Hi","modify_time":"2025-01-02T00:00:00Z"},"responses":[{"response":{"_id":"r1","sender":"human","message":"hello","create_time":"2025-01-01T00:00:00Z"}},{"response":{"_id":"r2","parent_response_id":"r1","sender":"Grok","message":"hi there"}}]})",
+        R"({"conversation":{"id":"g2","title":"Empty"},"responses":[]})",
+        R"({"id":"g3","responses":[{"sender":"user","text":"bare entry"}]})",
+        R"({"title":"no responses"})",
+    };
+    const std::vector<std::string> others = {
+        R"("projects":[])", R"("tasks":[{"x":1}])",
+        R"("mapping":{"1":{"parent":null,"message":{"fragments":[{"type":"REQUEST","content":"deepseek"}]}}})",
+        R"("conversations":"not a list")", R"("conversations":[])",
+        R"("data_files":[{"export_url":"https://claude.ai/x","category":"conversations","filename":"a.zip"}])",
+    };
+    const ChatFormatDetector detector(ChatParserSet::standard());
+    std::mt19937 random(20261217);
+    auto pick = [&](size_t count) { return std::uniform_int_distribution<size_t>(0, count - 1)(random); };
+    size_t streamed = 0, withdrawn = 0;
+    for (int i = 0; i < 400; ++i) {
+        std::string list = "[";
+        const size_t count = pick(5);
+        for (size_t k = 0; k < count; ++k) list += (k ? "," : "") + conversations[pick(8) == 0 ? 3 : pick(3)];
+        list += "]";
+        std::vector<std::string> members = {"\"conversations\":" + list};
+        for (size_t k = pick(3); k > 0; --k) members.insert(members.begin() + static_cast<std::ptrdiff_t>(pick(members.size() + 1)), others[pick(others.size())]);
+        std::string text = "{";
+        for (size_t k = 0; k < members.size(); ++k) text += (k ? "," : "") + members[k];
+        text += "}";
+        if (pick(10) == 0) text.resize(text.size() - 1);
+        const Recorded recorded = readStreamed(detector, "prod-grok-backend.json", text);
+        ASSERT_EQ(recorded.outcome, readWhole(detector, "prod-grok-backend.json", text)) << text;
+        streamed += recorded.taken > recorded.withdrawn;
+        withdrawn += recorded.withdrawn > 0;
+    }
+    EXPECT_GT(streamed, 100u);
+    EXPECT_GT(withdrawn, 10u);
 }
 
 // Rows are made as the conversations stream in; those taken back when the

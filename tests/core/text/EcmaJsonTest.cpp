@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <optional>
 #include <random>
 #include <string>
@@ -67,6 +69,79 @@ TEST(EcmaJson, Utf8ParseEqualsParseOfTheDecodedText) {
         valid += direct.has_value();
     }
     EXPECT_GT(valid, 2000);
+}
+
+// Text pulled from a reader a few bytes at a time reads exactly as the whole
+// text does: strings, escapes, numbers, literals and UTF-8 sequences (valid or
+// not) cut at every place, whole trees and element by element alike.
+TEST(EcmaJson, TextPulledInPiecesReadsAsTheWhole) {
+    const std::vector<std::string> pieces = {
+        "\"caf\xC3\xA9\"", "\"\\u00e9\\ud83d\\ude00\"", "\"\xF0\x9F\x98\x80 \xE2\x82\xAC\"", "\"\xF0\x9F\xFF\x80\"",
+        "\"\xED\xA0\x80\xC0\xAF\"", "-12.5e+3", "0", "1e400", "true", "false", "null", "{\"k\":[1,{\"x\":\"y\"}]}",
+        "[]", "{}", "\"a\\\"b\\\\c\\/d\\n\"", "\"x\\q\"", "tru", "[1,]", "\"\x01\""};
+    std::mt19937 random(99);
+    for (int i = 0; i < 4000; ++i) {
+        std::string text = "[";
+        const int count = std::uniform_int_distribution<int>(0, 6)(random);
+        for (int k = 0; k < count; ++k) {
+            if (k) text += i % 7 ? "," : " , ";
+            text += pieces[std::uniform_int_distribution<size_t>(0, pieces.size() - 1)(random)];
+        }
+        text += "]";
+        const size_t step = 1 + static_cast<size_t>(i % 5);
+        auto readerOf = [&text, step] {
+            return EcmaJson::Reader([&text, step, at = size_t{0}](char* buffer, size_t size) mutable {
+                const size_t n = std::min({size, step, text.size() - at});
+                std::memcpy(buffer, text.data() + at, n);
+                at += n;
+                return n;
+            });
+        };
+        MemoryBudget budget;
+        ASSERT_EQ(EcmaJson::parseUtf8(readerOf(), budget), EcmaJson::parseUtf8(text)) << text;
+        std::vector<EcmaValue> whole, pulled;
+        const bool wholeOk = EcmaJson::forEachElementUtf8(text, [&](EcmaValue&& v) { whole.push_back(std::move(v)); return true; });
+        const bool pulledOk = EcmaJson::forEachElementUtf8(readerOf(), [&](EcmaValue&& v) { pulled.push_back(std::move(v)); return true; }, budget);
+        ASSERT_EQ(pulledOk, wholeOk) << text;
+        ASSERT_EQ(pulled, whole) << text;
+        EXPECT_EQ(budget.held(), 0u);
+    }
+}
+
+// A text whose values would hold more than the budget fails with the budget
+// marked exceeded, which tells it apart from invalid JSON; each element of an
+// array read element by element counts only while it is held.
+TEST(EcmaJson, BudgetCountsWhatTheValuesHold) {
+    std::string zeros = "[";
+    for (int i = 0; i < 100000; ++i) zeros += "0,";
+    zeros += "0]";
+    MemoryBudget small(1 << 20);
+    EXPECT_FALSE(EcmaJson::parseUtf8(zeros, small));
+    EXPECT_TRUE(small.exceeded());
+    MemoryBudget enough(16 << 20);
+    EXPECT_TRUE(EcmaJson::parseUtf8(zeros, enough));
+    EXPECT_FALSE(enough.exceeded());
+    EXPECT_EQ(enough.held(), 0u);  // given back once parsed
+
+    MemoryBudget invalid(1 << 20);
+    EXPECT_FALSE(EcmaJson::parseUtf8("[0,", invalid));
+    EXPECT_FALSE(invalid.exceeded());
+
+    std::string rows = "[";
+    for (int i = 0; i < 2000; ++i) rows += std::string(i ? "," : "") + "[" + std::string(zeros.begin() + 1, zeros.begin() + 2001) + "0]";
+    rows += "]";
+    MemoryBudget perElement(1 << 20);
+    size_t count = 0;
+    EXPECT_TRUE(EcmaJson::forEachElementUtf8(rows, [&](EcmaValue&&) { return ++count > 0; }, perElement));
+    EXPECT_EQ(count, 2000u);
+
+    // Long strings first draw on the text allowance.
+    const std::string text = "[\"" + std::string(4 << 20, 'x') + "\"]";
+    MemoryBudget noText(1 << 20);
+    EXPECT_FALSE(EcmaJson::parseUtf8(text, noText));
+    EXPECT_TRUE(noText.exceeded());
+    MemoryBudget withText(1 << 20, 16 << 20);
+    EXPECT_TRUE(EcmaJson::parseUtf8(text, withText));
 }
 
 // Strings are written in runs; every special unit at every offset of a run

@@ -1,0 +1,140 @@
+#include "chats/ChatByteSource.h"
+
+#include "text/EcmaString.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+namespace vt {
+
+namespace {
+
+constexpr size_t kPieceBytes = size_t{1} << 20;
+
+class BytesSource final : public ChatByteSource {
+public:
+    explicit BytesSource(std::string_view bytes) : bytes_(bytes) {}
+
+    EcmaJson::Reader open() const override {
+        return [bytes = bytes_, at = size_t{0}](char* buffer, size_t size) mutable {
+            const size_t n = std::min(size, bytes.size() - at);
+            std::memcpy(buffer, bytes.data() + at, n);
+            at += n;
+            return n;
+        };
+    }
+    std::optional<uint64_t> size() const override { return bytes_.size(); }
+
+private:
+    std::string_view bytes_;
+};
+
+// Closes the descriptor when the last copy of the reader goes.
+struct Descriptor {
+    int fd = -1;
+    explicit Descriptor(int f) : fd(f) {}
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+};
+
+class FileSource final : public ChatByteSource {
+public:
+    explicit FileSource(std::filesystem::path path) : path_(std::move(path)) {}
+
+    EcmaJson::Reader open() const override {
+        auto file = std::make_shared<Descriptor>(::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+        struct stat st;
+        if (file->fd < 0 || ::fstat(file->fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            throw std::runtime_error("the file cannot be read");
+        }
+        return [file](char* buffer, size_t size) -> size_t {
+            while (true) {
+                const ssize_t n = ::read(file->fd, buffer, size);
+                if (n >= 0) return static_cast<size_t>(n);
+                if (errno != EINTR) throw std::runtime_error("the file cannot be read");
+            }
+        };
+    }
+
+    std::optional<uint64_t> size() const override {
+        std::error_code error;
+        const uintmax_t bytes = std::filesystem::file_size(path_, error);
+        return error ? std::nullopt : std::optional<uint64_t>(bytes);
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+}  // namespace
+
+std::unique_ptr<ChatByteSource> ChatByteSource::ofBytes(std::string_view bytes) {
+    return std::make_unique<BytesSource>(bytes);
+}
+
+std::unique_ptr<ChatByteSource> ChatByteSource::ofFile(const std::filesystem::path& path) {
+    return std::make_unique<FileSource>(path);
+}
+
+std::string ChatByteSource::head(size_t count) const {
+    const EcmaJson::Reader reader = open();
+    std::string out(count, '\0');
+    size_t filled = 0;
+    while (filled < count) {
+        const size_t n = reader(out.data() + filled, count - filled);
+        if (n == 0) break;
+        filled += n;
+    }
+    out.resize(filled);
+    return out;
+}
+
+std::optional<std::u16string> ChatByteSource::text(MemoryBudget& budget) const {
+    const EcmaJson::Reader reader = open();
+    std::vector<char> piece(kPieceBytes);
+    std::u16string out;
+    size_t kept = 0;   // undecoded bytes carried at the front of the piece
+    size_t taken = 0;  // bytes of `out` taken from the budget
+    // A byte never decodes to more than one unit: room for all at once, so the
+    // text is never copied while it grows.
+    if (const std::optional<uint64_t> bytes = size(); bytes && *bytes < (uint64_t{1} << 40)) {
+        taken = MemoryBudget::u16String(static_cast<size_t>(*bytes));
+        if (!budget.takeText(taken)) {
+            budget.giveText(taken);
+            return std::nullopt;
+        }
+        out.reserve(static_cast<size_t>(*bytes));
+    }
+    while (true) {
+        const size_t n = reader(piece.data() + kept, piece.size() - kept);
+        const std::string_view bytes(piece.data(), kept + n);
+        const size_t whole = n == 0 ? bytes.size() : EcmaString::wholeUtf8Prefix(bytes);
+        const size_t before = out.capacity();
+        EcmaString::appendUtf8(out, bytes.substr(0, whole));
+        if (out.capacity() != before) {
+            const size_t now = MemoryBudget::u16String(out.capacity());
+            if (!budget.takeText(now)) {
+                budget.giveText(taken + now);
+                return std::nullopt;
+            }
+            budget.giveText(taken);
+            taken = now;
+        }
+        if (n == 0) break;
+        kept = bytes.size() - whole;
+        std::memmove(piece.data(), piece.data() + whole, kept);
+    }
+    budget.giveText(taken);
+    return out;
+}
+
+}  // namespace vt

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "text/EcmaJson.h"
+#include "text/MemoryBudget.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vt {
+
+// The bytes of one file to read (a file on disk, a ZIP entry, bytes in
+// memory), pulled a piece at a time so that a large file is never held whole
+// unless a reader needs it so. Each open() starts again from the first byte.
+class ChatByteSource {
+public:
+    virtual ~ChatByteSource() = default;
+
+    // A reader of the bytes from the first on; it throws when they cannot be read.
+    virtual EcmaJson::Reader open() const = 0;
+    // How many bytes there are, when known ahead (at most that many are read).
+    virtual std::optional<uint64_t> size() const { return std::nullopt; }
+
+    // Bytes in memory, which must outlive the source.
+    static std::unique_ptr<ChatByteSource> ofBytes(std::string_view bytes);
+    // A regular file on disk (never a FIFO or device), opened when read.
+    static std::unique_ptr<ChatByteSource> ofFile(const std::filesystem::path& path);
+
+    // Up to `count` bytes from the start.
+    std::string head(size_t count) const;
+    // The whole text as UTF-16 (U+FFFD for invalid bytes), with its units taken
+    // from the budget as text; nullopt, with the budget exceeded, when they
+    // would pass it.
+    std::optional<std::u16string> text(MemoryBudget& budget) const;
+};
+
+}  // namespace vt

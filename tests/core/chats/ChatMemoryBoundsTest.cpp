@@ -1,0 +1,514 @@
+// Large and hostile exports against the memory bound of a chat read: it peaks
+// under 64 MB + 4 times the largest file or archive given on disk + 4 times the
+// text of the rows it returns. Valid exports read with exactly their rows; the
+// others fail with their sentence. Each case is written to disk and read in a
+// child process of its own, a few at a time, so that its peak is its own.
+// Inputs are generated here (large runs of repeated text compress to almost
+// nothing, so the archives are written from precompressed pieces).
+
+#include "core/PeakMemory.h"
+
+#include "chats/ChatExportReader.h"
+#include "chats/ChatReader.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vt {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint64_t kMiB = uint64_t{1} << 20;
+
+// One MiB of `run` repeated (runs that divide 1 MiB keep their phase).
+std::string mib(const std::string& run) {
+    std::string out;
+    while (out.size() < kMiB) out += run;
+    out.resize(kMiB);
+    return out;
+}
+
+// A piece of text repeated `times` times.
+struct Piece {
+    std::string text;
+    uint64_t times = 1;
+};
+using Pieces = std::vector<Piece>;
+
+void writeFile(const fs::path& path, const Pieces& pieces) {
+    std::ofstream out(path, std::ios::binary);
+    for (const auto& piece : pieces) {
+        for (uint64_t i = 0; i < piece.times; ++i) out << piece.text;
+    }
+}
+
+// Raw deflate of one piece, ended by a full flush: its bytes stand alone, so
+// the same bytes repeated inflate to the piece repeated.
+std::string deflatePiece(const std::string& text, bool last) {
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, text.size()) + 64, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, last ? Z_FINISH : Z_FULL_FLUSH);
+    out.resize(out.size() - z.avail_out);
+    deflateEnd(&z);
+    return out;
+}
+
+void putLe(std::string& out, uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+// A ZIP of deflated entries written from pieces (no ZIP64: each entry stays
+// under 4 GiB).
+void writeZip(const fs::path& path, const std::vector<std::pair<std::string, Pieces>>& entries) {
+    std::ofstream out(path, std::ios::binary);
+    std::string central;
+    uint64_t offset = 0;
+    for (const auto& [name, pieces] : entries) {
+        std::string data;
+        uint64_t size = 0;
+        uLong crc = crc32(0, nullptr, 0);
+        for (size_t p = 0; p < pieces.size(); ++p) {
+            const std::string once = deflatePiece(pieces[p].text, false);
+            const uLong pieceCrc = crc32(0, reinterpret_cast<const Bytef*>(pieces[p].text.data()),
+                                         static_cast<uInt>(pieces[p].text.size()));
+            for (uint64_t i = 0; i < pieces[p].times; ++i) {
+                data += once;
+                crc = crc32_combine(crc, pieceCrc, static_cast<z_off_t>(pieces[p].text.size()));
+            }
+            size += pieces[p].text.size() * pieces[p].times;
+        }
+        data += deflatePiece("", true);
+        std::string local;
+        putLe(local, 0x04034b50, 4);
+        putLe(local, 20, 2);
+        putLe(local, 0x0800, 2);  // UTF-8 names
+        putLe(local, 8, 2);       // deflate
+        putLe(local, 0, 4);       // time and date
+        putLe(local, crc, 4);
+        putLe(local, data.size(), 4);
+        putLe(local, size, 4);
+        putLe(local, name.size(), 2);
+        putLe(local, 0, 2);
+        local += name;
+        out << local << data;
+
+        putLe(central, 0x02014b50, 4);
+        putLe(central, 0x0314, 2);
+        putLe(central, 20, 2);
+        putLe(central, 0x0800, 2);
+        putLe(central, 8, 2);
+        putLe(central, 0, 4);
+        putLe(central, crc, 4);
+        putLe(central, data.size(), 4);
+        putLe(central, size, 4);
+        putLe(central, name.size(), 2);
+        putLe(central, 0, 6);
+        putLe(central, 0, 2);
+        putLe(central, 0100644u << 16, 4);
+        putLe(central, offset, 4);
+        central += name;
+        offset += local.size() + data.size();
+    }
+    std::string end;
+    putLe(end, 0x06054b50, 4);
+    putLe(end, 0, 4);
+    putLe(end, entries.size(), 2);
+    putLe(end, entries.size(), 2);
+    putLe(end, central.size(), 4);
+    putLe(end, offset, 4);
+    putLe(end, 0, 2);
+    out << central << end;
+}
+
+// ---- Export shapes ---------------------------------------------------------
+
+// A ChatGPT conversation whose mapping is one chain of `count` short messages.
+Pieces chatGptChain(int count) {
+    std::string text = R"([{"title":"Long thread","create_time":1700000000,"update_time":1700009999,"mapping":{)";
+    for (int i = 0; i < count; ++i) {
+        const std::string id = "n" + std::to_string(i);
+        text += (i ? "," : "") + ("\"" + id + "\":{\"id\":\"" + id + "\",\"message\":{\"author\":{\"role\":\"") +
+                (i % 2 ? "assistant" : "user") + R"("},"create_time":1700000000,"content":{"content_type":"text",)"
+                R"("parts":["message )" + std::to_string(i) + R"("]},"status":"finished_successfully","end_turn":true,)"
+                R"("weight":1.0,"metadata":{"model_slug":"gpt-4o"},"recipient":"all"},"parent":)" +
+                (i ? "\"n" + std::to_string(i - 1) + "\"" : "null") + R"(,"children":[)" +
+                (i + 1 < count ? "\"n" + std::to_string(i + 1) + "\"" : "") + "]}";
+    }
+    text += R"(},"current_node":"n)" + std::to_string(count - 1) + R"(","conversation_id":"long-1"}])";
+    return {{text}};
+}
+
+// A list of ChatGPT conversations, each a user question and an answer, one of
+// them `mb` MiB long (the answer, or the question when `longQuestion`).
+Pieces chatGptLongAnswers(int conversations, uint64_t mb, bool longQuestion = false) {
+    Pieces pieces{{"["}};
+    for (int c = 0; c < conversations; ++c) {
+        const std::string id = "c" + std::to_string(c);
+        pieces.push_back({(c ? "," : "") + std::string(R"({"title":"Answer )") + id +
+                          R"(","create_time":1700000000,"update_time":)" + std::to_string(1700000000 + c) +
+                          R"(,"conversation_id":")" + id + R"(","current_node":"a","mapping":{)"
+                          R"("q":{"message":{"author":{"role":"user"},"content":{"content_type":"text","parts":[")"});
+        if (longQuestion) pieces.push_back({mib("word word word. "), mb});
+        pieces.push_back({R"(Tell me a long story"]}},"parent":null,"children":["a"]},)"
+                          R"("a":{"message":{"author":{"role":"assistant"},"content":{"content_type":"text","parts":[")"});
+        if (!longQuestion) pieces.push_back({mib("word word word. "), mb});
+        pieces.push_back({R"(the end"]}},"parent":"q","children":[]}}})"});
+    }
+    pieces.push_back({"]"});
+    return pieces;
+}
+
+// A Claude conversations list of one conversation of `count` "ok" messages.
+Pieces claudeOks(int count) {
+    std::string text = R"([{"uuid":"conv-1","name":"Ok thread","created_at":"2024-05-01T10:00:00Z",)"
+                       R"("updated_at":"2024-05-02T10:00:00Z","chat_messages":[)";
+    for (int i = 0; i < count; ++i) {
+        text += std::string(i ? "," : "") + R"({"uuid":"m)" + std::to_string(i) + R"(","sender":")" +
+                (i % 2 ? "assistant" : "human") +
+                R"(","created_at":"2024-05-01T10:00:00Z","updated_at":"2024-05-01T10:00:00Z","text":"ok",)"
+                R"("content":[{"start_timestamp":"2024-05-01T10:00:00Z","stop_timestamp":"2024-05-01T10:00:00Z",)"
+                R"("type":"text","text":"ok","citations":[]}],"attachments":[],"files":[]})";
+    }
+    return {{text + "]}]"}};
+}
+
+
+// One Claude conversation in Markdown whose assistant message is `mb` MiB long.
+Pieces claudeMarkdown(uint64_t mb) {
+    return {{"# Conversation: Long answer\n**UUID:** md-1\n**Created At:** 2024-05-01T10:00:00Z\n\n"
+             "---\n**Sender:** Human\n\nTell me everything\n\n---\n**Sender:** Assistant\n\n"},
+            {mib("Some words of a long answer..\n"), mb},
+            {"The end.\n"}};
+}
+
+// One Grok conversation of 15 short responses, and Grok's account data that
+// wraps `count` of them in an object.
+std::string grokConversation() {
+    std::string responses;
+    for (int r = 0; r < 15; ++r) {
+        responses += std::string(r ? "," : "") + R"({"response":{"_id":"r)" + std::to_string(r) + R"(","sender":")" +
+                     (r % 2 ? "assistant" : "human") + R"(","message":"A short message about the weather today, number )" +
+                     std::to_string(r) + R"(.","create_time":{"$date":{"$numberLong":"17000000)" + std::to_string(10000 + r) +
+                     R"("}},"parent_response_id":")" + (r ? "r" + std::to_string(r - 1) : "") +
+                     R"(","manual":false,"partial":false,"query":"","web_search_results":[],"model":"grok-3"}})";
+    }
+    return R"({"conversation":{"id":"g1","title":"Weather","create_time":"2025-01-01T00:00:00Z",)"
+           R"("modify_time":"2025-01-02T00:00:00Z","starred":false},"responses":[)" + responses + "]}";
+}
+
+Pieces grokAccountData(uint64_t count) {
+    const std::string conversation = grokConversation();
+    return {{R"({"projects":[],"conversations":[)" + conversation}, {"," + conversation, count - 1}, {R"(],"tasks":[]})"}};
+}
+
+// Google Takeout's My Activity JSON of `count` Gemini prompts, each with an
+// answer of some 1,500 characters of HTML.
+Pieces geminiActivityJson(uint64_t count) {
+    std::string answer;
+    while (answer.size() < 1500) answer += "<p>Here is a part of the answer, with <b>bold</b> words.</p>";
+    const std::string entry = R"({"header":"Gemini Apps","title":"Prompted Plan my week","time":"2025-03-01T12:00:00.000Z",)"
+                              R"("products":["Gemini Apps"],"activityControls":["Gemini Apps Activity"],)"
+                              R"("safeHtmlItem":[{"html":")" + answer + R"("}],"subtitles":[{"name":"Gemini"}]})";
+    return {{"[" + entry}, {"," + entry, count - 1}, {"]"}};
+}
+
+std::string geminiCell(const std::string& body) {
+    return "<div class=\"outer-cell mdl-cell mdl-cell--12-col mdl-shadow--2dp\"><div class=\"mdl-grid\">"
+           "<div class=\"header-cell mdl-cell mdl-cell--12-col\"><p class=\"mdl-typography--title\">Gemini Apps"
+           "<br></p></div><div class=\"content-cell mdl-cell mdl-cell--6-col mdl-typography--body-1\">" +
+           body +
+           "</div><div class=\"content-cell mdl-cell mdl-cell--6-col mdl-typography--body-1 "
+           "mdl-typography--text-right\"></div></div></div>";
+}
+
+// A Gemini My Activity page of one prompt whose answer is `mb` MiB of `run`.
+Pieces geminiPage(uint64_t mb, const std::string& run) {
+    const std::string cell = geminiCell("Prompted Tell me everything<br>Jan 5, 2025, 3:04:05 PM UTC<br>@@");
+    const size_t at = cell.find("@@");
+    return {{"<!DOCTYPE html><html><body><div class=\"mdl-grid\">" + cell.substr(0, at)},
+            {mib(run), mb},
+            {cell.substr(at + 2) + "</div></body></html>"}};
+}
+
+// ---- Cases -----------------------------------------------------------------
+
+struct Case {
+    const char* name;
+    std::function<std::vector<fs::path>(const fs::path& folder)> write;  // the locations to drop
+    bool ok;
+    size_t rows;
+    int64_t messages;   // of the first row
+    int64_t chars;      // of the first row, or -1 to skip
+    std::string error;  // the whole sentence, when not ok
+    // Room beyond the bound: a string is read before anything can tell that it
+    // is no message, so one long string may take the message-text allowance.
+    uint64_t beyondBound = 0;
+};
+
+fs::path file(const fs::path& folder, const std::string& name, const Pieces& pieces) {
+    writeFile(folder / name, pieces);
+    return folder / name;
+}
+
+fs::path zip(const fs::path& folder, const std::string& name, const std::string& entry, const Pieces& pieces) {
+    writeZip(folder / name, {{entry, pieces}});
+    return folder / name;
+}
+
+int64_t chatGptChainChars(int count) {
+    int64_t chars = 0;
+    for (int i = 0; i < count; ++i) chars += static_cast<int64_t>(("message " + std::to_string(i)).size());
+    return chars;
+}
+
+const std::vector<Case>& cases() {
+    static const std::vector<Case> all = {
+        {"claude_12000_ok_messages", [](const fs::path& d) { return std::vector{file(d, "conversations.json", claudeOks(12000))}; },
+         true, 1, 12000, 24000, ""},
+        {"chatgpt_5000_messages_zip",
+         [](const fs::path& d) { return std::vector{zip(d, "export.zip", "conversations.json", chatGptChain(5000))}; },
+         true, 1, 5000, chatGptChainChars(5000), ""},
+        {"chatgpt_20000_messages_zip",
+         [](const fs::path& d) { return std::vector{zip(d, "export.zip", "conversations.json", chatGptChain(20000))}; },
+         true, 1, 20000, chatGptChainChars(20000), ""},
+        {"chatgpt_20000_messages_folder",
+         [](const fs::path& d) {
+             fs::create_directories(d / "export");
+             file(d / "export", "conversations.json", chatGptChain(20000));
+             return std::vector{d / "export"};
+         },
+         true, 1, 20000, chatGptChainChars(20000), ""},
+        {"zip_2gib_entry_of_zeros",
+         [](const fs::path& d) {
+             return std::vector{zip(d, "bomb.zip", "conversations.json",
+                                    {{"["}, {mib("0,"), 2047}, {"0]"}})};
+         },
+         false, 0, 0, -1, "bomb.zip is too large to read."},
+        {"zip_2gib_entry_of_empty_objects",
+         [](const fs::path& d) {
+             return std::vector{zip(d, "bomb.zip", "conversations.json", {{"["}, {mib("{}, "), 2047}, {"{}]"}})};
+         },
+         false, 0, 0, -1, "bomb.zip is too large to read."},
+        {"zip_2gib_entry_of_one_string",
+         [](const fs::path& d) {
+             return std::vector{zip(d, "bomb.zip", "conversations.json", {{"[\""}, {mib("aaaa"), 2047}, {"\"]"}})};
+         },
+         false, 0, 0, -1, "bomb.zip is too large to read.", ChatExportReader::kTextAllowance},
+        {"zip_grok_60mb_of_short_messages",
+         [](const fs::path& d) {
+             return std::vector{zip(d, "grok.zip", "export_data/prod-grok-backend.json",
+                                    grokAccountData(60 * kMiB / grokConversation().size()))};
+         },
+         true, 60 * kMiB / grokConversation().size(), 15, -1, ""},
+        {"zip_gemini_activity_json_70mb",
+         [](const fs::path& d) {
+             return std::vector{zip(d, "takeout.zip", "Takeout/My Activity/Gemini Apps/MyActivity.json",
+                                    geminiActivityJson(40000))};
+         },
+         true, 1, 80000, -1, ""},
+        {"zip_ten_52mb_conversations",
+         [](const fs::path& d) { return std::vector{zip(d, "export.zip", "conversations.json", chatGptLongAnswers(10, 52))}; },
+         true, 10, 2, -1, ""},
+        {"zip_one_52mb_message",
+         [](const fs::path& d) { return std::vector{zip(d, "export.zip", "conversations.json", chatGptLongAnswers(1, 52))}; },
+         true, 1, 2, -1, ""},
+        {"zip_one_52mb_question",
+         [](const fs::path& d) { return std::vector{zip(d, "export.zip", "conversations.json", chatGptLongAnswers(1, 52, true))}; },
+         true, 1, 2, -1, ""},
+        {"json_one_52mb_message",
+         [](const fs::path& d) { return std::vector{file(d, "conversations.json", chatGptLongAnswers(1, 52))}; },
+         true, 1, 2, -1, ""},
+        {"json_8mb_of_zeros",
+         [](const fs::path& d) { return std::vector{file(d, "conversations.json", {{"{\"x\":["}, {mib("0,"), 8}, {"0]}"}})}; },
+         false, 0, 0, -1, "conversations.json is too large to read."},
+        {"claude_markdown_100mb", [](const fs::path& d) { return std::vector{file(d, "chat.md", claudeMarkdown(100))}; },
+         true, 1, 2, -1, ""},
+        {"gemini_page_110mb_answer",
+         [](const fs::path& d) { return std::vector{file(d, "MyActivity.html", geminiPage(110, "<p>Some words of an answer.</p>\n"))}; },
+         true, 1, 2, -1, ""},
+        {"gemini_page_100mb_of_breaks",
+         [](const fs::path& d) { return std::vector{file(d, "MyActivity.html", geminiPage(100, "x<br>"))}; },
+         true, 1, 2, -1, ""},
+    };
+    return all;
+}
+
+// ---- Running a case in a child ---------------------------------------------
+
+struct Outcome {
+    bool finished = false;
+    bool ok = false;
+    std::string error;
+    size_t rows = 0;
+    int64_t messages = 0;
+    int64_t chars = 0;
+    uint64_t largestInput = 0;  // bytes on disk
+    uint64_t rowText = 0;       // bytes of the rows' texts
+    uint64_t peak = 0;          // bytes grown while reading
+    double seconds = 0;
+
+    uint64_t bound() const { return 64 * kMiB + 4 * largestInput + 4 * rowText; }
+};
+
+uint64_t largestOnDisk(const std::vector<fs::path>& locations) {
+    uint64_t largest = 0;
+    for (const auto& location : locations) {
+        if (fs::is_regular_file(location)) largest = std::max<uint64_t>(largest, fs::file_size(location));
+        if (!fs::is_directory(location)) continue;
+        for (const auto& entry : fs::recursive_directory_iterator(location)) {
+            if (entry.is_regular_file()) largest = std::max<uint64_t>(largest, entry.file_size());
+        }
+    }
+    return largest;
+}
+
+uint64_t textOf(const ChatRow& row) {
+    uint64_t bytes = row.key.size() + row.platform.size() + row.title.size() + row.preview.size() +
+                     row.filename.size() + row.jsonl.size() + row.updatedAt.value_or("").size();
+    for (const auto& flag : row.flags) bytes += flag.size();
+    return bytes;
+}
+
+std::string runInThisProcess(const Case& c, const fs::path& folder) {
+    const std::vector<fs::path> locations = c.write(folder);
+    Outcome o;
+    o.largestInput = largestOnDisk(locations);
+    testing::restartPeakCount();
+    const long before = testing::peakKilobytes();
+    const auto start = std::chrono::steady_clock::now();
+    const ChatRead read = ChatReader().read(locations);
+    o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    o.peak = static_cast<uint64_t>(std::max(0L, testing::peakKilobytes() - before)) * 1024;
+    o.ok = read.ok;
+    o.rows = read.rows ? read.rows->size() : 0;
+    if (read.rows && !read.rows->empty()) {
+        o.messages = read.rows->front().stats.messages;
+        o.chars = read.rows->front().stats.chars;
+        for (const auto& row : *read.rows) o.rowText += textOf(row);
+    }
+    std::ostringstream line;
+    line << o.ok << '\t' << o.rows << '\t' << o.messages << '\t' << o.chars << '\t' << o.largestInput << '\t'
+         << o.rowText << '\t' << o.peak << '\t' << o.seconds << '\t' << read.error.value_or("");
+    return line.str();
+}
+
+Outcome parse(const std::string& line) {
+    Outcome o;
+    std::istringstream in(line);
+    if (!(in >> o.ok >> o.rows >> o.messages >> o.chars >> o.largestInput >> o.rowText >> o.peak >> o.seconds)) return o;
+    in.get();
+    std::getline(in, o.error);
+    o.finished = true;
+    return o;
+}
+
+struct Child {
+    pid_t pid = -1;
+    int pipe = -1;
+    fs::path folder;
+};
+
+Child start(const Case& c, const fs::path& root) {
+    Child child;
+    child.folder = root / c.name;
+    fs::create_directories(child.folder);
+    int fds[2];
+    if (::pipe(fds) != 0) return child;
+    child.pid = ::fork();
+    if (child.pid == 0) {
+        ::close(fds[0]);
+        const std::string line = runInThisProcess(c, child.folder) + "\n";
+        (void)!::write(fds[1], line.data(), line.size());
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    child.pipe = fds[0];
+    return child;
+}
+
+Outcome finish(Child& child) {
+    std::string line;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(child.pipe, buffer, sizeof buffer)) > 0) line.append(buffer, static_cast<size_t>(n));
+    ::close(child.pipe);
+    int status = 0;
+    ::waitpid(child.pid, &status, 0);
+    std::error_code ignored;
+    fs::remove_all(child.folder, ignored);
+    return parse(line);
+}
+
+TEST(ChatMemoryBounds, EveryCaseReadsAsValidOrFailsWithinItsBound) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer keeps freed memory, so the peak says nothing here";
+#endif
+    std::string pattern = (fs::temp_directory_path() / "vt-chat-bounds-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const fs::path root = pattern;
+    const char* only = std::getenv("VT_BOUNDS_CASE");
+    std::vector<const Case*> chosen;
+    for (const auto& c : cases()) {
+        if (!only || std::string(only) == c.name) chosen.push_back(&c);
+    }
+
+    // Two children at a time: each may take hundreds of MB, and CI machines are small.
+    constexpr size_t kParallel = 2;
+    std::vector<Outcome> outcomes(chosen.size());
+    std::vector<std::pair<size_t, Child>> running;
+    size_t next = 0;
+    while (next < chosen.size() || !running.empty()) {
+        while (next < chosen.size() && running.size() < kParallel) {
+            running.emplace_back(next, start(*chosen[next], root));
+            ++next;
+        }
+        auto& [index, child] = running.front();
+        outcomes[index] = finish(child);
+        running.erase(running.begin());
+    }
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+
+    for (size_t i = 0; i < chosen.size(); ++i) {
+        const Case& c = *chosen[i];
+        const Outcome& o = outcomes[i];
+        SCOPED_TRACE(c.name);
+        std::printf("%-32s peak %7.1f MiB  bound %7.1f MiB  %6.2f s  %s\n", c.name, o.peak / double(kMiB),
+                    o.bound() / double(kMiB), o.seconds,
+                    o.ok ? (std::to_string(o.rows) + " rows").c_str() : o.error.c_str());
+        ASSERT_TRUE(o.finished) << "the child died";
+        EXPECT_EQ(o.ok, c.ok);
+        if (c.ok) {
+            EXPECT_EQ(o.rows, c.rows);
+            EXPECT_EQ(o.messages, c.messages);
+            if (c.chars >= 0) {
+                EXPECT_EQ(o.chars, c.chars);
+            }
+        } else {
+            EXPECT_EQ(o.error, c.error);
+        }
+        EXPECT_LT(o.peak, o.bound() + c.beyondBound) << o.peak / kMiB << " MB";
+    }
+}
+
+}  // namespace
+}  // namespace vt
