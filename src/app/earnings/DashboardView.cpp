@@ -84,11 +84,14 @@ void DashboardView::presentContent() {
     switch (branch) {
         case P::Branch::content:
             // Kept across updates: focus and hover on its parts survive them.
-            if (!summary_ || content() != summary_) {
-                summary_ = new DashboardSummary(model_);
-                replaceContent(summary_);
+            if (summary_ && content() == summary_) {
+                summary_->present(now());
+                return;
             }
+            // Filled before it goes in, so that it is laid out once, full.
+            summary_ = new DashboardSummary(model_);
             summary_->present(now());
+            replaceContent(summary_);
             return;
         case P::Branch::skeleton:
             if (!skeleton_ || content() != skeleton_) {

@@ -129,6 +129,13 @@ void EarningsPage::replaceContent(QWidget* next) {
     }
     content_ = next;
     slot_->insertWidget(0, content_);
+    if (!isVisible()) return;
+    // On a page already shown the new block would wait a turn of the event
+    // loop to show, and its size would climb one parent per turn after
+    // that, painting it squeezed meanwhile: lay it out up the chain now.
+    content_->show();
+    for (QWidget* at = content_; at && at != this; at = at->parentWidget())
+        if (at->layout()) at->layout()->activate();
 }
 
 QVBoxLayout* EarningsPage::stack(QWidget* owner, int spacing) {

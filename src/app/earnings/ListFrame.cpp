@@ -77,6 +77,11 @@ void ListFrame::relayout() {
         if (widget->isHidden()) widget->show();
         ++at;
     }
+    // Qt carries a changed layout up to the parent's only through an event
+    // that a widget not yet shown ignores; a parent that measured the list
+    // before (a setVisible() lays out at once) would keep the old height and
+    // squeeze the rows when the page first shows. Tell the parent now.
+    updateGeometry();
 }
 
 }  // namespace vt

@@ -139,14 +139,17 @@ void SubmissionsView::presentContent() {
             return;
         case P::Content::list:
             // Kept across updates: focus and hover on its rows survive them.
-            if (!list_ || content() != list_) {
-                list_ = new ListFrame;
-                list_->setObjectName(QStringLiteral("list"));
-                loadMoreRow_ = nullptr;
-                loadMore_ = nullptr;
-                replaceContent(list_);
+            if (list_ && content() == list_) {
+                presentList(rows);
+                return;
             }
+            // Filled before it goes in, so that it is laid out once, full.
+            list_ = new ListFrame;
+            list_->setObjectName(QStringLiteral("list"));
+            loadMoreRow_ = nullptr;
+            loadMore_ = nullptr;
             presentList(rows);
+            replaceContent(list_);
             return;
         case P::Content::empty: {
             const auto state = P::emptyState(all.empty(), model_.dashboardError(), search_, group_);
