@@ -211,12 +211,20 @@ TEST_F(SettingsWindowTest, FolderLinesShortenHomeOnly) {
 }
 
 TEST_F(SettingsWindowTest, FirstOpeningLoadsTheRateAndSaysSo) {
-    ModelHarness harness;  // the rate load fails fast on a closed loopback port
+    // The rate request is held until the window has been looked at while it
+    // waits, then fails.
+    ModelHarness harness(ModelHarness::Options{.service = true});
+    ReplyGate gate;
+    harness.service().route("GET", "/api/fx", [&gate](const RecordedRequest&, const std::vector<std::string>&) {
+        gate.pass();
+        return FakeReply::json(503, "{}");
+    });
     auto window = open(harness);
     EXPECT_EQ(window->statusText(), SettingsStrings::findingCurrency);
     EXPECT_FALSE(window->updateRateButton()->isEnabled());
     EXPECT_EQ(window->updateRateButton()->text(), SettingsStrings::updating);
     EXPECT_EQ(window->localChip()->text(), SettingsStrings::myCurrency);
+    gate.open();
     ASSERT_TRUE(ModelHarness::waitUntil([&] { return !harness.model().loadingCurrency(); }));
     window->presentNow();
     EXPECT_EQ(window->statusText(), QStringLiteral("Couldn't get today's exchange rate, so amounts show in US dollars."));
