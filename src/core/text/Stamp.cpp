@@ -138,9 +138,54 @@ std::optional<TimeOfDay> parseTime(std::string_view s) {
     return time;
 }
 
+// The `count` digits at `pos` as a number, when they are all digits.
+bool readDigits(std::string_view s, size_t pos, size_t count, int64_t& value) {
+    value = 0;
+    for (size_t i = pos; i < pos + count; ++i) {
+        if (!isDigit(s[i])) return false;
+        value = value * 10 + (s[i] - '0');
+    }
+    return true;
+}
+
+// The shape nearly every record has, "YYYY-MM-DDTHH:MM:SS[.fff]Z", read in
+// one pass without rewriting its 'Z'. Anything else, a value out of range
+// included, is left to the general reading, which stays the one judge of
+// what is refused.
+std::optional<Stamp> parseUtcShape(std::string_view s) {
+    if (s.size() < 20 || s.back() != 'Z') return std::nullopt;
+    if (s[4] != '-' || s[7] != '-' || s[13] != ':' || s[16] != ':') return std::nullopt;
+    // Any one byte separates date and time, but not one the rewrite would touch.
+    if (static_cast<unsigned char>(s[10]) >= 0x80 || s[10] == 'Z') return std::nullopt;
+    int64_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (!readDigits(s, 0, 4, year) || !readDigits(s, 5, 2, month) || !readDigits(s, 8, 2, day) ||
+        !readDigits(s, 11, 2, hour) || !readDigits(s, 14, 2, minute) || !readDigits(s, 17, 2, second)) {
+        return std::nullopt;
+    }
+    const size_t zulu = s.size() - 1;
+    int64_t micros = 0;
+    if (zulu > 19) {
+        if ((s[19] != '.' && s[19] != ',') || zulu == 20) return std::nullopt;
+        int64_t weight = 100'000;
+        for (size_t i = 20; i < zulu; ++i) {
+            if (!isDigit(s[i])) return std::nullopt;
+            micros += (s[i] - '0') * weight;
+            weight /= 10;
+        }
+    }
+    if (hour >= 24 || minute >= 60 || second >= 60) return std::nullopt;
+    const auto date = CivilDate::make(year, month, day);
+    if (!date) return std::nullopt;
+    Stamp stamp;
+    stamp.seconds = date->dayNumber() * kSecondsPerDay + hour * 3600 + minute * 60 + second;
+    stamp.micros = micros;
+    return stamp;
+}
+
 }  // namespace
 
 std::optional<Stamp> Stamp::parse(std::string_view text) {
+    if (const auto stamp = parseUtcShape(text)) return stamp;
     std::array<char, 96> local;
     std::string spill;
     const std::string_view s = replaceZulu(text, local, spill);
