@@ -138,16 +138,6 @@ std::optional<TimeOfDay> parseTime(std::string_view s) {
     return time;
 }
 
-// The `count` digits at `pos` as a number, when they are all digits.
-bool readDigits(std::string_view s, size_t pos, size_t count, int64_t& value) {
-    value = 0;
-    for (size_t i = pos; i < pos + count; ++i) {
-        if (!isDigit(s[i])) return false;
-        value = value * 10 + (s[i] - '0');
-    }
-    return true;
-}
-
 // The shape nearly every record has, "YYYY-MM-DDTHH:MM:SS[.fff]Z", read in
 // one pass without rewriting its 'Z'. Anything else, a value out of range
 // included, is left to the general reading, which stays the one judge of
@@ -157,11 +147,16 @@ std::optional<Stamp> parseUtcShape(std::string_view s) {
     if (s[4] != '-' || s[7] != '-' || s[13] != ':' || s[16] != ':') return std::nullopt;
     // Any one byte separates date and time, but not one the rewrite would touch.
     if (static_cast<unsigned char>(s[10]) >= 0x80 || s[10] == 'Z') return std::nullopt;
-    int64_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    if (!readDigits(s, 0, 4, year) || !readDigits(s, 5, 2, month) || !readDigits(s, 8, 2, day) ||
-        !readDigits(s, 11, 2, hour) || !readDigits(s, 14, 2, minute) || !readDigits(s, 17, 2, second)) {
-        return std::nullopt;
+    for (size_t i = 0; i < 19; ++i) {
+        if (i != 4 && i != 7 && i != 10 && i != 13 && i != 16 && !isDigit(s[i])) return std::nullopt;
     }
+    const auto number = [s](size_t pos, size_t count) {
+        int64_t value = 0;
+        for (size_t i = pos; i < pos + count; ++i) value = value * 10 + (s[i] - '0');
+        return value;
+    };
+    const int64_t year = number(0, 4), month = number(5, 2), day = number(8, 2);
+    const int64_t hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
     const size_t zulu = s.size() - 1;
     int64_t micros = 0;
     if (zulu > 19) {
