@@ -53,6 +53,18 @@ constexpr std::array<std::string_view, 13> kRecordMembers = {
 const std::array<SelectedMember, 2> kRecordNested = {SelectedMember{"message", &kMessage},
                                                      SelectedMember{"payload", &kPayload}};
 const Selection kReadMembers{kRecordMembers, kRecordNested, nullptr};
+// The same without the members only the session's id is read from, for the
+// records after the one that gave it: most repeat it and carry an id of their
+// own, two strings a record that would be built for nothing.
+constexpr std::array<std::string_view, 13> kPayloadMembersIdentified = {
+    "type", "role", "content", "name", "arguments", "input", "output", "item", "model", "thread_source",
+    "agent_nickname", "agent_path", "agent_role"};
+const Selection kPayloadIdentified{kPayloadMembersIdentified, kWithContent, nullptr};
+constexpr std::array<std::string_view, 9> kRecordMembersIdentified = {
+    "type", "message", "payload", "role", "platform", "agentId", "timestamp", "create_time", "isMeta"};
+const std::array<SelectedMember, 2> kRecordNestedIdentified = {SelectedMember{"message", &kMessage},
+                                                               SelectedMember{"payload", &kPayloadIdentified}};
+const Selection kReadMembersIdentified{kRecordMembersIdentified, kRecordNestedIdentified, nullptr};
 
 template <size_t N>
 bool isOneOf(std::string_view text, const std::array<std::string_view, N>& set) {
@@ -202,13 +214,14 @@ public:
         const size_t bound = parseBound(line);
         bool forSignals = true;
         JsonReader& json = ThreadJsonReader::get();
+        const Selection* selection = identity_.sessionId ? &kReadMembersIdentified : &kReadMembers;
         // Lines come from SessionFileReader, which pads each one.
-        JsonReader::Bounded parsed = json.parsePaddedWithin(line, bound, &kReadMembers);
+        JsonReader::Bounded parsed = json.parsePaddedWithin(line, bound, selection);
         if (!parsed.value && !parsed.tooLarge && !Utf8Repair::isValid(line)) {
             // Read again after replacing ill-formed bytes; such a line counts
             // but gives no times or human turns. The repaired copy is let go
             // before the value is built.
-            parsed = json.parseWithin(Utf8Repair::repaired(line, JsonReader::kPadding), bound, &kReadMembers);
+            parsed = json.parseWithin(Utf8Repair::repaired(line, JsonReader::kPadding), bound, selection);
             forSignals = false;
         }
         ThreadJsonReader::noteLine(line.size());

@@ -138,9 +138,49 @@ std::optional<TimeOfDay> parseTime(std::string_view s) {
     return time;
 }
 
+// The shape nearly every record has, "YYYY-MM-DDTHH:MM:SS[.fff]Z", read in
+// one pass without rewriting its 'Z'. Anything else, a value out of range
+// included, is left to the general reading, which stays the one judge of
+// what is refused.
+std::optional<Stamp> parseUtcShape(std::string_view s) {
+    if (s.size() < 20 || s.back() != 'Z') return std::nullopt;
+    if (s[4] != '-' || s[7] != '-' || s[13] != ':' || s[16] != ':') return std::nullopt;
+    // Any one byte separates date and time, but not one the rewrite would touch.
+    if (static_cast<unsigned char>(s[10]) >= 0x80 || s[10] == 'Z') return std::nullopt;
+    for (size_t i = 0; i < 19; ++i) {
+        if (i != 4 && i != 7 && i != 10 && i != 13 && i != 16 && !isDigit(s[i])) return std::nullopt;
+    }
+    const auto number = [s](size_t pos, size_t count) {
+        int64_t value = 0;
+        for (size_t i = pos; i < pos + count; ++i) value = value * 10 + (s[i] - '0');
+        return value;
+    };
+    const int64_t year = number(0, 4), month = number(5, 2), day = number(8, 2);
+    const int64_t hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
+    const size_t zulu = s.size() - 1;
+    int64_t micros = 0;
+    if (zulu > 19) {
+        if ((s[19] != '.' && s[19] != ',') || zulu == 20) return std::nullopt;
+        int64_t weight = 100'000;
+        for (size_t i = 20; i < zulu; ++i) {
+            if (!isDigit(s[i])) return std::nullopt;
+            micros += (s[i] - '0') * weight;
+            weight /= 10;
+        }
+    }
+    if (hour >= 24 || minute >= 60 || second >= 60) return std::nullopt;
+    const auto date = CivilDate::make(year, month, day);
+    if (!date) return std::nullopt;
+    Stamp stamp;
+    stamp.seconds = date->dayNumber() * kSecondsPerDay + hour * 3600 + minute * 60 + second;
+    stamp.micros = micros;
+    return stamp;
+}
+
 }  // namespace
 
 std::optional<Stamp> Stamp::parse(std::string_view text) {
+    if (const auto stamp = parseUtcShape(text)) return stamp;
     std::array<char, 96> local;
     std::string spill;
     const std::string_view s = replaceZulu(text, local, spill);

@@ -108,6 +108,18 @@ TEST(Stamp, ParsesTheAcceptedIsoSubset) {
         {"2024-5-01", std::nullopt},
         {"", std::nullopt},
         {"1969-12-31T23:59:59.999999Z", Stamp{-1, 999'999, 0}},
+        // The common UTC shape, which has a quick reading of its own.
+        {"2024-05-01T10:20:30.123Z", Stamp{t, 123'000, 0}},
+        {"2024-05-01 10:20:30,1234567Z", Stamp{t, 123'456, 0}},
+        {"2024-05-01x10:20:30.5Z", Stamp{t, 500'000, 0}},
+        {"2024-05-01Z10:20:30Z", std::nullopt},
+        {"2024-05-01T10:20:30ZZ", std::nullopt},
+        {"2024-05-01T10:20:30.1Z2Z", std::nullopt},
+        {"2024-05-01T24:00:00.000Z", std::nullopt},
+        {"2024-05-01T10:20:60.000Z", std::nullopt},
+        {"2024-02-30T10:20:30.000Z", std::nullopt},
+        {"2024-05-0aT10:20:30.000Z", std::nullopt},
+        {"2024-05-01\xC3\xA9" "10:20:30Z", std::nullopt},
     };
     for (const Case& c : cases) {
         const std::optional<Stamp> parsed = Stamp::parse(c.text);
