@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""Writes the seed corpus of the structured fuzz targets (fuzz/corpus/<target>/).
+"""Writes the seed corpus of every fuzz target (fuzz/corpus/<target>/).
 
-Each seed is the input layout that the target reads through FuzzInput: small
-decisions front to back. Run it again after changing a target's layout:
+The archive targets' seeds are the input layout that they read through
+FuzzInput: small decisions front to back; the others are small samples of the
+text each target reads. Run it again after changing a target's layout:
     python3 fuzz/make_seeds.py
 """
 import os
@@ -224,6 +225,62 @@ def release_seeds():
     }
 
 
+def plain_seeds():
+    """Small hand-written samples for the targets that read their input as it is."""
+    claude_line = (b'{"type":"assistant","sessionId":"5f0c1e2a-0000-4000-8000-000000000001",'
+                   b'"timestamp":"2026-03-14T09:00:00.123Z","cwd":"/home/ann/shop",'
+                   b'"message":{"role":"assistant","model":"m","content":[{"type":"text","text":"Done."},'
+                   b'{"type":"tool_use","id":"t1","name":"Bash","input":{"command":"ls"}}],'
+                   b'"usage":{"input_tokens":12,"output_tokens":3}}}\n')
+    claude_user = (b'{"type":"user","sessionId":"5f0c1e2a-0000-4000-8000-000000000001",'
+                   b'"timestamp":"2026-03-14T08:59:58Z","message":{"role":"user","content":"Fix the checkout flow"}}\n')
+    codex_lines = (b'{"timestamp":"2026-03-14T09:00:00.000Z","type":"session_meta","payload":{"id":"a1","cwd":"/w"}}\n'
+                   b'{"timestamp":"2026-03-14T09:00:01.000Z","type":"response_item","payload":{"type":"message",'
+                   b'"role":"user","content":[{"type":"input_text","text":"hi \\ud83d"}]}}\n')
+    chatgpt = (b'[{"title":"Budget","create_time":1710400000.5,"mapping":{"a":{"id":"a","parent":null,'
+               b'"children":["b"]},"b":{"id":"b","parent":"a","children":[],"message":{"author":{"role":"user"},'
+               b'"content":{"content_type":"text","parts":["How much?"]},"create_time":1710400001}}}}]')
+    claude_md = b"# Budget model\n\n**Human:** How much?\n\n**Assistant:** About $20.\r\n"
+    gemini = (b'<div class="outer-cell"><div class="content-cell">Prompted&nbsp;what is 2+2?<br>'
+              b'Mar 14, 2026, 9:00:00 AM UTC<br></div><div class="content-cell"><p>4 &amp; done &#x1F600;</p></div></div>')
+    return {
+        "fuzz_chat_file": {"conversations-text": bytes([0x80]) + chatgpt,
+                           "conversations-disk": bytes([0x00]) + chatgpt,
+                           "claude-markdown": bytes([0x82]) + claude_md,
+                           "gemini-page": bytes([0x83]) + gemini},
+        "fuzz_ecma_date": {"iso": b"2026-03-14T09:00:00.123Z", "offset": b"2026-03-14T09:00:00+05:30",
+                           "date-only": b"2026-03-14", "extended-year": b"+275760-09-13T00:00:00.000Z",
+                           "informal": b"Sat, 14 Mar 2026 09:00:00 GMT"},
+        "fuzz_ecma_json": {"array": chatgpt, "escapes": b'["\\ud800","\\u00e9",-0,1e400,{"a":1,"a":2}]',
+                           "nested": b'{"a":[[[{}]]],"b":null,"c":true}'},
+        "fuzz_html_text": {"gemini": gemini, "entities": b"&lt;b&gt; &amp;amp; &#1114112; &notanentity; &#x41;",
+                           "breaks": b"x<br>y< br>z<BR/>w<p>p</p><script>s</script>"},
+        "fuzz_json_reader": {"record": claude_line.strip(), "numbers": b'[1, -0, 1e400, 1e-400, 18446744073709551616, 0.1]',
+                             "duplicate-keys": b'{"k":1,"k":{"k":[true,false,null]}}',
+                             "strings": b'"\\u00e9\\ud83d\\ude00\\/\\n"'},
+        "fuzz_ledger_file": {"version-1": b'{"version":1,"entries":{"/home/ann/.claude/projects/x/a.jsonl":'
+                                           b'{"status":"sent","sha256":"' + b"0" * 64 + b'","sent_at":"2026-03-14T09:00:00Z"}}}',
+                             "empty": b"", "not-json": b"{"},
+        "fuzz_py_text": {"mixed": "  \u00c9t\u00e9 \u0130stanbul \u00df \U0001F600\t\n".encode(),
+                         "stamp": b"2026-03-14T09:00:00.123456Z", "date": b"2026-02-29",
+                         "bad-utf8": b"ab\xff\xc3(cd  "},
+        "fuzz_session_file": {"claude": bytes([1]) + claude_user + claude_line,
+                              "codex": bytes([0]) + codex_lines,
+                              "cursor-bad-line": bytes([2]) + b'{"role":"user","message":{"content":"hi"}}\n{broken\n',
+                              "unknown-empty": bytes([3])},
+        "fuzz_svg_path": {"shapes": b"M10 10h5v-5l1.5e1-2zM0,0A5 5 0 1 1 10 10Q1 2 3 4T5 6C1 2 3 4 5 6S7 8 9 10z",
+                          "huge": b"M1e308 1e308L-1e308 2A1e309 1 0 0 0 1 1"},
+        "fuzz_urls": {"callback": b"vellumtide://auth/callback?code=abc&state=xyz-state",
+                      "fragment": b"vellumtide://auth/callback#x?code=abc&state=xyz-state",
+                      "versions": b"1.4.0\n1.10.0",
+                      "download": b"https://download.vellumtide.com/linux/Vellumtide-1.4.0.tar.gz\nhttps://download.vellumtide.com/linux"},
+        "fuzz_wire_records": {"summary": bytes([0]) + b'{"balance_cents":1840,"paid_cents":5200,"in_review_cents":960}',
+                              "error": bytes([0]) + b'{"error":{"code":"rate_limited","message":"Slow down"}}',
+                              "estimates": bytes([6]) + b'{"estimates":{"a":{"low_cents":400,"high_cents":1200}}}',
+                              "token": bytes([5]) + b'{"access_token":"t","token_type":"Bearer"}'},
+    }
+
+
 def write(target, seeds):
     folder = os.path.join(HERE, "corpus", target)
     shutil.rmtree(folder, ignore_errors=True)
@@ -236,3 +293,5 @@ def write(target, seeds):
 if __name__ == "__main__":
     write("fuzz_chat_zip", chat_zip_seeds())
     write("fuzz_release_archive", release_seeds())
+    for target, seeds in plain_seeds().items():
+        write(target, seeds)
