@@ -1,5 +1,6 @@
-// JSON parsing in both forms (copied and in place) must agree, and a parsed
-// value must dump (cut or whole) without fault.
+// JSON parsing in both forms (copied and in place) must agree, a view of the
+// parse must read as the decoded value, and a parsed value must dump (cut or
+// whole) without fault.
 #include "text/JsonReader.h"
 #include "text/JsonValue.h"
 #include "text/JsonWriter.h"
@@ -29,6 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string again;
     vt::Py::dump(&*inPlace, again, SIZE_MAX);
     if (whole != again) __builtin_trap();
+
+    const vt::JsonReader::Viewed viewed =
+        reader.viewPaddedWithin(std::string_view(padded.data(), size), vt::JsonReader::kUnbounded);
+    if (!viewed.value || viewed.value.kind() != copied->kind()) __builtin_trap();
+    std::string seen;
+    vt::Py::dump(viewed.value, seen, SIZE_MAX);
+    if (seen != whole) __builtin_trap();
     for (size_t limit : {size_t{0}, size_t{1}, size_t{7}, size / 2}) {
         std::string cut;
         vt::Py::dump(&*copied, cut, limit);

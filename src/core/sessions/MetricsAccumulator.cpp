@@ -47,11 +47,11 @@ bool isOneOf(std::string_view text, const std::array<std::string_view, N>& set) 
     return std::find(set.begin(), set.end(), text) != set.end();
 }
 
-bool isOneOf(const std::string* text, std::initializer_list<std::string_view> set) {
+bool isOneOf(std::optional<std::string_view> text, std::initializer_list<std::string_view> set) {
     return text && std::find(set.begin(), set.end(), std::string_view(*text)) != set.end();
 }
 
-bool equals(const std::string* text, std::string_view expected) { return text && *text == expected; }
+bool equals(std::optional<std::string_view> text, std::string_view expected) { return text && *text == expected; }
 
 bool isLetterOrNumber(char32_t c) { return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_N_MASK)) != 0; }
 bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -90,9 +90,9 @@ bool isModelName(std::string_view name) {
     });
 }
 
-bool carriesToolResult(const JsonValue* content) {
+bool carriesToolResult(const JsonView& content) {
     if (!content || !content->isArray()) return false;
-    for (const JsonValue& element : content->asArray()) {
+    for (const JsonView element : content->asArray()) {
         if (equals(element.stringAt("type"), "tool_result")) return true;
     }
     return false;
@@ -130,7 +130,7 @@ int64_t floorDiv(int64_t a, int64_t b) {
 
 // ---- adding records ----
 
-void MetricsAccumulator::add(const JsonValue& record, std::string_view eventType,
+void MetricsAccumulator::add(const JsonView& record, std::string_view eventType,
                              const std::optional<std::string>& source, bool forSignals) {
     ++metrics_.validLines;
     noteType(eventType);
@@ -172,14 +172,14 @@ void MetricsAccumulator::noteRecovery() {
     pendingError_ = false;
 }
 
-std::optional<std::string> MetricsAccumulator::recordModel(const JsonValue& record, std::string_view eventType) {
-    const JsonValue* candidate = nullptr;
+std::optional<std::string> MetricsAccumulator::recordModel(const JsonView& record, std::string_view eventType) {
+    JsonView candidate;
     if (eventType == "turn_context") {
-        const JsonValue* payload = record.objectAt("payload");
+        JsonView payload = record.objectAt("payload");
         if (!payload) return std::nullopt;
         candidate = payload->find("model");
     } else {
-        const JsonValue* message = record.objectAt("message");
+        JsonView message = record.objectAt("message");
         if (!message) return std::nullopt;
         const bool byAssistant = eventType == "assistant" || equals(message->stringAt("role"), "assistant") ||
                                  equals(record.stringAt("role"), "assistant");
@@ -187,23 +187,23 @@ std::optional<std::string> MetricsAccumulator::recordModel(const JsonValue& reco
         candidate = message->find("model");
     }
     if (!candidate || !candidate->isString() || !isModelName(candidate->asString())) return std::nullopt;
-    return candidate->asString();
+    return std::string(candidate->asString());
 }
 
-void MetricsAccumulator::addCodex(const JsonValue& record, std::string_view eventType) {
-    const JsonValue* payload = record.objectAt("payload");
+void MetricsAccumulator::addCodex(const JsonView& record, std::string_view eventType) {
+    JsonView payload = record.objectAt("payload");
     if (!payload) return;
-    const std::string* ptype = payload->stringAt("type");
+    std::optional<std::string_view> ptype = payload->stringAt("type");
     if (!ptype) return;
     if (eventType == "response_item") {
         if (*ptype == "message") {
             ++metrics_.messages;
-            const JsonValue* content = payload->find("content");
+            const JsonView& content = payload->find("content");
             std::string storage;
             const std::string_view text = SessionReader::contentTextView(content, storage);
             metrics_.textChars += static_cast<int64_t>(Py::length(text));
             if (!text.empty()) noteText(text);
-            const std::string* role = payload->stringAt("role");
+            std::optional<std::string_view> role = payload->stringAt("role");
             if (equals(role, "user")) {
                 if (!carriesToolResult(content)) ++metrics_.userTurns;
             } else if (equals(role, "assistant")) {
@@ -211,11 +211,11 @@ void MetricsAccumulator::addCodex(const JsonValue& record, std::string_view even
             }
         } else if (isOneOf(*ptype, kCodexCallTypes)) {
             ++metrics_.toolCalls;
-            const std::string* nameMember = payload->stringAt("name");
+            std::optional<std::string_view> nameMember = payload->stringAt("name");
             const std::string_view name = nameMember ? std::string_view(*nameMember) : std::string_view(*ptype);
             toolNames_.emplace(name);
             if (isOneOf(name, kEditToolNames)) ++metrics_.editCalls;
-            const JsonValue* arguments = payload->find("arguments");
+            JsonView arguments = payload->find("arguments");
             if (!arguments || arguments->isNull()) arguments = payload->find("input");
             if (arguments && arguments->isString()) {
                 for (std::string& nested : nestedToolNames(arguments->asString())) toolNames_.insert(std::move(nested));
@@ -224,7 +224,7 @@ void MetricsAccumulator::addCodex(const JsonValue& record, std::string_view even
             noteRecovery();
         } else if (isOneOf(*ptype, kCodexResultTypes)) {
             ++metrics_.toolResults;
-            const JsonValue* output = payload->objectAt("output");
+            JsonView output = payload->objectAt("output");
             if (output && Py::truthy(output->find("error"))) {
                 ++metrics_.errorResults;
                 pendingError_ = true;
@@ -233,9 +233,9 @@ void MetricsAccumulator::addCodex(const JsonValue& record, std::string_view even
         return;
     }
     if (eventType == "event_msg" && *ptype == "item_completed") {
-        const JsonValue* item = payload->objectAt("item");
+        JsonView item = payload->objectAt("item");
         if (!item) return;
-        const std::string* itemType = item->stringAt("type");
+        std::optional<std::string_view> itemType = item->stringAt("type");
         if (equals(itemType, "FileChange")) {
             ++codexFileChanges_;
         } else if (equals(itemType, "CommandExecution")) {
@@ -252,14 +252,14 @@ void MetricsAccumulator::addCodex(const JsonValue& record, std::string_view even
     }
 }
 
-void MetricsAccumulator::addClaudeStyle(const JsonValue& record, std::string_view eventType) {
+void MetricsAccumulator::addClaudeStyle(const JsonView& record, std::string_view eventType) {
     const bool conversational = isOneOf(eventType, kMessageEventTypes) || SessionReader::isCursorRecord(record);
     if (conversational) ++metrics_.messages;
-    const JsonValue* message = record.objectAt("message");
+    JsonView message = record.objectAt("message");
     if (!message) return;
-    const JsonValue* content = message->find("content");
+    const JsonView& content = message->find("content");
     if (conversational) {
-        const std::string* role = message->stringAt("role");
+        std::optional<std::string_view> role = message->stringAt("role");
         if (!role) role = record.stringAt("role");
         const std::string_view roleText = role ? std::string_view(*role) : eventType;
         if (roleText == "user") {
@@ -272,13 +272,13 @@ void MetricsAccumulator::addClaudeStyle(const JsonValue& record, std::string_vie
 
     int64_t calls = 0, results = 0, edits = 0, errors = 0, characters = 0;
     std::vector<std::string_view> texts;
-    std::vector<std::pair<std::string_view, const JsonValue*>> toolUses;
-    for (const JsonValue& element : content->asArray()) {
-        const std::string* type = element.stringAt("type");
+    std::vector<std::pair<std::string_view, JsonView>> toolUses;
+    for (const JsonView element : content->asArray()) {
+        std::optional<std::string_view> type = element.stringAt("type");
         if (!type) continue;
         if (*type == "tool_use") {
             ++calls;
-            const std::string* nameMember = element.stringAt("name");
+            std::optional<std::string_view> nameMember = element.stringAt("name");
             const std::string_view name = nameMember ? std::string_view(*nameMember) : std::string_view("(unknown)");
             if (isOneOf(name, kEditToolNames)) ++edits;
             toolUses.emplace_back(name, element.find("input"));
@@ -286,7 +286,7 @@ void MetricsAccumulator::addClaudeStyle(const JsonValue& record, std::string_vie
             ++results;
             if (Py::truthy(element.find("is_error"))) ++errors;
         } else if (*type == "text") {
-            if (const std::string* text = element.stringAt("text")) {
+            if (std::optional<std::string_view> text = element.stringAt("text")) {
                 characters += static_cast<int64_t>(Py::length(*text));
                 texts.push_back(*text);
             }
@@ -352,8 +352,8 @@ std::vector<std::string> MetricsAccumulator::nestedToolNames(std::string_view te
 
 // ---- signals ----
 
-std::optional<Stamp> MetricsAccumulator::stampOf(const JsonValue& record) {
-    if (const std::string* timestamp = record.stringAt("timestamp")) return Stamp::parse(*timestamp);
+std::optional<Stamp> MetricsAccumulator::stampOf(const JsonView& record) {
+    if (std::optional<std::string_view> timestamp = record.stringAt("timestamp")) return Stamp::parse(*timestamp);
     const auto value = Py::realNumber(record.find("create_time"));
     if (!value || !(*value > kCreateTimeLow && *value < kCreateTimeHigh)) return std::nullopt;
     const double whole = std::floor(*value);
@@ -367,7 +367,7 @@ std::optional<Stamp> MetricsAccumulator::stampOf(const JsonValue& record) {
     return stamp;
 }
 
-void MetricsAccumulator::addSignals(const JsonValue& record) {
+void MetricsAccumulator::addSignals(const JsonView& record) {
     if (const auto stamp = stampOf(record)) {
         if (!first_ || stamp->isBefore(*first_)) first_ = stamp;
         if (!last_ || last_->isBefore(*stamp)) last_ = stamp;
@@ -382,24 +382,24 @@ void MetricsAccumulator::addSignals(const JsonValue& record) {
     turns_.push_back(Turn{Py::key(normalizedText), Py::key(opener(normalizedText))});
 }
 
-std::optional<std::string_view> MetricsAccumulator::userText(const JsonValue& record, std::string& storage) {
+std::optional<std::string_view> MetricsAccumulator::userText(const JsonView& record, std::string& storage) {
     if (Py::truthy(record.find("isMeta"))) return std::nullopt;
-    const JsonValue* type = record.find("type");
-    const JsonValue* content = nullptr;
+    JsonView type = record.find("type");
+    JsonView content;
     if (type && type->isString() && type->asString() == "response_item") {
-        const JsonValue* payload = record.objectAt("payload");
+        JsonView payload = record.objectAt("payload");
         if (!payload || !equals(payload->stringAt("type"), "message") || !equals(payload->stringAt("role"), "user")) {
             return std::nullopt;
         }
         content = payload->find("content");
     } else {
-        const JsonValue* message = record.objectAt("message");
+        JsonView message = record.objectAt("message");
         if (!message) return std::nullopt;
-        const JsonValue* messageRole = message->find("role");
-        const JsonValue* role = Py::truthy(messageRole) ? messageRole : record.find("role");
+        JsonView messageRole = message->find("role");
+        JsonView role = Py::truthy(messageRole) ? messageRole : record.find("role");
         const bool roleIsUser = role && role->isString() && role->asString() == "user";
         const bool typeQualifies =
-            !type || type->isNull() || (type->isString() && isOneOf(&type->asString(), {"user", "vt_message"}));
+            !type || type->isNull() || (type->isString() && isOneOf(type->asString(), {"user", "vt_message"}));
         if (!typeQualifies || !roleIsUser) return std::nullopt;
         content = message->find("content");
     }
@@ -415,16 +415,16 @@ std::optional<std::string_view> MetricsAccumulator::userText(const JsonValue& re
     return std::string_view(storage);
 }
 
-std::optional<std::vector<std::string_view>> MetricsAccumulator::blockTexts(const JsonValue* content) {
+std::optional<std::vector<std::string_view>> MetricsAccumulator::blockTexts(const JsonView& content) {
     std::vector<std::string_view> candidates;
     if (content && content->isString()) {
         candidates.push_back(content->asString());
     } else if (content && content->isArray()) {
-        for (const JsonValue& element : content->asArray()) {
-            const std::string* type = element.stringAt("type");
+        for (const JsonView element : content->asArray()) {
+            std::optional<std::string_view> type = element.stringAt("type");
             if (isOneOf(type, {"tool_result", "function_call_output"})) return std::nullopt;
             if (!isOneOf(type, {"text", "input_text"})) continue;
-            if (const std::string* text = element.stringAt("text")) candidates.push_back(*text);
+            if (std::optional<std::string_view> text = element.stringAt("text")) candidates.push_back(*text);
         }
     }
     std::vector<std::string_view> kept;
@@ -483,7 +483,7 @@ int64_t MetricsAccumulator::distinctHumanTurns(const std::vector<Turn>& turns) {
     return count;
 }
 
-void MetricsAccumulator::noteSignature(std::string_view name, const JsonValue* arguments) {
+void MetricsAccumulator::noteSignature(std::string_view name, const JsonView& arguments) {
     std::string dumped;
     dumped.reserve(kSignatureArgumentLimit + 16);
     Py::dump(arguments, dumped, kSignatureArgumentLimit);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "sessions/SessionMetrics.h"
-#include "text/JsonValue.h"
+#include "text/JsonView.h"
 #include "text/Key128.h"
 #include "text/Stamp.h"
 
@@ -30,7 +30,7 @@ public:
     // Counts one record (a JSON object) under the session's source label as
     // known so far. `forSignals` is false for a line that needed UTF-8 repair:
     // such a record adds no time and no human turn.
-    void add(const JsonValue& record, std::string_view eventType, const std::optional<std::string>& source,
+    void add(const JsonView& record, std::string_view eventType, const std::optional<std::string>& source,
              bool forSignals);
 
     // The reader counts lines that are not JSON objects here directly.
@@ -41,10 +41,10 @@ public:
 
     // The record's time: its "timestamp" text, or else a plausible
     // "create_time" in seconds since 1970.
-    static std::optional<Stamp> stampOf(const JsonValue& record);
+    static std::optional<Stamp> stampOf(const JsonView& record);
     // The human text of a user record, or nullopt: a view of the record's one
     // text block, or of several joined in `storage`.
-    static std::optional<std::string_view> userText(const JsonValue& record, std::string& storage);
+    static std::optional<std::string_view> userText(const JsonView& record, std::string& storage);
     // The stripped text between the first "<user_query>" and the next "</user_query>".
     static std::optional<std::string> userQuery(std::string_view text);
     // The first 60 scalars of the text after each run of decimal digits became "#".
@@ -54,15 +54,15 @@ public:
     // Tools that a code-mode call invokes inside its arguments: "tools.<name>(".
     static std::vector<std::string> nestedToolNames(std::string_view text);
     // The model a record names, when it is a plausible model name.
-    static std::optional<std::string> recordModel(const JsonValue& record, std::string_view eventType);
+    static std::optional<std::string> recordModel(const JsonView& record, std::string_view eventType);
     // The text candidates of a content value; nullopt when it carries a tool result.
-    static std::optional<std::vector<std::string_view>> blockTexts(const JsonValue* content);
+    static std::optional<std::vector<std::string_view>> blockTexts(const JsonView& content);
 
 private:
-    void addCodex(const JsonValue& record, std::string_view eventType);
-    void addClaudeStyle(const JsonValue& record, std::string_view eventType);
-    void addSignals(const JsonValue& record);
-    void noteSignature(std::string_view name, const JsonValue* arguments);
+    void addCodex(const JsonView& record, std::string_view eventType);
+    void addClaudeStyle(const JsonView& record, std::string_view eventType);
+    void addSignals(const JsonView& record);
+    void noteSignature(std::string_view name, const JsonView& arguments);
     void noteModel(std::string model);
     void noteType(std::string_view eventType);
     void noteText(std::string_view text);

@@ -29,68 +29,31 @@ constexpr std::array<std::string_view, 5> kClaudeTypes = {"user", "assistant", "
 constexpr std::array<std::string_view, 2> kChatTypes = {"vt_conversation", "vt_message"};
 constexpr std::array<std::string_view, 5> kChatSources = {"claude_chat", "chatgpt", "gemini", "grok", "deepseek"};
 
-// Every member of a record that the rules here and in the accumulator ever
-// read, down to the blocks of a message's content: only these are built from
-// a line, so the rest of a record (often most of it: tool results kept twice,
-// usage blocks, snapshots) costs no allocations. A rule that reads another
-// member must add it here.
-using Selection = JsonReader::Selection;
-using SelectedMember = JsonReader::SelectedMember;
-constexpr std::array<std::string_view, 5> kBlockMembers = {"type", "text", "name", "input", "is_error"};
-const Selection kBlocks{kBlockMembers, {}, nullptr};
-const Selection kContent{{}, {}, &kBlocks};
-const std::array<SelectedMember, 1> kWithContent = {SelectedMember{"content", &kContent}};
-constexpr std::array<std::string_view, 3> kMessageMembers = {"role", "content", "model"};
-const Selection kMessage{kMessageMembers, kWithContent, nullptr};
-constexpr std::array<std::string_view, 17> kPayloadMembers = {
-    "type",  "role",      "content",          "name", "arguments",  "input",      "output",
-    "item",  "model",     "thread_source",    "parent_thread_id", "id", "session_id", "thread_id",
-    "agent_nickname", "agent_path", "agent_role"};
-const Selection kPayload{kPayloadMembers, kWithContent, nullptr};
-constexpr std::array<std::string_view, 13> kRecordMembers = {
-    "type",     "message",    "payload",    "role",      "platform", "conversation_id", "sessionId",
-    "session_id", "uuid",     "agentId",    "timestamp", "create_time", "isMeta"};
-const std::array<SelectedMember, 2> kRecordNested = {SelectedMember{"message", &kMessage},
-                                                     SelectedMember{"payload", &kPayload}};
-const Selection kReadMembers{kRecordMembers, kRecordNested, nullptr};
-// The same without the members only the session's id is read from, for the
-// records after the one that gave it: most repeat it and carry an id of their
-// own, two strings a record that would be built for nothing.
-constexpr std::array<std::string_view, 13> kPayloadMembersIdentified = {
-    "type", "role", "content", "name", "arguments", "input", "output", "item", "model", "thread_source",
-    "agent_nickname", "agent_path", "agent_role"};
-const Selection kPayloadIdentified{kPayloadMembersIdentified, kWithContent, nullptr};
-constexpr std::array<std::string_view, 9> kRecordMembersIdentified = {
-    "type", "message", "payload", "role", "platform", "agentId", "timestamp", "create_time", "isMeta"};
-const std::array<SelectedMember, 2> kRecordNestedIdentified = {SelectedMember{"message", &kMessage},
-                                                               SelectedMember{"payload", &kPayloadIdentified}};
-const Selection kReadMembersIdentified{kRecordMembersIdentified, kRecordNestedIdentified, nullptr};
-
 template <size_t N>
 bool isOneOf(std::string_view text, const std::array<std::string_view, N>& set) {
     return std::find(set.begin(), set.end(), text) != set.end();
 }
 
-const std::string* nonEmptyString(const JsonValue& object, std::string_view key) {
-    const std::string* text = object.stringAt(key);
-    return text && !text->empty() ? text : nullptr;
+std::optional<std::string_view> nonEmptyString(const JsonView& object, std::string_view key) {
+    std::optional<std::string_view> text = object.stringAt(key);
+    return text && !text->empty() ? text : std::nullopt;
 }
 
 template <size_t N>
-std::optional<std::string> firstNonEmpty(const JsonValue& object, const std::array<std::string_view, N>& keys) {
+std::optional<std::string> firstNonEmpty(const JsonView& object, const std::array<std::string_view, N>& keys) {
     for (std::string_view key : keys) {
-        if (const std::string* text = nonEmptyString(object, key)) return *text;
+        if (const auto text = nonEmptyString(object, key)) return std::string(*text);
     }
     return std::nullopt;
 }
 
-std::optional<std::string> detectSource(const JsonValue& record, std::string_view eventType) {
+std::optional<std::string> detectSource(const JsonView& record, std::string_view eventType) {
     if (isOneOf(eventType, kCodexTypes)) return std::string("codex");
     if (isOneOf(eventType, kClaudeTypes)) return std::string("claude_code");
     if (isCursorRecord(record)) return std::string("cursor");
     if (isOneOf(eventType, kChatTypes)) {
-        const std::string* platform = record.stringAt("platform");
-        if (platform && isOneOf(*platform, kChatSources)) return *platform;
+        std::optional<std::string_view> platform = record.stringAt("platform");
+        if (platform && isOneOf(*platform, kChatSources)) return std::string(*platform);
         return std::string("chat");
     }
     return std::nullopt;
@@ -138,23 +101,23 @@ struct MessageView {
 };
 
 // The conversational message of a record, its text viewed where possible.
-std::optional<MessageView> messageOf(const JsonValue& record, std::string_view type,
+std::optional<MessageView> messageOf(const JsonView& record, std::string_view type,
                                      const std::optional<std::string>& source, std::string& storage) {
-    const std::string* role = nullptr;
-    const JsonValue* content = nullptr;
+    std::optional<std::string_view> role;
+    JsonView content;
     std::string_view roleText;
     if (source == "codex") {
         if (type != "response_item") return std::nullopt;
-        const JsonValue* payload = record.objectAt("payload");
+        JsonView payload = record.objectAt("payload");
         if (!payload) return std::nullopt;
-        const std::string* payloadType = payload->stringAt("type");
+        std::optional<std::string_view> payloadType = payload->stringAt("type");
         if (!payloadType || *payloadType != "message") return std::nullopt;
         role = payload->stringAt("role");
         if (!role) return std::nullopt;
         roleText = *role;
         content = payload->find("content");
     } else {
-        const JsonValue* message = record.objectAt("message");
+        JsonView message = record.objectAt("message");
         if (!message) return std::nullopt;
         if (type != "user" && type != "assistant" && type != "vt_message" && !isCursorRecord(record)) {
             return std::nullopt;
@@ -169,20 +132,25 @@ std::optional<MessageView> messageOf(const JsonValue& record, std::string_view t
 }
 
 // The JSON reader of this thread, kept between files for its buffers; after a
-// huge line it is replaced so that its buffers do not stay that large.
+// huge line it is replaced so that its buffers do not stay that large. Views
+// of a line's value live in the reader, so a line holds it (one at a time)
+// until its record is counted.
 class ThreadJsonReader {
 public:
-    static JsonReader& get() {
+    explicit ThreadJsonReader(size_t lineBytes) : lineBytes_(lineBytes) {
         if (!reader_) reader_ = std::make_unique<JsonReader>();
-        return *reader_;
     }
-    static void noteLine(size_t bytes) {
-        if (bytes > kKeptLineBytes) reader_.reset();
+    ~ThreadJsonReader() {
+        if (lineBytes_ > kKeptLineBytes) reader_.reset();
     }
+    ThreadJsonReader(const ThreadJsonReader&) = delete;
+    ThreadJsonReader& operator=(const ThreadJsonReader&) = delete;
+    JsonReader& get() { return *reader_; }
 
 private:
     static constexpr size_t kKeptLineBytes = 4 * 1024 * 1024;
     static thread_local std::unique_ptr<JsonReader> reader_;
+    size_t lineBytes_;
 };
 
 thread_local std::unique_ptr<JsonReader> ThreadJsonReader::reader_;
@@ -190,10 +158,12 @@ thread_local std::unique_ptr<JsonReader> ThreadJsonReader::reader_;
 // What parsing one line may hold at once, besides the line itself: twice
 // the line and a fixed allowance, so that with the line buffer and the rest
 // of the program a read peaks under 64 MB + 3 times its longest line. The
-// parse counts what it really holds against this, so only a line whose parse
-// would truly pass it (a hostile `{"x":[0,0,...]}`, say) is refused; its file
-// is then too large to read rather than a threat to the whole program. Lines
-// up to a megabyte cannot come near it and are not counted.
+// parser's buffers for the line are worked out before it is parsed (nothing
+// else is built: the rules look at the value where the parser holds it), so
+// only a line whose parse would truly pass the bound (a hostile
+// `{"x":[0,0,...]}`, say) is refused; its file is then too large to read
+// rather than a threat to the whole program. Lines up to a megabyte cannot
+// come near it and are not counted.
 size_t parseBound(std::string_view line) {
     constexpr size_t kAlwaysFits = size_t{1} << 20;
     constexpr size_t kAllowance = size_t{48} << 20;
@@ -213,27 +183,25 @@ public:
         }
         const size_t bound = parseBound(line);
         bool forSignals = true;
-        JsonReader& json = ThreadJsonReader::get();
-        const Selection* selection = identity_.sessionId ? &kReadMembersIdentified : &kReadMembers;
+        ThreadJsonReader reader(line.size());
+        JsonReader& json = reader.get();
         // Lines come from SessionFileReader, which pads each one.
-        JsonReader::Bounded parsed = json.parsePaddedWithin(line, bound, selection);
+        JsonReader::Viewed parsed = json.viewPaddedWithin(line, bound);
         if (!parsed.value && !parsed.tooLarge && !Utf8Repair::isValid(line)) {
             // Read again after replacing ill-formed bytes; such a line counts
             // but gives no times or human turns. The repaired copy is let go
-            // before the value is built.
-            parsed = json.parseWithin(Utf8Repair::repaired(line, JsonReader::kPadding), bound, selection);
+            // once it is parsed.
+            parsed = json.viewWithin(Utf8Repair::repaired(line, JsonReader::kPadding), bound);
             forSignals = false;
         }
-        ThreadJsonReader::noteLine(line.size());
         if (parsed.tooLarge) {
             throw SessionIdentityError(SessionIdentityError::Code::tooLarge, {line.size(), parsed.held, bound});
         }
-        const std::optional<JsonValue>& value = parsed.value;
-        if (!value || !value->isObject()) {
+        if (!parsed.value.isObject()) {
             metrics_.addInvalidLine();
             return;
         }
-        addRecord(*value, forSignals);
+        addRecord(parsed.value, forSignals);
     }
 
     SessionIdentity finish(const SessionFileReader::Result& read, std::optional<SessionSource> discovered) {
@@ -249,21 +217,21 @@ public:
     }
 
 private:
-    void addRecord(const JsonValue& record, bool forSignals) {
+    void addRecord(const JsonView& record, bool forSignals) {
         const std::string_view type = eventType(record);
         if (!source_) source_ = detectSource(record, type);
         metrics_.add(record, type, source_, forSignals);
         if (!identity_.sessionId) identity_.sessionId = sessionIdOf(record, source_);
         if (!identity_.agentId) {
-            if (const std::string* agent = nonEmptyString(record, "agentId")) {
+            if (std::optional<std::string_view> agent = nonEmptyString(record, "agentId")) {
                 identity_.agentId = *agent;
             } else if (source_ == "codex") {
                 identity_.agentId = codexAgentId(record);
             }
         }
         if (source_ == "codex" && !identity_.isSubagentByContent) {
-            const JsonValue* payload = record.objectAt("payload");
-            const std::string* threadSource = payload ? payload->stringAt("thread_source") : nullptr;
+            JsonView payload = record.objectAt("payload");
+            const auto threadSource = payload->stringAt("thread_source");
             identity_.isSubagentByContent = threadSource && *threadSource == "subagent";
         }
         std::string storage;
@@ -284,26 +252,26 @@ private:
 
 }  // namespace
 
-std::string_view eventType(const JsonValue& record) {
-    const std::string* type = record.stringAt("type");
+std::string_view eventType(const JsonView& record) {
+    std::optional<std::string_view> type = record.stringAt("type");
     return type ? std::string_view(*type) : kMissingType;
 }
 
-bool isCursorRecord(const JsonValue& record) {
+bool isCursorRecord(const JsonView& record) {
     if (record.find("type")) return false;
-    const std::string* role = record.stringAt("role");
+    std::optional<std::string_view> role = record.stringAt("role");
     if (!role || (*role != "user" && *role != "assistant")) return false;
-    return record.objectAt("message") != nullptr;
+    return static_cast<bool>(record.objectAt("message"));
 }
 
-std::string_view contentTextView(const JsonValue* content, std::string& storage) {
+std::string_view contentTextView(const JsonView& content, std::string& storage) {
     if (!content) return {};
     if (content->isString()) return content->asString();
     if (!content->isArray()) return {};
-    const std::string* only = nullptr;
+    std::optional<std::string_view> only;
     size_t pieces = 0;
-    for (const JsonValue& element : content->asArray()) {
-        const std::string* piece = element.isString() ? &element.asString() : element.stringAt("text");
+    for (const JsonView element : content->asArray()) {
+        const auto piece = element.isString() ? std::optional(element.asString()) : element.stringAt("text");
         if (!piece) continue;
         if (pieces++ == 0) {
             only = piece;
@@ -318,20 +286,20 @@ std::string_view contentTextView(const JsonValue* content, std::string& storage)
     return storage;
 }
 
-std::string contentText(const JsonValue* content) {
+std::string contentText(const JsonView& content) {
     std::string storage;
     return std::string(contentTextView(content, storage));
 }
 
-std::optional<std::string> sessionIdOf(const JsonValue& record, const std::optional<std::string>& source) {
+std::optional<std::string> sessionIdOf(const JsonView& record, const std::optional<std::string>& source) {
     if (source && isOneOf(*source, kChatSources)) {
-        const std::string* type = record.stringAt("type");
-        const std::string* conversation = nonEmptyString(record, "conversation_id");
-        if (type && *type == "vt_conversation" && conversation) return *source + ":" + *conversation;
+        std::optional<std::string_view> type = record.stringAt("type");
+        std::optional<std::string_view> conversation = nonEmptyString(record, "conversation_id");
+        if (type && *type == "vt_conversation" && conversation) return *source + ":" + std::string(*conversation);
         return std::nullopt;
     }
     if (source == "codex") {
-        if (const JsonValue* payload = record.objectAt("payload")) {
+        if (JsonView payload = record.objectAt("payload")) {
             static constexpr std::array<std::string_view, 4> kPayloadKeys = {"parent_thread_id", "id", "session_id",
                                                                              "thread_id"};
             if (auto id = firstNonEmpty(*payload, kPayloadKeys)) return id;
@@ -341,8 +309,8 @@ std::optional<std::string> sessionIdOf(const JsonValue& record, const std::optio
     return firstNonEmpty(record, kRecordKeys);
 }
 
-std::optional<std::string> codexAgentId(const JsonValue& record) {
-    const JsonValue* payload = record.objectAt("payload");
+std::optional<std::string> codexAgentId(const JsonView& record) {
+    JsonView payload = record.objectAt("payload");
     if (!payload) return std::nullopt;
     static constexpr std::array<std::string_view, 3> kKeys = {"agent_nickname", "agent_path", "agent_role"};
     return firstNonEmpty(*payload, kKeys);

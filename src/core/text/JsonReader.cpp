@@ -22,126 +22,32 @@ struct Conversion {
     std::string_view infinity;  // followed by '+' or '-'
 };
 
-struct OverBound {};
-
-// Counts what a parse holds: the bytes the allocator hands out for the value
-// as it is built (whole blocks, as malloc sizes them), on top of what the
-// parser's buffers already hold. Throws OverBound as soon as the count would
-// pass the bound.
-class Charge {
-public:
-    Charge(size_t held, size_t bound) : held_(held), peak_(held), bound_(bound) { check(); }
-
-    void take(size_t bytes) {
-        held_ += bytes;
-        check();
-    }
-    void give(size_t bytes) { held_ -= bytes; }
-    // A std::string of this length: nothing while it fits in the object itself.
-    void string(size_t length) {
-        if (length > kInlineString) take(block(length + 1));
-    }
-    template <typename T>
-    void vector(size_t count) {
-        if (count > 0) take(block(count * sizeof(T)));
-    }
-    // A shared container made by make_shared: control block and container in one.
-    template <typename T>
-    void shared() {
-        take(block(sizeof(T) + 2 * sizeof(long)));
-    }
-    size_t held() const { return held_; }
-    size_t peak() const { return peak_; }
-
-    // The block glibc's malloc hands out for a request: the request and its
-    // size word rounded up to 16 bytes, at least 32; a large one is a mapping
-    // of whole pages.
-    static size_t block(size_t request) {
-        constexpr size_t kMapped = 128 * 1024;
-        constexpr size_t kPage = 4096;
-        if (request >= kMapped) return (request + 16 + kPage - 1) / kPage * kPage;
-        return std::max<size_t>(32, (request + 8 + 15) & ~size_t{15});
-    }
-
-private:
-    void check() {
-        peak_ = std::max(peak_, held_);
-        if (held_ > bound_) throw OverBound{};
-    }
-
-    static inline const size_t kInlineString = std::string().capacity();
-    size_t held_;
-    size_t peak_;
-    size_t bound_;
-};
-
-JsonValue convert(simdjson::dom::element element, const Conversion& how, Charge& charge);
-
-// The duplicate-key index of a large object, counted while it lives.
-class ChargedIndex {
-public:
-    explicit ChargedIndex(Charge& charge) : charge_(charge) {}
-    ~ChargedIndex() { charge_.give(charged_); }
-    ChargedIndex(const ChargedIndex&) = delete;
-    ChargedIndex& operator=(const ChargedIndex&) = delete;
-
-    bool empty() const { return map_.empty(); }
-    std::unordered_map<std::string_view, size_t>::const_iterator find(std::string_view key) const {
-        return map_.find(key);
-    }
-    bool found(std::unordered_map<std::string_view, size_t>::const_iterator it) const { return it != map_.end(); }
-    void emplace(std::string_view key, size_t at) {
-        map_.emplace(key, at);
-        // Each node holds the pair, its link and the cached hash.
-        static const size_t kNode = Charge::block(sizeof(std::pair<const std::string_view, size_t>) + 2 * sizeof(void*));
-        const size_t now = map_.size() * kNode + Charge::block(map_.bucket_count() * sizeof(void*));
-        charge_.take(now - charged_);
-        charged_ = now;
-    }
-
-private:
-    Charge& charge_;
-    std::unordered_map<std::string_view, size_t> map_;
-    size_t charged_ = 0;
-};
-
-bool isOneOf(std::string_view key, std::span<const std::string_view> keys) {
-    for (std::string_view kept : keys) {
-        if (sameKey(kept, key)) return true;
-    }
-    return false;
+// The block glibc's malloc hands out for a request: the request and its size
+// word rounded up to 16 bytes, at least 32; a large one is a mapping of whole
+// pages.
+size_t block(size_t request) {
+    constexpr size_t kMapped = 128 * 1024;
+    constexpr size_t kPage = 4096;
+    if (request >= kMapped) return (request + 16 + kPage - 1) / kPage * kPage;
+    return std::max<size_t>(32, (request + 8 + 15) & ~size_t{15});
 }
 
-using Selection = JsonReader::Selection;
+JsonValue convert(simdjson::dom::element element, const Conversion& how);
 
-JsonValue convertSelected(simdjson::dom::element element, const Conversion& how, Charge& charge,
-                          const Selection* selection);
-
-JsonValue convertObject(simdjson::dom::object object, const Conversion& how, Charge& charge,
-                        const Selection* selection = nullptr) {
-    const std::span<const std::string_view> keep = selection ? selection->members : std::span<const std::string_view>();
+JsonValue convertObject(simdjson::dom::object object, const Conversion& how) {
     JsonMembers members;
-    const size_t room = keep.empty() ? object.size() : std::min(object.size(), keep.size());
-    charge.vector<JsonMembers::value_type>(room);
-    members.reserve(room);
-    ChargedIndex index(charge);
+    members.reserve(object.size());
+    std::unordered_map<std::string_view, size_t> index;
     for (auto field : object) {
         std::string_view key = field.key;
-        if (!keep.empty() && !isOneOf(key, keep)) continue;
-        const Selection* inner = nullptr;
-        if (selection) {
-            for (const JsonReader::SelectedMember& member : selection->nested) {
-                if (sameKey(member.name, key)) inner = member.selection;
-            }
-        }
-        JsonValue value = inner ? convertSelected(field.value, how, charge, inner) : convert(field.value, how, charge);
+        JsonValue value = convert(field.value, how);
         if (members.size() >= kIndexedObjectSize && index.empty()) {
             for (size_t i = 0; i < members.size(); ++i) index.emplace(members[i].first, i);
         }
         size_t existing = members.size();
         if (!index.empty()) {
             auto it = index.find(key);
-            if (index.found(it)) existing = it->second;
+            if (it != index.end()) existing = it->second;
         } else {
             for (size_t i = 0; i < members.size(); ++i) {
                 if (sameKey(members[i].first, key)) { existing = i; break; }
@@ -150,52 +56,34 @@ JsonValue convertObject(simdjson::dom::object object, const Conversion& how, Cha
         if (existing < members.size()) {
             members[existing].second = std::move(value);  // last duplicate wins, first position kept
         } else {
-            charge.string(key.size());
             members.emplace_back(std::string(key), std::move(value));
             if (!index.empty()) index.emplace(members.back().first, members.size() - 1);
         }
     }
-    charge.shared<JsonMembers>();
     return JsonValue::object(std::move(members));
 }
 
-JsonValue convertString(std::string_view text, const Conversion& how, Charge& charge) {
+JsonValue convertString(std::string_view text, const Conversion& how) {
     if (!how.infinity.empty() && text.size() == how.infinity.size() + 1 && text.starts_with(how.infinity)) {
         const double infinity = std::numeric_limits<double>::infinity();
         return JsonValue::number(text.back() == '-' ? -infinity : infinity);
     }
-    charge.string(text.size());
     return JsonValue::string(std::string(text));
 }
 
-JsonValue convertArray(simdjson::dom::array array, const Conversion& how, Charge& charge,
-                       const Selection* elementSelection) {
+JsonValue convertArray(simdjson::dom::array array, const Conversion& how) {
     JsonElements elements;
-    charge.vector<JsonValue>(array.size());
     elements.reserve(array.size());
-    for (auto item : array) {
-        elements.push_back(elementSelection ? convertSelected(item, how, charge, elementSelection)
-                                            : convert(item, how, charge));
-    }
-    charge.shared<JsonElements>();
+    for (auto item : array) elements.push_back(convert(item, how));
     return JsonValue::array(std::move(elements));
 }
 
-// An object by the selection's members, an array's elements by its element
-// selection, anything else whole.
-JsonValue convertSelected(simdjson::dom::element element, const Conversion& how, Charge& charge,
-                          const Selection* selection) {
-    if (element.is_object()) return convertObject(element.get_object().value_unsafe(), how, charge, selection);
-    if (element.is_array()) return convertArray(element.get_array().value_unsafe(), how, charge, selection->elements);
-    return convert(element, how, charge);
-}
-
-JsonValue convert(simdjson::dom::element element, const Conversion& how, Charge& charge) {
+JsonValue convert(simdjson::dom::element element, const Conversion& how) {
     using simdjson::dom::element_type;
     switch (element.type()) {
-    case element_type::OBJECT: return convertObject(element.get_object().value_unsafe(), how, charge);
-    case element_type::ARRAY: return convertArray(element.get_array().value_unsafe(), how, charge, nullptr);
-    case element_type::STRING: return convertString(element.get_string().value_unsafe(), how, charge);
+    case element_type::OBJECT: return convertObject(element.get_object().value_unsafe(), how);
+    case element_type::ARRAY: return convertArray(element.get_array().value_unsafe(), how);
+    case element_type::STRING: return convertString(element.get_string().value_unsafe(), how);
     case element_type::INT64: return JsonValue::integer(element.get_int64().value_unsafe());
     case element_type::UINT64: return JsonValue::unsignedInteger(element.get_uint64().value_unsafe());
     case element_type::DOUBLE: return JsonValue::number(element.get_double().value_unsafe());
@@ -343,6 +231,9 @@ std::string widenNumbers(std::string_view text, const std::string& marker) {
 
 struct JsonReader::Impl {
     simdjson::dom::parser parser;
+    // What views of the last text parsed share.
+    JsonView::Document document;
+    simdjson::dom::element root;
 };
 
 JsonReader::JsonReader() : impl_(std::make_unique<Impl>()) {}
@@ -351,62 +242,61 @@ JsonReader::~JsonReader() = default;
 static_assert(JsonReader::kPadding >= simdjson::SIMDJSON_PADDING);
 
 std::optional<JsonValue> JsonReader::parse(std::string_view text) {
-    return parse(text, true, nullptr, kUnbounded, nullptr).value;
+    const Viewed read = view(text, true, nullptr, kUnbounded);
+    if (!read.value) return std::nullopt;
+    return convert(impl_->root, Conversion{impl_->document.infinity()});
 }
 
 std::optional<JsonValue> JsonReader::parsePadded(std::string_view text) {
-    return parse(text, false, nullptr, kUnbounded, nullptr).value;
+    const Viewed read = view(text, false, nullptr, kUnbounded);
+    if (!read.value) return std::nullopt;
+    return convert(impl_->root, Conversion{impl_->document.infinity()});
 }
 
-JsonReader::Bounded JsonReader::parsePaddedWithin(std::string_view text, size_t bound, const Selection* selection) {
-    return parse(text, false, nullptr, bound, selection);
+JsonView JsonReader::view(std::string_view text) { return view(text, true, nullptr, kUnbounded).value; }
+
+JsonReader::Viewed JsonReader::viewPaddedWithin(std::string_view text, size_t bound) {
+    return view(text, false, nullptr, bound);
 }
 
-JsonReader::Bounded JsonReader::parseWithin(std::string text, size_t bound, const Selection* selection) {
+JsonReader::Viewed JsonReader::viewWithin(std::string text, size_t bound) {
     if (text.capacity() - text.size() < kPadding) text.reserve(text.size() + kPadding);
-    return parse(text, false, &text, bound, selection);
+    return view(text, false, &text, bound);
 }
 
-JsonReader::Bounded JsonReader::parse(std::string_view text, bool copyFirst, std::string* owned, size_t bound,
-                                      const Selection* selection) {
+JsonReader::Viewed JsonReader::view(std::string_view text, bool copyFirst, std::string* owned, size_t bound) {
     const bool counted = bound != kUnbounded;
-    // What the parse holds before the value is built: the owned text (or the
-    // parser's copy of it) and the parser's buffers.
-    size_t texts = owned ? Charge::block(owned->capacity()) : 0;
-    if (copyFirst && counted) texts += Charge::block(text.size() + simdjson::SIMDJSON_PADDING);
+    // What the parse holds: the owned text (or the parser's copy of it) and
+    // the parser's buffers, worked out before parsing.
+    size_t texts = owned ? block(owned->capacity()) : 0;
+    if (copyFirst && counted) texts += block(text.size() + simdjson::SIMDJSON_PADDING);
     const size_t parser = counted ? parserBytes(text) : 0;
-    if (texts + parser > bound) return Bounded{std::nullopt, true, texts + parser};
+    if (texts + parser > bound) return Viewed{{}, true, texts + parser};
 
     simdjson::dom::element root;
     auto error = impl_->parser.parse(text.data(), text.size(), copyFirst).get(root);
-    size_t peak = texts + parser;
-    std::string decoded;
+    size_t held = texts + parser;
+    std::string infinity;
     if (error == simdjson::NUMBER_ERROR) {
         const std::string marker = infinityMarker(text);
         std::string widened = widenNumbers(text, marker);
         if (widened.capacity() - widened.size() < kPadding) widened.reserve(widened.size() + kPadding);
-        const size_t widenedHeld = texts + Charge::block(widened.capacity()) + (counted ? parserBytes(widened) : 0);
-        if (widenedHeld > bound) return Bounded{std::nullopt, true, widenedHeld};
-        peak = std::max(peak, widenedHeld);
+        const size_t widenedHeld = texts + block(widened.capacity()) + (counted ? parserBytes(widened) : 0);
+        if (widenedHeld > bound) return Viewed{{}, true, widenedHeld};
+        held = std::max(held, widenedHeld);
         error = impl_->parser.parse(widened.data(), widened.size(), false).get(root);
-        // The marker as simdjson decodes it: its escapes become the character.
+        // The marker as the parser decodes it: its escapes become the character.
         if (!marker.empty()) {
             const char control = static_cast<char>(std::stoi(marker.substr(2, 4), nullptr, 16));
-            decoded = std::string(1, control) + "vt-infinity" + std::string(1, control);
+            infinity = std::string(1, control) + "vt-infinity" + std::string(1, control);
         }
     }
-    if (error) return Bounded{std::nullopt, false, peak};
+    if (error) return Viewed{{}, false, held};
     // The value lives on in the parser's buffers; the text is no longer needed.
     if (owned) std::string().swap(*owned);
-    // A copy the parser made for itself stays with it while the value is built.
-    Charge charge(parser + (copyFirst ? texts : 0), bound);
-    try {
-        const Conversion how{decoded};
-        JsonValue value = selection ? convertSelected(root, how, charge, selection) : convert(root, how, charge);
-        return Bounded{std::move(value), false, std::max(peak, charge.peak())};
-    } catch (const OverBound&) {
-        return Bounded{std::nullopt, true, charge.held()};
-    }
+    impl_->root = root;
+    impl_->document.reset(std::move(infinity));
+    return Viewed{JsonView(root, &impl_->document), false, held};
 }
 
 size_t JsonReader::parserBytes(std::string_view text) {

@@ -1,19 +1,21 @@
 #pragma once
 
 #include "text/JsonValue.h"
+#include "text/JsonView.h"
 
 #include <cstddef>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string_view>
 
 namespace vt {
 
-// Parses JSON text (UTF-8) into a JsonValue. Strict JSON: anything that is not
-// one complete value, invalid UTF-8, or a lone-surrogate escape is an error.
-// Duplicate keys: the last value wins. Reuses its buffers between calls, so keep
-// one reader per thread for hot loops; a reader is not thread-safe.
+// Parses JSON text (UTF-8) into a JsonValue, or into a view of the value
+// where the parser holds it (JsonView) for reads that only look. Strict JSON:
+// anything that is not one complete value, invalid UTF-8, or a lone-surrogate
+// escape is an error. Duplicate keys: the last value wins. Reuses its buffers
+// between calls, so keep one reader per thread for hot loops; a reader is not
+// thread-safe.
 class JsonReader {
 public:
     JsonReader();
@@ -34,40 +36,25 @@ public:
     // Convenience for one-off reads.
     static std::optional<JsonValue> parseOnce(std::string_view text);
 
-    // A parse that may hold at most `bound` bytes at once: the parser's
-    // buffers and the value it builds, counted as the allocator hands them
-    // out, and any text the parse owns. It stops as soon as the count would
-    // pass the bound.
-    struct Bounded {
-        std::optional<JsonValue> value;  // absent: not JSON, or too large
+    // A look at the value where the parser holds it, nothing built (see
+    // JsonView); valid until this reader parses again. Absent when the text
+    // is not valid JSON.
+    JsonView view(std::string_view text);
+
+    // The same for a text followed by kPadding readable bytes, holding at
+    // most `bound` bytes at once: the parser's buffers, worked out from the
+    // text before it is parsed, and any text the parse owns.
+    struct Viewed {
+        JsonView value;  // absent: not JSON, or too large
         bool tooLarge = false;
-        size_t held = 0;  // the most the parse held; when too large, the figure that passed the bound
+        size_t held = 0;  // what the parse held; when too large, the figure that passed the bound
     };
-    // No bound: the parser's buffers are then not worked out beforehand, and
-    // `held` counts only the value and any text the parse owns.
     static constexpr size_t kUnbounded = static_cast<size_t>(-1);
-
-    // What of a value the caller will ever look at: of an object, the members
-    // named (all when none are), some of them selected in turn; of an array,
-    // what to build of each object element. The rest is left out of the
-    // value, which spares building what is never read.
-    struct Selection;
-    struct SelectedMember {
-        std::string_view name;
-        const Selection* selection;
-    };
-    struct Selection {
-        std::span<const std::string_view> members;
-        std::span<const SelectedMember> nested;
-        const Selection* elements = nullptr;
-    };
-
-    // As parsePadded.
-    Bounded parsePaddedWithin(std::string_view text, size_t bound, const Selection* selection = nullptr);
-    // Takes the text over and lets it go as soon as the parser is done with
-    // it, before the value is built: a copy made just to be parsed (a repaired
-    // line, say) then never lives beside the whole value.
-    Bounded parseWithin(std::string text, size_t bound, const Selection* selection = nullptr);
+    Viewed viewPaddedWithin(std::string_view text, size_t bound);
+    // Takes the text over and lets it go as soon as it is parsed: a copy made
+    // just to be parsed (a repaired line, say) then never lives on beside the
+    // parser's buffers.
+    Viewed viewWithin(std::string text, size_t bound);
 
     // What the parser's own buffers take for this text, from one quick pass
     // over it: four bytes per structural character, eight per tape slot and
@@ -75,8 +62,7 @@ public:
     static size_t parserBytes(std::string_view text);
 
 private:
-    Bounded parse(std::string_view text, bool copyFirst, std::string* owned, size_t bound,
-                  const Selection* selection);
+    Viewed view(std::string_view text, bool copyFirst, std::string* owned, size_t bound);
 
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -1,6 +1,7 @@
 #include "text/Py.h"
 
 #include "text/JsonValue.h"
+#include "text/JsonView.h"
 #include "text/Utf8.h"
 
 #include <openssl/evp.h>
@@ -155,7 +156,16 @@ void appendEscaped(char32_t c, std::string& buffer) {
     }
 }
 
-bool appendValue(const JsonValue* value, std::string& buffer, size_t limit);
+// A value as the writers below take it: pointer-like, absent meaning null.
+const JsonValue* ref(const JsonValue& value) { return &value; }
+JsonView ref(JsonView value) { return value; }
+std::string_view keyOf(const std::pair<std::string, JsonValue>& member) { return member.first; }
+std::string_view keyOf(const JsonView::Member& member) { return member.key; }
+const JsonValue* valueOf(const std::pair<std::string, JsonValue>& member) { return &member.second; }
+JsonView valueOf(const JsonView::Member& member) { return member.value; }
+
+template <typename V>
+bool appendValue(const V& value, std::string& buffer, size_t limit);
 
 // Each writer below answers whether it wrote its text whole. Once one stops at
 // the limit nothing more is written anywhere, not even closing brackets, so the
@@ -184,42 +194,58 @@ bool appendString(std::string_view text, std::string& buffer, size_t limit) {
     return true;
 }
 
-bool appendArray(const JsonElements& elements, std::string& buffer, size_t limit) {
+template <typename V>
+bool appendArray(const V& value, std::string& buffer, size_t limit) {
     buffer.push_back('[');
     bool first = true;
-    for (const JsonValue& element : elements) {
+    for (auto&& element : value->asArray()) {
         if (buffer.size() >= limit) return false;
         if (!first) buffer += ", ";
         first = false;
-        if (!appendValue(&element, buffer, limit)) return false;
+        if (!appendValue(ref(element), buffer, limit)) return false;
     }
     buffer.push_back(']');
     return true;
 }
 
-bool appendObject(const JsonMembers& members, std::string& buffer, size_t limit) {
-    // std::string compares bytes as unsigned char, which for UTF-8 is code point order.
-    std::vector<const std::pair<std::string, JsonValue>*> sorted;
-    sorted.reserve(members.size());
-    for (const auto& member : members) sorted.push_back(&member);
-    std::sort(sorted.begin(), sorted.end(), [](const auto* x, const auto* y) { return x->first < y->first; });
+// The members by key (string_view compares bytes as unsigned char, which for
+// UTF-8 is code point order); of a key given twice only the last, as a dict
+// keeps it.
+template <typename V>
+auto sortedMembers(const V& value) {
+    using Ref = decltype(valueOf(*value->asObject().begin()));
+    std::vector<std::pair<std::string_view, Ref>> sorted;
+    for (auto&& member : value->asObject()) sorted.emplace_back(keyOf(member), valueOf(member));
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    size_t kept = 0;
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        if (i + 1 < sorted.size() && sorted[i + 1].first == sorted[i].first) continue;
+        sorted[kept++] = sorted[i];
+    }
+    sorted.resize(kept);
+    return sorted;
+}
+
+template <typename V>
+bool appendObject(const V& value, std::string& buffer, size_t limit) {
     buffer.push_back('{');
     bool first = true;
-    for (const auto* member : sorted) {
+    for (const auto& [key, member] : sortedMembers(value)) {
         if (buffer.size() >= limit) return false;
         if (!first) buffer += ", ";
         first = false;
-        if (!appendString(member->first, buffer, limit)) return false;
+        if (!appendString(key, buffer, limit)) return false;
         buffer += ": ";
-        if (!appendValue(&member->second, buffer, limit)) return false;
+        if (!appendValue(member, buffer, limit)) return false;
     }
     buffer.push_back('}');
     return true;
 }
 
-bool appendValue(const JsonValue* value, std::string& buffer, size_t limit) {
+template <typename V>
+bool appendValue(const V& value, std::string& buffer, size_t limit) {
     if (buffer.size() >= limit) return false;
-    if (value == nullptr) {
+    if (!value) {
         buffer += "null";
         return true;
     }
@@ -230,11 +256,51 @@ bool appendValue(const JsonValue* value, std::string& buffer, size_t limit) {
     case JsonValue::Kind::UInt: buffer += std::to_string(value->asUInt()); return true;
     case JsonValue::Kind::Double: appendRepr(value->asDouble(), buffer); return true;
     case JsonValue::Kind::String: return appendString(value->asString(), buffer, limit);
-    case JsonValue::Kind::Array: return appendArray(value->asArray(), buffer, limit);
-    case JsonValue::Kind::Object: return appendObject(value->asObject(), buffer, limit);
+    case JsonValue::Kind::Array: return appendArray(value, buffer, limit);
+    case JsonValue::Kind::Object: return appendObject(value, buffer, limit);
     }
     buffer += "null";
     return true;
+}
+
+template <typename V>
+bool truthyOf(const V& value) {
+    if (!value) return false;
+    switch (value->kind()) {
+    case JsonValue::Kind::Null: return false;
+    case JsonValue::Kind::Bool: return value->asBool();
+    case JsonValue::Kind::Int: return value->asInt() != 0;
+    case JsonValue::Kind::UInt: return value->asUInt() != 0;
+    case JsonValue::Kind::Double: return value->asDouble() != 0.0;  // NaN != 0 holds, as in Python
+    case JsonValue::Kind::String: return !value->asString().empty();
+    case JsonValue::Kind::Array: return !value->asArray().empty();
+    case JsonValue::Kind::Object: return !value->asObject().empty();
+    }
+    return true;
+}
+
+template <typename V>
+std::optional<int64_t> intOf(const V& value) {
+    if (!value) return std::nullopt;
+    switch (value->kind()) {
+    case JsonValue::Kind::Bool: return value->asBool() ? 1 : 0;
+    case JsonValue::Kind::Int: return value->asInt();
+    case JsonValue::Kind::UInt:
+        if (value->asUInt() > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return std::nullopt;
+        return static_cast<int64_t>(value->asUInt());
+    default: return std::nullopt;
+    }
+}
+
+template <typename V>
+std::optional<double> realNumberOf(const V& value) {
+    if (!value) return std::nullopt;
+    switch (value->kind()) {
+    case JsonValue::Kind::Int: return static_cast<double>(value->asInt());
+    case JsonValue::Kind::UInt: return static_cast<double>(value->asUInt());
+    case JsonValue::Kind::Double: return value->asDouble();
+    default: return std::nullopt;
+    }
 }
 
 }  // namespace
@@ -374,44 +440,17 @@ std::optional<NumberKind> numberKind(const JsonValue& value) {
     }
 }
 
-bool truthy(const JsonValue* value) {
-    if (value == nullptr) return false;
-    switch (value->kind()) {
-    case JsonValue::Kind::Null: return false;
-    case JsonValue::Kind::Bool: return value->asBool();
-    case JsonValue::Kind::Int: return value->asInt() != 0;
-    case JsonValue::Kind::UInt: return value->asUInt() != 0;
-    case JsonValue::Kind::Double: return value->asDouble() != 0.0;  // NaN != 0 holds, as in Python
-    case JsonValue::Kind::String: return !value->asString().empty();
-    case JsonValue::Kind::Array: return !value->asArray().empty();
-    case JsonValue::Kind::Object: return !value->asObject().empty();
-    }
-    return true;
-}
+bool truthy(const JsonValue* value) { return truthyOf(value); }
+bool truthy(const JsonView& value) { return truthyOf(value); }
 
-std::optional<int64_t> toInt(const JsonValue* value) {
-    if (value == nullptr) return std::nullopt;
-    switch (value->kind()) {
-    case JsonValue::Kind::Bool: return value->asBool() ? 1 : 0;
-    case JsonValue::Kind::Int: return value->asInt();
-    case JsonValue::Kind::UInt:
-        if (value->asUInt() > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return std::nullopt;
-        return static_cast<int64_t>(value->asUInt());
-    default: return std::nullopt;
-    }
-}
+std::optional<int64_t> toInt(const JsonValue* value) { return intOf(value); }
+std::optional<int64_t> toInt(const JsonView& value) { return intOf(value); }
 
-std::optional<double> realNumber(const JsonValue* value) {
-    if (value == nullptr) return std::nullopt;
-    switch (value->kind()) {
-    case JsonValue::Kind::Int: return static_cast<double>(value->asInt());
-    case JsonValue::Kind::UInt: return static_cast<double>(value->asUInt());
-    case JsonValue::Kind::Double: return value->asDouble();
-    default: return std::nullopt;
-    }
-}
+std::optional<double> realNumber(const JsonValue* value) { return realNumberOf(value); }
+std::optional<double> realNumber(const JsonView& value) { return realNumberOf(value); }
 
 void dump(const JsonValue* value, std::string& buffer, size_t limit) { appendValue(value, buffer, limit); }
+void dump(const JsonView& value, std::string& buffer, size_t limit) { appendValue(value, buffer, limit); }
 
 void dumpString(std::string_view text, std::string& buffer, size_t limit) { appendString(text, buffer, limit); }
 

@@ -12,11 +12,13 @@
 namespace vt {
 
 class JsonValue;
+class JsonView;
 
 // Text and value rules that reproduce what the service's Python reference code
 // computes, bit for bit: str.isspace/strip/lower, bool(), int, json.dumps with
 // sort_keys=True and ASCII output, and float repr. Texts are UTF-8; every rule
-// works on Unicode scalars. An absent value is a null JsonValue pointer.
+// works on Unicode scalars. An absent value is a null JsonValue pointer or an
+// absent JsonView; the two read alike.
 namespace Py {
 
 // The number kinds of a decoded JSON value with their payloads: bool, signed
@@ -49,14 +51,17 @@ std::optional<NumberKind> numberKind(const JsonValue& value);
 
 // bool() of the decoded value; absent (nullptr) is false.
 bool truthy(const JsonValue* value);
+bool truthy(const JsonView& value);
 
 // The value as Python would see an int (booleans count as 0/1); an unsigned
 // value above the signed range, doubles and all other kinds give nullopt.
 // (Named toInt because `int` is a C++ keyword.)
 std::optional<int64_t> toInt(const JsonValue* value);
+std::optional<int64_t> toInt(const JsonView& value);
 
 // An integer (to the nearest double) or a double; booleans and others give nullopt.
 std::optional<double> realNumber(const JsonValue* value);
+std::optional<double> realNumber(const JsonView& value);
 
 // Appends json.dumps(value, sort_keys=True) to `buffer`, stopping early once
 // the buffer holds `limit` bytes or more (checked before each value, each
@@ -65,6 +70,7 @@ std::optional<double> realNumber(const JsonValue* value);
 // so what is appended to an empty buffer is the whole text or a prefix of it
 // at least `limit` bytes long. Absent gives "null".
 void dump(const JsonValue* value, std::string& buffer, size_t limit);
+void dump(const JsonView& value, std::string& buffer, size_t limit);
 
 // Appends `text` as an ASCII-only JSON string literal, cut the same way (the
 // opening quotation mark is always written; a cut string has no closing one).

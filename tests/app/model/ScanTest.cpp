@@ -405,9 +405,9 @@ TEST(ScanWithoutEstimates, SignedOutOrDemoReadsFilesButAsksNothing) {
 
 TEST_F(ScanTest, AnUnreadableFileATooLargeOneAndATooShortOneGetTheirStates) {
     const fs::path empty = SessionHome::codex(home(), "empty", "");
-    // Valid, but its 3 MB of tiny values would take far more than a read may.
+    // Valid, but its 6 MB of tiny values would take far more than a read may.
     std::string tiny = R"({"type":"session_meta","message":{"content":[0)";
-    while (tiny.size() < 3 * 1024 * 1024) tiny += ",0";
+    while (tiny.size() < 6 * 1024 * 1024) tiny += ",0";
     const fs::path tooLarge = SessionHome::codex(home(), "large", tiny + "]}}\n");
     const fs::path shortOne = SessionHome::codex(
         home(), "short", SessionHome::fixture("codex/agent-sessions/codex_051_usage.jsonl"));

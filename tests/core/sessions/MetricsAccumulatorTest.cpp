@@ -18,10 +18,10 @@ SessionMetrics metricsOf(const Lines& lines, const Source& source = std::string(
     MetricsAccumulator accumulator;
     JsonReader reader;
     for (const std::string& line : lines) {
-        auto record = reader.parse(line);
-        EXPECT_TRUE(record && record->isObject()) << line;
-        if (!record || !record->isObject()) continue;
-        accumulator.add(*record, SessionReader::eventType(*record), source, forSignals);
+        const JsonView record = reader.view(line);
+        EXPECT_TRUE(record.isObject()) << line;
+        if (!record.isObject()) continue;
+        accumulator.add(record, SessionReader::eventType(record), source, forSignals);
     }
     return accumulator.finish(source);
 }
@@ -219,9 +219,10 @@ TEST(MetricsAccounting, CodexCommandFailuresAndCorrections) {
     EXPECT_EQ(metricsOf(edits, "claude_code").editCalls, 0);  // the Codex records count nothing there
     {
         MetricsAccumulator accumulator;
+        JsonReader reader;
         for (const std::string& line : edits) {
-            auto record = JsonReader::parseOnce(line);
-            accumulator.add(*record, SessionReader::eventType(*record), "codex", true);
+            const JsonView record = reader.view(line);
+            accumulator.add(record, SessionReader::eventType(record), "codex", true);
         }
         EXPECT_EQ(accumulator.finish("cursor").editCalls, 2);  // only the finishing label corrects
     }
@@ -362,8 +363,9 @@ TEST(MetricsSignals, RecordTimes) {
         {R"({"create_time":1700000000.0000004})", Stamp{1700000000, 0, 0}},
         {R"({"timestamp":"2024-05-01T12:20:30+02:00"})", Stamp{1714558830, 0, 7200}},
     };
+    JsonReader reader;
     for (const TimeCase& c : cases) {
-        EXPECT_EQ(MetricsAccumulator::stampOf(*JsonReader::parseOnce(c.json)), c.stamp) << c.json;
+        EXPECT_EQ(MetricsAccumulator::stampOf(reader.view(c.json)), c.stamp) << c.json;
     }
 }
 

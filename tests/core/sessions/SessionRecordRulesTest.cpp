@@ -6,10 +6,12 @@
 namespace vt {
 namespace {
 
-JsonValue parse(std::string_view text) {
-    auto value = JsonReader::parseOnce(text);
-    EXPECT_TRUE(value.has_value()) << text;
-    return value.value_or(JsonValue{});
+// A view of the text's value, valid until the next call on this thread.
+JsonView parse(std::string_view text) {
+    thread_local JsonReader reader;
+    const JsonView value = reader.view(text);
+    EXPECT_TRUE(value) << text;
+    return value;
 }
 
 TEST(SessionRecordRules, EventTypeIsTheStringTypeOrMissing) {
@@ -54,10 +56,10 @@ TEST(SessionRecordRules, ContentTextJoinsStringsAndTextMembersWithLineFeeds) {
         {R"({"c":["", "x", ""]})", "\nx\n"},
     };
     for (const auto& [json, expected] : cases) {
-        const JsonValue record = parse(json);
+        const JsonView record = parse(json);
         EXPECT_EQ(SessionReader::contentText(record.find("c")), expected) << json;
     }
-    EXPECT_EQ(SessionReader::contentText(nullptr), "");
+    EXPECT_EQ(SessionReader::contentText(JsonView()), "");
 }
 
 }  // namespace

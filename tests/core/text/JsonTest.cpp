@@ -1,15 +1,16 @@
 #include "text/JsonReader.h"
 #include "text/JsonWriter.h"
+#include "text/Py.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
-
-#include <cmath>
+#include <vector>
 
 using vt::JsonReader;
 using vt::JsonValue;
+using vt::JsonView;
 using vt::JsonWriter;
 using Kind = JsonValue::Kind;
 
@@ -142,68 +143,86 @@ TEST(JsonReader, PaddedParseSeesOnlyItsText) {
         if (c.valid) {
             EXPECT_EQ(*padded, *copied) << c.text;
         }
+        EXPECT_EQ(static_cast<bool>(reader.viewPaddedWithin(std::string_view(buffer).substr(0, c.text.size()),
+                                                            JsonReader::kUnbounded).value),
+                  c.valid)
+            << c.text;
     }
 }
 
-TEST(JsonReader, SelectionBuildsOnlyTheNamedMembersAtEachLevel) {
-    using Selection = JsonReader::Selection;
-    using Member = JsonReader::SelectedMember;
-    constexpr std::string_view blockMembers[] = {"text"};
-    const Selection blocks{blockMembers, {}, nullptr};
-    const Selection content{{}, {}, &blocks};
-    const Member inner[] = {{"content", &content}};
-    constexpr std::string_view topMembers[] = {"type", "content", "missing"};
-    const Selection top{topMembers, inner, nullptr};
-    const Member nested[] = {{"message", &top}};
-    constexpr std::string_view rootMembers[] = {"message", "type"};
-    const Selection root{rootMembers, nested, nullptr};
-
-    const std::string text =
-        R"({"type":"t","drop":[1,2],"message":{"type":"m","other":{"a":1},"content":[{"text":"x","drop":2},"s",[{"text":"y","drop":3}]]},"type":"u"})"
-        "                                                                ";
+// A view reads as the decoded value does: the same kinds, the last member of
+// a name given twice, numbers beyond 64 bits or the double range.
+TEST(JsonView, ReadsAsTheDecodedValue) {
+    const char* texts[] = {
+        R"({"a":1,"b":[true,null,-2,18446744073709551615,1.5,-0.0],"a":{"x":"y","x":[]},"c":"\u00e9\n"})",
+        R"({"big":123456789012345678901234567890,"inf":-1e400,"s":"\u0001vt-infinity\u0001+","t":"1e400"})",
+        R"([{"k":1,"k":2},"s",[],{}])",
+        R"("text")",
+        "0",
+        "null",
+    };
     JsonReader reader;
-    const JsonReader::Bounded read =
-        reader.parsePaddedWithin(std::string_view(text).substr(0, text.find_last_of('}') + 1), JsonReader::kUnbounded,
-                                 &root);
-    ASSERT_TRUE(read.value);
-    // Kept members keep their order and the last duplicate's value; inner
-    // arrays of a selected array are built whole.
-    EXPECT_EQ(JsonWriter::write(*read.value),
-              R"({"type":"u","message":{"type":"m","content":[{"text":"x"},"s",[{"text":"y","drop":3}]]}})");
-    // Members left out are still parsed: a broken one fails the whole text.
-    EXPECT_FALSE(reader.parseWithin(R"({"type":"t","drop":[1,,2]})", JsonReader::kUnbounded, &root).value);
+    for (const char* text : texts) {
+        const JsonValue value = parse(text);
+        const JsonView view = reader.view(text);
+        ASSERT_TRUE(view) << text;
+        EXPECT_EQ(view.kind(), value.kind()) << text;
+        std::string fromView;
+        std::string fromValue;
+        vt::Py::dump(view, fromView, 1 << 20);
+        vt::Py::dump(&value, fromValue, 1 << 20);
+        EXPECT_EQ(fromView, fromValue) << text;
+    }
+    const JsonView inf = reader.view("[1e400,-1e400]");
+    std::vector<double> numbers;
+    for (const JsonView number : inf.asArray()) numbers.push_back(number.asDouble());
+    EXPECT_EQ(numbers, (std::vector<double>{INFINITY, -INFINITY}));
 }
 
-// The bound counts what the parse really holds: the parser's buffers, worked
-// out from the text, and each block the value takes from the allocator.
-TEST(JsonReader, BoundedParseCountsWhatTheValueTakesAndStopsPastTheBound) {
+TEST(JsonView, LookupsTreatOtherKindsAndAbsentValuesAsAbsent) {
+    JsonReader reader;
+    const JsonView v = reader.view(R"({"s":"x","n":5,"o":{"k":"first","k":"last"},"a":[1],"z":null})");
+    EXPECT_EQ(v.stringAt("s"), "x");
+    EXPECT_EQ(v.stringAt("n"), std::nullopt);
+    EXPECT_FALSE(v.objectAt("a"));
+    EXPECT_EQ(v.objectAt("o")->stringAt("k"), "last");
+    EXPECT_TRUE(v.find("z"));
+    EXPECT_TRUE(v.find("z")->isNull());
+    EXPECT_FALSE(v.find("missing"));
+    EXPECT_TRUE(v.find("missing")->isNull());
+    EXPECT_FALSE(v.find("missing")->find("deeper"));  // chains of look-ups need no checks
+    EXPECT_FALSE(v.find("s")->find("x"));
+    EXPECT_FALSE(reader.view("{"));
+    EXPECT_FALSE(reader.view("\"\\ud800\""));
+}
+
+// A bounded parse counts the parser's buffers, worked out from the text, and
+// the text it owns, and refuses before parsing once they would pass the bound.
+TEST(JsonReader, BoundedViewCountsWhatTheParseHolds) {
     std::string text = "[";
     for (int i = 0; i < 20000; ++i) text += (i ? ",\"" : "\"") + std::string("item number ") + std::to_string(i) + " of many\"";
     text += "]";
-    JsonReader reader;
-    const JsonReader::Bounded unbounded = reader.parseWithin(text, size_t{1} << 30);
-    ASSERT_TRUE(unbounded.value);
-    EXPECT_FALSE(unbounded.tooLarge);
     const size_t parser = JsonReader::parserBytes(text);
-    // 20,000 strings of 21 to 25 bytes: each a 40-byte value in one block
-    // and a block of 32 or 48 bytes of its own.
-    const size_t value = unbounded.held - parser;
-    EXPECT_GE(value, 20000u * (40 + 32));
-    EXPECT_LE(value, 20000u * (40 + 48) + 4096);
-    // The parser's share: four bytes per structural, eight per tape slot and
-    // each string with its length and end marker.
+    // Four bytes per structural, eight per tape slot and each string with
+    // its length and end marker.
     EXPECT_GE(parser, 20000u * (2 * 4 + 8 + 5 + 20));
-
-    const JsonReader::Bounded refused = reader.parseWithin(text, unbounded.held - 1);
+    JsonReader reader;
+    const JsonReader::Viewed fits = reader.viewWithin(text, size_t{1} << 30);
+    ASSERT_TRUE(fits.value);
+    EXPECT_FALSE(fits.tooLarge);
+    EXPECT_EQ(fits.value.asArray().size(), 20000u);
+    EXPECT_GE(fits.held, parser + text.size());
+    const JsonReader::Viewed refused = reader.viewWithin(text, fits.held - 1);
     EXPECT_TRUE(refused.tooLarge);
     EXPECT_FALSE(refused.value);
-    EXPECT_GT(refused.held, unbounded.held - 1);
-    const JsonReader::Bounded fits = reader.parseWithin(text, unbounded.held);
-    EXPECT_TRUE(fits.value);
-    // Refused before parsing at all when the parser's buffers alone are too much.
-    const JsonReader::Bounded early = reader.parseWithin(text, parser / 2);
-    EXPECT_TRUE(early.tooLarge);
-    EXPECT_GE(early.held, parser);
+    EXPECT_EQ(refused.held, fits.held);
+    EXPECT_TRUE(reader.viewWithin(text, fits.held).value);
+
+    std::string padded = text + std::string(JsonReader::kPadding, ' ');
+    const std::string_view inPlace = std::string_view(padded).substr(0, text.size());
+    EXPECT_EQ(reader.viewPaddedWithin(inPlace, JsonReader::kUnbounded).held, 0u);  // nothing counted
+    EXPECT_TRUE(reader.viewPaddedWithin(inPlace, parser).value);
+    EXPECT_TRUE(reader.viewPaddedWithin(inPlace, parser - 1).tooLarge);
 }
 
 TEST(JsonValue, TypedLookupsTreatOtherKindsAsAbsent) {

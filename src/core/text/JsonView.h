@@ -1,0 +1,175 @@
+#pragma once
+
+#include "text/JsonValue.h"
+
+#include <simdjson.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vt {
+
+// A look at one value of a text that a JsonReader has parsed, where the
+// parser holds it: nothing is copied or built, so reading a record costs no
+// allocations. Valid until that reader parses again.
+//
+// It reads as the decoded JsonValue would: numbers have the same kinds, and
+// an object's look-ups see the last member of a name (as a dict does when a
+// key is given twice). A default-made view is absent, and look-ups on it or on
+// a value of another kind give absent views, so chains of look-ups need no
+// checks in between; `->` makes it read like the pointer JsonValue hands out.
+class JsonView {
+public:
+    using Kind = JsonValue::Kind;
+    class Elements;
+    class Members;
+    struct Member;
+    class Document;
+
+    JsonView() = default;
+    // `document`: what the views of one parsed text share; kept by the reader.
+    JsonView(simdjson::dom::element element, Document* document)
+        : element_(element), document_(document), present_(true) {}
+
+    explicit operator bool() const { return present_; }
+    const JsonView* operator->() const { return this; }
+    const JsonView& operator*() const { return *this; }
+
+    Kind kind() const;
+    bool isNull() const { return kind() == Kind::Null; }
+    bool isString() const { return kind() == Kind::String; }
+    bool isArray() const { return present_ && element_.is_array(); }
+    bool isObject() const { return present_ && element_.is_object(); }
+
+    // Payload accessors; calling one for another kind is a programming error.
+    bool asBool() const { return element_.get_bool().value_unsafe(); }
+    int64_t asInt() const { return element_.get_int64().value_unsafe(); }
+    uint64_t asUInt() const { return element_.get_uint64().value_unsafe(); }
+    double asDouble() const;
+    std::string_view asString() const { return element_.get_string().value_unsafe(); }
+    Elements asArray() const;
+    // In the order of the text, names given twice included.
+    Members asObject() const;
+
+    // The member's value (the last one of that name), or absent.
+    JsonView find(std::string_view key) const;
+    // The member when it is a string or an object; absent otherwise.
+    std::optional<std::string_view> stringAt(std::string_view key) const;
+    JsonView objectAt(std::string_view key) const;
+
+private:
+    bool isInfinity() const;
+
+    simdjson::dom::element element_;
+    Document* document_ = nullptr;
+    bool present_ = false;
+};
+
+// What the views of one parsed text share: how the text spells a number
+// beyond the double range (a string only the reader can have made; empty when
+// it has none), and the members of the objects looked up in lately. A
+// record's rules look up a dozen names in the same few objects, so each of
+// those is walked once, not once per name.
+class JsonView::Document {
+public:
+    // For a newly parsed text.
+    void reset(std::string infinity) {
+        infinity_ = std::move(infinity);
+        for (Scanned& object : scanned_) object.first = nullptr;
+    }
+    const std::string& infinity() const { return infinity_; }
+    // The member named `key` (the last of that name) of `object`, or absent.
+    JsonView find(simdjson::dom::object object, std::string_view key);
+
+private:
+    static constexpr size_t kObjects = 4;
+    static constexpr size_t kMembers = 24;
+    struct Scanned {
+        const char* first = nullptr;  // the first name's bytes: no two objects share them
+        size_t count = 0;
+        // Each name's length and first eight bytes, which settle most
+        // comparisons without reaching for the name itself.
+        std::array<uint64_t, kMembers> heads;
+        std::array<std::string_view, kMembers> keys;
+        std::array<simdjson::dom::element, kMembers> values;
+    };
+    static uint64_t head(std::string_view key);
+
+    std::string infinity_;
+    std::array<Scanned, kObjects> scanned_;
+    size_t next_ = 0;
+};
+
+struct JsonView::Member {
+    std::string_view key;
+    JsonView value;
+};
+
+class JsonView::Elements {
+public:
+    class iterator {
+    public:
+        iterator(simdjson::dom::array::iterator at, Document* document) : at_(at), document_(document) {}
+        JsonView operator*() const { return JsonView(*at_, document_); }
+        iterator& operator++() {
+            ++at_;
+            return *this;
+        }
+        bool operator!=(const iterator& other) const { return at_ != other.at_; }
+
+    private:
+        simdjson::dom::array::iterator at_;
+        Document* document_;
+    };
+
+    Elements(simdjson::dom::array array, Document* document) : array_(array), document_(document) {}
+    iterator begin() const { return {array_.begin(), document_}; }
+    iterator end() const { return {array_.end(), document_}; }
+    size_t size() const { return array_.size(); }
+    bool empty() const { return !(array_.begin() != array_.end()); }
+
+private:
+    simdjson::dom::array array_;
+    Document* document_;
+};
+
+class JsonView::Members {
+public:
+    class iterator {
+    public:
+        iterator(simdjson::dom::object::iterator at, Document* document) : at_(at), document_(document) {}
+        Member operator*() const { return Member{at_.key(), JsonView(at_.value(), document_)}; }
+        iterator& operator++() {
+            ++at_;
+            return *this;
+        }
+        bool operator!=(const iterator& other) const { return at_ != other.at_; }
+
+    private:
+        simdjson::dom::object::iterator at_;
+        Document* document_;
+    };
+
+    Members(simdjson::dom::object object, Document* document) : object_(object), document_(document) {}
+    iterator begin() const { return {object_.begin(), document_}; }
+    iterator end() const { return {object_.end(), document_}; }
+    bool empty() const { return !(object_.begin() != object_.end()); }
+
+private:
+    simdjson::dom::object object_;
+    Document* document_;
+};
+
+inline JsonView::Elements JsonView::asArray() const {
+    return Elements(element_.get_array().value_unsafe(), document_);
+}
+
+inline JsonView::Members JsonView::asObject() const {
+    return Members(element_.get_object().value_unsafe(), document_);
+}
+
+}  // namespace vt
