@@ -133,20 +133,22 @@ private:
     size_t size_ = 0;  // as asked for
 };
 
-// Hashes on a thread of its own while the reading thread parses: each chunk
-// is handed over as soon as it is read and hashed while its lines are parsed,
-// and the reader waits for the hash before it moves or overwrites the bytes.
-// One companion per reading thread, started on its first large file.
-class HashCompanion {
+// Reads ahead of the parsing thread, on a thread of its own, and hashes what
+// it read: the kernel's copy and the hash of each piece of a file happen
+// while the lines of the pieces before it are parsed. It fills the room it is
+// given piece by piece; the parsing thread sees each piece as soon as it has
+// landed, and moves or frees the bytes only once the fill is over. One per
+// reading thread, started on its first larger file.
+class ReadAhead {
 public:
-    static HashCompanion& forThisThread() {
-        thread_local HashCompanion companion;
-        return companion;
+    static ReadAhead& forThisThread() {
+        thread_local ReadAhead ahead;
+        return ahead;
     }
 
-    HashCompanion(const HashCompanion&) = delete;
-    HashCompanion& operator=(const HashCompanion&) = delete;
-    ~HashCompanion() {
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+    ~ReadAhead() {
         if (!worker_.joinable()) return;
         {
             std::lock_guard lock(mutex_);
@@ -156,98 +158,165 @@ public:
         worker_.join();
     }
 
-    void start() {
+    // A new file, read up to `limit` bytes; the parsing thread has read the
+    // first `readHere` itself.
+    void begin(int fd, uint64_t limit, uint64_t readHere) {
         if (!worker_.joinable()) worker_ = std::thread([this] { run(); });
         hash_.emplace();
+        fd_ = fd;
+        limit_ = limit;
+        offset_ = readHere;
         failed_ = false;
+        atEnd_ = readHere >= limit;
     }
 
-    // Hashes [data, data + size) meanwhile; the bytes must stay put until wait().
-    void hash(const char* data, size_t size) {
+    // Reads on from where the last fill stopped into [to, to + room). The
+    // `readHere` bytes right before `to`, read by the parsing thread, are
+    // hashed first.
+    void fill(char* to, size_t room, size_t readHere = 0) {
         {
             std::lock_guard lock(mutex_);
-            pending_ = {data, size};
+            to_ = to;
+            room_ = room;
+            landed_ = 0;
+            unhashed_ = to - readHere;
+            cancelled_ = false;
+            active_ = (!atEnd_ && room > 0) || readHere > 0;
         }
         wake_.notify_all();
     }
 
-    // Returns once the bytes handed over are hashed.
-    void wait() {
+    struct Progress {
+        size_t landed;  // bytes of this fill that may be read
+        bool over;      // nothing more will be written: the bytes may move
+    };
+    // Waits until more than `seen` bytes of the fill have landed, or it is over.
+    Progress wait(size_t seen) {
         std::unique_lock lock(mutex_);
-        done_.wait(lock, [this] { return pending_.empty(); });
+        landedOrIdle_.wait(lock, [&] { return landed_ > seen || !active_; });
+        return {landed_, !active_};
     }
 
+    // Stops the fill after the piece in hand; returns once nothing is written.
+    void cancel() {
+        std::unique_lock lock(mutex_);
+        cancelled_ = true;
+        landedOrIdle_.wait(lock, [this] { return !active_; });
+    }
+
+    // Both only once a fill is over.
+    bool atEnd() const { return atEnd_ || failed_; }
+    uint64_t offset() const { return offset_; }
     std::array<uint8_t, 32> finish() {
-        wait();
         if (failed_) unreadable();
         return hash_->finish();
     }
 
 private:
-    HashCompanion() = default;
+    ReadAhead() = default;
+
+    static constexpr size_t kPiece = 64 * 1024;
 
     void run() {
         std::unique_lock lock(mutex_);
         while (true) {
-            wake_.wait(lock, [this] { return stopping_ || !pending_.empty(); });
+            wake_.wait(lock, [this] { return stopping_ || active_; });
             if (stopping_) return;
-            const std::string_view bytes = pending_;
-            lock.unlock();
-            try {
-                hash_->update(bytes.data(), bytes.size());
-            } catch (const SessionIdentityError&) {
-                failed_ = true;  // read by finish() after the hand-back below
+            if (cancelled_) {
+                idle();
+                continue;
             }
-            lock.lock();
-            pending_ = {};
-            done_.notify_all();
+            const size_t want = atEnd_ ? 0
+                                       : static_cast<size_t>(std::min<uint64_t>(std::min(kPiece, room_ - landed_),
+                                                                                limit_ - offset_));
+            if (want > 0) {
+                char* to = to_ + landed_;
+                const uint64_t at = offset_;
+                lock.unlock();
+                ssize_t got;
+                do {
+                    got = ::pread(fd_, to, want, static_cast<off_t>(at));
+                } while (got < 0 && errno == EINTR);
+                lock.lock();
+                if (got < 0) {
+                    failed_ = true;
+                    atEnd_ = true;
+                    idle();
+                    continue;
+                }
+                if (got == 0) atEnd_ = true;  // a file cut short simply ends here
+                landed_ += static_cast<size_t>(got);
+                offset_ += static_cast<uint64_t>(got);
+                landedOrIdle_.notify_all();
+            }
+            // Whatever has landed since is hashed, in file order, while the
+            // parser may already be on it; the fill stays active meanwhile,
+            // so the bytes cannot move under the hash.
+            const char* from = unhashed_;
+            const char* upTo = to_ + landed_;
+            if (from < upTo) {
+                lock.unlock();
+                bool hashed = true;
+                try {
+                    hash_->update(from, static_cast<size_t>(upTo - from));
+                } catch (const SessionIdentityError&) {
+                    hashed = false;
+                }
+                lock.lock();
+                unhashed_ = upTo;
+                if (!hashed) {
+                    failed_ = true;
+                    atEnd_ = true;
+                    idle();
+                    continue;
+                }
+            }
+            if (want == 0 || atEnd_) {
+                atEnd_ = atEnd_ || offset_ == limit_;
+                idle();
+            }
         }
+    }
+
+    // With the lock held.
+    void idle() {
+        active_ = false;
+        landedOrIdle_.notify_all();
     }
 
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::condition_variable done_;
-    std::string_view pending_;
+    std::condition_variable landedOrIdle_;
     bool stopping_ = false;
+    // The current fill, under the lock; the file's figures are written by
+    // the worker only while a fill is active and read by the parsing thread
+    // only once it is over.
+    bool active_ = false;
+    bool cancelled_ = false;
+    char* to_ = nullptr;
+    size_t room_ = 0;
+    size_t landed_ = 0;
+    const char* unhashed_ = nullptr;
+    int fd_ = -1;
+    uint64_t limit_ = 0;
+    uint64_t offset_ = 0;
     bool failed_ = false;
+    bool atEnd_ = false;
     std::optional<Sha256> hash_;
     std::thread worker_;
 };
 
-// Hashing for one read: inline for a small file, where handing over would
-// cost more than it saves; on the companion otherwise, so that even a file of
-// one chunk (most are) is hashed while it is parsed. The destructor waits for
-// the companion, so no bytes are hashed after the read unwinds.
-class ReadHash {
+// Stops the read-ahead of a read that unwinds before its last fill is over,
+// so that no byte lands in a buffer given up.
+class ReadAheadScope {
 public:
-    static constexpr uint64_t kCompanionFrom = 32 * 1024;
-
-    explicit ReadHash(uint64_t fileSize)
-        : companion_(fileSize > kCompanionFrom ? &HashCompanion::forThisThread() : nullptr) {
-        if (companion_) companion_->start();
-    }
-    ~ReadHash() {
-        if (companion_) companion_->wait();
-    }
-    ReadHash(const ReadHash&) = delete;
-    ReadHash& operator=(const ReadHash&) = delete;
-
-    void hash(const char* data, size_t size) {
-        if (companion_) {
-            companion_->hash(data, size);
-        } else {
-            inline_.update(data, size);
-        }
-    }
-    // Before the bytes handed over move or change.
-    void settle() {
-        if (companion_) companion_->wait();
-    }
-    std::array<uint8_t, 32> finish() { return companion_ ? companion_->finish() : inline_.finish(); }
+    explicit ReadAheadScope(ReadAhead& ahead) : ahead_(ahead) {}
+    ~ReadAheadScope() { ahead_.cancel(); }
+    ReadAheadScope(const ReadAheadScope&) = delete;
+    ReadAheadScope& operator=(const ReadAheadScope&) = delete;
 
 private:
-    HashCompanion* companion_;
-    Sha256 inline_;
+    ReadAhead& ahead_;
 };
 
 // A growable byte window over the file: [begin, end) holds bytes not yet
@@ -262,7 +331,7 @@ public:
             data_ = std::move(spare_);
             capacity_ = spareCapacity_;
         } else {
-            allocate(SessionFileReader::kChunkSize);
+            allocate(kKeptCapacity);
         }
     }
     ~LineBuffer() {
@@ -295,8 +364,10 @@ public:
     size_t writable() const { return capacity_ - end_; }
     void commit(size_t count) { end_ += count; }
 
-    // Hands on every complete line found in the bytes not yet scanned.
-    void emitLines(const SessionFileReader::LineHandler& onLine) {
+    // Hands on every complete line found in the bytes not yet scanned, but
+    // only those followed by `settled` bytes that will not change while the
+    // line is looked at (bytes may still land after the end).
+    void emitLines(const SessionFileReader::LineHandler& onLine, size_t settled = 0) {
         while (scan_ < end_) {
             const void* lf = std::memchr(data_.get() + scan_, '\n', end_ - scan_);
             if (!lf) {
@@ -304,6 +375,10 @@ public:
                 return;
             }
             const size_t lineEnd = static_cast<size_t>(static_cast<const char*>(lf) - data_.get()) + 1;
+            if (lineEnd + settled > end_) {
+                scan_ = lineEnd - 1;
+                return;
+            }
             onLine(std::string_view(data_.get() + begin_, lineEnd - begin_));
             begin_ = scan_ = lineEnd;
         }
@@ -340,6 +415,76 @@ thread_local size_t LineBuffer::spareCapacity_ = 0;
 
 }  // namespace
 
+namespace {
+
+// A small file: read and hashed on the parsing thread, where handing over
+// would cost more than it saves.
+SessionFileReader::Result readHere(int fd, uint64_t limit, const SessionFileReader::LineHandler& onLine) {
+    LineBuffer buffer;
+    Sha256 hash;
+    uint64_t offset = 0;
+    while (offset < limit) {
+        buffer.reserveChunk();
+        const size_t want = static_cast<size_t>(
+            std::min<uint64_t>(std::min(buffer.writable(), SessionFileReader::kChunkSize), limit - offset));
+        const ssize_t got = ::pread(fd, buffer.writePointer(), want, static_cast<off_t>(offset));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            unreadable();
+        }
+        if (got == 0) break;
+        hash.update(buffer.writePointer(), static_cast<size_t>(got));
+        buffer.commit(static_cast<size_t>(got));
+        offset += static_cast<uint64_t>(got);
+        buffer.emitLines(onLine);
+    }
+    buffer.emitRest(onLine);
+    return {hash.finish(), static_cast<int64_t>(offset)};
+}
+
+// A larger file: read and hashed ahead on the companion thread. Its first
+// piece is read here, so that parsing starts at once. Each fill takes the
+// room left in the buffer; lines are handed on as pieces land, and once the
+// fill is over the pending partial line moves to the front.
+SessionFileReader::Result readAhead(int fd, uint64_t limit, const SessionFileReader::LineHandler& onLine) {
+    constexpr size_t kFirstPiece = 16 * 1024;
+    LineBuffer buffer;
+    buffer.reserveChunk();
+    ssize_t first;
+    do {
+        first = ::pread(fd, buffer.writePointer(), std::min<uint64_t>(kFirstPiece, limit), 0);
+    } while (first < 0 && errno == EINTR);
+    if (first < 0) unreadable();
+    buffer.commit(static_cast<size_t>(first));
+    ReadAhead& ahead = ReadAhead::forThisThread();
+    ahead.begin(fd, limit, static_cast<uint64_t>(first));
+    const ReadAheadScope scope(ahead);  // after the buffer: stops before it goes
+    size_t readHere = static_cast<size_t>(first);
+    while (true) {
+        ahead.fill(buffer.writePointer(), buffer.writable(), readHere);
+        readHere = 0;
+        buffer.emitLines(onLine, SessionFileReader::kLinePadding);
+        size_t seen = 0;
+        while (true) {
+            const ReadAhead::Progress progress = ahead.wait(seen);
+            buffer.commit(progress.landed - seen);
+            seen = progress.landed;
+            buffer.emitLines(onLine, progress.over ? 0 : SessionFileReader::kLinePadding);
+            if (progress.over) break;
+        }
+        if (ahead.atEnd()) break;
+        buffer.reserveChunk();
+    }
+    const std::array<uint8_t, 32> digest = ahead.finish();  // throws when a read failed
+    buffer.emitRest(onLine);
+    return {digest, static_cast<int64_t>(ahead.offset())};
+}
+
+// Files up to this size are read on the parsing thread alone.
+constexpr uint64_t kReadAheadFrom = 32 * 1024;
+
+}  // namespace
+
 SessionFileReader::Result SessionFileReader::read(const std::filesystem::path& file, const LineHandler& onLine) {
     FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (fd.get() < 0) unreadable();
@@ -350,27 +495,7 @@ SessionFileReader::Result SessionFileReader::read(const std::filesystem::path& f
     // Read what the file held when it was opened; bytes appended meanwhile
     // belong to a later read, and a file cut short simply ends earlier.
     const auto limit = static_cast<uint64_t>(info.st_size);
-    LineBuffer buffer;
-    ReadHash hash(limit);
-    uint64_t offset = 0;
-    while (offset < limit) {
-        hash.settle();
-        buffer.reserveChunk();
-        const size_t want = static_cast<size_t>(
-            std::min<uint64_t>(std::min(buffer.writable(), kChunkSize), limit - offset));
-        const ssize_t got = ::pread(fd.get(), buffer.writePointer(), want, static_cast<off_t>(offset));
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            unreadable();
-        }
-        if (got == 0) break;
-        hash.hash(buffer.writePointer(), static_cast<size_t>(got));
-        buffer.commit(static_cast<size_t>(got));
-        offset += static_cast<uint64_t>(got);
-        buffer.emitLines(onLine);
-    }
-    buffer.emitRest(onLine);
-    return Result{hash.finish(), static_cast<int64_t>(offset)};
+    return limit > kReadAheadFrom ? readAhead(fd.get(), limit, onLine) : readHere(fd.get(), limit, onLine);
 }
 
 }  // namespace vt

@@ -14,8 +14,9 @@ namespace vt {
 // meanwhile yields the lines and hash of the bytes actually read; nothing is
 // memory-mapped, so a shrinking file cannot fault the process. Only regular
 // files are read: a FIFO or device named like a session never blocks. A file
-// of more than a few tens of kilobytes is hashed on a companion thread of the
-// reading thread while its lines are parsed, from the same buffer.
+// of more than a few tens of kilobytes is read ahead and hashed on a
+// companion thread of the reading thread while its lines are parsed, in the
+// same buffer.
 class SessionFileReader {
 public:
     struct Result {

@@ -1,7 +1,6 @@
 #include "text/JsonView.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 
 namespace vt {
@@ -78,13 +77,6 @@ JsonView JsonView::Document::find(simdjson::dom::object object, std::string_view
         if (key.size() <= 7 || scanned->keys[i] == key) return JsonView(scanned->values[i], this);
     }
     return {};
-}
-
-// The length in the top byte, then up to seven bytes of the name.
-uint64_t JsonView::Document::head(std::string_view key) {
-    uint64_t bytes = 0;
-    std::memcpy(&bytes, key.data(), std::min<size_t>(key.size(), 7));
-    return bytes | (std::min<uint64_t>(key.size(), 255) << 56);
 }
 
 std::optional<std::string_view> JsonView::stringAt(std::string_view key) const {

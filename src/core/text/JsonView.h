@@ -97,7 +97,13 @@ private:
         std::array<std::string_view, kMembers> keys;
         std::array<simdjson::dom::element, kMembers> values;
     };
-    static uint64_t head(std::string_view key);
+    // The length in the top byte, then up to seven bytes of the name.
+    static uint64_t head(std::string_view key) {
+        uint64_t bytes = 0;
+        const size_t kept = key.size() < 7 ? key.size() : 7;
+        for (size_t i = 0; i < kept; ++i) bytes |= uint64_t{static_cast<unsigned char>(key[i])} << (8 * i);
+        return bytes | (uint64_t{key.size() < 255 ? key.size() : 255} << 56);
+    }
 
     std::string infinity_;
     std::array<Scanned, kObjects> scanned_;

@@ -49,10 +49,11 @@ protected:
         return digest;
     }
 
-    // Many lines, several chunks long.
+    // Many lines, several chunks long: more than is read ahead of the
+    // first line's handler.
     static std::string manyLines() {
         std::string bytes;
-        for (int i = 0; bytes.size() < 3 * SessionFileReader::kChunkSize; ++i) {
+        for (int i = 0; bytes.size() < 6 * SessionFileReader::kChunkSize; ++i) {
             bytes += "{\"n\":" + std::to_string(i) + ",\"text\":\"" + std::string(i % 700, 'x') + "\"}\n";
         }
         return bytes;
@@ -63,7 +64,7 @@ protected:
 };
 
 TEST_F(SessionFileReaderTest, HandsOnEveryLineWithItsLineFeed) {
-    const std::string huge(3 * SessionFileReader::kChunkSize + 17, 'h');
+    const std::string huge(5 * SessionFileReader::kChunkSize + 17, 'h');
     const std::string bytes = "a\r\n\n" + huge + "\nlast";
     write(bytes);
     SessionFileReader::Result result;
@@ -75,6 +76,31 @@ TEST_F(SessionFileReaderTest, HandsOnEveryLineWithItsLineFeed) {
     EXPECT_EQ(lines[3], "last");
     EXPECT_EQ(result.sha256, sha256(bytes));
     EXPECT_EQ(result.byteSize, static_cast<int64_t>(bytes.size()));
+}
+
+// Files are read in pieces of different sizes (small ones on the reading
+// thread, larger ones ahead of it, after a first piece read at once): every
+// size around those edges gives its lines whole and the hash of its bytes.
+TEST_F(SessionFileReaderTest, EverySizeGivesItsLinesAndHashWhole) {
+    constexpr size_t kKiB = 1024;
+    const size_t sizes[] = {1,           16 * kKiB - 1, 16 * kKiB,     16 * kKiB + 1,  32 * kKiB,
+                            32 * kKiB + 1, 80 * kKiB - 1, 80 * kKiB + 1, 1024 * kKiB - 1, 1024 * kKiB + 1,
+                            3 * 1024 * kKiB + 7};
+    for (const size_t size : sizes) {
+        std::string bytes;
+        for (size_t i = 0; bytes.size() < size; ++i) {
+            bytes += std::string(i * 37 % 3000, 'a' + static_cast<char>(i % 26));
+            bytes += '\n';
+        }
+        bytes.resize(size);
+        write(bytes);
+        SessionFileReader::Result result;
+        const auto lines = read(result);
+        EXPECT_EQ(join(lines), bytes) << size;
+        EXPECT_EQ(result.sha256, sha256(bytes)) << size;
+        EXPECT_EQ(result.byteSize, static_cast<int64_t>(size));
+        for (size_t i = 0; i + 1 < lines.size(); ++i) ASSERT_EQ(lines[i].back(), '\n') << size;
+    }
 }
 
 TEST_F(SessionFileReaderTest, FileCutShortWhileReadingGivesTheBytesRead) {
