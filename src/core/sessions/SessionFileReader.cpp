@@ -45,7 +45,7 @@ private:
 class Sha256 {
 public:
     Sha256() : ctx_(EVP_MD_CTX_new()) {
-        if (!ctx_ || EVP_DigestInit_ex(ctx_, EVP_sha256(), nullptr) != 1) unreadable();
+        if (!ctx_ || EVP_DigestInit_ex(ctx_, algorithm(), nullptr) != 1) unreadable();
     }
     ~Sha256() { EVP_MD_CTX_free(ctx_); }
     Sha256(const Sha256&) = delete;
@@ -62,6 +62,13 @@ public:
     }
 
 private:
+    // Looking the algorithm up takes a lock that every reading thread would
+    // share for each file: it is looked up once.
+    static const EVP_MD* algorithm() {
+        static EVP_MD* const fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+        return fetched ? fetched : EVP_sha256();
+    }
+
     EVP_MD_CTX* ctx_;
 };
 

@@ -36,28 +36,21 @@ double JsonView::asDouble() const {
     return element_.get_double().value_unsafe();
 }
 
-JsonView JsonView::find(std::string_view key) const {
-    if (!isObject()) return {};
-    return document_->find(element_.get_object().value_unsafe(), key);
-}
-
-JsonView JsonView::Document::find(simdjson::dom::object object, std::string_view key) {
+JsonView JsonView::Document::find(simdjson::dom::object object, std::string_view key, uint64_t keyHead) {
     auto at = object.begin();
     if (!(at != object.end())) return {};
     const char* first = at.key_c_str();
-    Scanned* scanned = nullptr;
-    for (Scanned& candidate : scanned_) {
-        if (candidate.first == first) scanned = &candidate;
+    // The object last looked in is the likeliest.
+    Scanned* scanned = scanned_[last_].first == first ? &scanned_[last_] : nullptr;
+    for (size_t i = 0; !scanned && i < kObjects; ++i) {
+        if (scanned_[i].first == first) {
+            scanned = &scanned_[i];
+            last_ = i;
+        }
     }
     if (!scanned) {
         Scanned& slot = scanned_[next_];
-        size_t count = 0;
-        for (; at != object.end() && count < kMembers; ++at, ++count) {
-            slot.keys[count] = at.key();
-            slot.heads[count] = head(slot.keys[count]);
-            slot.values[count] = at.value();
-        }
-        if (at != object.end()) {
+        if (!scan(slot, object)) {
             // Too many members to keep: walk them, every one, since of a
             // name given twice the last one counts.
             JsonView found;
@@ -67,16 +60,39 @@ JsonView JsonView::Document::find(simdjson::dom::object object, std::string_view
             return found;
         }
         slot.first = first;
-        slot.count = count;
+        last_ = next_;
         next_ = (next_ + 1) % kObjects;
         scanned = &slot;
     }
-    const uint64_t wanted = head(key);
-    for (size_t i = scanned->count; i-- > 0;) {
-        if (scanned->heads[i] != wanted) continue;
-        if (key.size() <= 7 || scanned->keys[i] == key) return JsonView(scanned->values[i], this);
+    for (size_t bucket = bucketOf(keyHead);; bucket = (bucket + 1) % kBuckets) {
+        const uint8_t entry = scanned->buckets[bucket];
+        if (entry == 0) return {};
+        if (sameName(*scanned, entry - 1, key, keyHead)) return JsonView(scanned->values[entry - 1], this);
     }
-    return {};
+}
+
+// Indexes the object's members into the slot; false when it has too many.
+bool JsonView::Document::scan(Scanned& slot, simdjson::dom::object object) {
+    slot.buckets.fill(0);
+    size_t count = 0;
+    for (auto at = object.begin(); at != object.end(); ++at) {
+        const std::string_view key = at.key();
+        const uint64_t keyHead = head(key);
+        size_t bucket = bucketOf(keyHead);
+        while (slot.buckets[bucket] != 0 && !sameName(slot, slot.buckets[bucket] - 1, key, keyHead)) {
+            bucket = (bucket + 1) % kBuckets;
+        }
+        if (slot.buckets[bucket] != 0) {
+            slot.values[slot.buckets[bucket] - 1] = at.value();  // the last one wins
+            continue;
+        }
+        if (count == kMembers) return false;
+        slot.keys[count] = key;
+        slot.heads[count] = keyHead;
+        slot.values[count] = at.value();
+        slot.buckets[bucket] = static_cast<uint8_t>(++count);
+    }
+    return true;
 }
 
 std::optional<std::string_view> JsonView::stringAt(std::string_view key) const {

@@ -82,23 +82,34 @@ public:
         for (Scanned& object : scanned_) object.first = nullptr;
     }
     const std::string& infinity() const { return infinity_; }
-    // The member named `key` (the last of that name) of `object`, or absent.
-    JsonView find(simdjson::dom::object object, std::string_view key);
+    // The member named `key` (the last of that name) of `object`, or absent;
+    // `keyHead` is head(key).
+    JsonView find(simdjson::dom::object object, std::string_view key, uint64_t keyHead);
 
 private:
+    friend class JsonView;
     static constexpr size_t kObjects = 4;
     static constexpr size_t kMembers = 24;
+    static constexpr size_t kBuckets = 64;  // a power of two, well above kMembers
     struct Scanned {
         const char* first = nullptr;  // the first name's bytes: no two objects share them
-        size_t count = 0;
-        // Each name's length and first eight bytes, which settle most
+        // Member i + 1 by the hash of its head, open addressing; 0 is empty.
+        // A name given twice keeps one entry, the last value's.
+        std::array<uint8_t, kBuckets> buckets;
+        // Each name's length and first seven bytes, which settle most
         // comparisons without reaching for the name itself.
         std::array<uint64_t, kMembers> heads;
         std::array<std::string_view, kMembers> keys;
         std::array<simdjson::dom::element, kMembers> values;
     };
+    static size_t bucketOf(uint64_t head) { return (head * 0x9E3779B97F4A7C15ULL) >> 58; }
+    static bool sameName(const Scanned& object, size_t member, std::string_view key, uint64_t keyHead) {
+        return object.heads[member] == keyHead && (key.size() <= 7 || object.keys[member] == key);
+    }
+    bool scan(Scanned& slot, simdjson::dom::object object);
+
     // The length in the top byte, then up to seven bytes of the name.
-    static uint64_t head(std::string_view key) {
+    static constexpr uint64_t head(std::string_view key) {
         uint64_t bytes = 0;
         const size_t kept = key.size() < 7 ? key.size() : 7;
         for (size_t i = 0; i < kept; ++i) bytes |= uint64_t{static_cast<unsigned char>(key[i])} << (8 * i);
@@ -108,6 +119,7 @@ private:
     std::string infinity_;
     std::array<Scanned, kObjects> scanned_;
     size_t next_ = 0;
+    size_t last_ = 0;
 };
 
 struct JsonView::Member {
@@ -169,6 +181,13 @@ private:
     simdjson::dom::object object_;
     Document* document_;
 };
+
+// Inline, so that the head of a name written in the code is worked out as
+// the program is compiled.
+inline JsonView JsonView::find(std::string_view key) const {
+    if (!isObject()) return {};
+    return document_->find(element_.get_object().value_unsafe(), key, Document::head(key));
+}
 
 inline JsonView::Elements JsonView::asArray() const {
     return Elements(element_.get_array().value_unsafe(), document_);
