@@ -37,6 +37,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string seen;
     vt::Py::dump(viewed.value, seen, SIZE_MAX);
     if (seen != whole) __builtin_trap();
+    // Every name of an object (and of its object members) finds what the
+    // decoded value holds under it.
+    auto sameMembers = [](const vt::JsonView& view, const vt::JsonValue& value) {
+        if (!value.isObject()) return;
+        for (const auto& [key, member] : value.asObject()) {
+            std::string fromView;
+            std::string fromValue;
+            vt::Py::dump(view.find(key), fromView, SIZE_MAX);
+            vt::Py::dump(&member, fromValue, SIZE_MAX);
+            if (fromView != fromValue) __builtin_trap();
+        }
+        if (view.find(std::string_view("\x01" "absent")) && !value.find("\x01" "absent")) __builtin_trap();
+    };
+    sameMembers(viewed.value, *copied);
+    if (copied->isObject()) {
+        for (const auto& [key, member] : copied->asObject()) sameMembers(viewed.value.find(key), member);
+    }
     for (size_t limit : {size_t{0}, size_t{1}, size_t{7}, size / 2}) {
         std::string cut;
         vt::Py::dump(&*copied, cut, limit);

@@ -36,30 +36,29 @@ double JsonView::asDouble() const {
     return element_.get_double().value_unsafe();
 }
 
-JsonView JsonView::Document::find(simdjson::dom::object object, std::string_view key, uint64_t keyHead) {
-    auto at = object.begin();
-    if (!(at != object.end())) return {};
-    const char* first = at.key_c_str();
+JsonView JsonView::Document::find(simdjson::dom::element element, std::string_view key, uint64_t keyHead) {
+    const Id id = idOf(element);
     // The object last looked in is the likeliest.
-    Scanned* scanned = scanned_[last_].first == first ? &scanned_[last_] : nullptr;
+    Scanned* scanned = scanned_[last_].id == id ? &scanned_[last_] : nullptr;
     for (size_t i = 0; !scanned && i < kObjects; ++i) {
-        if (scanned_[i].first == first) {
+        if (scanned_[i].id == id) {
             scanned = &scanned_[i];
             last_ = i;
         }
     }
     if (!scanned) {
+        const simdjson::dom::object object = element.get_object().value_unsafe();
         Scanned& slot = scanned_[next_];
         if (!scan(slot, object)) {
             // Too many members to keep: walk them, every one, since of a
             // name given twice the last one counts.
             JsonView found;
-            for (at = object.begin(); at != object.end(); ++at) {
+            for (auto at = object.begin(); at != object.end(); ++at) {
                 if (sameKey(at.key(), key)) found = JsonView(at.value(), this);
             }
             return found;
         }
-        slot.first = first;
+        slot.id = id;
         last_ = next_;
         next_ = (next_ + 1) % kObjects;
         scanned = &slot;

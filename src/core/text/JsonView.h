@@ -5,6 +5,9 @@
 #include <simdjson.h>
 
 #include <array>
+#include <cstring>
+#include <type_traits>
+#include <utility>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -25,10 +28,12 @@ namespace vt {
 class JsonView {
 public:
     using Kind = JsonValue::Kind;
-    class Elements;
-    class Members;
     struct Member;
     class Document;
+    template <typename Container>
+    class Range;
+    using Elements = Range<simdjson::dom::array>;
+    using Members = Range<simdjson::dom::object>;
 
     JsonView() = default;
     // `document`: what the views of one parsed text share; kept by the reader.
@@ -63,6 +68,8 @@ public:
 
 private:
     bool isInfinity() const;
+    static JsonView itemAt(const simdjson::dom::array::iterator& at, Document* document);
+    static Member itemAt(const simdjson::dom::object::iterator& at, Document* document);
 
     simdjson::dom::element element_;
     Document* document_ = nullptr;
@@ -79,20 +86,30 @@ public:
     // For a newly parsed text.
     void reset(std::string infinity) {
         infinity_ = std::move(infinity);
-        for (Scanned& object : scanned_) object.first = nullptr;
+        for (Scanned& object : scanned_) object.id = {};
     }
     const std::string& infinity() const { return infinity_; }
     // The member named `key` (the last of that name) of `object`, or absent;
     // `keyHead` is head(key).
-    JsonView find(simdjson::dom::object object, std::string_view key, uint64_t keyHead);
+    JsonView find(simdjson::dom::element object, std::string_view key, uint64_t keyHead);
 
 private:
     friend class JsonView;
+    // An element is where it lies in the parse (its document and place), so
+    // its bytes tell one object from another without reading the parse.
+    using Id = std::array<uint64_t, 2>;
+    static_assert(sizeof(simdjson::dom::element) == sizeof(Id) &&
+                  std::is_trivially_copyable_v<simdjson::dom::element>);
+    static Id idOf(const simdjson::dom::element& element) {
+        Id id;
+        std::memcpy(id.data(), &element, sizeof id);
+        return id;
+    }
     static constexpr size_t kObjects = 4;
     static constexpr size_t kMembers = 24;
     static constexpr size_t kBuckets = 64;  // a power of two, well above kMembers
     struct Scanned {
-        const char* first = nullptr;  // the first name's bytes: no two objects share them
+        Id id{};  // of the object scanned; none has all zero
         // Member i + 1 by the hash of its head, open addressing; 0 is empty.
         // A name given twice keeps one entry, the last value's.
         std::array<uint8_t, kBuckets> buckets;
@@ -127,12 +144,16 @@ struct JsonView::Member {
     JsonView value;
 };
 
-class JsonView::Elements {
+// The elements of an array or the members of an object, each as a view.
+template <typename Container>
+class JsonView::Range {
 public:
+    using Base = decltype(std::declval<const Container&>().begin());
+
     class iterator {
     public:
-        iterator(simdjson::dom::array::iterator at, Document* document) : at_(at), document_(document) {}
-        JsonView operator*() const { return JsonView(*at_, document_); }
+        iterator(Base at, Document* document) : at_(at), document_(document) {}
+        auto operator*() const { return JsonView::itemAt(at_, document_); }
         iterator& operator++() {
             ++at_;
             return *this;
@@ -140,53 +161,34 @@ public:
         bool operator!=(const iterator& other) const { return at_ != other.at_; }
 
     private:
-        simdjson::dom::array::iterator at_;
+        Base at_;
         Document* document_;
     };
 
-    Elements(simdjson::dom::array array, Document* document) : array_(array), document_(document) {}
-    iterator begin() const { return {array_.begin(), document_}; }
-    iterator end() const { return {array_.end(), document_}; }
-    size_t size() const { return array_.size(); }
-    bool empty() const { return !(array_.begin() != array_.end()); }
+    Range(Container container, Document* document) : container_(container), document_(document) {}
+    iterator begin() const { return {container_.begin(), document_}; }
+    iterator end() const { return {container_.end(), document_}; }
+    size_t size() const { return container_.size(); }
+    bool empty() const { return !(container_.begin() != container_.end()); }
 
 private:
-    simdjson::dom::array array_;
+    Container container_;
     Document* document_;
 };
 
-class JsonView::Members {
-public:
-    class iterator {
-    public:
-        iterator(simdjson::dom::object::iterator at, Document* document) : at_(at), document_(document) {}
-        Member operator*() const { return Member{at_.key(), JsonView(at_.value(), document_)}; }
-        iterator& operator++() {
-            ++at_;
-            return *this;
-        }
-        bool operator!=(const iterator& other) const { return at_ != other.at_; }
+inline JsonView JsonView::itemAt(const simdjson::dom::array::iterator& at, Document* document) {
+    return JsonView(*at, document);
+}
 
-    private:
-        simdjson::dom::object::iterator at_;
-        Document* document_;
-    };
-
-    Members(simdjson::dom::object object, Document* document) : object_(object), document_(document) {}
-    iterator begin() const { return {object_.begin(), document_}; }
-    iterator end() const { return {object_.end(), document_}; }
-    bool empty() const { return !(object_.begin() != object_.end()); }
-
-private:
-    simdjson::dom::object object_;
-    Document* document_;
-};
+inline JsonView::Member JsonView::itemAt(const simdjson::dom::object::iterator& at, Document* document) {
+    return Member{at.key(), JsonView(at.value(), document)};
+}
 
 // Inline, so that the head of a name written in the code is worked out as
 // the program is compiled.
 inline JsonView JsonView::find(std::string_view key) const {
     if (!isObject()) return {};
-    return document_->find(element_.get_object().value_unsafe(), key, Document::head(key));
+    return document_->find(element_, key, Document::head(key));
 }
 
 inline JsonView::Elements JsonView::asArray() const {
