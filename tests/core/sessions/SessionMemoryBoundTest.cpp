@@ -173,6 +173,8 @@ TEST(SessionMemoryBound, HugeLinesReadExactlyOrFailAsTooLargeWithinTheBound) {
         }
         const ChildRead read = readInChild(file);
         ASSERT_GE(read.grownKilobytes, 0) << "the child reported nothing";
+        std::printf("%-40s peak %7.1f MiB  bound %7.1f MiB  %s\n", c.name, read.grownKilobytes / 1024.0,
+                    ((64 << 20) + 3.0 * static_cast<double>(longest)) / (1 << 20), read.outcome.c_str());
         EXPECT_LT(read.grownKilobytes * 1024, static_cast<long>((64 << 20) + 3 * longest)) << read.grownKilobytes;
         if (!c.readable) {
             EXPECT_EQ(read.outcome, "too large");
