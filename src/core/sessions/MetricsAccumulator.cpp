@@ -134,7 +134,7 @@ void MetricsAccumulator::add(const JsonView& record, std::string_view eventType,
                              const std::optional<std::string>& source, bool forSignals) {
     ++metrics_.validLines;
     noteType(eventType);
-    if (auto model = recordModel(record, eventType)) noteModel(std::move(*model));
+    if (const auto model = recordModel(record, eventType)) noteModel(*model);
     if (source) {
         if (*source == "codex") {
             addCodex(record, eventType);
@@ -147,21 +147,25 @@ void MetricsAccumulator::add(const JsonView& record, std::string_view eventType,
 
 void MetricsAccumulator::noteType(std::string_view eventType) {
     if (isAscii(eventType)) {
-        if (types_.find(std::string(eventType)) == types_.end()) types_.emplace(eventType);
+        if (types_.find(eventType) == types_.end()) types_.emplace(eventType);
         return;
     }
     types_.insert(canonicalType(eventType));
 }
 
-void MetricsAccumulator::noteModel(std::string model) {
+void MetricsAccumulator::noteModel(std::string_view model) {
     auto found = modelCounts_.find(model);
     if (found != modelCounts_.end()) {
         ++found->second;
         return;
     }
     if (modelOrder_.size() >= kMaxModels) return;  // an 11th distinct model is never counted
-    modelOrder_.push_back(model);
-    modelCounts_.emplace(std::move(model), 1);
+    modelOrder_.emplace_back(model);
+    modelCounts_.emplace(std::string(model), 1);
+}
+
+void MetricsAccumulator::noteToolName(std::string_view name) {
+    if (toolNames_.find(name) == toolNames_.end()) toolNames_.emplace(name);
 }
 
 void MetricsAccumulator::noteText(std::string_view text) { ++texts_[Py::key(text)]; }
@@ -172,7 +176,8 @@ void MetricsAccumulator::noteRecovery() {
     pendingError_ = false;
 }
 
-std::optional<std::string> MetricsAccumulator::recordModel(const JsonView& record, std::string_view eventType) {
+std::optional<std::string_view> MetricsAccumulator::recordModel(const JsonView& record,
+                                                                std::string_view eventType) {
     JsonView candidate;
     if (eventType == "turn_context") {
         JsonView payload = record.objectAt("payload");
@@ -187,7 +192,7 @@ std::optional<std::string> MetricsAccumulator::recordModel(const JsonView& recor
         candidate = message->find("model");
     }
     if (!candidate || !candidate->isString() || !isModelName(candidate->asString())) return std::nullopt;
-    return std::string(candidate->asString());
+    return candidate->asString();
 }
 
 void MetricsAccumulator::addCodex(const JsonView& record, std::string_view eventType) {
@@ -213,7 +218,7 @@ void MetricsAccumulator::addCodex(const JsonView& record, std::string_view event
             ++metrics_.toolCalls;
             std::optional<std::string_view> nameMember = payload->stringAt("name");
             const std::string_view name = nameMember ? std::string_view(*nameMember) : std::string_view(*ptype);
-            toolNames_.emplace(name);
+            noteToolName(name);
             if (isOneOf(name, kEditToolNames)) ++metrics_.editCalls;
             JsonView arguments = payload->find("arguments");
             if (!arguments || arguments->isNull()) arguments = payload->find("input");
@@ -271,8 +276,10 @@ void MetricsAccumulator::addClaudeStyle(const JsonView& record, std::string_view
     if (!content || !content->isArray()) return;
 
     int64_t calls = 0, results = 0, edits = 0, errors = 0, characters = 0;
-    std::vector<std::string_view> texts;
-    std::vector<std::pair<std::string_view, JsonView>> toolUses;
+    std::vector<std::string_view>& texts = blockTexts_;
+    std::vector<std::pair<std::string_view, JsonView>>& toolUses = toolUses_;
+    texts.clear();
+    toolUses.clear();
     for (const JsonView element : content->asArray()) {
         std::optional<std::string_view> type = element.stringAt("type");
         if (!type) continue;
@@ -297,7 +304,7 @@ void MetricsAccumulator::addClaudeStyle(const JsonView& record, std::string_view
     metrics_.editCalls += edits;
     metrics_.textChars += characters;
     for (std::string_view text : texts) noteText(text);
-    for (const auto& use : toolUses) toolNames_.emplace(use.first);
+    for (const auto& use : toolUses) noteToolName(use.first);
     for (const auto& [name, input] : toolUses) {
         noteSignature(name, input);
         noteRecovery();  // recovers only from an error of an earlier record
@@ -483,15 +490,14 @@ int64_t MetricsAccumulator::distinctHumanTurns(const std::vector<Turn>& turns) {
     return count;
 }
 
+// "<name>:" and the arguments' JSON text cut to its first 500 bytes, written
+// after the name in one buffer: the cut counts from where the JSON starts.
 void MetricsAccumulator::noteSignature(std::string_view name, const JsonView& arguments) {
-    std::string dumped;
-    dumped.reserve(kSignatureArgumentLimit + 16);
-    Py::dump(arguments, dumped, kSignatureArgumentLimit);
-    if (dumped.size() > kSignatureArgumentLimit) dumped.resize(kSignatureArgumentLimit);
-    std::string signature;
-    signature.reserve(name.size() + 1 + dumped.size());
-    signature.append(name).push_back(':');
-    signature.append(dumped);
+    std::string& signature = signature_;
+    signature.assign(name).push_back(':');
+    const size_t limit = signature.size() + kSignatureArgumentLimit;
+    Py::dump(arguments, signature, limit);
+    if (signature.size() > limit) signature.resize(limit);
     ++signatures_[Py::key(signature)];
 }
 

@@ -6,6 +6,7 @@
 #include "text/Stamp.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,7 +55,7 @@ public:
     // Tools that a code-mode call invokes inside its arguments: "tools.<name>(".
     static std::vector<std::string> nestedToolNames(std::string_view text);
     // The model a record names, when it is a plausible model name.
-    static std::optional<std::string> recordModel(const JsonView& record, std::string_view eventType);
+    static std::optional<std::string_view> recordModel(const JsonView& record, std::string_view eventType);
     // The text candidates of a content value; nullopt when it carries a tool result.
     static std::optional<std::vector<std::string_view>> blockTexts(const JsonView& content);
 
@@ -63,17 +64,29 @@ private:
     void addClaudeStyle(const JsonView& record, std::string_view eventType);
     void addSignals(const JsonView& record);
     void noteSignature(std::string_view name, const JsonView& arguments);
-    void noteModel(std::string model);
+    void noteModel(std::string_view model);
+    void noteToolName(std::string_view name);
     void noteType(std::string_view eventType);
     void noteText(std::string_view text);
     void noteRecovery();
 
+    // Texts looked up by view, so that a text already kept costs no copy.
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
+    using TextSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
+
     SessionMetrics metrics_;
-    std::unordered_set<std::string> types_;      // canonically composed, so equivalent texts count once
-    std::unordered_set<std::string> toolNames_;  // UTF-8 bytes
+    TextSet types_;      // canonically composed, so equivalent texts count once
+    TextSet toolNames_;  // UTF-8 bytes
     std::unordered_map<Py::Key128, int64_t> signatures_;
     std::unordered_map<Py::Key128, int64_t> texts_;
-    std::unordered_map<std::string, int64_t> modelCounts_;
+    std::unordered_map<std::string, int64_t, TextHash, std::equal_to<>> modelCounts_;
+    // Kept between records for their capacity.
+    std::string signature_;
+    std::vector<std::string_view> blockTexts_;
+    std::vector<std::pair<std::string_view, JsonView>> toolUses_;
     std::vector<std::string> modelOrder_;
     bool pendingError_ = false;
     int64_t codexFileChanges_ = 0;

@@ -5,6 +5,7 @@
 #include <simdjson.h>
 
 #include <array>
+#include <bit>
 #include <cstring>
 #include <type_traits>
 #include <utility>
@@ -125,12 +126,30 @@ private:
     }
     bool scan(Scanned& slot, simdjson::dom::object object);
 
-    // The length in the top byte, then up to seven bytes of the name.
-    static constexpr uint64_t head(std::string_view key) {
-        uint64_t bytes = 0;
-        const size_t kept = key.size() < 7 ? key.size() : 7;
-        for (size_t i = 0; i < kept; ++i) bytes |= uint64_t{static_cast<unsigned char>(key[i])} << (8 * i);
-        return bytes | (uint64_t{key.size() < 255 ? key.size() : 255} << 56);
+    // The length in the top byte, then up to seven bytes of the name, loaded
+    // without reading past its end and without a loop. Names up to seven
+    // bytes are told apart by it alone, so it must keep every byte: the two
+    // overlapping loads below line up only in little-endian order.
+    static_assert(std::endian::native == std::endian::little);
+    static uint64_t head(std::string_view key) {
+        const size_t size = key.size();
+        const char* bytes = key.data();
+        uint64_t low = 0;
+        if (size >= 8) {
+            std::memcpy(&low, bytes, 8);
+            low &= 0x00FFFFFFFFFFFFFFULL;
+        } else if (size >= 4) {
+            uint32_t first = 0;
+            uint32_t last = 0;
+            std::memcpy(&first, bytes, 4);
+            std::memcpy(&last, bytes + size - 4, 4);
+            low = first | (uint64_t{last} << (8 * (size - 4)));
+        } else if (size > 0) {
+            low = uint64_t{static_cast<unsigned char>(bytes[0])} |
+                  (uint64_t{static_cast<unsigned char>(bytes[size / 2])} << (8 * (size / 2))) |
+                  (uint64_t{static_cast<unsigned char>(bytes[size - 1])} << (8 * (size - 1)));
+        }
+        return low | (uint64_t{size < 255 ? size : 255} << 56);
     }
 
     std::string infinity_;
