@@ -223,6 +223,7 @@ private:
     ReadAhead() = default;
 
     static constexpr size_t kPiece = 64 * 1024;
+    static constexpr size_t kReadAhead = 2 * kPiece;
 
     void run() {
         std::unique_lock lock(mutex_);
@@ -236,7 +237,11 @@ private:
             const size_t want = atEnd_ ? 0
                                        : static_cast<size_t>(std::min<uint64_t>(std::min(kPiece, room_ - landed_),
                                                                                 limit_ - offset_));
-            if (want > 0) {
+            const char* from = unhashed_;
+            const size_t unhashed = static_cast<size_t>(to_ + landed_ - from);
+            // Reading stays a little ahead of hashing, so that the parser
+            // seldom waits for a piece while one is being hashed.
+            if (want > 0 && unhashed < kReadAhead) {
                 char* to = to_ + landed_;
                 const uint64_t at = offset_;
                 lock.unlock();
@@ -255,33 +260,31 @@ private:
                 landed_ += static_cast<size_t>(got);
                 offset_ += static_cast<uint64_t>(got);
                 landedOrIdle_.notify_all();
+                continue;
             }
-            // Whatever has landed since is hashed, in file order, while the
-            // parser may already be on it; the fill stays active meanwhile,
-            // so the bytes cannot move under the hash.
-            const char* from = unhashed_;
-            const char* upTo = to_ + landed_;
-            if (from < upTo) {
+            if (unhashed > 0) {
+                // In file order, while the parser may already be on these
+                // bytes; the fill stays active meanwhile, so they cannot
+                // move under the hash.
+                const size_t count = std::min(unhashed, kPiece);
                 lock.unlock();
                 bool hashed = true;
                 try {
-                    hash_->update(from, static_cast<size_t>(upTo - from));
+                    hash_->update(from, count);
                 } catch (const SessionIdentityError&) {
                     hashed = false;
                 }
                 lock.lock();
-                unhashed_ = upTo;
+                unhashed_ = from + count;
                 if (!hashed) {
                     failed_ = true;
                     atEnd_ = true;
                     idle();
-                    continue;
                 }
+                continue;
             }
-            if (want == 0 || atEnd_) {
-                atEnd_ = atEnd_ || offset_ == limit_;
-                idle();
-            }
+            atEnd_ = atEnd_ || offset_ == limit_;
+            idle();
         }
     }
 
