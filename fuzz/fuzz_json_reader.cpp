@@ -53,6 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sameMembers(viewed.value, *copied);
     if (copied->isObject()) {
         for (const auto& [key, member] : copied->asObject()) sameMembers(viewed.value.find(key), member);
+        sameMembers(viewed.value, *copied);  // again, after the look-ups inside
     }
     for (size_t limit : {size_t{0}, size_t{1}, size_t{7}, size / 2}) {
         std::string cut;

@@ -49,6 +49,7 @@ JsonView JsonView::Document::find(simdjson::dom::element element, std::string_vi
     if (!scanned) {
         const simdjson::dom::object object = element.get_object().value_unsafe();
         Scanned& slot = scanned_[next_];
+        slot.id = {};  // its index is overwritten now, whether or not the object fits
         if (!scan(slot, object)) {
             // Too many members to keep: walk them, every one, since of a
             // name given twice the last one counts.

@@ -6,14 +6,14 @@
 
 #include <array>
 #include <bit>
-#include <cstring>
-#include <type_traits>
-#include <utility>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 
 namespace vt {
 
@@ -109,6 +109,7 @@ private:
     static constexpr size_t kObjects = 4;
     static constexpr size_t kMembers = 24;
     static constexpr size_t kBuckets = 64;  // a power of two, well above kMembers
+    static_assert(std::has_single_bit(kBuckets) && kBuckets > 2 * kMembers);
     struct Scanned {
         Id id{};  // of the object scanned; none has all zero
         // Member i + 1 by the hash of its head, open addressing; 0 is empty.
@@ -120,7 +121,10 @@ private:
         std::array<std::string_view, kMembers> keys;
         std::array<simdjson::dom::element, kMembers> values;
     };
-    static size_t bucketOf(uint64_t head) { return (head * 0x9E3779B97F4A7C15ULL) >> 58; }
+    // The top bits of a Fibonacci hash of the head.
+    static size_t bucketOf(uint64_t head) {
+        return (head * 0x9E3779B97F4A7C15ULL) >> (64 - std::countr_zero(kBuckets));
+    }
     static bool sameName(const Scanned& object, size_t member, std::string_view key, uint64_t keyHead) {
         return object.heads[member] == keyHead && (key.size() <= 7 || object.keys[member] == key);
     }

@@ -196,6 +196,28 @@ TEST(JsonView, LookupsTreatOtherKindsAndAbsentValuesAsAbsent) {
     EXPECT_FALSE(reader.view("\"\\ud800\""));
 }
 
+// Objects looked into are indexed a few at a time; one with too many names
+// to index is walked instead, and must leave the others' indexes as they were.
+TEST(JsonView, LookupsStayRightAcrossManyObjectsAndOneTooLargeToIndex) {
+    std::string big = R"({"k":"big")";
+    for (int i = 0; i < 40; ++i) big += ",\"m" + std::to_string(i) + "\":" + std::to_string(i);
+    big += R"(,"m7":"last"})";
+    const std::string text = R"({"a":{"k":"a"},"b":{"k":"b"},"c":{"k":"c"},"big":)" + big + R"(,"d":{"k":"d"}})";
+    JsonReader reader;
+    const JsonView root = reader.view(text);
+    ASSERT_TRUE(root);
+    for (int round = 0; round < 3; ++round) {
+        for (const char* name : {"a", "b", "c", "big", "d"}) {
+            EXPECT_EQ(root.find(name)->stringAt("k"), name == std::string("big") ? "big" : name) << name;
+            EXPECT_TRUE(root.find(name)) << name;
+        }
+        EXPECT_EQ(root.find("big")->stringAt("m7"), "last");
+        EXPECT_EQ(root.find("big")->find("m39")->asInt(), 39);
+        EXPECT_FALSE(root.find("big")->find("m40"));
+        EXPECT_FALSE(root.find("m7"));
+    }
+}
+
 // A bounded parse counts the parser's buffers, worked out from the text, and
 // the text it owns, and refuses before parsing once they would pass the bound.
 TEST(JsonReader, BoundedViewCountsWhatTheParseHolds) {
