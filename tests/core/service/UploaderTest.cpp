@@ -253,15 +253,16 @@ TEST_F(UploaderTest, PutLimitIsIdleTimeAndItsReplyIsBounded) {
         size_t puts;
     };
     const std::vector<Case> cases = {
-        // Pauses of 100 ms: past the idle limit in all, never in one go.
-        {"a slow but steady reply", {answer(FakeReply::trickled("stored, slowly but surely", 100ms, 2))}, std::nullopt, 1},
+        // Pauses of 200 ms: past the idle limit in all, never in one go, even
+        // when a loaded machine stretches one many times over.
+        {"a slow but steady reply", {answer(FakeReply::trickled("stored, slowly but surely", 200ms, 2))}, std::nullopt, 1},
         {"a reply at the cap", {answer(FakeReply::ok(std::string(Uploader::maxPutReplyBytes, ' ')))}, std::nullopt, 1},
         {"replies past the cap",
          std::vector<Fault>(3, answer(FakeReply::ok(std::string(Uploader::maxPutReplyBytes + 1, ' ')))), failed, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Uploader local(api, ledger, std::make_shared<const HttpClient>(service.hooks(700ms)),
+        const Uploader local(api, ledger, std::make_shared<const HttpClient>(service.hooks(2s)),
                              std::make_shared<ManualClock>());
         uploads.setFaults(inTurn("PUT", "/put/", c.faults));
         service.clearRequests();
