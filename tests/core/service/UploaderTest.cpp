@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <sys/stat.h>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 
 using namespace std::chrono_literals;
@@ -136,6 +137,22 @@ protected:
         }
         ADD_FAILURE() << "the upload was expected to fail";
         return APIError::signedOut();
+    }
+
+    // One upload that ends a duplicate, or fails with `expected` when given;
+    // either way its progress reports keep their promises.
+    void expectDuplicateOrFailure(const std::optional<APIError>& expected,
+                                  const std::function<UploadOutcome(const Uploader::ProgressCallback&)>& send) {
+        ProgressLog log;
+        try {
+            EXPECT_EQ(send(log.callback()), UploadOutcome::duplicate());
+            EXPECT_FALSE(expected);
+            log.expectFinished();
+        } catch (const APIError& error) {
+            ASSERT_TRUE(expected) << error.what();
+            EXPECT_EQ(error, *expected);
+            log.expectNotFinished();
+        }
     }
 
     std::vector<RecordedRequest> requestsTo(const std::string& method, const std::string& pathPrefix) {
@@ -485,16 +502,7 @@ TEST_F(UploaderTest, SessionConflictsFollowTheirExistingStatus) {
         SCOPED_TRACE(c.name);
         uploads.setFaults(inTurn("POST", "/api/contribute/uploads", {conflict(c.body)}));
         const UploadItem item = numberedItem("c");
-        ProgressLog log;
-        try {
-            EXPECT_EQ(uploader.upload(item, log.callback()), UploadOutcome::duplicate());
-            EXPECT_FALSE(c.expected);
-            log.expectFinished();
-        } catch (const APIError& error) {
-            ASSERT_TRUE(c.expected) << error.what();
-            EXPECT_EQ(error, *c.expected);
-            log.expectNotFinished();
-        }
+        expectDuplicateOrFailure(c.expected, [&](const auto& report) { return uploader.upload(item, report); });
         const auto entry = ledger->entry(item.session.url);
         EXPECT_EQ(entry.has_value(), c.recorded.has_value());
         if (entry && c.recorded) {
@@ -573,16 +581,8 @@ TEST_F(UploaderTest, ChatConflictsFollowTheirExistingStatus) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         uploads.setFaults(inTurn("POST", "/api/contribute/uploads", {conflict(c.body)}));
-        ProgressLog log;
-        try {
-            EXPECT_EQ(uploader.uploadChat(chatRow("{\"a\":1}\n"), log.callback()), UploadOutcome::duplicate());
-            EXPECT_FALSE(c.expected);
-            log.expectFinished();
-        } catch (const APIError& error) {
-            ASSERT_TRUE(c.expected) << error.what();
-            EXPECT_EQ(error, *c.expected);
-            log.expectNotFinished();
-        }
+        expectDuplicateOrFailure(c.expected,
+                                 [&](const auto& report) { return uploader.uploadChat(chatRow("{\"a\":1}\n"), report); });
     }
     EXPECT_EQ(uploads.putCount(), 0);
     uploads.setFaults(inTurn("PUT", "/put/", {refuse(503), refuse(503), refuse(503)}));
