@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <optional>
 
 namespace vt {
@@ -111,6 +112,14 @@ DesktopRegistration::Places DesktopRegistration::Places::current() {
 QString DesktopRegistration::execValue(const QString& program) {
     for (const QChar c : program)
         if (c.unicode() < 0x20 || c.unicode() == 0x7f) return {};
+    // A path with none of the characters the entry format reserves goes in as
+    // it stands: xdg-open without a known desktop (window managers, and the
+    // browsers that hand it custom schemes there) runs the first word of Exec
+    // literally, quotes and all. Only a path that must be quoted is (and one
+    // with a %, which would have to be doubled).
+    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#`()%");
+    if (std::none_of(program.begin(), program.end(), [](QChar c) { return reserved.contains(c); }))
+        return program + QLatin1String(" %u");
     // Inside the double quotes \ " ` $ take a backslash and % is doubled; then
     // the value as a whole escapes its backslashes once more.
     QString quoted;

@@ -44,8 +44,9 @@ public:
 
     // The entry for a program at `program`, from the packaged template.
     static QString entryText(const QString& program);
-    // The Exec value that runs `program` with the address as its argument;
-    // empty when the path cannot be written in a desktop entry at all.
+    // The Exec value that runs `program` with the address as its argument:
+    // the path as it stands unless it holds a character the entry format
+    // reserves, then quoted; empty when it cannot be written in an entry at all.
     static QString execValue(const QString& program);
     // True for an entry the application wrote (now or by an earlier version,
     // or by scripts/run before the application registered itself).
