@@ -14,9 +14,12 @@ health check), and started from there.
   - on X11, the entry passes desktop-file-validate, and a vellumtide://
     address opened through generic xdg-open (no desktop named) and through
     gio reaches the running copy;
-  - where a private mount namespace can be had (unshare), the same start runs
-    with the system's copy of every bundled library replaced by an empty file
-    and the system's Qt plugins and fonts hidden, so nothing can come from them.
+  - where a private mount namespace can be had (unshare), "--version" and
+    the starts on the offscreen platform, on X11 (Xvfb) and on Wayland
+    (headless weston) run with every library that is neither in the bundle
+    nor in the base packages (packaging/bundle.py, with what they depend on,
+    as dpkg lists them here) replaced by an empty file, and the system's Qt
+    plugins and fonts hidden: what a minimal desktop system provides.
 
   release_bundle_test.py --source <checkout> --program <built vellumtide> --unpacker <vt_release_unpack>
 """
@@ -234,29 +237,51 @@ def wait_for(condition, process):
     return False
 
 
-def hiding_script(bundle, shipped, contents):
-    """Shell lines that, inside a private mount namespace, replace the system's
-    copy of every bundled library with an empty file and hide the system's Qt
-    plugins and fonts; None when no such copies are known."""
-    hidden = set()
-    for name in shipped:
-        for folder in ("/lib", "/usr/lib", "/lib64", "/usr/lib64"):
-            for sub in ("", "x86_64-linux-gnu", "aarch64-linux-gnu"):
-                candidate = os.path.join(folder, sub, name)
-                if os.path.exists(candidate):
-                    hidden.add(os.path.realpath(candidate))
-    lines = ["set -e"]
-    lines += ["mount --bind /dev/null '{}'".format(path) for path in sorted(hidden)]
-    empty = os.path.join(os.path.dirname(bundle), "empty")
+# Where the dynamic loader and Qt look for libraries and plugins.
+LIBRARY_FOLDERS = ("/lib", "/lib64", "/lib32", "/libx32", "/usr/lib", "/usr/lib64", "/usr/lib32", "/usr/libx32",
+                   "/usr/local/lib")
+SHARED_OBJECT = re.compile(r".+\.so(\.[0-9]+)*$")
+
+
+def libraries_beyond_base(bundle, contents):
+    """Every shared object under the library folders (by its real path) that
+    neither the base packages nor the bundle hold: what a minimal desktop
+    system may lack."""
+    allowed = {os.path.realpath(f) for f in contents.base_files()}
+    found = set()
+    for top in sorted({os.path.realpath(f) for f in LIBRARY_FOLDERS if os.path.isdir(f)}):
+        for folder, _, names in os.walk(top):
+            for name in names:
+                path = os.path.realpath(os.path.join(folder, name))
+                if SHARED_OBJECT.fullmatch(name) and os.path.isfile(path) and path not in allowed \
+                        and not path.startswith(bundle + os.sep):
+                    found.add(path)
+    return sorted(found)
+
+
+def hidden_command(bundle, contents, root, program):
+    """The program started in a private mount namespace where every library
+    beyond the base system and the bundle is an empty file, and the system's
+    Qt plugins and the fonts the bundle carries are empty folders."""
+    hidden = libraries_beyond_base(bundle, contents)
+    listing = os.path.join(root, "hidden-libraries.txt")
+    with open(listing, "w", encoding="utf-8") as f:
+        f.writelines(path + "\n" for path in hidden)
+    empty = os.path.join(root, "empty")
     os.makedirs(empty, exist_ok=True)
     try:
         plugins = contents.qt_plugin_folder()
     except contents.BundleError:
         plugins = None
-    for folder in [plugins] + [f[0] for f in contents.FONTS]:
-        if folder and os.path.isdir(folder):
-            lines.append("mount --bind '{}' '{}'".format(empty, folder))
-    return "\n".join(lines) + "\n", len(hidden)
+    folders = [f for f in [plugins] + [font[0] for font in contents.FONTS] if f and os.path.isdir(f)]
+    runner = os.path.join(os.path.dirname(os.path.abspath(__file__)), "hidden_run.py")
+    command = unshare() + [sys.executable, runner, listing, empty] + folders + ["--", program]
+    return command, len(hidden)
+
+
+def unshare():
+    """A private mount namespace: root needs no user namespace for one."""
+    return ["unshare", "--mount"] if os.geteuid() == 0 else ["unshare", "--map-root-user", "--mount"]
 
 
 def namespace_available(root):
@@ -264,7 +289,7 @@ def namespace_available(root):
     probe = os.path.join(root, "probe")
     open(probe, "w").close()
     try:
-        return subprocess.run(["unshare", "--map-root-user", "--mount", "mount", "--bind", "/dev/null", probe],
+        return subprocess.run(unshare() + ["mount", "--bind", "/dev/null", probe],
                               capture_output=True, timeout=10).returncode == 0
     except (OSError, subprocess.TimeoutExpired):
         return False
@@ -412,9 +437,9 @@ def main():
 
         command = [program]
         if namespace_available(root):
-            script, count = hiding_script(bundle, shipped, contents)
-            print("-- with {} system libraries, Qt's plugins and the fonts hidden".format(count))
-            command = ["unshare", "--map-root-user", "--mount", "sh", "-c", script + 'exec "$0" "$@"', program]
+            command, count = hidden_command(bundle, contents, root, program)
+            print("-- with the {} libraries beyond the base packages ({}), Qt's plugins and the fonts "
+                  "hidden".format(count, " ".join(contents.base_packages())))
             run_version(command, clean_environment({}), version)
             smoke_start("hidden", command, bundle, shipped, root)
         else:
