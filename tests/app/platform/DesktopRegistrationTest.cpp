@@ -137,6 +137,23 @@ TEST_F(RegistrationFiles, AMovedProgramRewritesOnlyItsEntry) {
     EXPECT_NE(read(entryFile()).find("Exec=/home/me/Apps/Vellumtide/bin/vellumtide %u"), std::string::npos);
 }
 
+TEST_F(RegistrationFiles, AProgramWhosePathNeedsQuotesRunsThroughALinkThatNeedsNone) {
+    const fs::path launcher = dir / "data/Vellumtide/launcher/vellumtide";
+    const auto first = DesktopRegistration::apply(places("/home/me/My Apps/Vellumtide/bin/vellumtide"));
+    EXPECT_TRUE(first.refused.isEmpty()) << first.refused.toStdString();
+    EXPECT_EQ(fs::read_symlink(launcher), "/home/me/My Apps/Vellumtide/bin/vellumtide");
+    EXPECT_NE(read(entryFile()).find("\nExec=" + launcher.string() + " %u\n"), std::string::npos) << read(entryFile());
+    EXPECT_TRUE(DesktopRegistration::apply(places("/home/me/My Apps/Vellumtide/bin/vellumtide")).written.isEmpty());
+
+    // Moved to another such place: only the link follows.
+    const auto moved = DesktopRegistration::apply(places("/home/me/Apps (old)/Vellumtide/bin/vellumtide"));
+    ASSERT_EQ(moved.written.size(), 1) << moved.written.join(", ").toStdString();
+    EXPECT_EQ(fs::read_symlink(launcher), "/home/me/Apps (old)/Vellumtide/bin/vellumtide");
+    // Moved to a plain place: the entry names the program itself again.
+    DesktopRegistration::apply(places());
+    EXPECT_NE(read(entryFile()).find("\nExec=/opt/Vellumtide/bin/vellumtide %u\n"), std::string::npos);
+}
+
 TEST_F(RegistrationFiles, AnEntryOfSomeoneElseIsLeftAloneAndNothingIsRegistered) {
     const std::string foreign =
         "[Desktop Entry]\nType=Application\nName=My own Vellumtide\nExec=/usr/local/bin/vt %u\n";
