@@ -47,6 +47,9 @@ BASE_PACKAGES = [
 # a vendor's elsewhere), so what they need in turn is no part of the base.
 DRIVER_PACKAGES = ["libglx-mesa0", "libegl-mesa0"]
 
+# A shared object's file name: libfoo.so, libfoo.so.1, libfoo.so.1.2.3.
+SHARED_OBJECT = re.compile(r"[^/]+\.so(\.[0-9]+)*")
+
 # Qt plugins the application uses, by folder under the plugins directory:
 # the X11, Wayland and offscreen platforms, what those load in turn (OpenGL
 # integration on X11; the xdg-shell and the client-side window decorations on
@@ -129,7 +132,7 @@ def base_files():
 
 @functools.lru_cache(maxsize=None)
 def _base_sonames():
-    return {os.path.basename(f) for f in base_files() if re.search(r"\.so(\.[0-9]+)*$", f)}
+    return {os.path.basename(f) for f in base_files() if SHARED_OBJECT.fullmatch(os.path.basename(f))}
 
 
 def is_base(soname):

@@ -240,7 +240,6 @@ def wait_for(condition, process):
 # Where the dynamic loader and Qt look for libraries and plugins.
 LIBRARY_FOLDERS = ("/lib", "/lib64", "/lib32", "/libx32", "/usr/lib", "/usr/lib64", "/usr/lib32", "/usr/libx32",
                    "/usr/local/lib")
-SHARED_OBJECT = re.compile(r".+\.so(\.[0-9]+)*$")
 
 
 def libraries_beyond_base(bundle, contents):
@@ -253,7 +252,7 @@ def libraries_beyond_base(bundle, contents):
         for folder, _, names in os.walk(top):
             for name in names:
                 path = os.path.realpath(os.path.join(folder, name))
-                if SHARED_OBJECT.fullmatch(name) and os.path.isfile(path) and path not in allowed \
+                if contents.SHARED_OBJECT.fullmatch(name) and os.path.isfile(path) and path not in allowed \
                         and not path.startswith(bundle + os.sep):
                     found.add(path)
     return sorted(found)
