@@ -64,7 +64,8 @@ EmptyState emptyState(bool nothingLoaded, const std::optional<QString>& error, c
                 S::Action::reviewSessions};
     if (!search.isEmpty())
         return {QStringLiteral("magnifyingglass"), T::noMatchesTitle,
-                T::noMatchesLead + QuotedQuery::shown(search) + T::noMatchesTail, T::clearSearch, false, S::Action::clearSearch};
+                T::noMatchesLead + QuotedQuery::shown(search) + T::noMatchesTail, T::clearSearch, false,
+                S::Action::clearSearch};
     return {QStringLiteral("line.3.horizontal.decrease"), T::nothingInLead + groupTitle(group) + T::nothingInTail,
             T::nothingInMessage, T::showAll, false, S::Action::showAll};
 }
