@@ -16,9 +16,9 @@ ScrollPage::ScrollPage(int maxWidth, int spacing, QWidget* parent) : QScrollArea
 
     auto* canvas = new QWidget;
     canvas->setAutoFillBackground(false);
-    auto* row = new QHBoxLayout(canvas);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
+    auto* centring = new QHBoxLayout(canvas);
+    centring->setContentsMargins(0, 0, 0, 0);
+    centring->setSpacing(0);
     columnWidget_ = new QWidget(canvas);
     columnWidget_->setMaximumWidth(maxWidth);
     columnWidget_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -26,8 +26,9 @@ ScrollPage::ScrollPage(int maxWidth, int spacing, QWidget* parent) : QScrollArea
     column_->setContentsMargins(inset, inset, inset, inset);
     column_->setSpacing(spacing);
     column_->setAlignment(Qt::AlignTop);
-    row->addWidget(columnWidget_, 1);
-    row->addStretch(0);
+    centring->addStretch(0);
+    centring->addWidget(columnWidget_, 1);
+    centring->addStretch(0);
     setWidget(canvas);
 }
 

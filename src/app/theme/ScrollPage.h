@@ -7,11 +7,8 @@ class QVBoxLayout;
 namespace vt {
 
 // A page that scrolls vertically: one column inset 28 on every side, at most
-// `maxWidth` wide (the inset included), its content at the top. The column
-// keeps to the leading edge, with what is left of a wide window after it, so
-// that its content starts where that of the pages without a cap does: one
-// left edge for every page, whatever its cap and whether it scrolls. It
-// paints nothing itself; the page behind it shows through.
+// `maxWidth` wide (the inset included), centred in the width, its content at
+// the top. It paints nothing itself; the page behind it shows through.
 class ScrollPage : public QScrollArea {
     Q_OBJECT
 public:

@@ -135,13 +135,14 @@ TEST_F(PageLayoutTest, NoPageIsDrawnSqueezedWhenOpened) {
 }
 
 // Every page starts its content at one left edge in the window: the title
-// of each page header, mapped to the window, at the default size (where a
-// page that scrolls has less width than one that does not) and wider than
-// the column caps.
+// of each page header, mapped to the window, at every width where no page's
+// column is held to its cap (a page that scrolls has less width than one
+// that does not). Wider than a cap, a capped column is centred in the page
+// by design, and its edge moves with the window.
 TEST_F(PageLayoutTest, EveryPageStartsAtOneLeftEdge) {
     open()->show();
     settle();
-    for (const int width : {MainWindow::defaultSize.width(), 1400}) {
+    for (const int width : {MainWindow::minimumContentSize.width(), 1060}) {
         window->resize(width, MainWindow::defaultSize.height());
         settle();
         std::map<int, QStringList> edges;

@@ -1,6 +1,5 @@
-// The scrolling page column: capped at the leading edge on wide windows (every
-// page's content starts at one left edge), filling narrow ones, inset on
-// every side, scrolling only up and down.
+// The scrolling page column: capped and centred on wide windows, filling
+// narrow ones, inset on every side, scrolling only up and down.
 #include "theme/ScrollPage.h"
 
 #include <QApplication>
@@ -8,6 +7,8 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace vt {
 namespace {
@@ -20,7 +21,7 @@ struct WidthCase {
 
 class ScrollPageWidths : public ::testing::TestWithParam<WidthCase> {};
 
-TEST_P(ScrollPageWidths, CapsTheColumnAtTheLeadingEdge) {
+TEST_P(ScrollPageWidths, CapsAndCentresTheColumn) {
     const WidthCase c = GetParam();
     ScrollPage page(c.maxWidth, 10);
     auto* block = new QWidget;
@@ -33,7 +34,9 @@ TEST_P(ScrollPageWidths, CapsTheColumnAtTheLeadingEdge) {
 
     const QWidget* column = page.columnWidget();
     EXPECT_EQ(column->width(), c.columnWidth);
-    EXPECT_EQ(column->mapTo(page.viewport(), QPoint(0, 0)).x(), 0) << "at the leading edge";
+    const int left = column->mapTo(page.viewport(), QPoint(0, 0)).x();
+    const int right = page.viewport()->width() - (left + column->width());
+    EXPECT_LE(std::abs(left - right), 1) << "centred";
     EXPECT_EQ(block->geometry().topLeft(), QPoint(ScrollPage::inset, ScrollPage::inset));
     EXPECT_EQ(block->width(), c.columnWidth - 2 * ScrollPage::inset);
 }
