@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <openssl/sha.h>
 
+#include <algorithm>
+#include <functional>
 #include <stdexcept>
 
 #include <unistd.h>
@@ -161,6 +163,53 @@ TEST_F(SessionFileReaderTest, AnAbandonedReadDoesNotSpillIntoTheNext) {
         EXPECT_EQ(join(read(result)), bytes);
         EXPECT_EQ(result.sha256, sha256(bytes));
     }
+}
+
+// A line handler may read another file on the same thread while its own read
+// is under way (its read-ahead still filling and hashing): each read, nested
+// two deep here, gives exactly its own lines and hash. All three files are
+// read ahead and span several pieces.
+TEST_F(SessionFileReaderTest, ReadsStartedByALineHandlerKeepTheirOwnBytes) {
+    const std::string outer = manyLines();
+    std::string inner;
+    for (int i = 0; inner.size() < 700 * 1024; ++i) inner += "inner " + std::to_string(i) + std::string(i % 300, 'i') + "\n";
+    std::string innermost;
+    for (int i = 0; innermost.size() < 200 * 1024; ++i) innermost += std::string(i % 90, 'z') + "\n";
+    write(outer);
+    const fs::path innerPath = dir_ / "inner.jsonl";
+    const fs::path innermostPath = dir_ / "innermost.jsonl";
+    std::ofstream(innerPath, std::ios::binary) << inner;
+    std::ofstream(innermostPath, std::ios::binary) << innermost;
+
+    const auto count = [](const std::string& bytes) { return static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')); };
+    size_t nestedReads = 0;
+    const auto readNested = [&](const fs::path& path, const std::string& expected, const std::function<void()>& during) {
+        std::string seen;
+        size_t lineCount = 0;
+        const SessionFileReader::Result result = SessionFileReader::read(path, [&](std::string_view line) {
+            seen.append(line);
+            if (++lineCount == 2 && during) during();
+        });
+        ++nestedReads;
+        EXPECT_EQ(lineCount, count(expected)) << path;
+        EXPECT_EQ(seen, expected) << path;
+        EXPECT_EQ(result.sha256, sha256(expected)) << path;
+        EXPECT_EQ(result.byteSize, static_cast<int64_t>(expected.size())) << path;
+    };
+    std::string seen;
+    size_t lineCount = 0;
+    const SessionFileReader::Result result = SessionFileReader::read(path_, [&](std::string_view line) {
+        seen.append(line);
+        ++lineCount;
+        if (lineCount == 1 || lineCount % 700 == 0) {
+            readNested(innerPath, inner, [&] { readNested(innermostPath, innermost, {}); });
+        }
+    });
+    EXPECT_EQ(lineCount, count(outer));
+    EXPECT_EQ(seen, outer);
+    EXPECT_EQ(result.sha256, sha256(outer));
+    EXPECT_EQ(result.byteSize, static_cast<int64_t>(outer.size()));
+    EXPECT_GT(nestedReads, 6u);
 }
 
 }  // namespace
