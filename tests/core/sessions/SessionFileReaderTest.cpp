@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <functional>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -192,7 +194,7 @@ TEST_F(SessionFileReaderTest, ReadsStartedByALineHandlerKeepTheirOwnBytes) {
         });
         ++nestedReads;
         EXPECT_EQ(lineCount, count(expected)) << path;
-        EXPECT_EQ(seen, expected) << path;
+        EXPECT_TRUE(seen == expected) << path << ": " << seen.size() << " of " << expected.size() << " bytes";
         EXPECT_EQ(result.sha256, sha256(expected)) << path;
         EXPECT_EQ(result.byteSize, static_cast<int64_t>(expected.size())) << path;
     };
@@ -206,10 +208,42 @@ TEST_F(SessionFileReaderTest, ReadsStartedByALineHandlerKeepTheirOwnBytes) {
         }
     });
     EXPECT_EQ(lineCount, count(outer));
-    EXPECT_EQ(seen, outer);
+    EXPECT_TRUE(seen == outer) << seen.size() << " of " << outer.size() << " bytes";
     EXPECT_EQ(result.sha256, sha256(outer));
     EXPECT_EQ(result.byteSize, static_cast<int64_t>(outer.size()));
     EXPECT_GT(nestedReads, 6u);
+}
+
+// Several threads at once, each reading files whose lines outgrow the
+// buffer many times over (their own mappings, grown while the companions
+// write into them), give each file's lines and hash; under ThreadSanitizer
+// this shows that the growth of one thread's buffer is never taken for a
+// race with another's companion.
+TEST_F(SessionFileReaderTest, ConcurrentReadsOfHugeLinesKeepTheirBytes) {
+    constexpr int kThreads = 4;
+    std::vector<std::string> contents;
+    for (int i = 0; i < kThreads; ++i) {
+        std::string bytes = "{\"first\":" + std::to_string(i) + "}\n";
+        bytes += std::string((3 + i) * 1024 * 1024 + 11 * i, static_cast<char>('a' + i)) + "\n";
+        bytes += std::string(70 * 1024, 'z') + "\nlast";
+        contents.push_back(std::move(bytes));
+        std::ofstream(dir_ / ("huge" + std::to_string(i) + ".jsonl"), std::ios::binary) << contents.back();
+    }
+    std::vector<int> failures(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 3; ++round) {
+                const int file = (t + round) % kThreads;
+                std::string seen;
+                const SessionFileReader::Result result = SessionFileReader::read(
+                    dir_ / ("huge" + std::to_string(file) + ".jsonl"), [&](std::string_view line) { seen.append(line); });
+                if (seen != contents[file] || result.sha256 != sha256(contents[file])) ++failures[t];
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(failures, std::vector<int>(kThreads, 0));
 }
 
 }  // namespace

@@ -235,6 +235,8 @@ TEST_F(SessionReaderTest, ContentFlagsComeFromTheMessages) {
 TEST_F(SessionReaderTest, HugeLineStaysWithinASmallMultipleOfItsSize) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer keeps freed memory, so the peak says nothing here";
+#elif defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the thread sanitizer's shadow memory counts in the peak";
 #endif
     constexpr size_t kTextBytes = 32 * 1024 * 1024;
     std::string text;
@@ -259,6 +261,8 @@ TEST_F(SessionReaderTest, HugeLineStaysWithinASmallMultipleOfItsSize) {
 TEST_F(SessionReaderTest, HostileLinesStayWithinTheMemoryBound) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer keeps freed memory, so the peak says nothing here";
+#elif defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the thread sanitizer's shadow memory counts in the peak";
 #endif
     constexpr size_t kLineBytes = 8 * 1024 * 1024;
     struct Case {
