@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -136,6 +137,56 @@ struct Infinity {
     bool negative;
 };
 
+// Where the number literal starting at `start` ends: a sign, digits, then a
+// fraction and an exponent when they follow.
+size_t numberEnd(std::string_view text, size_t start) {
+    size_t j = start + (text[start] == '-' ? 1 : 0);
+    const auto digits = [&] {
+        while (j < text.size() && isDigit(text[j])) ++j;
+    };
+    digits();
+    if (j < text.size() && text[j] == '.') {
+        ++j;
+        digits();
+    }
+    if (j < text.size() && (text[j] == 'e' || text[j] == 'E')) {
+        ++j;
+        if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
+        digits();
+    }
+    return j;
+}
+
+// Whether a literal cut by numberEnd is a JSON number: an integer part
+// without leading zeros, and digits after a point or an exponent mark.
+bool isWholeNumber(std::string_view literal) {
+    size_t i = literal.starts_with('-') ? 1 : 0;
+    const auto digitsFrom = [&](size_t from) {
+        size_t to = from;
+        while (to < literal.size() && isDigit(literal[to])) ++to;
+        return to - from;
+    };
+    const size_t integer = digitsFrom(i);
+    if (integer == 0 || (integer > 1 && literal[i] == '0')) return false;
+    i += integer;
+    if (i < literal.size() && literal[i] == '.') {
+        const size_t fraction = digitsFrom(i + 1);
+        if (fraction == 0) return false;
+        i += 1 + fraction;
+    }
+    if (i < literal.size()) {  // the exponent mark
+        ++i;
+        if (i < literal.size() && (literal[i] == '+' || literal[i] == '-')) ++i;
+        if (digitsFrom(i) == 0) return false;
+    }
+    return true;
+}
+
+// What may follow a value outside a string.
+bool endsValue(char c) {
+    return c == ',' || c == ']' || c == '}' || c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
 // A text simdjson accepts, read as the original would be: see widenNumbers.
 struct Widened {
     std::string text;
@@ -152,8 +203,9 @@ constexpr std::string_view kStandIn = "0.0 ";
 // double range. The first are doubles for us, so each over-long integer is
 // rewritten as "<digits>.0"; each of the second becomes a stand-in whose place
 // is noted, so that nothing a text can spell is taken for it. Only runs after
-// a number error, so the common path pays nothing.
-Widened widenNumbers(std::string_view text) {
+// a number error, so the common path pays nothing. Nothing when a number of
+// the text is malformed: the text is not JSON, and must not become JSON.
+std::optional<Widened> widenNumbers(std::string_view text) {
     Widened widened;
     std::string& out = widened.text;
     out.reserve(text.size() + 16 + JsonReader::kPadding);
@@ -180,36 +232,22 @@ Widened widenNumbers(std::string_view text) {
         }
         if (c == '-' || isDigit(c)) {
             const size_t number = numbers++;
-            size_t start = i;
-            size_t j = i + (c == '-' ? 1 : 0);
-            size_t digitsStart = j;
-            while (j < text.size() && isDigit(text[j])) ++j;
-            const size_t digitsEnd = j;
-            bool isInteger = j == text.size() || (text[j] != '.' && text[j] != 'e' && text[j] != 'E');
-            if (isInteger) {
-                out.append(text.substr(start, j - start));
-                if (exceeds64Bits(text.substr(digitsStart, digitsEnd - digitsStart), c == '-')) out.append(".0");
-                i = j;
-                continue;
-            }
-            // The rest of the literal: fraction and exponent.
-            if (j < text.size() && text[j] == '.') {
-                ++j;
-                while (j < text.size() && isDigit(text[j])) ++j;
-            }
-            if (j < text.size() && (text[j] == 'e' || text[j] == 'E')) {
-                ++j;
-                if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
-                while (j < text.size() && isDigit(text[j])) ++j;
-            }
-            const std::string_view literal = text.substr(start, j - start);
-            if (overflowsDouble(literal)) {
+            const size_t end = numberEnd(text, i);
+            const std::string_view literal = text.substr(i, end - i);
+            // A literal that is no whole number, or runs into what follows
+            // it, makes the text invalid whatever is written in its place.
+            if (!isWholeNumber(literal) || (end < text.size() && !endsValue(text[end]))) return std::nullopt;
+            const bool negative = c == '-';
+            if (literal.find_first_of(".eE") == std::string_view::npos) {
+                out.append(literal);
+                if (exceeds64Bits(literal.substr(negative ? 1 : 0), negative)) out.append(".0");
+            } else if (overflowsDouble(literal)) {
                 out.append(kStandIn);
-                widened.infinities.push_back({number, c == '-'});
+                widened.infinities.push_back({number, negative});
             } else {
                 out.append(literal);
             }
-            i = j;
+            i = end;
             continue;
         }
         out.push_back(c);
@@ -292,15 +330,16 @@ JsonReader::Viewed JsonReader::view(std::string_view text, bool copyFirst, std::
     auto error = impl_->parser.parse(text.data(), text.size(), copyFirst).get(root);
     size_t held = texts + parser;
     if (error == simdjson::NUMBER_ERROR) {
-        Widened widened = widenNumbers(text);
-        std::string& widenedText = widened.text;
+        std::optional<Widened> widened = widenNumbers(text);
+        if (!widened) return Viewed{{}, false, held};
+        std::string& widenedText = widened->text;
         if (widenedText.capacity() - widenedText.size() < kPadding) widenedText.reserve(widenedText.size() + kPadding);
         const size_t widenedHeld =
             texts + block(widenedText.capacity()) + (counted ? parserBytes(widenedText) : 0);
         if (widenedHeld > bound) return Viewed{{}, true, widenedHeld};
         held = std::max(held, widenedHeld);
         error = impl_->parser.parse(widenedText.data(), widenedText.size(), false).get(root);
-        if (!error && !placeInfinities(impl_->parser.doc, widened.infinities)) error = simdjson::NUMBER_ERROR;
+        if (!error && !placeInfinities(impl_->parser.doc, widened->infinities)) error = simdjson::NUMBER_ERROR;
     }
     if (error) return Viewed{{}, false, held};
     // The value lives on in the parser's buffers; the text is no longer needed.

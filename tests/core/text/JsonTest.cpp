@@ -205,8 +205,11 @@ TEST(JsonReader, InfinitiesReadAsPythonReadsThemWhateverTheStringsSpell) {
     EXPECT_EQ(*line->objectAt("message")->stringAt("content"), "hello there");
     EXPECT_NE(mine[7].find("-Infinity"), std::string::npos);
 
-    // Invalid texts stay invalid once their numbers are stood in for.
-    for (const char* text : {"[1e400e5]", "[1e400.5]", "[1e4001e400]", "{\"a\":1e400 1}", "[1e400-1]", "[x1e400]"}) {
+    // Invalid texts stay invalid once their numbers are stood in for, and
+    // a malformed literal never turns into a number.
+    for (const char* text : {"[1e400e5]", "[1e400.5]", "[1e4001e400]", "{\"a\":1e400 1}", "[1e400-1]", "[x1e400]",
+                             "[--1e400, 1e400, 0.0]", "[01e400]", "[-01e400]", "[1.e400]", "[1e400x]", "[-1e400:1]",
+                             "[-, 1e400]", "[00, 18446744073709551616]", "[1e+, 1e400]"}) {
         EXPECT_FALSE(reader.parse(text).has_value()) << text;
     }
 
