@@ -13,10 +13,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>

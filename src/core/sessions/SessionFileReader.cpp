@@ -73,10 +73,10 @@ private:
     EVP_MD_CTX* ctx_;
 };
 
-// ThreadSanitizer does not see mremap: the pages it moves would keep the
-// accesses recorded at their old place and the companion thread's writes
-// there would later look like races. Under it a mapping grows by a new one
-// and a copy instead.
+// ThreadSanitizer does not see mremap: the accesses it recorded at a moved
+// mapping's old place stay there, and when another thread's buffer later
+// lands on those pages, the old writes of a companion look like races with
+// it. Under it a mapping grows by a new one and a copy instead.
 #if defined(__SANITIZE_THREAD__)
 constexpr bool kRemapGrows = false;
 #elif defined(__has_feature)
