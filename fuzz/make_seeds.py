@@ -225,6 +225,29 @@ def release_seeds():
     }
 
 
+def large_session_seeds(claude_user, claude_line, codex_lines):
+    """Session files above 32 KB, which are read ahead on a companion thread in
+    64 KB pieces after a first 16 KB: one just above the edge, one spanning
+    several pieces with a line across a piece boundary, and one whose long
+    lines outgrow the first piece. Few and small, so that the fuzzer's input
+    cap (256 KB) and its speed stay modest."""
+    def repeat(lines, size):
+        out = bytearray()
+        while len(out) < size:
+            out += lines
+        return bytes(out)
+    just_over = repeat(claude_user + claude_line, 33 * 1024)
+    pieces = (repeat(codex_lines, 40 * 1024)
+              + b'{"type":"response_item","payload":{"type":"message","role":"assistant","content":"'
+              + b"x" * (40 * 1024) + b'","n":1e400}}\n'
+              + repeat(codex_lines, 20 * 1024)
+              + b'{"type":"event_msg","payload":{"n":-1e400}}')  # no final LF
+    long_lines = repeat(b'{"role":"user","message":{"content":"' + b"long cursor line " * 1200 + b'"}}\n', 45 * 1024)
+    return {"claude-over-32k": bytes([1]) + just_over,
+            "codex-several-pieces": bytes([0]) + pieces,
+            "cursor-long-lines": bytes([2]) + long_lines}
+
+
 def plain_seeds():
     """Small hand-written samples for the targets that read their input as it is."""
     claude_line = (b'{"type":"assistant","sessionId":"5f0c1e2a-0000-4000-8000-000000000001",'
@@ -267,7 +290,8 @@ def plain_seeds():
         "fuzz_session_file": {"claude": bytes([1]) + claude_user + claude_line,
                               "codex": bytes([0]) + codex_lines,
                               "cursor-bad-line": bytes([2]) + b'{"role":"user","message":{"content":"hi"}}\n{broken\n',
-                              "unknown-empty": bytes([3])},
+                              "unknown-empty": bytes([3]),
+                              **large_session_seeds(claude_user, claude_line, codex_lines)},
         "fuzz_svg_path": {"shapes": b"M10 10h5v-5l1.5e1-2zM0,0A5 5 0 1 1 10 10Q1 2 3 4T5 6C1 2 3 4 5 6S7 8 9 10z",
                           "huge": b"M1e308 1e308L-1e308 2A1e309 1 0 0 0 1 1"},
         "fuzz_urls": {"callback": b"vellumtide://auth/callback?code=abc&state=xyz-state",
