@@ -39,7 +39,8 @@ class Seed:
 
 # fuzz_chat_zip ---------------------------------------------------------------
 ZIP_NAMES = 16
-ZIP_TEMPLATES = 16
+ZIP_TEMPLATES = 21
+GEMINI_TINY, MARKDOWN_LINES, MARKDOWN_SHORT, MARKDOWN_TOOLS, MARKDOWN_CR = range(16, 21)
 ZIP_METHODS = [0, 8, 8, 8, 9, 12, 14, 93, 99]
 ZIP64, DESCRIPTOR, UTF8, ENCRYPTED, FOLDER, LIE = 1, 2, 4, 8, 16, 32
 
@@ -84,7 +85,8 @@ def zip_archive(entries, zip64_end=False, stub=None):
 
 
 def large(exponent, mantissa=255):
-    """Repeats of (mantissa + 1) << exponent, for an even exponent from 8 to 22."""
+    """Repeats of (mantissa + 1) << exponent, for an even exponent from 8 to 22.
+    fuzz_chat_zip caps every archive at 64 KB inflated, fuzz_chat_zip_large at 256 MB."""
     assert exponent % 2 == 0 and 8 <= exponent <= 22
     return dict(scale=248 + (exponent - 8) // 2, mantissa=mantissa)
 
@@ -128,6 +130,17 @@ def chat_zip_seeds():
              dict(name=0, method=8, options=0, template=4, mantissa=2)], stub="MZ self-extractor stub"),
         "invalid-utf8": zip_archive([dict(name=0, method=8, options=0, template=15, scale=3, mantissa=255)]),
         "depth-bomb": zip_archive([dict(name=0, method=8, options=0, template=1, scale=8, mantissa=255)]),
+        # Issue 33's shapes: many small values, Markdown of short lines and of
+        # many short messages, and a directory that states 100 bytes of a bomb.
+        "gemini-tiny-records": zip_archive([dict(name=5, method=8, options=0, template=GEMINI_TINY, **large(14, 127))]),
+        "markdown-two-byte-lines": zip_archive(
+            [dict(name=3, method=8, options=0, template=MARKDOWN_LINES, **large(20, 19))]),
+        "markdown-short-messages": zip_archive(
+            [dict(name=3, method=8, options=0, template=MARKDOWN_SHORT, **large(12, 39))]),
+        "markdown-tool-blocks": zip_archive([dict(name=3, method=8, options=0, template=MARKDOWN_TOOLS, **large(10, 9))]),
+        "markdown-cr-line-ends": zip_archive([dict(name=3, method=8, options=0, template=MARKDOWN_CR, scale=6, mantissa=9)]),
+        "directory-says-100-bytes": zip_archive(
+            [dict(name=0, method=8, options=LIE, template=0, **large(20), lies=(None, (3, 100), (0, 0)))]),
     }
 
 
@@ -316,6 +329,7 @@ def write(target, seeds):
 
 if __name__ == "__main__":
     write("fuzz_chat_zip", chat_zip_seeds())
+    write("fuzz_chat_zip_large", chat_zip_seeds())
     write("fuzz_release_archive", release_seeds())
     for target, seeds in plain_seeds().items():
         write(target, seeds)
