@@ -1,4 +1,4 @@
-# Project-wide compiler flags: warnings (errors in CI) and the sanitizer build.
+# Project-wide compiler flags: warnings (errors in CI) and the sanitizer builds.
 add_compile_options(-Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wno-missing-field-initializers)
 if(VT_WERROR)
   add_compile_options(-Werror)
@@ -17,4 +17,12 @@ if(VT_SANITIZE)
   add_compile_options(-Wno-maybe-uninitialized)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+endif()
+if(VT_SANITIZE_THREAD)
+  # The same false maybe-uninitialized reports as above. The code asks the
+  # compiler whether it is built for ThreadSanitizer (__SANITIZE_THREAD__)
+  # where it must avoid what the runtime does not see (mremap).
+  add_compile_options(-Wno-maybe-uninitialized)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
 endif()

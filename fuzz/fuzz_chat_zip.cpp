@@ -7,6 +7,12 @@
 // chunk is written once and copied), optional ZIP64 fields and data
 // descriptor, and stated sizes and checksums that may lie. The input layout
 // is the one fuzz/make_seeds.py writes.
+//
+// Two targets are built from this file. fuzz_chat_zip keeps every archive
+// small (kMaxInflatedBytes inflated at most), so that thousands of inputs run
+// a minute; fuzz_chat_zip_large (VT_FUZZ_LARGE) lets a few input bytes make an
+// archive of hundreds of megabytes, for the shapes that only show at that size
+// (bombs, long messages, millions of short lines or records), a few inputs a second.
 #include "FuzzInput.h"
 #include "chats/ChatExportReader.h"
 #include "chats/ChatFile.h"
@@ -23,13 +29,19 @@
 
 namespace {
 
-// Inflated bytes of one archive at most: bombs far beyond any memory bound of
-// the reader, yet a run stays quick.
+// Inflated bytes of one archive at most. Large: bombs far beyond any memory
+// bound of the reader, yet a run stays within seconds. Small: enough for
+// every shape of entry and content, read in milliseconds.
+// The repeated chunk that is deflated once is about kChunkBytes of pattern.
+#if defined(VT_FUZZ_LARGE)
 constexpr uint64_t kMaxInflatedBytes = uint64_t{256} << 20;
-// Stored content is written out whole, so it stays small.
-constexpr uint64_t kMaxStoredBytes = uint64_t{1} << 20;
-// The repeated chunk that is deflated once: about this many bytes of pattern.
 constexpr size_t kChunkBytes = 64 * 1024;
+#else
+constexpr uint64_t kMaxInflatedBytes = uint64_t{64} << 10;
+constexpr size_t kChunkBytes = 4 * 1024;
+#endif
+// Stored content is written out whole, so it stays small.
+constexpr uint64_t kMaxStoredBytes = std::min<uint64_t>(uint64_t{1} << 20, kMaxInflatedBytes);
 
 const std::string_view kNames[] = {
     "conversations.json",
@@ -83,6 +95,17 @@ const Template kTemplates[] = {
      R"("}]}}}}])"},
     {R"({"a":")", "\\ud800", R"("})"},
     {"\xEF\xBB\xBF[", "\xC3", "]"},
+    // Gemini activity records without answers: many small values.
+    {R"([{"header":"Gemini Apps","title":"Prompted x","time":"2025-01-01T00:00:00Z"})",
+     R"(,{"header":"Gemini Apps","title":"Prompted x","time":"2025-01-01T00:00:00Z"})", "]"},
+    // One Claude Markdown message of two-byte lines.
+    {"# Conversation: T\n---\n**Sender:** Human\n\n", "a\n", "The end.\n"},
+    // Many short Claude Markdown messages.
+    {"# Conversation: T\n", "---\n**Sender:** Human\nx\n---\n**Sender:** Assistant\ny\n", ""},
+    // Claude Markdown tool blocks: fences, JSON, parameters.
+    {"# Conversation: T\n---\n**Sender:** Assistant\n", "**Tool: t**\n```\n[0,[1,{\"a\":2}]]\n```\n- K: v\n", ""},
+    // Claude Markdown with CR LF and lone CR line ends.
+    {"# Conversation: T\r\n---\r\n**Sender:** Human\r\n", "a\r\n\r", ""},
 };
 
 struct Content {

@@ -1,6 +1,9 @@
 // Reads a session file made of the fuzz input: the first byte picks the
 // folder the file was found in (codex, claude_code, cursor or unknown), the
 // rest is the file content. Also feeds every line's text to a content screen.
+// Files above 32 KB are read ahead on a companion thread in 64 KB pieces, so
+// inputs may be up to kMaxLength long (unless -max_len says otherwise), and
+// the seed corpus holds files that span several pieces.
 #include "sessions/ContentScreen.h"
 #include "sessions/SessionIdentityError.h"
 #include "sessions/SessionReader.h"
@@ -10,11 +13,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -31,7 +36,26 @@ struct TempSession {
     }
 };
 
+// Inputs up to this long: the small-file path, the first piece read at once
+// and a few pieces read ahead after it.
+constexpr const char* kMaxLength = "-max_len=262144";
+
 }  // namespace
+
+// Runs before libFuzzer reads its flags: gives it this target's input cap
+// unless the command line names one.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    for (int i = 1; i < *argc; ++i) {
+        if (std::strncmp((*argv)[i], "-max_len=", 9) == 0) return 0;
+    }
+    static std::vector<char*> arguments;
+    arguments.assign(*argv, *argv + *argc);
+    arguments.insert(arguments.begin() + 1, const_cast<char*>(kMaxLength));
+    arguments.push_back(nullptr);
+    *argc = static_cast<int>(arguments.size()) - 1;
+    *argv = arguments.data();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const TempSession temp;

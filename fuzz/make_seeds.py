@@ -39,7 +39,8 @@ class Seed:
 
 # fuzz_chat_zip ---------------------------------------------------------------
 ZIP_NAMES = 16
-ZIP_TEMPLATES = 16
+ZIP_TEMPLATES = 21
+GEMINI_TINY, MARKDOWN_LINES, MARKDOWN_SHORT, MARKDOWN_TOOLS, MARKDOWN_CR = range(16, 21)
 ZIP_METHODS = [0, 8, 8, 8, 9, 12, 14, 93, 99]
 ZIP64, DESCRIPTOR, UTF8, ENCRYPTED, FOLDER, LIE = 1, 2, 4, 8, 16, 32
 
@@ -84,7 +85,8 @@ def zip_archive(entries, zip64_end=False, stub=None):
 
 
 def large(exponent, mantissa=255):
-    """Repeats of (mantissa + 1) << exponent, for an even exponent from 8 to 22."""
+    """Repeats of (mantissa + 1) << exponent, for an even exponent from 8 to 22.
+    fuzz_chat_zip caps every archive at 64 KB inflated, fuzz_chat_zip_large at 256 MB."""
     assert exponent % 2 == 0 and 8 <= exponent <= 22
     return dict(scale=248 + (exponent - 8) // 2, mantissa=mantissa)
 
@@ -128,6 +130,17 @@ def chat_zip_seeds():
              dict(name=0, method=8, options=0, template=4, mantissa=2)], stub="MZ self-extractor stub"),
         "invalid-utf8": zip_archive([dict(name=0, method=8, options=0, template=15, scale=3, mantissa=255)]),
         "depth-bomb": zip_archive([dict(name=0, method=8, options=0, template=1, scale=8, mantissa=255)]),
+        # Issue 33's shapes: many small values, Markdown of short lines and of
+        # many short messages, and a directory that states 100 bytes of a bomb.
+        "gemini-tiny-records": zip_archive([dict(name=5, method=8, options=0, template=GEMINI_TINY, **large(14, 127))]),
+        "markdown-two-byte-lines": zip_archive(
+            [dict(name=3, method=8, options=0, template=MARKDOWN_LINES, **large(20, 19))]),
+        "markdown-short-messages": zip_archive(
+            [dict(name=3, method=8, options=0, template=MARKDOWN_SHORT, **large(12, 39))]),
+        "markdown-tool-blocks": zip_archive([dict(name=3, method=8, options=0, template=MARKDOWN_TOOLS, **large(10, 9))]),
+        "markdown-cr-line-ends": zip_archive([dict(name=3, method=8, options=0, template=MARKDOWN_CR, scale=6, mantissa=9)]),
+        "directory-says-100-bytes": zip_archive(
+            [dict(name=0, method=8, options=LIE, template=0, **large(20), lies=(None, (3, 100), (0, 0)))]),
     }
 
 
@@ -225,6 +238,29 @@ def release_seeds():
     }
 
 
+def large_session_seeds(claude_user, claude_line, codex_lines):
+    """Session files above 32 KB, which are read ahead on a companion thread in
+    64 KB pieces after a first 16 KB: one just above the edge, one spanning
+    several pieces with a line across a piece boundary, and one whose long
+    lines outgrow the first piece. Few and small, so that the fuzzer's input
+    cap (256 KB) and its speed stay modest."""
+    def repeat(lines, size):
+        out = bytearray()
+        while len(out) < size:
+            out += lines
+        return bytes(out)
+    just_over = repeat(claude_user + claude_line, 33 * 1024)
+    pieces = (repeat(codex_lines, 40 * 1024)
+              + b'{"type":"response_item","payload":{"type":"message","role":"assistant","content":"'
+              + b"x" * (40 * 1024) + b'","n":1e400}}\n'
+              + repeat(codex_lines, 20 * 1024)
+              + b'{"type":"event_msg","payload":{"n":-1e400}}')  # no final LF
+    long_lines = repeat(b'{"role":"user","message":{"content":"' + b"long cursor line " * 1200 + b'"}}\n', 45 * 1024)
+    return {"claude-over-32k": bytes([1]) + just_over,
+            "codex-several-pieces": bytes([0]) + pieces,
+            "cursor-long-lines": bytes([2]) + long_lines}
+
+
 def plain_seeds():
     """Small hand-written samples for the targets that read their input as it is."""
     claude_line = (b'{"type":"assistant","sessionId":"5f0c1e2a-0000-4000-8000-000000000001",'
@@ -267,7 +303,8 @@ def plain_seeds():
         "fuzz_session_file": {"claude": bytes([1]) + claude_user + claude_line,
                               "codex": bytes([0]) + codex_lines,
                               "cursor-bad-line": bytes([2]) + b'{"role":"user","message":{"content":"hi"}}\n{broken\n',
-                              "unknown-empty": bytes([3])},
+                              "unknown-empty": bytes([3]),
+                              **large_session_seeds(claude_user, claude_line, codex_lines)},
         "fuzz_svg_path": {"shapes": b"M10 10h5v-5l1.5e1-2zM0,0A5 5 0 1 1 10 10Q1 2 3 4T5 6C1 2 3 4 5 6S7 8 9 10z",
                           "huge": b"M1e308 1e308L-1e308 2A1e309 1 0 0 0 1 1"},
         "fuzz_urls": {"callback": b"vellumtide://auth/callback?code=abc&state=xyz-state",
@@ -292,6 +329,7 @@ def write(target, seeds):
 
 if __name__ == "__main__":
     write("fuzz_chat_zip", chat_zip_seeds())
+    write("fuzz_chat_zip_large", chat_zip_seeds())
     write("fuzz_release_archive", release_seeds())
     for target, seeds in plain_seeds().items():
         write(target, seeds)

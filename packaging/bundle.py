@@ -6,48 +6,49 @@ draws with, each with its Debian copyright file. Every ELF object in it finds
 the others through a run path relative to itself ($ORIGIN), so the folder
 works wherever it is unpacked.
 
-The base system is what every current Linux desktop provides and what must
-come from the running system rather than from us: glibc and the compiler's
-runtime, the graphics drivers' libraries, the X11, xcb and Wayland client
-libraries, fontconfig/freetype and their text stack, D-Bus and GLib, OpenSSL.
-Their own dependencies come from the system with them and are not followed.
-scripts/release builds the bundle with this module; the release test checks
-a built one against the same list.
+The base system is what every current Linux desktop installs and what must
+come from the running system rather than from us, named as Debian packages:
+glibc and the C++ runtime, the graphics drivers' front ends, X11 and xcb,
+xkbcommon, fontconfig/freetype/harfbuzz, D-Bus, GLib, OpenSSL and the Wayland
+client libraries, with what they depend on. The libraries of those packages,
+as this machine's dpkg lists them, are the base; the bundle carries every
+other one the program and its plugins need. scripts/release builds the
+bundle with this module; the release test checks a built one against the
+same set and starts it with nothing else reachable.
 """
 
+import functools
 import os
 import re
 import shutil
 import subprocess
 
-# Shared-object names (sonames) the system provides; see the module comment.
-BASE_LIBRARIES = [
-    # glibc and the compiler's runtime (the program needs a glibc at least as
-    # new as the one it was built on, and that one comes with this libstdc++)
-    r"ld-linux(-x86-64|-aarch64|-armhf)?\.so\.\d+",
-    r"lib(c|m|dl|pthread|rt|resolv|util|mvec|anl|nsl|BrokenLocale)\.so\.\d+",
-    r"libnss_\w+\.so\.\d+",
-    r"libstdc\+\+\.so\.6",
-    r"libgcc_s\.so\.1",
-    # graphics: the drivers' dispatch libraries
-    r"lib(GL|GLX|GLdispatch|EGL|OpenGL|GLESv1_CM|GLESv2)\.so\.\d+",
-    r"lib(gbm|drm|vulkan)\.so\.\d+",
-    # X11, xcb (the protocol libraries of libxcb itself), Wayland clients, keyboard maps
-    r"lib(X11|X11-xcb|Xau|Xdmcp|Xext|Xrender|Xi|Xfixes|Xcursor|Xrandr|Xinerama|SM|ICE)\.so\.\d+",
-    r"libxcb\.so\.1",
-    r"libxcb-(composite|damage|dpms|dri2|dri3|glx|present|randr|record|render|res|screensaver|shape|shm|sync"
-    r"|xf86dri|xfixes|xinerama|xinput|xkb|xtest|xv|xvmc)\.so\.\d+",
-    r"libxkbcommon(-x11)?\.so\.0",
-    r"libwayland-(client|cursor|egl)\.so\.\d+",
-    # fonts and text shaping, with their usual dependencies
-    r"lib(fontconfig|freetype|harfbuzz|graphite2|expat|png16|z|brotlidec|brotlicommon)\.so\.\d+",
-    # D-Bus, GLib
-    r"libdbus-1\.so\.3",
-    r"lib(glib|gobject|gio|gmodule|gthread)-2\.0\.so\.0",
-    # OpenSSL
-    r"lib(ssl|crypto)\.so\.3",
+BASE_PACKAGES = [
+    # glibc and the C++ runtime (the program needs a glibc at least as new as
+    # the one it was built on, and that one comes with this libstdc++)
+    "libc6", "libstdc++6", "libgcc-s1",
+    # the graphics drivers' front ends (GLVND's libGL/libGLX and libEGL)
+    "libgl1", "libegl1",
+    # X11 and xcb with its protocol libraries
+    "libx11-6", "libx11-xcb1", "libxext6", "libxrender1", "libxi6", "libxfixes3", "libxcursor1", "libxrandr2",
+    "libxcb1", "libxcb-glx0", "libxcb-randr0", "libxcb-render0", "libxcb-shape0", "libxcb-shm0", "libxcb-sync1",
+    "libxcb-xfixes0", "libxcb-xinerama0", "libxcb-xinput0", "libxcb-xkb1",
+    # keyboard maps
+    "libxkbcommon0", "libxkbcommon-x11-0",
+    # fonts and text shaping
+    "libfontconfig1", "libfreetype6", "libharfbuzz0b",
+    # D-Bus, GLib, OpenSSL
+    "libdbus-1-3", "libglib2.0-0", "libssl3",
+    # Wayland clients
+    "libwayland-client0", "libwayland-cursor0", "libwayland-egl1",
 ]
-_BASE = re.compile("|".join("(?:{})".format(p) for p in BASE_LIBRARIES))
+
+# The drivers behind the front ends differ from machine to machine (Mesa here,
+# a vendor's elsewhere), so what they need in turn is no part of the base.
+DRIVER_PACKAGES = ["libglx-mesa0", "libegl-mesa0"]
+
+# A shared object's file name: libfoo.so, libfoo.so.1, libfoo.so.1.2.3.
+SHARED_OBJECT = re.compile(r"[^/]+\.so(\.[0-9]+)*")
 
 # Qt plugins the application uses, by folder under the plugins directory:
 # the X11, Wayland and offscreen platforms, what those load in turn (OpenGL
@@ -86,8 +87,56 @@ class BundleError(Exception):
     pass
 
 
+@functools.lru_cache(maxsize=None)
+def _dependency_groups(package):
+    """The Depends and Pre-Depends of an installed package, each a list of
+    alternatives; None when it is not installed."""
+    output = _run(["dpkg-query", "--show", "--showformat=${Status}|${Depends}, ${Pre-Depends}", package],
+                  check=False)
+    if not output.startswith("install ok installed|"):
+        return None
+    groups = []
+    for group in output.split("|", 1)[1].split(","):
+        names = [re.sub(r"[\s(:].*", "", alternative.strip()) for alternative in group.split("|")]
+        if any(names):
+            groups.append([name for name in names if name])
+    return groups
+
+
+@functools.lru_cache(maxsize=None)
+def base_packages():
+    """The installed packages of the base system: BASE_PACKAGES and what they
+    depend on, the graphics drivers left out."""
+    found = set()
+    pending = list(BASE_PACKAGES)
+    while pending:
+        package = pending.pop()
+        if package in found or package in DRIVER_PACKAGES:
+            continue
+        groups = _dependency_groups(package)
+        if groups is None:
+            continue
+        found.add(package)
+        # Of alternatives, the first one installed.
+        for group in groups:
+            pending += [name for name in group if _dependency_groups(name) is not None][:1]
+    return sorted(found)
+
+
+@functools.lru_cache(maxsize=None)
+def base_files():
+    """Every file the base packages installed, as dpkg lists them."""
+    output = _run(["dpkg-query", "--listfiles"] + base_packages())
+    return sorted({line for line in output.splitlines() if line.startswith("/")})
+
+
+@functools.lru_cache(maxsize=None)
+def _base_sonames():
+    return {os.path.basename(f) for f in base_files() if SHARED_OBJECT.fullmatch(os.path.basename(f))}
+
+
 def is_base(soname):
-    return _BASE.fullmatch(soname) is not None
+    return soname in _base_sonames()
 
 
 def needed(path):

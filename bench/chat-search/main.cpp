@@ -5,6 +5,7 @@
 #include "chats/UploadChatsView.h"
 #include "model/AppModel.h"
 #include "theme/Appearance.h"
+#include "theme/BrandStyle.h"
 #include "theme/Fonts.h"
 
 #include "app/support/ModelHarness.h"
@@ -12,7 +13,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QStyleFactory>
 #include <QTest>
 
 #include <algorithm>
@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("VT_REDUCE_MOTION", "1");
     QApplication app(argc, argv);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setStyle(vt::BrandStyle::create());
     vt::Fonts::load();
     vt::Appearance::instance().setScheme(vt::Appearance::Scheme::Light);
     vt::Appearance::applyPalette();

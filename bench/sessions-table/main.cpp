@@ -20,6 +20,7 @@
 #include "sessions/SessionsTableModel.h"
 #include "sessions/SessionsView.h"
 #include "theme/Appearance.h"
+#include "theme/BrandStyle.h"
 #include "theme/Fonts.h"
 
 #include <QAbstractTableModel>
@@ -28,7 +29,6 @@
 #include <QHeaderView>
 #include <QPaintEvent>
 #include <QScrollBar>
-#include <QStyleFactory>
 #include <QTableView>
 #include <QTimer>
 
@@ -269,7 +269,7 @@ void print(const char* name, const Run& run) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setStyle(vt::BrandStyle::create());
     vt::Fonts::load();
     vt::Appearance::instance().setScheme(vt::Appearance::Scheme::Light);
     vt::Appearance::applyPalette();

@@ -11,9 +11,15 @@ health check), and started from there.
     the bundle, draws with the bundle's fonts, registers its desktop entry
     (Exec at the unpacked program) and the vellumtide:// default handler in a
     temporary home, and quits cleanly;
-  - where a private mount namespace can be had (unshare), the same start runs
-    with the system's copy of every bundled library replaced by an empty file
-    and the system's Qt plugins and fonts hidden, so nothing can come from them.
+  - on X11, the entry passes desktop-file-validate, and a vellumtide://
+    address opened through generic xdg-open (no desktop named) and through
+    gio reaches the running copy;
+  - where a private mount namespace can be had (unshare), "--version" and
+    the starts on the offscreen platform, on X11 (Xvfb) and on Wayland
+    (headless weston) run with every library that is neither in the bundle
+    nor in the base packages (packaging/bundle.py, with what they depend on,
+    as dpkg lists them here) replaced by an empty file, and the system's Qt
+    plugins and fonts hidden: what a minimal desktop system provides.
 
   release_bundle_test.py --source <checkout> --program <built vellumtide> --unpacker <vt_release_unpack>
 """
@@ -153,6 +159,23 @@ class Weston:
         self.process.wait()
 
 
+class SessionBus:
+    """A private D-Bus session bus, as a desktop session has one (gio talks
+    to it when it launches a program); its address, for the environment."""
+
+    def __enter__(self):
+        self.process = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        address = self.process.stdout.readline().strip()
+        if not address:
+            raise OSError("dbus-daemon did not start")
+        return {"DBUS_SESSION_BUS_ADDRESS": address}
+
+    def __exit__(self, *_):
+        self.process.terminate()
+        self.process.wait()
+
+
 def clean_environment(extra):
     """What the desktop gives a program: nothing that points the loader or Qt elsewhere."""
     keep = ("PATH", "LANG", "LC_ALL", "TZ")
@@ -199,7 +222,7 @@ def ask(socket_path, request):
 
 def read(path):
     try:
-        with open(path, encoding="utf-8") as f:
+        with open(path, encoding="utf-8", errors="replace") as f:
             return f.read()
     except OSError:
         return ""
@@ -214,29 +237,50 @@ def wait_for(condition, process):
     return False
 
 
-def hiding_script(bundle, shipped, contents):
-    """Shell lines that, inside a private mount namespace, replace the system's
-    copy of every bundled library with an empty file and hide the system's Qt
-    plugins and fonts; None when no such copies are known."""
-    hidden = set()
-    for name in shipped:
-        for folder in ("/lib", "/usr/lib", "/lib64", "/usr/lib64"):
-            for sub in ("", "x86_64-linux-gnu", "aarch64-linux-gnu"):
-                candidate = os.path.join(folder, sub, name)
-                if os.path.exists(candidate):
-                    hidden.add(os.path.realpath(candidate))
-    lines = ["set -e"]
-    lines += ["mount --bind /dev/null '{}'".format(path) for path in sorted(hidden)]
-    empty = os.path.join(os.path.dirname(bundle), "empty")
+# Where the dynamic loader and Qt look for libraries and plugins.
+LIBRARY_FOLDERS = ("/lib", "/lib64", "/lib32", "/libx32", "/usr/lib", "/usr/lib64", "/usr/lib32", "/usr/libx32",
+                   "/usr/local/lib")
+
+
+def libraries_beyond_base(bundle, contents):
+    """Every shared object under the library folders (by its real path) that
+    neither the base packages nor the bundle hold: what a minimal desktop
+    system may lack."""
+    allowed = {os.path.realpath(f) for f in contents.base_files()}
+    found = set()
+    for top in sorted({os.path.realpath(f) for f in LIBRARY_FOLDERS if os.path.isdir(f)}):
+        for folder, _, names in os.walk(top):
+            for name in names:
+                path = os.path.realpath(os.path.join(folder, name))
+                if contents.SHARED_OBJECT.fullmatch(name) and os.path.isfile(path) and path not in allowed \
+                        and not path.startswith(bundle + os.sep):
+                    found.add(path)
+    return sorted(found)
+
+
+def hidden_command(bundle, contents, root, program):
+    """The program started in a private mount namespace where every library
+    beyond the base system and the bundle is an empty file, and the system's
+    Qt plugins and the fonts the bundle carries are empty folders."""
+    hidden = libraries_beyond_base(bundle, contents)
+    listing = os.path.join(root, "hidden-libraries.txt")
+    with open(listing, "w", encoding="utf-8") as f:
+        f.writelines(path + "\n" for path in hidden)
+    empty = os.path.join(root, "empty")
     os.makedirs(empty, exist_ok=True)
     try:
         plugins = contents.qt_plugin_folder()
     except contents.BundleError:
         plugins = None
-    for folder in [plugins] + [f[0] for f in contents.FONTS]:
-        if folder and os.path.isdir(folder):
-            lines.append("mount --bind '{}' '{}'".format(empty, folder))
-    return "\n".join(lines) + "\n", len(hidden)
+    folders = [f for f in [plugins] + [font[0] for font in contents.FONTS] if f and os.path.isdir(f)]
+    runner = os.path.join(os.path.dirname(os.path.abspath(__file__)), "hidden_run.py")
+    command = unshare() + [sys.executable, runner, listing, empty] + folders + ["--", program]
+    return command, len(hidden)
+
+
+def unshare():
+    """A private mount namespace: root needs no user namespace for one."""
+    return ["unshare", "--mount"] if os.geteuid() == 0 else ["unshare", "--map-root-user", "--mount"]
 
 
 def namespace_available(root):
@@ -244,7 +288,7 @@ def namespace_available(root):
     probe = os.path.join(root, "probe")
     open(probe, "w").close()
     try:
-        return subprocess.run(["unshare", "--map-root-user", "--mount", "mount", "--bind", "/dev/null", probe],
+        return subprocess.run(unshare() + ["mount", "--bind", "/dev/null", probe],
                               capture_output=True, timeout=10).returncode == 0
     except (OSError, subprocess.TimeoutExpired):
         return False
@@ -269,7 +313,7 @@ def smoke_start(label, command, bundle, shipped, root, home=None, display=None):
     platform, display_variables = display or ("offscreen", {})
     environment = clean_environment(dict(display_variables, **{
         "HOME": home, "XDG_RUNTIME_DIR": runtime, "QT_QPA_PLATFORM": platform, "VT_DEMO": "1",
-        "QT_LOGGING_RULES": "vt.fonts.debug=true",
+        "QT_LOGGING_RULES": "vt.fonts.debug=true;vt.signin.info=true",
     }))
     socket_path = os.path.join(runtime, "vellumtide", "instance")
     output = os.path.join(root, label, "output.txt")
@@ -295,11 +339,14 @@ def smoke_start(label, command, bundle, shipped, root, home=None, display=None):
                       "{}: loaded the system's {} though the bundle ships it".format(label, path))
         entry = os.path.join(home, ".local/share/applications/vellumtide.desktop")
         mimeapps = os.path.join(home, ".config/mimeapps.list")
-        exec_line = '\nExec="{}" %u\n'.format(os.path.join(bundle, "bin", "vellumtide"))
+        # Unquoted: generic xdg-open runs the first word of Exec as it stands.
+        exec_line = "\nExec={} %u\n".format(os.path.join(bundle, "bin", "vellumtide"))
         handler = "\nx-scheme-handler/vellumtide=vellumtide.desktop\n"
         registered = wait_for(lambda: exec_line in read(entry) and handler in "\n" + read(mimeapps), process)
         check(registered, "{}: the start registered no entry running {} as the vellumtide:// handler:\n{}\n{}".format(
             label, os.path.join(bundle, "bin", "vellumtide"), read(entry), read(mimeapps)))
+        if registered and platform == "xcb":
+            check_openers(label, entry, environment, output, process)
         check(ask(socket_path, "quit") is not None, label + ": the quit request was not taken")
         try:
             status = process.wait(START_LIMIT)
@@ -321,6 +368,33 @@ def smoke_start(label, command, bundle, shipped, root, home=None, display=None):
     for folder, _, files in os.walk(home):
         written += [os.path.relpath(os.path.join(folder, name), home) for name in files]
     return sorted(written)
+
+
+# What the running copy logs when a vellumtide:// address reaches it with no
+# sign-in waiting (the demo account never waits for one).
+CALLBACK_ARRIVED = "ignored a sign-in callback with no attempt waiting"
+
+
+def check_openers(label, entry, environment, output, process):
+    """The registered entry is valid, and a vellumtide:// address opened the
+    ways a browser hands it on reaches the running copy: through xdg-open in
+    its generic mode (no known desktop: window managers such as i3 or sway)
+    and through gio."""
+    validated = subprocess.run(["desktop-file-validate", entry], capture_output=True, text=True)
+    check(validated.returncode == 0 and not validated.stdout.strip(),
+          "{}: desktop-file-validate finds fault with the entry:\n{}{}".format(label, validated.stdout, read(entry)))
+    # What a window manager's session gives: a display, a bus, no desktop name.
+    opener_environment = {k: v for k, v in environment.items()
+                          if k not in ("XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "QT_LOGGING_RULES")}
+    address = "vellumtide://auth/callback?code=c0de&state=5tate"
+    for number, opener in enumerate((["xdg-open", address], ["gio", "open", address]), start=1):
+        done = subprocess.run(opener, env=opener_environment, capture_output=True, text=True,
+                              stdin=subprocess.DEVNULL, timeout=START_LIMIT)
+        arrived = wait_for(lambda: read(output).count(CALLBACK_ARRIVED) >= number, process)
+        check(done.returncode == 0 and arrived,
+              "{}: {} handed the address on with status {} ({}), and the running copy {}".format(
+                  label, opener[0], done.returncode, (done.stdout + done.stderr).strip(),
+                  "got it" if arrived else "never got it"))
 
 
 def main():
@@ -362,9 +436,9 @@ def main():
 
         command = [program]
         if namespace_available(root):
-            script, count = hiding_script(bundle, shipped, contents)
-            print("-- with {} system libraries, Qt's plugins and the fonts hidden".format(count))
-            command = ["unshare", "--map-root-user", "--mount", "sh", "-c", script + 'exec "$0" "$@"', program]
+            command, count = hidden_command(bundle, contents, root, program)
+            print("-- with the {} libraries beyond the base packages ({}), Qt's plugins and the fonts "
+                  "hidden".format(count, " ".join(contents.base_packages())))
             run_version(command, clean_environment({}), version)
             smoke_start("hidden", command, bundle, shipped, root)
         else:
@@ -375,8 +449,8 @@ def main():
             if not shutil.which(tool):
                 check(False, "{} is not installed (scripts/setup installs it)".format(tool))
                 continue
-            with server as display:
-                smoke_start(label, command, bundle, shipped, root, display=display)
+            with server as display, SessionBus() as bus:
+                smoke_start(label, command, bundle, shipped, root, display=(display[0], dict(display[1], **bus)))
     finally:
         shutil.rmtree(root, ignore_errors=True)
     if failures:

@@ -4,6 +4,7 @@
 #include "chats/ConversationListBox.h"
 #include "chats/ConversationListModel.h"
 #include "chats/ConversationPresenter.h"
+#include "chats/ConversationView.h"
 #include "chats/UploadChatsStrings.h"
 #include "model/AppModel.h"
 #include "theme/Brand.h"
@@ -48,7 +49,7 @@ ConversationList::ConversationList(AppModel& model, QWidget* parent) : QWidget(p
     box_ = new ConversationListBox(this);
     auto* boxLayout = new QVBoxLayout(box_);
     boxLayout->setContentsMargins(1, 1, 1, 1);
-    view_ = new QListView(box_);
+    view_ = new ConversationView(box_);
     view_->setFrameShape(QFrame::NoFrame);
     view_->setSelectionMode(QAbstractItemView::NoSelection);
     view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -76,6 +77,7 @@ ConversationList::ConversationList(AppModel& model, QWidget* parent) : QWidget(p
     connect(searchField_, &QLineEdit::textChanged, this, &ConversationList::setSearch);
     connect(selectAll_, &QAbstractButton::clicked, this, [this] { model_.selectAllChats(); });
     connect(view_, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) { clickRow(index.row()); });
+    connect(view_, &ConversationView::rowPressed, this, &ConversationList::clickRow);
 
     rowsReplaced();
     sendingChanged();

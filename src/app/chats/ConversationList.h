@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chats/ConversationSearchIndex.h"
+#include "chats/ConversationView.h"
 
 #include <QWidget>
 
@@ -61,7 +62,7 @@ private:
     QLineEdit* searchField_;
     BrandButton* selectAll_;
     QWidget* box_;
-    QListView* view_;
+    ConversationView* view_;
     ConversationListModel* listModel_;
     ConversationDelegate* delegate_;
     BrandLabel* note_;

@@ -64,6 +64,9 @@ int ConversationListModel::rowCount(const QModelIndex& parent) const {
 
 QVariant ConversationListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
+    // The model's rows may have been replaced a moment before this list
+    // hears of it; a screen reader may ask in between.
+    if (static_cast<size_t>(shown_.at(static_cast<size_t>(index.row()))) >= model_.chatRows().size()) return {};
     switch (role) {
         case Qt::DisplayRole:
             return QString::fromStdString(chat(index.row()).title);

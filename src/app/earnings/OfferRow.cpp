@@ -4,6 +4,7 @@
 #include "earnings/DashboardStrings.h"
 #include "model/AppModel.h"
 #include "model/Background.h"
+#include "theme/Accessibility.h"
 #include "theme/AmountLabel.h"
 #include "theme/Badge.h"
 #include "theme/Brand.h"
@@ -32,6 +33,9 @@ PlatformTile* tileFor(const std::string& key, QWidget* parent) {
 
 OfferRow::OfferRow(AppModel& model, const Summary::Offer& offer, QWidget* parent)
     : QWidget(parent), model_(model), offer_(offer) {
+    // One element that reads as its texts (title, deadline, amount, on hold);
+    // the accept button stays a control of its own inside it.
+    Accessibility::setCombined(this, QAccessible::ListItem);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(14, 11, 14, 11);
     layout->setSpacing(12);

@@ -1,6 +1,7 @@
 #include "earnings/PayoutRow.h"
 
 #include "earnings/PayoutHistoryPresenter.h"
+#include "theme/Accessibility.h"
 #include "theme/AmountLabel.h"
 #include "theme/Badge.h"
 #include "theme/Brand.h"
@@ -37,8 +38,8 @@ PayoutRow::PayoutRow(const PayoutOverview::Record& record, const DisplayCurrency
     badge_->setToolTip(QString::fromStdString(record.detail));
     layout->addWidget(badge_, 0, Qt::AlignVCenter);
 
-    setAccessibleName(amount_->text() + QStringLiteral(", ") + subtitle_->text() + QStringLiteral(", ") +
-                      badge_->text());
+    // One element that reads as its texts: amount, dates, status.
+    Accessibility::setCombined(this, QAccessible::ListItem);
     setAccessibleDescription(QString::fromStdString(record.detail));
 }
 

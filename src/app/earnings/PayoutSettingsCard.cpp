@@ -9,9 +9,11 @@
 #include "theme/BrandLabel.h"
 #include "theme/Card.h"
 #include "theme/Chip.h"
+#include "theme/FocusRing.h"
 #include "theme/Fonts.h"
 #include "theme/SettingsDivider.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
@@ -171,10 +173,28 @@ void PayoutSettingsCard::rebuildChips() {
 
 void PayoutSettingsCard::present() {
     const bool editor = editorShown();
+    // The focus stays with the name: closing the editor (saved or
+    // cancelled) gives it back to Change, which opens the editor, and
+    // opening it by Change gives it to the field. Left to Qt, a control
+    // hidden or disabled under the focus hands it on to the next one, far
+    // down the page, and the page scrolls there.
+    QWidget* focused = QApplication::focusWidget();
+    const Qt::FocusReason reason = FocusRing::shows(focused) ? Qt::OtherFocusReason : Qt::MouseFocusReason;
+    if (!editor && focused && editor_->isVisible() && editor_->isAncestorOf(focused)) {
+        display_->setVisible(true);
+        change_->setFocus(reason);
+    } else if (editor && focused == change_ && display_->isVisible()) {
+        editor_->setVisible(true);
+        field_->setFocus(reason);
+    }
     editor_->setVisible(editor);
     display_->setVisible(!editor);
     cancel_->setVisible(P::cancelShown(overview_.recipient_name));
-    save_->setEnabled(P::canSave(field_->text(), model_.savingPayoutSettings()));
+    const bool canSave = P::canSave(field_->text(), model_.savingPayoutSettings());
+    // Save, pressed from the keyboard, is disabled while the name is sent:
+    // the focus waits in the field.
+    if (!canSave && save_->hasFocus()) field_->setFocus(reason);
+    save_->setEnabled(canSave);
     saved_->setText(QString::fromStdString(overview_.recipient_name.value_or(std::string())));
 
     const bool saving = model_.savingPayoutSettings();

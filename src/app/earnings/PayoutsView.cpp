@@ -16,6 +16,7 @@
 #include "theme/Card.h"
 #include "theme/EmptyState.h"
 #include "theme/Eyebrow.h"
+#include "theme/FocusRing.h"
 #include "theme/LinkButton.h"
 #include "theme/PageHeader.h"
 #include "theme/PayoutBar.h"
@@ -23,8 +24,10 @@
 #include "theme/PlaceholderRows.h"
 #include "theme/SymbolIcon.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -113,6 +116,15 @@ void PayoutsView::present() {
     // The title follows the overview while the confirmation is open.
     if (confirm_) confirm_->setText(P::confirmTitle(overview, model_.display()));
 
+    // The focus stays where it is in the details card while the card moves
+    // into the new content: hidden with the focus inside, the card would
+    // hand the focus on to the next control far down the page (the link at
+    // its foot), and the page would scroll there. Meanwhile the page holds it.
+    QPointer<QWidget> focused = QApplication::focusWidget();
+    const bool inCard = settings_ && focused && settings_->isAncestorOf(focused);
+    const Qt::FocusReason reason = FocusRing::shows(focused) ? Qt::OtherFocusReason : Qt::MouseFocusReason;
+    if (inCard) setFocus(reason);
+
     QWidget* next = buildContent();
     // The details card lives on across reloads so that a name being typed survives.
     if (content() && settings_ && settings_->parentWidget() == content()) settings_->setParent(nullptr);
@@ -120,6 +132,7 @@ void PayoutsView::present() {
     if (settings_ && !settings_->parentWidget()) {
         delete settings_.data();
     }
+    if (inCard && hasFocus() && focused && focused->isVisible() && focused->isEnabled()) focused->setFocus(reason);
 }
 
 QWidget* PayoutsView::buildContent() {

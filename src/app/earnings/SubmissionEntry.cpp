@@ -4,6 +4,7 @@
 #include "earnings/SubmissionLine.h"
 #include "earnings/SubmissionsStrings.h"
 #include "model/AppModel.h"
+#include "theme/Accessibility.h"
 #include "theme/HoverRow.h"
 #include "theme/RevealPane.h"
 
@@ -21,6 +22,8 @@ SubmissionEntry::SubmissionEntry(AppModel& model, const Submission& row, Instant
     column_->setSpacing(0);
     hover_ = new HoverRow(this);
     hover_->setObjectName(QString::fromStdString("row:" + row.id));
+    // One button that reads as its line: title, source and date, offer, status.
+    Accessibility::setCombined(hover_, QAccessible::Button);
     line_ = new SubmissionLine(row, model.display(), now, true, open, hover_);
     hover_->contentLayout()->addWidget(line_);
     connect(hover_, &HoverRow::clicked, this, &SubmissionEntry::toggled);

@@ -2,6 +2,7 @@
 
 #include "earnings/SubmissionPresenter.h"
 #include "earnings/SubmissionsStrings.h"
+#include "theme/QuotedQuery.h"
 
 #include <algorithm>
 
@@ -62,8 +63,9 @@ EmptyState emptyState(bool nothingLoaded, const std::optional<QString>& error, c
         return {QStringLiteral("checklist"), T::nothingTitle, T::nothingMessage, T::reviewSessions, true,
                 S::Action::reviewSessions};
     if (!search.isEmpty())
-        return {QStringLiteral("magnifyingglass"), T::noMatchesTitle, T::noMatchesLead + search + T::noMatchesTail,
-                T::clearSearch, false, S::Action::clearSearch};
+        return {QStringLiteral("magnifyingglass"), T::noMatchesTitle,
+                T::noMatchesLead + QuotedQuery::shown(search) + T::noMatchesTail, T::clearSearch, false,
+                S::Action::clearSearch};
     return {QStringLiteral("line.3.horizontal.decrease"), T::nothingInLead + groupTitle(group) + T::nothingInTail,
             T::nothingInMessage, T::showAll, false, S::Action::showAll};
 }

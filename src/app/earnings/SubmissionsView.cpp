@@ -34,6 +34,7 @@ SubmissionsView::SubmissionsView(AppModel& model, QWidget* parent) : EarningsPag
     searchField_ = new QLineEdit(this);
     searchField_->setObjectName(QStringLiteral("search"));
     searchField_->setPlaceholderText(T::searchPrompt);
+    searchField_->setAccessibleName(T::searchPrompt);
     searchField_->setClearButtonEnabled(true);
     searchField_->setFont(Fonts::font(13));
     searchField_->setMinimumWidth(200);

@@ -12,6 +12,8 @@
 #include <QStandardPaths>
 #include <QThreadPool>
 
+#include <algorithm>
+#include <filesystem>
 #include <optional>
 
 namespace vt {
@@ -76,6 +78,25 @@ public:
         return true;
     }
 
+    // Points the link at `path` to `target` unless it does already; false
+    // when the link cannot be made.
+    bool linkIfChanged(const QString& path, const QString& target) {
+        if (QFileInfo(path).isSymLink() && QFile::symLinkTarget(path) == target) return true;
+        const std::filesystem::path link = path.toStdString();
+        const std::filesystem::path fresh = link.string() + ".new";
+        std::error_code error;
+        std::filesystem::create_directories(link.parent_path(), error);
+        std::filesystem::remove(fresh, error);
+        std::filesystem::create_symlink(target.toStdString(), fresh, error);
+        if (!error) std::filesystem::rename(fresh, link, error);
+        if (error) {
+            std::filesystem::remove(fresh, error);
+            return false;
+        }
+        outcome_.written.append(path);
+        return true;
+    }
+
     void failed(const QString& path, const QString& why) {
         if (outcome_.refused.isEmpty()) outcome_.refused = QStringLiteral("cannot write %1: %2").arg(path, why);
     }
@@ -108,9 +129,24 @@ DesktopRegistration::Places DesktopRegistration::Places::current() {
     return places;
 }
 
+bool DesktopRegistration::needsQuotes(const QString& path) {
+    // The characters the entry format reserves, and % (which would have to
+    // be doubled).
+    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#`()%");
+    return std::any_of(path.begin(), path.end(), [](QChar c) { return reserved.contains(c); });
+}
+
+QString DesktopRegistration::launcherPath(const QString& dataHome) {
+    return dataHome + QLatin1String("/Vellumtide/launcher/vellumtide");
+}
+
 QString DesktopRegistration::execValue(const QString& program) {
     for (const QChar c : program)
         if (c.unicode() < 0x20 || c.unicode() == 0x7f) return {};
+    // A path that needs no quotes goes in as it stands: xdg-open without a
+    // known desktop (window managers, and the browsers that hand it custom
+    // schemes there) runs the first word of Exec literally, quotes and all.
+    if (!needsQuotes(program)) return program + QLatin1String(" %u");
     // Inside the double quotes \ " ` $ take a backslash and % is doubled; then
     // the value as a whole escapes its backslashes once more.
     QString quoted;
@@ -164,7 +200,13 @@ DesktopRegistration::Outcome DesktopRegistration::apply(const Places& places) {
         QFile source(icon);
         if (source.open(QIODevice::ReadOnly)) writer.writeIfChanged(target, source.readAll());
     }
-    if (writer.writeIfChanged(entry, entryText(places.program).toUtf8())) updateDesktopDatabase(applications);
+    // A program whose path would need quotes is run through a link at a
+    // fixed place that needs none, where there is one.
+    QString runs = places.program;
+    if (const QString launcher = launcherPath(places.dataHome);
+        needsQuotes(places.program) && !needsQuotes(launcher) && writer.linkIfChanged(launcher, places.program))
+        runs = launcher;
+    if (writer.writeIfChanged(entry, entryText(runs).toUtf8())) updateDesktopDatabase(applications);
 
     const QString mimeapps = QDir(places.configHome).filePath(QStringLiteral("mimeapps.list"));
     const std::optional<QString> defaults = readBytes(mimeapps);

@@ -12,8 +12,11 @@ namespace vt {
 // the hicolor theme, and the entry as the scheme's default handler in
 // mimeapps.list. Idempotent: a file is written only when its content would
 // change, so after a move or an update only the entry's Exec line changes.
-// An entry of that name that someone else wrote (it lacks our mark) is never
-// touched, and then nothing else is registered either.
+// A program whose path holds a character the entry format reserves is run
+// through a link at launcherPath(), whose path needs none: generic xdg-open
+// cannot run a quoted Exec (then the link follows a move instead). An entry
+// of that name that someone else wrote (it lacks our mark) is never touched,
+// and then nothing else is registered either.
 class DesktopRegistration {
 public:
     static constexpr auto entryName = "vellumtide.desktop";
@@ -44,9 +47,14 @@ public:
 
     // The entry for a program at `program`, from the packaged template.
     static QString entryText(const QString& program);
-    // The Exec value that runs `program` with the address as its argument;
-    // empty when the path cannot be written in a desktop entry at all.
+    // The Exec value that runs `program` with the address as its argument:
+    // the path as it stands unless it holds a character the entry format
+    // reserves, then quoted; empty when it cannot be written in an entry at all.
     static QString execValue(const QString& program);
+    // Whether `path` must be quoted in Exec.
+    static bool needsQuotes(const QString& path);
+    // The link that runs the program when its own path must be quoted.
+    static QString launcherPath(const QString& dataHome);
     // True for an entry the application wrote (now or by an earlier version,
     // or by scripts/run before the application registered itself).
     static bool isOwnEntry(const QString& text);

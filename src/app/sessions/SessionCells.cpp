@@ -51,7 +51,7 @@ SessionCells::Badge SessionCells::eligibility(const SessionRow& row) {
     const SessionRow::Eligibility eligibility = row.eligibility();
     switch (eligibility.kind) {
     case EligibilityKind::checking:
-        return {true, S::eligibilityChecking, {}, SessionTone::mutedText, SessionTone::muted, {}};
+        return {true, S::eligibilityChecking, {}, SessionTone::mutedText, std::nullopt, {}};
     case EligibilityKind::eligible:
         return {false, S::eligibilityEligible, QStringLiteral("checkmark"), SessionTone::good, SessionTone::goodSoft,
                 S::eligibilityEligibleHelp};
@@ -60,9 +60,9 @@ SessionCells::Badge SessionCells::eligibility(const SessionRow& row) {
                 SessionTone::warnSoft, flaggedHelp(flagCodes(row.state))};
     case EligibilityKind::alreadySent:
         return {false, S::eligibilityAlreadySent, QStringLiteral("checkmark.circle"), SessionTone::mutedText,
-                SessionTone::muted, S::eligibilityAlreadySentHelp};
+                std::nullopt, S::eligibilityAlreadySentHelp};
     case EligibilityKind::notEligible:
-        return {false, S::eligibilityNotEligible, QStringLiteral("xmark"), SessionTone::mutedText, SessionTone::muted,
+        return {false, S::eligibilityNotEligible, QStringLiteral("xmark"), SessionTone::mutedText, std::nullopt,
                 QString::fromStdString(eligibility.reason)};
     }
     return {};

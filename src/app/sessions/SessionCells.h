@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <optional>
+
 #include <string>
 #include <vector>
 
@@ -31,7 +33,9 @@ public:
         QString text;
         QString symbol;
         SessionTone foreground = SessionTone::mutedText;
-        SessionTone background = SessionTone::muted;
+        // None: outlined in the text colour. The quiet badges are, since a
+        // Brand::muted fill is the colour of every other row.
+        std::optional<SessionTone> background;
         QString help;
     };
 

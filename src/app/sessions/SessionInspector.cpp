@@ -95,9 +95,14 @@ QWidget* spinnerLine(const QString& text, int spinnerSide, qreal px, int gap) {
 }
 
 QWidget* eligibilityBadge(const SessionCells::Badge& badge) {
-    QWidget* shown = badge.checking ? spinnerLine(badge.text, 10, 12, 6)
-                                    : new Badge(badge.text, badge.symbol, sessionToneColor(badge.foreground),
-                                                sessionToneColor(badge.background));
+    QWidget* shown = nullptr;
+    if (badge.checking) {
+        shown = spinnerLine(badge.text, 10, 12, 6);
+    } else {
+        auto* widget = new Badge(badge.text, badge.symbol, Brand::mutedText, Brand::muted);
+        applySessionBadgeColors(*widget, badge);
+        shown = widget;
+    }
     shown->setToolTip(badge.help);
     return shown;
 }

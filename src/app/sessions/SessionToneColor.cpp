@@ -1,5 +1,6 @@
 #include "sessions/SessionToneColor.h"
 
+#include "theme/Badge.h"
 #include "theme/Brand.h"
 
 namespace vt {
@@ -17,6 +18,12 @@ const BrandColor& sessionToneColor(SessionTone tone) {
     case SessionTone::warnSoft: return Brand::warnSoft;
     }
     return Brand::ink;
+}
+
+void applySessionBadgeColors(Badge& widget, const SessionCells::Badge& badge) {
+    const BrandColor& text = sessionToneColor(badge.foreground);
+    widget.setColors(text, badge.background ? sessionToneColor(*badge.background) : text);
+    widget.setOutlined(!badge.background);
 }
 
 }  // namespace vt

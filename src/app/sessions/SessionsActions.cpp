@@ -19,10 +19,16 @@ using P = SessionsPresenter;
 
 SessionsActions::SessionsActions(AppModel& model, QTableView& table, const SessionsTableModel& rows, Chosen chosen,
                                  QWidget& page)
-    : QObject(&page), model_(model), table_(table), rows_(rows), chosen_(std::move(chosen)), page_(page) {
+    : QObject(&page),
+      model_(model),
+      table_(table),
+      viewport_(table.viewport()),
+      rows_(rows),
+      chosen_(std::move(chosen)),
+      page_(page) {
     table_.setContextMenuPolicy(Qt::CustomContextMenu);
     connect(&table_, &QWidget::customContextMenuRequested, this, &SessionsActions::showContextMenu);
-    table_.viewport()->installEventFilter(this);
+    viewport_->installEventFilter(this);
 }
 
 QMenu* SessionsActions::contextMenu(const QPoint& viewportPos) {
@@ -43,7 +49,7 @@ QMenu* SessionsActions::contextMenu(const QPoint& viewportPos) {
 bool SessionsActions::eventFilter(QObject* watched, QEvent* event) {
     // A right click opens the menu for the clicked row without choosing it:
     // the table would otherwise replace the user's choice on the press.
-    if (watched == table_.viewport()) {
+    if (watched == viewport_) {
         const QEvent::Type type = event->type();
         if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
             type == QEvent::MouseButtonDblClick) {

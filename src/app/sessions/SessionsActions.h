@@ -52,6 +52,11 @@ private:
 
     AppModel& model_;
     QTableView& table_;
+    // The table's viewport as it was at set-up. The filter compares against
+    // this pointer and never asks the table: the viewport, a child, still
+    // delivers events while the table is being destroyed, after the scroll
+    // area's own destructor has run.
+    QWidget* const viewport_;
     const SessionsTableModel& rows_;
     Chosen chosen_;
     QWidget& page_;

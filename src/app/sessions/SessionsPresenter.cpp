@@ -1,6 +1,7 @@
 #include "sessions/SessionsPresenter.h"
 
 #include "sessions/SessionsStrings.h"
+#include "theme/QuotedQuery.h"
 
 #include <algorithm>
 #include <numeric>
@@ -251,7 +252,8 @@ SessionsPresenter::EmptyState SessionsPresenter::emptyState(bool scanning, bool 
     if (noEnabledSources)
         return {K::notLooking, QStringLiteral("square.stack.3d.up.slash"), S::notLookingTitle, S::notLookingMessage};
     if (!search.isEmpty())
-        return {K::noMatches, QStringLiteral("magnifyingglass"), S::noMatchesTitle, S::noMatchesMessage.arg(search)};
+        return {K::noMatches, QStringLiteral("magnifyingglass"), S::noMatchesTitle,
+                S::noMatchesMessage.arg(QuotedQuery::shown(search))};
     if (!filter) return {K::noSessions, QStringLiteral("tray"), S::noSessionsTitle, S::noSessionsMessage};
     const QString name = sourceLabel(*filter);
     return {K::noSourceSessions, QStringLiteral("tray"), S::noSourceSessionsTitle.arg(name),

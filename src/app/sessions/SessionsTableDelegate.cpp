@@ -160,14 +160,14 @@ int SessionsTableDelegate::paintBadge(QPainter& p, const QRect& rect, const Sess
     const QString key = QStringLiteral("vt-session-badge:%1:%2:%3:%4:%5:%6")
                             .arg(badge.text, badge.symbol)
                             .arg(static_cast<int>(badge.foreground))
-                            .arg(static_cast<int>(badge.background))
+                            .arg(badge.background ? static_cast<int>(*badge.background) : -1)
                             .arg(Appearance::isDark())
                             .arg(pixelRatio(p));
     QPixmap pixmap;
     if (!QPixmapCache::find(key, &pixmap)) {
         badge_->setText(badge.text);
         badge_->setSymbol(badge.symbol);
-        badge_->setColors(sessionToneColor(badge.foreground), sessionToneColor(badge.background));
+        applySessionBadgeColors(*badge_, badge);
         badge_->resize(badge_->sizeHint());
         pixmap = snapshot(*badge_, p);
         QPixmapCache::insert(key, pixmap);

@@ -251,6 +251,7 @@ void SessionsView::configureTable() {
     table_->setItemDelegate(delegate_);
     delegate_->setSpinnerClock(new CheckingSpinnerClock(*table_, *tableModel_, table_));
     table_->setObjectName(QStringLiteral("sessionsTable"));
+    table_->setAccessibleName(S::title);
     table_->setFrameShape(QFrame::NoFrame);
     table_->setShowGrid(false);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -9,6 +9,7 @@
 #include "shell/MainWindow.h"
 #include "shell/VellumtideApp.h"
 #include "theme/Appearance.h"
+#include "theme/BrandStyle.h"
 #include "theme/BrandImage.h"
 #include "theme/Fonts.h"
 
@@ -16,7 +17,6 @@
 #include <QEvent>
 #include <QIcon>
 #include <QMetaObject>
-#include <QStyleFactory>
 #include <QTimer>
 
 #include <memory>
@@ -82,7 +82,7 @@ int AppStartup::run(int argc, char** argv, const Hooks& hooks) {
     QApplication::setApplicationName(QStringLiteral("Vellumtide"));
     QApplication::setDesktopFileName(QStringLiteral("vellumtide"));
     QApplication app(argc, argv);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setStyle(vt::BrandStyle::create());
 
     std::unique_ptr<SingleInstance> instance;
     if (hooks.singleInstance) {

@@ -3,15 +3,20 @@
 #include "model/AppModel.h"
 #include "shell/SidebarPresenter.h"
 #include "shell/SidebarStrings.h"
+#include "theme/Accessibility.h"
 #include "theme/AmountLabel.h"
 #include "theme/Brand.h"
 #include "theme/BrandLabel.h"
+#include "theme/BrandPainter.h"
 #include "theme/Card.h"
 #include "theme/Eyebrow.h"
+#include "theme/FocusRing.h"
 #include "theme/Fonts.h"
 #include "theme/PayoutBar.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace vt {
@@ -19,6 +24,9 @@ namespace vt {
 BalanceFooter::BalanceFooter(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     setToolTip(SidebarStrings::openDashboard);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    Accessibility::setPressable(this, QAccessible::Button);
+    Accessibility::setCombined(this, QAccessible::Button);
     auto* content = new QWidget;
     auto* stack = new QVBoxLayout(content);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -34,7 +42,8 @@ BalanceFooter::BalanceFooter(AppModel& model, QWidget* parent) : QWidget(parent)
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(10, 10, 10, 10);
-    outer->addWidget(new Card(content, 12, false, this));
+    card_ = new Card(content, 12, false, this);
+    outer->addWidget(card_);
     present();
 }
 
@@ -58,6 +67,24 @@ QString BalanceFooter::captionText() const {
 
 double BalanceFooter::barFraction() const {
     return bar_->fraction();
+}
+
+void BalanceFooter::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) && !event->isAutoRepeat()) {
+        model_.setSection(SidebarItem::dashboard);
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void BalanceFooter::paintEvent(QPaintEvent*) {
+    // Around the card, in the margin, where the card does not paint over it.
+    const qreal outside = FocusRing::ringWidth + FocusRing::innerWidth;
+    QPainter painter(this);
+    FocusRing::paintIfFocused(painter, this, QRectF(card_->geometry()).adjusted(-outside, -outside, outside, outside),
+                              BrandPainter::cornerRadius + outside);
 }
 
 void BalanceFooter::mouseReleaseEvent(QMouseEvent* event) {

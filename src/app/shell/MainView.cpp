@@ -54,6 +54,9 @@ void MainView::rebuildSidebar(bool compact) {
     }
     sidebar_ = new Sidebar(model_, commands_, compact, this);
     row_->insertWidget(0, sidebar_);
+    // First among the children too, so that assistive technology reads the
+    // sidebar before the page, as Tab reaches them.
+    sidebar_->lower();
     const int to = compact ? Sidebar::compactWidth : Sidebar::fullWidth;
     const int duration = ReduceMotion::duration(220);
     widthAnimation_->stop();

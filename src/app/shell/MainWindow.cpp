@@ -10,6 +10,8 @@
 #include "shell/UpdateRequiredAlert.h"
 #include "theme/Appearance.h"
 #include "theme/Brand.h"
+#include "theme/BrandPainter.h"
+#include "theme/FocusRing.h"
 #include "theme/Fonts.h"
 #include "theme/ReadingOrder.h"
 #include "theme/Symbols.h"
@@ -19,6 +21,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QToolBar>
+#include <QToolButton>
 
 namespace vt {
 
@@ -47,6 +50,23 @@ protected:
     }
 };
 
+// A toolbar button that Tab reaches and that shows the focus ring.
+class ToolbarButton final : public QToolButton {
+public:
+    explicit ToolbarButton(QWidget* parent) : QToolButton(parent) {
+        setFocusPolicy(Qt::TabFocus);
+        setAutoRaise(true);
+        setToolButtonStyle(Qt::ToolButtonIconOnly);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QToolButton::paintEvent(event);
+        QPainter painter(this);
+        FocusRing::paintIfFocused(painter, this, QRectF(rect()), BrandPainter::cornerRadius);
+    }
+};
+
 }  // namespace
 
 MainWindow::MainWindow(AppModel& model, AppCommands& commands, SignInSession& session,
@@ -62,6 +82,9 @@ MainWindow::MainWindow(AppModel& model, AppCommands& commands, SignInSession& se
     setFocus(Qt::OtherFocusReason);
     buildMenus();
     buildToolbar();
+    // Children in reading order for assistive technology: menus, toolbar, content.
+    toolbar_->stackUnder(root_);
+    menuBar()->stackUnder(toolbar_);
     resize(defaultSize);
     alert_ = new UpdateRequiredAlert(model_, this);
     connect(&model_, &AppModel::signedInChanged, this, &MainWindow::presentSignedIn);
@@ -115,7 +138,13 @@ void MainWindow::buildToolbar() {
     bar->toggleViewAction()->setVisible(false);
     bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     bar->setIconSize(QSize(18, 18));
-    sidebarToggle_ = bar->addAction(symbolIcon(MainWindowStrings::sidebarSymbol), QString());
+    sidebarToggle_ = new QAction(symbolIcon(MainWindowStrings::sidebarSymbol), QString(), this);
+    // A button of its own rather than the toolbar's, which takes no focus.
+    sidebarButton_ = new ToolbarButton(bar);
+    sidebarButton_->setObjectName(QStringLiteral("sidebarButton"));
+    sidebarButton_->setIconSize(bar->iconSize());
+    sidebarButton_->setDefaultAction(sidebarToggle_);
+    bar->addWidget(sidebarButton_);
     sidebarToggle_->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S));
     sidebarToggle_->setShortcutContext(Qt::WindowShortcut);
     connect(sidebarToggle_, &QAction::triggered, &compact_, &SidebarCompactSetting::toggle);

@@ -10,6 +10,7 @@
 class QAction;
 class QMenu;
 class QToolBar;
+class QToolButton;
 
 namespace vt {
 
@@ -22,8 +23,9 @@ class UpdateRequiredAlert;
 
 // The window "main": the root view with the application's menus and
 // shortcuts, the sidebar toggle in the toolbar and the update-required alert.
-// Tab goes through the window in reading order: the sidebar, then the page
-// top to bottom.
+// Tab goes through the window in reading order: the toolbar's sidebar
+// button, the sidebar, then the page top to bottom; assistive technology
+// reads the window in the same order.
 class MainWindow final : public QMainWindow {
     Q_OBJECT
 public:
@@ -41,6 +43,8 @@ public:
     QAction* signOutAction() const { return signOut_; }
     QAction* checkForUpdatesAction() const { return checkUpdates_; }
     QAction* sidebarAction() const { return sidebarToggle_; }
+    // The toolbar's button for sidebarAction().
+    QToolButton* sidebarButton() const { return sidebarButton_; }
     const std::vector<QAction*>& goActions() const { return goActions_; }
     QMenu* goMenu() const { return goMenu_; }
 
@@ -67,6 +71,7 @@ private:
     QAction* signOut_ = nullptr;
     QAction* checkUpdates_ = nullptr;
     QAction* sidebarToggle_ = nullptr;
+    QToolButton* sidebarButton_ = nullptr;
     QToolBar* toolbar_ = nullptr;
     QMenu* goMenu_ = nullptr;
     std::vector<QAction*> goActions_;

@@ -7,6 +7,7 @@
 #include "shell/MenuBarStrings.h"
 #include "shell/SidebarPresenter.h"
 #include "shell/UpdateButton.h"
+#include "theme/Accessibility.h"
 #include "theme/AmountLabel.h"
 #include "theme/Badge.h"
 #include "theme/Brand.h"
@@ -70,6 +71,12 @@ LinkButton* textLink(const QString& value, qreal px, const QString& name) {
 MenuBarPanel::MenuBarPanel(AppModel& model, AppCommands& commands, QWidget* parent)
     : QWidget(parent), model_(model), commands_(commands), now_(wallNow), tick_(new QTimer(this)) {
     setObjectName(QStringLiteral("menuBarPanel"));
+    // Shown as a popup, which Qt leaves out of the application's windows:
+    // published, so that a screen reader reaches the balance, the tiles and
+    // the offers, not only the buttons that take the focus.
+    Accessibility::setRole(this, QAccessible::Window);
+    Accessibility::publishWindow(this);
+    setAccessibleName(MenuBarStrings::panelName);
     setFixedWidth(panelWidth);
     outer_ = new QVBoxLayout(this);
     outer_->setContentsMargins(16, 16, 16, 16);
@@ -325,7 +332,11 @@ QWidget* MenuBarPanel::offersBlock(const Summary& summary) {
     layout->addLayout(heading);
 
     for (const auto& line : MenuBarPresenter::offerLines(summary, model_.accepting(), model_.display())) {
-        auto* offerRow = row(8);
+        // One element that reads as the offer; its button stays a control.
+        auto* offerWidget = new QWidget;
+        offerWidget->setObjectName(QStringLiteral("offer-") + text(line.id));
+        Accessibility::setCombined(offerWidget, QAccessible::ListItem);
+        auto* offerRow = row(8, offerWidget);
         auto* words = new QVBoxLayout;
         words->setSpacing(1);
         // One line: a long title is cut, not wrapped.
@@ -349,7 +360,7 @@ QWidget* MenuBarPanel::offersBlock(const Summary& summary) {
             });
             offerRow->addWidget(accept);
         }
-        layout->addLayout(offerRow);
+        layout->addWidget(offerWidget);
     }
     if (const auto seeAll = MenuBarPresenter::seeAllText(summary)) {
         auto* link = textLink(*seeAll, 12, QStringLiteral("seeAllLink"));
@@ -424,6 +435,11 @@ void MenuBarPanel::openDashboard() {
 
 void MenuBarPanel::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (QAccessible::isActive()) {
+        // A new child of the application's root (see publishWindow).
+        QAccessibleEvent created(this, QAccessible::ObjectCreated);
+        QAccessible::updateAccessibility(&created);
+    }
     model_.start();
     presentChecked();
     tick_->start();

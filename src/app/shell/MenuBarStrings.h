@@ -5,6 +5,8 @@
 // Every text of the tray panel and the tray icon's menu.
 namespace vt::MenuBarStrings {
 
+// The panel's name for assistive technology.
+inline const QString panelName = QStringLiteral("Vellumtide");
 inline const QString demoBadge = QStringLiteral("DEMO");
 // Update banner.
 inline const QString updateAvailable = QStringLiteral("Update available");

@@ -1,10 +1,14 @@
 #include "theme/Accessibility.h"
 
+#include "theme/ReadingOrder.h"
+
 #include <QAbstractButton>
+#include <QAccessibleObject>
 #include <QAccessibleWidget>
-#include <QCoreApplication>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QWidget>
+#include <QWindow>
 
 namespace vt {
 
@@ -15,6 +19,43 @@ constexpr auto valueProperty = "vtAccessibleValue";
 constexpr auto leafProperty = "vtAccessibleLeaf";
 constexpr auto buttonProperty = "vtAccessibleButton";
 constexpr auto pressableProperty = "vtAccessiblePressable";
+constexpr auto combinedProperty = "vtAccessibleCombined";
+constexpr auto publishedProperty = "vtAccessibleWindow";
+
+// A control the user acts on: it stays an element of its own inside a
+// combined row.
+bool actionable(const QWidget* w) {
+    return qobject_cast<const QAbstractButton*>(w) || (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
+}
+
+// What a combined row shows, in reading order: the texts it reads as and the
+// controls inside it.
+struct Combined {
+    QStringList texts;
+    QList<QWidget*> controls;
+
+    explicit Combined(const QWidget* row) { walk(const_cast<QWidget*>(row)); }
+
+private:
+    void walk(QWidget* w) {
+        for (QWidget* child : ReadingOrder::children(w)) {
+            if (child->isHidden() || child->property(decorativeProperty).toBool()) continue;
+            if (actionable(child)) {
+                controls.append(child);
+                continue;
+            }
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(child);
+            if (!iface || iface->role() == QAccessible::NoRole) continue;
+            const QString name = iface->text(QAccessible::Name).simplified();
+            if (name.isEmpty()) {
+                walk(child);
+                continue;
+            }
+            const QString value = iface->text(QAccessible::Value).simplified();
+            texts << (value.isEmpty() || value == name ? name : name + QLatin1Char(' ') + value);
+        }
+    }
+};
 
 class BrandAccessible : public QAccessibleWidget {
 public:
@@ -25,13 +66,31 @@ public:
             return {};
         if (t == QAccessible::Value)
             return widget()->property(valueProperty).toString();
+        if (t == QAccessible::Name && combined() && widget()->accessibleName().isEmpty())
+            return Accessibility::combinedText(widget());
         return QAccessibleWidget::text(t);
     }
 
     int childCount() const override {
         if (widget()->property(decorativeProperty).toBool() || widget()->property(leafProperty).toBool())
             return 0;
+        if (combined()) return static_cast<int>(Combined(widget()).controls.size());
         return QAccessibleWidget::childCount();
+    }
+
+    QAccessibleInterface* child(int index) const override {
+        if (widget()->property(decorativeProperty).toBool() || widget()->property(leafProperty).toBool())
+            return nullptr;
+        if (!combined()) return QAccessibleWidget::child(index);
+        const QList<QWidget*> controls = Combined(widget()).controls;
+        return index >= 0 && index < controls.size() ? QAccessible::queryAccessibleInterface(controls.at(index))
+                                                     : nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        if (!combined()) return QAccessibleWidget::indexOfChild(child);
+        if (!child) return -1;
+        return static_cast<int>(Combined(widget()).controls.indexOf(qobject_cast<QWidget*>(child->object())));
     }
 
     // A pressable widget acts on Space, as it does for the keyboard.
@@ -51,6 +110,8 @@ public:
     }
 
 private:
+    bool combined() const { return widget()->property(combinedProperty).toBool(); }
+
     static QAccessible::Role roleOf(const QWidget* w) {
         if (w->property(decorativeProperty).toBool())
             return QAccessible::NoRole;
@@ -59,7 +120,41 @@ private:
     }
 };
 
+// The application's root: its windows as Qt lists them (popups left out),
+// and the published popups while they show.
+class ApplicationAccessible : public QAccessibleApplication {
+public:
+    int childCount() const override { return static_cast<int>(windows().size()); }
+
+    QAccessibleInterface* child(int index) const override {
+        const QObjectList list = windows();
+        return index >= 0 && index < list.size() ? QAccessible::queryAccessibleInterface(list.at(index)) : nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child ? static_cast<int>(windows().indexOf(child->object())) : -1;
+    }
+
+private:
+    static QObjectList windows() {
+        QObjectList list;
+        for (QWindow* window : QGuiApplication::topLevelWindows()) {
+            if (window->type() == Qt::Desktop) continue;
+            QAccessibleInterface* root = window->accessibleRoot();
+            if (!root || !root->object()) continue;
+            if (window->type() == Qt::Popup) {
+                auto* widget = qobject_cast<QWidget*>(root->object());
+                if (!widget || !widget->property(publishedProperty).toBool() || !widget->isVisible()) continue;
+            }
+            list.append(root->object());
+        }
+        return list;
+    }
+};
+
 QAccessibleInterface* factory(const QString&, QObject* object) {
+    if (object && object == QCoreApplication::instance() && qobject_cast<QGuiApplication*>(object))
+        return new ApplicationAccessible;
     auto* widget = qobject_cast<QWidget*>(object);
     if (!widget)
         return nullptr;
@@ -81,12 +176,32 @@ void Accessibility::forgetInterface(QWidget* widget) {
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(cached));
 }
 
-void Accessibility::installFactory() {
+namespace {
+void ensureFactory() {
     static const bool installed = [] {
         QAccessible::installFactory(factory);
         return true;
     }();
     (void)installed;
+}
+
+// As soon as the application exists, before any window or assistive
+// technology asks for the application's root.
+Q_COREAPP_STARTUP_FUNCTION(ensureFactory)
+}  // namespace
+
+void Accessibility::installFactory() {
+    ensureFactory();
+}
+
+void Accessibility::install() {
+    installFactory();
+    // The application's root may have been asked for before: build it anew.
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        QAccessibleInterface* root = QAccessible::queryAccessibleInterface(QCoreApplication::instance());
+        if (root && !dynamic_cast<ApplicationAccessible*>(root))
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(root));
+    }
 }
 
 void Accessibility::hide(QWidget* widget) {
@@ -138,6 +253,20 @@ void Accessibility::setButton(QAbstractButton* button, QAccessible::Role role, B
     button->setProperty(roleProperty, static_cast<int>(role));
     button->setProperty(buttonProperty, static_cast<int>(kind));
     forgetInterface(button);
+}
+
+void Accessibility::setCombined(QWidget* widget, QAccessible::Role role) {
+    widget->setProperty(combinedProperty, true);
+    setRole(widget, role);
+}
+
+QString Accessibility::combinedText(const QWidget* widget) {
+    return Combined(widget).texts.join(QStringLiteral(", "));
+}
+
+void Accessibility::publishWindow(QWidget* popup) {
+    install();
+    popup->setProperty(publishedProperty, true);
 }
 
 void Accessibility::notifyStateChanged(QWidget* widget, bool selection) {

@@ -32,6 +32,19 @@ public:
     static void setButton(QAbstractButton* button, QAccessible::Role role, ButtonAccessible::Kind kind);
     // Tells assistive technology that a selected or checked state changed.
     static void notifyStateChanged(QWidget* widget, bool selection);
+    // A row read as one element seen as `role`: unless it has a name of its
+    // own, its name joins the texts of what it shows (visible, not hidden
+    // from accessibility), in reading order, with ", ". Controls inside it
+    // (buttons, fields) stay its children and add nothing to the name.
+    static void setCombined(QWidget* widget, QAccessible::Role role);
+    // The name a combined row reads as now.
+    static QString combinedText(const QWidget* widget);
+    // A popup window (a tray panel) that assistive technology finds among
+    // the application's windows while it shows: Qt leaves popups out of the
+    // application's children, so that AT-SPI could not reach it.
+    static void publishWindow(QWidget* popup);
+    // Installs the interfaces above; done when the application starts.
+    static void install();
 
 private:
     static void installFactory();

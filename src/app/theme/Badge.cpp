@@ -50,6 +50,13 @@ void Badge::setColors(const BrandColor& foreground, const BrandColor& background
     update();
 }
 
+void Badge::setOutlined(bool outlined) {
+    if (outlined == outlined_)
+        return;
+    outlined_ = outlined;
+    update();
+}
+
 QSize Badge::sizeHint() const {
     const QFontMetricsF fm(font());
     qreal w = fm.horizontalAdvance(text_);
@@ -62,8 +69,11 @@ void Badge::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing, true);
     const QRectF r(rect());
-    BrandPainter::fill(p, r, BrandPainter::badgeRadius, background_.color());
     const QColor fg = foreground_.color();
+    if (outlined_)
+        BrandPainter::strokeInside(p, r, BrandPainter::badgeRadius, fg);
+    else
+        BrandPainter::fill(p, r, BrandPainter::badgeRadius, background_.color());
     qreal x = r.left() + hInset;
     if (!symbol_.isEmpty()) {
         Symbols::draw(p, QRectF(x, r.top(), symbolPx, r.height()), symbol_, symbolPx, fg);

@@ -9,6 +9,8 @@ namespace vt {
 // A small rounded label with an optional symbol: symbol 10 px, text 11.5 px
 // semibold, spacing 4, insets 7/2.5, radius 3, no stroke. Never truncated.
 // Callers pair a text token with its fill (Brand::good on Brand::goodSoft).
+// An outlined badge has no fill: a 1-px edge in its text colour lies inside
+// its shape instead, so it shows on any surface, striped rows included.
 class Badge : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QString text READ text WRITE setText)
@@ -22,6 +24,8 @@ public:
     QString symbol() const { return symbol_; }
     void setSymbol(const QString& symbol);
     void setColors(const BrandColor& foreground, const BrandColor& background);
+    bool outlined() const { return outlined_; }
+    void setOutlined(bool outlined);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -34,6 +38,7 @@ private:
     QString symbol_;
     BrandColor foreground_;
     BrandColor background_;
+    bool outlined_ = false;
 };
 
 } // namespace vt

@@ -85,23 +85,29 @@ void Chip::leaveEvent(QEvent* event) {
 void Chip::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing, true);
-    // A chip that cannot be used now fades like a disabled button.
-    if (!isEnabled())
-        p.setOpacity(disabledOpacity);
     const QRectF r(rect());
     const bool on = selected();
-    const bool hovered = hovering_ && isEnabled();
-    const QColor fill = on ? Brand::ink.color() : hovered ? Brand::muted.color() : Brand::card.color();
+    const bool enabled = isEnabled();
+    const bool hovered = hovering_ && enabled;
+    // A chip that cannot be used now dims its ink; its edge stays as clear
+    // as its text.
+    const QColor dimInk = Brand::ink.color(disabledInk);
+    const QColor fill = on        ? (enabled ? Brand::ink.color() : dimInk)
+                        : hovered ? Brand::muted.color()
+                                  : Brand::card.color();
     BrandPainter::fill(p, r, BrandPainter::cornerRadius, fill);
     if (!on)
-        BrandPainter::strokeInside(p, r, BrandPainter::cornerRadius, Brand::border.color());
+        BrandPainter::strokeInside(p, r, BrandPainter::cornerRadius, enabled ? Brand::border.color() : dimInk);
     const QFontMetricsF fm(font());
     p.setFont(font());
-    p.setPen(on ? Brand::inkReverse.color() : Brand::ink.color());
+    p.setPen(on ? Brand::inkReverse.color() : enabled ? Brand::ink.color() : dimInk);
     const qreal titleWidth = fm.horizontalAdvance(text());
     p.drawText(QRectF(hInset, 0, titleWidth + 1, r.height()), Qt::AlignLeft | Qt::AlignVCenter, text());
     if (count_) {
-        p.setPen(on ? Brand::inkReverse.color(selectedCountOpacity) : Brand::mutedText.color());
+        const QColor countColor = on ? Brand::inkReverse.color(selectedCountOpacity)
+                                  : enabled ? Brand::mutedText.color()
+                                            : dimInk;
+        p.setPen(countColor);
         p.drawText(QRectF(hInset + titleWidth + spacing, 0, r.width(), r.height()), Qt::AlignLeft | Qt::AlignVCenter,
                    countText());
     }

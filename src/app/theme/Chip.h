@@ -12,12 +12,17 @@ namespace vt {
 // count at 70 %. Otherwise Brand::card (Brand::muted under the pointer)
 // with a Brand::border stroke. The selection belongs to the owner: a click
 // runs the action and emits clicked(); it does not toggle the chip. A
-// disabled chip is drawn at 45 % and ignores the pointer.
+// disabled chip ignores the pointer and dims its ink, not the whole chip:
+// its title, count and outline are Brand::ink at `disabledInk` on the
+// card's fill (selected: the fill is that ink), so the outline keeps the
+// text's 3:1 against the page instead of fading with the fill.
 class Chip : public QAbstractButton {
     Q_OBJECT
     Q_PROPERTY(bool selected READ selected WRITE setSelected)
 public:
-    static constexpr double disabledOpacity = 0.45;
+    // The least opacity of Brand::ink that stays 3:1 from both the card and
+    // the page in either appearance.
+    static constexpr double disabledInk = 0.5;
 
     explicit Chip(const QString& title = {}, std::optional<int> count = std::nullopt, bool selected = false,
                   QWidget* parent = nullptr);

@@ -56,6 +56,13 @@ private:
     QPointer<QWidget> widget_;
 };
 
+// From the start: a tracker made at the first paint of a focused control
+// would miss the focus-in of that very control (the first Tab after start).
+void trackFromStart() {
+    KeyboardFocus::instance();
+}
+Q_COREAPP_STARTUP_FUNCTION(trackFromStart)
+
 }  // namespace
 
 bool FocusRing::shows(const QWidget* widget) {

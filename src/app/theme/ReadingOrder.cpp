@@ -6,6 +6,8 @@
 #include <QSet>
 #include <QWidget>
 
+#include <functional>
+
 namespace vt {
 
 namespace {
@@ -70,6 +72,28 @@ QList<QWidget*> ReadingOrder::tabStops(QWidget* root) {
     Walk walk(nullptr);
     if (root && root->isVisible()) walk.children(root);
     return walk.stops;
+}
+
+QList<QWidget*> ReadingOrder::children(QWidget* w) {
+    QList<QWidget*> out;
+    QSet<QWidget*> placed;
+    const auto take = [&](QWidget* child) {
+        if (!child->isWindow() && !placed.contains(child)) out.append(child);
+        placed.insert(child);
+    };
+    std::function<void(QLayout*)> items = [&](QLayout* layout) {
+        for (int i = 0; i < layout->count(); ++i) {
+            QLayoutItem* item = layout->itemAt(i);
+            if (QWidget* child = item->widget())
+                take(child);
+            else if (QLayout* inner = item->layout())
+                items(inner);
+        }
+    };
+    if (QLayout* layout = w->layout()) items(layout);
+    for (QObject* object : w->children())
+        if (auto* child = qobject_cast<QWidget*>(object)) take(child);
+    return out;
 }
 
 bool ReadingOrder::moveFocus(QWidget* root, bool next) {

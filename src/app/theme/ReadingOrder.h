@@ -21,6 +21,9 @@ public:
     // stop under root, wrapping around, and scrolls it into view. Returns
     // false when root has no tab stop.
     static bool moveFocus(QWidget* root, bool next);
+    // The child widgets of w (windows left out) in reading order: those its
+    // layouts place, where they place them, then the others in creation order.
+    static QList<QWidget*> children(QWidget* w);
 };
 
 } // namespace vt

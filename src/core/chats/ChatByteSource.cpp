@@ -98,20 +98,23 @@ std::string ChatByteSource::head(size_t count) const {
     return out;
 }
 
-std::optional<std::u16string> ChatByteSource::text(MemoryBudget& budget) const {
+std::optional<std::u16string> ChatByteSource::text(MemoryBudget& budget, size_t* held) const {
     const EcmaJson::Reader reader = open();
     std::vector<char> piece(kPieceBytes);
     std::u16string out;
-    size_t kept = 0;   // undecoded bytes carried at the front of the piece
-    size_t taken = 0;  // bytes of `out` taken from the budget
+    size_t kept = 0;  // undecoded bytes carried at the front of the piece
+    // The bytes of `out` taken from the budget, given back when the text fails
+    // (also when reading throws) or is handed over without `held`.
+    struct Taken {
+        MemoryBudget& budget;
+        size_t bytes = 0;
+        ~Taken() { budget.giveText(bytes); }
+    } taken{budget};
     // A byte never decodes to more than one unit: room for all at once, so the
     // text is never copied while it grows.
     if (const std::optional<uint64_t> bytes = size(); bytes && *bytes < (uint64_t{1} << 40)) {
-        taken = MemoryBudget::u16String(static_cast<size_t>(*bytes));
-        if (!budget.takeText(taken)) {
-            budget.giveText(taken);
-            return std::nullopt;
-        }
+        taken.bytes = MemoryBudget::u16String(static_cast<size_t>(*bytes));
+        if (!budget.takeText(taken.bytes)) return std::nullopt;
         out.reserve(static_cast<size_t>(*bytes));
     }
     while (true) {
@@ -122,18 +125,19 @@ std::optional<std::u16string> ChatByteSource::text(MemoryBudget& budget) const {
         EcmaString::appendUtf8(out, bytes.substr(0, whole));
         if (out.capacity() != before) {
             const size_t now = MemoryBudget::u16String(out.capacity());
-            if (!budget.takeText(now)) {
-                budget.giveText(taken + now);
-                return std::nullopt;
-            }
-            budget.giveText(taken);
-            taken = now;
+            const bool room = budget.takeText(now);
+            budget.giveText(taken.bytes);
+            taken.bytes = now;
+            if (!room) return std::nullopt;
         }
         if (n == 0) break;
         kept = bytes.size() - whole;
         std::memmove(piece.data(), piece.data() + whole, kept);
     }
-    budget.giveText(taken);
+    if (held) {
+        *held = taken.bytes;
+        taken.bytes = 0;
+    }
     return out;
 }
 

@@ -33,8 +33,9 @@ public:
     std::string head(size_t count) const;
     // The whole text as UTF-16 (U+FFFD for invalid bytes), with its units taken
     // from the budget as text; nullopt, with the budget exceeded, when they
-    // would pass it.
-    std::optional<std::u16string> text(MemoryBudget& budget) const;
+    // would pass it. With `held`, what the text holds stays taken (the caller
+    // gives it back once the text is gone) and its bytes are put there.
+    std::optional<std::u16string> text(MemoryBudget& budget, size_t* held = nullptr) const;
 };
 
 }  // namespace vt

@@ -116,23 +116,25 @@ void ChatContentScreen::addText(std::u16string_view text) {
 }
 
 void ChatContentScreen::addConversation(const ChatConversation& conversation) {
-    for (const auto& message : conversation.messages) {
-        if (message.role != u"user" && message.role != u"assistant") continue;
-        const auto isText = [](const ChatContentItem& item) { return item.type == ChatContentItem::Type::Text; };
-        if (std::count_if(message.content.begin(), message.content.end(), isText) == 1) {
-            addText(std::find_if(message.content.begin(), message.content.end(), isText)->text);  // no copy to join
-            continue;
-        }
-        std::u16string text;
-        bool first = true;
-        for (const auto& item : message.content) {
-            if (item.type != ChatContentItem::Type::Text) continue;
-            if (!first) text.push_back(u'\n');
-            first = false;
-            text += item.text;
-        }
-        addText(text);
+    for (const auto& message : conversation.messages) addMessage(message);
+}
+
+void ChatContentScreen::addMessage(const ChatMessage& message) {
+    if (message.role != u"user" && message.role != u"assistant") return;
+    const auto isText = [](const ChatContentItem& item) { return item.type == ChatContentItem::Type::Text; };
+    if (std::count_if(message.content.begin(), message.content.end(), isText) == 1) {
+        addText(std::find_if(message.content.begin(), message.content.end(), isText)->text);  // no copy to join
+        return;
     }
+    std::u16string text;
+    bool first = true;
+    for (const auto& item : message.content) {
+        if (item.type != ChatContentItem::Type::Text) continue;
+        if (!first) text.push_back(u'\n');
+        first = false;
+        text += item.text;
+    }
+    addText(text);
 }
 
 std::vector<std::string> ChatContentScreen::codes() const { return ScreenRules::flags(counts_); }
@@ -147,8 +149,12 @@ std::string ChatContentScreen::contentLabel(std::string_view code) {
 std::vector<std::string> ChatContentScreen::labels(const ChatConversation& conversation) {
     ChatContentScreen screen;
     screen.addConversation(conversation);
+    return screen.labels();
+}
+
+std::vector<std::string> ChatContentScreen::labels() const {
     std::vector<std::string> out;
-    for (const auto& code : screen.codes()) out.push_back(contentLabel(code));
+    for (const auto& code : codes()) out.push_back(contentLabel(code));
     return out;
 }
 

@@ -20,6 +20,8 @@ public:
 
     void addText(std::u16string_view text);
     void addConversation(const ChatConversation& conversation);
+    // One message of a conversation (only user and assistant text is screened).
+    void addMessage(const ChatMessage& message);
 
     // Raised flag codes, in the fixed order.
     std::vector<std::string> codes() const;
@@ -28,6 +30,8 @@ public:
     static std::string contentLabel(std::string_view code);
     // The labels of a conversation's codes, in order.
     static std::vector<std::string> labels(const ChatConversation& conversation);
+    // The labels of the codes raised so far, in order.
+    std::vector<std::string> labels() const;
 
     int messages() const { return counts_.messages; }
     int sexualMessages() const { return counts_.sexual; }

@@ -7,8 +7,9 @@
 #include "text/EcmaString.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <exception>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,7 +49,10 @@ class RowCollector {
 public:
     explicit RowCollector(MemoryBudget& budget) : budget_(budget) {}
 
-    ChatConversationSink sink{[this](ChatConversation&& c) { take(std::move(c)); }, [this](size_t n) { withdraw(n); }};
+    ChatConversationSink sink{[this](ChatConversation&& c) { take(std::move(c)); }, [this](size_t n) { withdraw(n); },
+                              [this](ChatConversation&& c, const ChatConversationSink::MessageFeed& feed) {
+                                  takeFed(std::move(c), feed);
+                              }};
     std::vector<ChatRow> rows;           // of the first kept conversations, all of them unless `failure`
     std::vector<std::string> platforms;  // of every kept conversation
     size_t empty = 0;                    // conversations left out for having no messages
@@ -68,6 +72,49 @@ private:
         if (failure) return;
         try {
             rows.push_back(ChatRowBuilder::build(conversation, platforms.size() - 1));
+            budget_.raise(3 * textBytes(rows.back()));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+
+    // The same for a conversation whose messages arrive one by one: its row is
+    // built as they come, and none of them is kept. When the feed throws,
+    // nothing is recorded.
+    void takeFed(ChatConversation&& conversation, const ChatConversationSink::MessageFeed& feed) {
+        const size_t position = platforms.size();
+        std::optional<ChatRowBuilder::Stream> row;
+        std::exception_ptr rowFailure;
+        if (!failure) {
+            try {
+                row.emplace(conversation, position);
+            } catch (...) {
+                rowFailure = std::current_exception();
+            }
+        }
+        size_t messages = 0;
+        feed([&](ChatMessage&& message) {
+            ++messages;
+            if (!row || rowFailure) return;
+            try {
+                row->add(message);
+            } catch (...) {
+                rowFailure = std::current_exception();
+            }
+        });
+        keptLog_.push_back(messages > 0);
+        if (messages == 0) {
+            ++empty;
+            return;
+        }
+        platforms.push_back(conversation.platform);
+        if (failure) return;
+        if (rowFailure) {
+            failure = rowFailure;
+            return;
+        }
+        try {
+            rows.push_back(row->finish());
             budget_.raise(3 * textBytes(rows.back()));
         } catch (...) {
             failure = std::current_exception();

@@ -19,7 +19,9 @@ public:
     // on disk, or in memory) in parsed values and text, plus three times the
     // text of the rows made so far (the rows themselves hold the fourth), and
     // up to kTextAllowance of message text beyond that, so that a long message
-    // in a small archive still reads.
+    // in a small archive still reads. Only long strings draw on the allowance:
+    // structure and many small values (records kept while a file is read)
+    // count against the budget proper.
     static constexpr size_t kBaseBytes = size_t{48} << 20;
     static constexpr size_t kTextAllowance = size_t{256} << 20;
 

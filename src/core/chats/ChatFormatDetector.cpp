@@ -1,41 +1,47 @@
 #include "chats/ChatFormatDetector.h"
 
+#include "chats/ChatJsonDepth.h"
 #include "chats/ChatReadError.h"
 #include "chats/ChatTooLargeError.h"
+#include "chats/ChatValueBytes.h"
 #include "text/EcmaJson.h"
 #include "text/EcmaString.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace vt {
 
 namespace {
-
-// The heap bytes a value holds: its strings, keys and containers.
-size_t heldBytes(const EcmaValue& value) {
-    switch (value.kind()) {
-        case EcmaValue::Kind::String: return MemoryBudget::u16String(value.asString().capacity());
-        case EcmaValue::Kind::Array: {
-            size_t bytes = MemoryBudget::allocation(value.asArray().capacity() * sizeof(EcmaValue));
-            for (const auto& element : value.asArray()) bytes += heldBytes(element);
-            return bytes;
-        }
-        case EcmaValue::Kind::Object: {
-            size_t bytes = MemoryBudget::allocation(value.members().capacity() * sizeof(EcmaValue::Member));
-            for (const auto& [key, member] : value.members()) {
-                bytes += MemoryBudget::u16String(key.capacity()) + heldBytes(member);
-            }
-            return bytes;
-        }
-        default: return 0;
-    }
-}
 
 // Words the failure and lets the budget serve the files that follow.
 [[noreturn]] void tooLarge(std::u16string_view name, MemoryBudget& budget) {
     ChatTooLargeError error(name, budget);
     budget.forgive();
     throw error;
+}
+
+// A JSON text that the reader gave up on for nesting deeper than it goes is
+// no broken file: it is worded as one too large to read.
+[[noreturn]] void tooDeep(std::u16string_view name) {
+    std::fprintf(stderr, "chat read: %s is too large: it nests deeper than %zu levels\n",
+                 EcmaString::toUtf8(name).c_str(), EcmaJson::kMaxDepth);
+    throw ChatTooLargeError(name);
+}
+
+std::u16string notMarkdown(std::u16string_view name) {
+    return std::u16string(name) +
+           u" isn't a Claude conversation export. Markdown files must start with \"# Conversation:\".";
+}
+
+bool hasMarkdownName(std::u16string_view name) {
+    return EcmaString::endsWithAsciiCaseless(name, u".md") || EcmaString::endsWithAsciiCaseless(name, u".markdown");
+}
+
+// Collects what is handed over.
+ChatConversationSink collecting(std::vector<ChatConversation>& out) {
+    return {[&out](ChatConversation&& c) { out.push_back(std::move(c)); },
+            [&out](size_t n) { out.resize(out.size() - n); }};
 }
 
 constexpr size_t kSignatureHeadUnits = 2000;
@@ -106,16 +112,11 @@ std::u16string ChatFormatDetector::defaultTitle(std::u16string_view name) {
 }
 
 std::vector<ChatConversation> ChatFormatDetector::detect(std::u16string_view name, std::u16string_view text) const {
-    bool markdownName =
-        EcmaString::endsWithAsciiCaseless(name, u".md") || EcmaString::endsWithAsciiCaseless(name, u".markdown");
-    bool signature = hasClaudeMarkdownSignature(text);
-    if (markdownName || signature) {
-        if (!signature) {
-            throw ChatReadError(std::u16string(name) +
-                                u" isn't a Claude conversation export. Markdown files must start with \"# Conversation:\".");
-        }
-        return parsers_.claudeMarkdown ? parsers_.claudeMarkdown(text, defaultTitle(name))
-                                       : std::vector<ChatConversation>{};
+    std::vector<ChatConversation> conversations;
+    if (hasMarkdownName(name) || hasClaudeMarkdownSignature(text)) {
+        MemoryBudget unlimited;
+        readMarkdown(name, text, unlimited, collecting(conversations));
+        return conversations;
     }
 
     if (looksLikeHtml(name, text)) {
@@ -128,7 +129,19 @@ std::vector<ChatConversation> ChatFormatDetector::detect(std::u16string_view nam
     MemoryBudget budget(EcmaJson::budgetFor(2 * text.size()));
     std::optional<EcmaValue> value = EcmaJson::parse(text, budget);
     if (!value && budget.exceeded()) tooLarge(name, budget);
+    if (!value && ChatJsonDepth::tooDeep(text)) tooDeep(name);
     return readJson(name, value);
+}
+
+void ChatFormatDetector::readMarkdown(std::u16string_view name, std::u16string_view text, MemoryBudget& budget,
+                                      const ChatConversationSink& sink) const {
+    if (!hasClaudeMarkdownSignature(text)) throw ChatReadError(notMarkdown(name));
+    if (!parsers_.claudeMarkdown) return;
+    try {
+        parsers_.claudeMarkdown(text, defaultTitle(name), budget, sink);
+    } catch (const ChatBudgetExceeded&) {
+        tooLarge(name, budget);
+    }
 }
 
 std::vector<ChatConversation> ChatFormatDetector::detectUtf8(std::u16string_view name, std::string_view bytes) const {
@@ -150,12 +163,23 @@ void ChatFormatDetector::detectSource(std::u16string_view name, const ChatByteSo
     // Markdown and HTML are told by the name or by the text's head; only a
     // file that may be one of them is decoded whole and detected as text.
     std::u16string head = EcmaString::fromUtf8(source.head(kHeadBytes));
-    bool markdownName =
-        EcmaString::endsWithAsciiCaseless(name, u".md") || EcmaString::endsWithAsciiCaseless(name, u".markdown");
     std::vector<ChatConversation> conversations;
-    if (markdownName || hasConversationHeading(head) || looksLikeHtml(name, head)) {
-        std::optional<std::u16string> text = source.text(budget);  // let go before the rows are made
+    if (hasMarkdownName(name) || hasConversationHeading(head) || looksLikeHtml(name, head)) {
+        // The text counts against the budget for as long as it is held; it is
+        // let go before the rows of what it gave are made, except that a
+        // Markdown conversation's rows are made message by message as it is read.
+        size_t held = 0;
+        std::optional<std::u16string> text = source.text(budget, &held);
+        struct GiveBack {
+            MemoryBudget& budget;
+            size_t bytes;
+            ~GiveBack() { budget.giveText(bytes); }
+        } giveBack{budget, held};
         if (!text) tooLarge(name, budget);
+        if (hasMarkdownName(name) || hasClaudeMarkdownSignature(*text)) {
+            readMarkdown(name, *text, budget, sink);
+            return;
+        }
         conversations = detect(name, *text);
     } else if (readJsonArray(source, budget, sink) || (!budget.exceeded() && readJsonMember(source, budget, sink))) {
         return;
@@ -163,6 +187,7 @@ void ChatFormatDetector::detectSource(std::u16string_view name, const ChatByteSo
         if (budget.exceeded()) tooLarge(name, budget);
         std::optional<EcmaValue> value = EcmaJson::parseUtf8(source.open(), budget);
         if (!value && budget.exceeded()) tooLarge(name, budget);
+        if (!value && ChatJsonDepth::tooDeep(source.open())) tooDeep(name);
         conversations = readJson(name, value);
     }
     for (auto& c : conversations) sink.take(std::move(c));
@@ -205,13 +230,16 @@ bool ChatFormatDetector::readJsonArray(const ChatByteSource& source, MemoryBudge
     std::optional<size_t> chosen;
     std::optional<size_t> gathering;  // the form whose gathered values are kept
     std::vector<EcmaValue> kept;
-    size_t keptBytes = 0;
-    size_t withoutLeader = 0;
-    struct GiveBack {
+    struct KeptBytes {  // what `kept` holds, taken from the budget until this returns
         MemoryBudget& budget;
-        size_t& bytes;
-        ~GiveBack() { budget.giveText(bytes); }
-    } giveBack{budget, keptBytes};
+        size_t structure = 0;
+        size_t text = 0;
+        ~KeptBytes() {
+            budget.give(structure);
+            budget.giveText(text);
+        }
+    } keptBytes{budget};
+    size_t withoutLeader = 0;
     size_t handed = 0;
     const bool complete = EcmaJson::forEachElementUtf8(source.open(), [&](EcmaValue&& handedElement) {
         std::optional<ChatConversation> conversation;
@@ -235,12 +263,20 @@ bool ChatFormatDetector::readJsonArray(const ChatByteSource& source, MemoryBudge
                 }
                 gathering = keeper;
                 chosen = now;
-                // Only what is gathered is kept, and it counts against the budget.
+                // Only what is gathered is kept, and it counts against the budget:
+                // its long strings as text, the rest (and the list) as structure,
+                // so that many small records cannot live on the text allowance.
                 EcmaValue gathered = formats[*keeper].gather(std::move(element));
                 if (gathered.isNull()) return true;
-                const size_t bytes = sizeof(EcmaValue) + heldBytes(gathered);
-                keptBytes += bytes;
-                if (!budget.takeText(bytes)) return false;
+                const ChatValueBytes bytes = ChatValueBytes::of(gathered);
+                const size_t list =
+                    kept.size() < kept.capacity()
+                        ? 0
+                        : MemoryBudget::allocation(sizeof(EcmaValue) * std::max<size_t>(1, kept.size()));
+                keptBytes.structure += bytes.structure + list;
+                keptBytes.text += bytes.text;
+                const bool room = budget.take(bytes.structure + list);
+                if (!budget.takeText(bytes.text) || !room) return false;
                 kept.push_back(std::move(gathered));
                 return true;
             }

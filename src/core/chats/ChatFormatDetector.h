@@ -30,7 +30,9 @@ public:
     void detectUtf8(std::u16string_view name, std::string_view bytes, const ChatConversationSink& sink) const;
     // The same for bytes pulled from a source, within the read's budget: JSON
     // is parsed as the bytes arrive, never held whole; Markdown and HTML are
-    // decoded whole. Throws ChatTooLargeError when reading would pass the budget.
+    // decoded whole (and a Markdown conversation handed over message by message
+    // where the sink takes it so). Throws ChatTooLargeError when reading would
+    // pass the budget, or when JSON nests deeper than the reader goes.
     void detectSource(std::u16string_view name, const ChatByteSource& source, MemoryBudget& budget,
                       const ChatConversationSink& sink) const;
 
@@ -43,6 +45,10 @@ public:
 
 private:
     std::vector<ChatConversation> readJson(std::u16string_view name, const std::optional<EcmaValue>& value) const;
+    // A Markdown file's text: the Claude Markdown reader when it has the
+    // signature (its conversation to the sink, within the budget), else the failure.
+    void readMarkdown(std::u16string_view name, std::u16string_view text, MemoryBudget& budget,
+                      const ChatConversationSink& sink) const;
     bool readJsonArray(const ChatByteSource& source, MemoryBudget& budget, const ChatConversationSink& sink) const;
     bool readJsonMember(const ChatByteSource& source, MemoryBudget& budget, const ChatConversationSink& sink) const;
 

@@ -61,6 +61,8 @@ bool isGeminiGemsEntry(std::u16string_view path) {
     return false;
 }
 
+std::u16string unreadableZip(std::u16string_view name) { return std::u16string(name) + u" isn't a readable ZIP file."; }
+
 std::u16string manifestSentence(std::u16string_view name) {
     return std::u16string(name) +
            u" looks like the list of files in your download, not your chats. Pick the ZIP you downloaded, or the other "
@@ -88,14 +90,21 @@ std::u16string manifestSentence(std::u16string_view name) {
 
 // The sink, counting the conversations that stay handed over.
 ChatConversationSink counting(const ChatConversationSink& sink, size_t& count) {
-    return {[&sink, &count](ChatConversation&& c) {
-                ++count;
-                sink.take(std::move(c));
-            },
-            [&sink, &count](size_t n) {
-                count -= n;
-                sink.withdraw(n);
-            }};
+    ChatConversationSink counted{[&sink, &count](ChatConversation&& c) {
+                                     ++count;
+                                     sink.take(std::move(c));
+                                 },
+                                 [&sink, &count](size_t n) {
+                                     count -= n;
+                                     sink.withdraw(n);
+                                 }};
+    if (sink.takeFed) {
+        counted.takeFed = [&sink, &count](ChatConversation&& c, const ChatConversationSink::MessageFeed& feed) {
+            sink.takeFed(std::move(c), feed);  // nothing stays handed over when it throws
+            ++count;
+        };
+    }
+    return counted;
 }
 
 }  // namespace
@@ -116,13 +125,14 @@ std::u16string ChatIntake::nameList(const std::vector<std::u16string>& names) {
 size_t ChatIntake::readZip(const ChatFile& file, const ChatConversationSink& sink, MemoryBudget& budget) const {
     std::unique_ptr<ChatZipArchive> archive =
         file.path.empty() ? ChatZipArchive::open(file.bytes) : ChatZipArchive::openFile(file.path);
-    if (!archive) throw ChatReadError(file.name + u" isn't a readable ZIP file.");
+    if (!archive) throw ChatReadError(unreadableZip(file.name));
 
     ChatFormatDetector detector(parsers_);
     size_t found = 0;
     const ChatConversationSink counted = counting(sink, found);
     bool gems = false;
     bool tooLarge = false;
+    bool damaged = false;
     for (const auto& entry : archive->entries()) {
         std::u16string path = EcmaString::fromUtf8(entry.rawName);
         gems = gems || isGeminiGemsEntry(path);
@@ -133,16 +143,21 @@ size_t ChatIntake::readZip(const ChatFile& file, const ChatConversationSink& sin
         }
         // A failure inside an entry is dropped without a trace: the other entries
         // may still hold the conversations. The entry is inflated as it is read.
+        // Only when none does is an entry too large or damaged named as the reason.
         try {
             detector.detectSource(path, *archive->source(entry), budget, counted);
         } catch (const ChatTooLargeError&) {
             tooLarge = true;
+        } catch (const ChatZipArchive::Damaged&) {
+            damaged = true;
         } catch (const std::exception&) {
         }
     }
     if (found > 0) return found;
-    // Nothing read, and the reason may be the archive's size rather than its content.
+    // Nothing read, and the reason may be the archive's size or its damage
+    // rather than its content.
     if (tooLarge) throw ChatTooLargeError(file.name);
+    if (damaged) throw ChatReadError(unreadableZip(file.name));
     if (gems) {
         throw ChatReadError(file.name +
                             u" is Gemini's Gems export (the separate \"Gemini\" item in Takeout): it holds your Gems, not "

@@ -115,10 +115,12 @@ void appendMessageLine(std::string& out, const ChatMessage& m) {
     out += "]}}\n";
 }
 
+}  // namespace
+
 // Room for the lines, so that a long conversation's text is rarely copied
 // while it grows: a line's own keys and times, and a little over a byte per
 // unit of text (escapes and non-ASCII characters take more).
-size_t expectedBytes(const ChatConversation& c) {
+size_t ChatJsonLines::expectedBytes(const ChatConversation& c) {
     size_t units = c.title.size() + c.id.size();
     size_t fixed = 320;
     for (const auto& m : c.messages) {
@@ -131,7 +133,11 @@ size_t expectedBytes(const ChatConversation& c) {
     return fixed + units + units / 8;
 }
 
-}  // namespace
+void ChatJsonLines::appendHeader(std::string& out, const ChatConversation& conversation) {
+    appendHeaderLine(out, conversation);
+}
+
+void ChatJsonLines::appendMessage(std::string& out, const ChatMessage& message) { appendMessageLine(out, message); }
 
 std::string ChatJsonLines::write(const ChatConversation& conversation) {
     std::string out;

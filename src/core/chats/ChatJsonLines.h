@@ -14,6 +14,13 @@ public:
     static constexpr const char* kFormat = "vellumtide.chat.v1";
 
     static std::string write(const ChatConversation& conversation);
+
+    // The pieces of write(), for a conversation whose messages come one at a
+    // time: the header line (from the conversation's own fields), each message's
+    // line, and the room write() reserves for a whole conversation.
+    static void appendHeader(std::string& out, const ChatConversation& conversation);
+    static void appendMessage(std::string& out, const ChatMessage& message);
+    static size_t expectedBytes(const ChatConversation& conversation);
 };
 
 }  // namespace vt

@@ -28,7 +28,7 @@ ChatParserSet makeStandard() {
         {"claude_chat", ClaudeExport::recognises, ClaudeExport::parse, ClaudeExport::isConversation, nullptr,
          ClaudeExport::parseConversation},
     };
-    set.claudeMarkdown = ClaudeMarkdown::parse;
+    set.claudeMarkdown = ClaudeMarkdown::read;
     set.isGeminiActivityPage = GeminiActivityPage::recognises;
     set.geminiActivityPage = GeminiActivityPage::parse;
     set.raiseIfClaudeLinkList = ClaudeLinkList::raiseIfLinkList;

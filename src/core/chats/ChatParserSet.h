@@ -1,8 +1,10 @@
 #pragma once
 
 #include "chats/ChatConversation.h"
+#include "chats/ChatConversationSink.h"
 #include "chats/ChatJsonFormat.h"
 #include "text/EcmaValue.h"
+#include "text/MemoryBudget.h"
 
 #include <functional>
 #include <string_view>
@@ -19,8 +21,11 @@ struct ChatParserSet {
 
     // One Claude conversation saved as Markdown; called once the text carries the
     // Claude Markdown signature. defaultTitle is the file name without its last
-    // dot and what follows.
-    std::function<std::vector<ChatConversation>(std::u16string_view text, std::u16string_view defaultTitle)>
+    // dot and what follows. The conversation goes to the sink (message by
+    // message where the sink takes them so); what it holds while it is read
+    // counts against the budget, and ChatBudgetExceeded stops it.
+    std::function<void(std::u16string_view text, std::u16string_view defaultTitle, MemoryBudget& budget,
+                       const ChatConversationSink& sink)>
         claudeMarkdown;
 
     // Google Takeout's My Activity page of Gemini Apps (HTML).

@@ -4,6 +4,8 @@
 #include "chats/ChatJsonLines.h"
 #include "text/EcmaString.h"
 
+#include <optional>
+
 namespace vt {
 
 namespace {
@@ -67,29 +69,37 @@ std::u16string collapsedHead(const ChatMessage& message, size_t units) {
     return out;
 }
 
+// The message's preview text when it gives one: a user message whose text
+// items, collapsed, are not empty.
+std::optional<std::u16string> previewOf(const ChatMessage& message) {
+    if (message.role != u"user") return std::nullopt;
+    std::u16string text = collapsedHead(message, ChatRowBuilder::kPreviewUnits);
+    if (text.empty()) return std::nullopt;
+    if (text.size() <= ChatRowBuilder::kPreviewUnits) return text;
+    return std::u16string(EcmaString::trimEnd(EcmaString::head(text, ChatRowBuilder::kPreviewUnits))) + u"\u2026";
+}
+
+void count(ChatRow::Stats& s, const ChatMessage& message) {
+    ++s.messages;
+    if (message.role == u"user") ++s.userTurns;
+    for (const auto& item : message.content) {
+        if (item.type == ChatContentItem::Type::ToolUse) ++s.toolCalls;
+        if (item.type == ChatContentItem::Type::Text) s.chars += static_cast<int64_t>(item.text.size());
+    }
+}
+
 }  // namespace
 
 std::u16string ChatRowBuilder::preview(const ChatConversation& conversation) {
     for (const auto& message : conversation.messages) {
-        if (message.role != u"user") continue;
-        std::u16string text = collapsedHead(message, kPreviewUnits);
-        if (text.empty()) continue;
-        if (text.size() <= kPreviewUnits) return text;
-        return std::u16string(EcmaString::trimEnd(EcmaString::head(text, kPreviewUnits))) + u"\u2026";
+        if (std::optional<std::u16string> text = previewOf(message)) return std::move(*text);
     }
     return {};
 }
 
 ChatRow::Stats ChatRowBuilder::stats(const ChatConversation& conversation) {
     ChatRow::Stats s;
-    for (const auto& message : conversation.messages) {
-        ++s.messages;
-        if (message.role == u"user") ++s.userTurns;
-        for (const auto& item : message.content) {
-            if (item.type == ChatContentItem::Type::ToolUse) ++s.toolCalls;
-            if (item.type == ChatContentItem::Type::Text) s.chars += static_cast<int64_t>(item.text.size());
-        }
-    }
+    for (const auto& message : conversation.messages) count(s, message);
     return s;
 }
 
@@ -100,18 +110,57 @@ std::string ChatRowBuilder::filename(const ChatConversation& conversation) {
     return name + ".jsonl";
 }
 
+ChatRowBuilder::Stream::Stream(const ChatConversation& conversation, size_t position, size_t expectedJsonlBytes) {
+    row_.key = std::to_string(position) + ":" + EcmaString::toUtf8(conversation.id);
+    row_.platform = conversation.platform;
+    row_.title = EcmaString::toUtf8(conversation.title);
+    row_.updatedAt = conversation.updatedAt;
+    row_.filename = filename(conversation);
+    pieced_ = expectedJsonlBytes == 0;
+    row_.jsonl.reserve(pieced_ ? kJsonlPieceBytes : expectedJsonlBytes);
+    ChatJsonLines::appendHeader(row_.jsonl, conversation);
+}
+
+void ChatRowBuilder::Stream::add(const ChatMessage& message) {
+    if (!previewFound_) {
+        if (std::optional<std::u16string> text = previewOf(message)) {
+            row_.preview = EcmaString::toUtf8(*text);
+            previewFound_ = true;
+        }
+    }
+    count(row_.stats, message);
+    screen_.addMessage(message);
+    ChatJsonLines::appendMessage(row_.jsonl, message);
+    if (pieced_ && row_.jsonl.size() >= kJsonlPieceBytes) {
+        pieces_.push_back(std::move(row_.jsonl));
+        row_.jsonl = std::string();
+        row_.jsonl.reserve(kJsonlPieceBytes);
+    }
+}
+
+ChatRow ChatRowBuilder::Stream::finish() {
+    row_.flags = screen_.labels();
+    if (!pieces_.empty()) {
+        size_t bytes = row_.jsonl.size();
+        for (const auto& piece : pieces_) bytes += piece.size();
+        std::string whole;
+        whole.reserve(bytes);
+        for (auto& piece : pieces_) {
+            whole += piece;
+            std::string().swap(piece);  // each piece goes as soon as it is copied
+        }
+        whole += row_.jsonl;
+        row_.jsonl = std::move(whole);
+    } else if (pieced_) {
+        row_.jsonl.shrink_to_fit();  // a short conversation keeps no piece's room
+    }
+    return std::move(row_);
+}
+
 ChatRow ChatRowBuilder::build(const ChatConversation& conversation, size_t position) {
-    ChatRow row;
-    row.key = std::to_string(position) + ":" + EcmaString::toUtf8(conversation.id);
-    row.platform = conversation.platform;
-    row.title = EcmaString::toUtf8(conversation.title);
-    row.preview = EcmaString::toUtf8(preview(conversation));
-    row.updatedAt = conversation.updatedAt;
-    row.stats = stats(conversation);
-    row.flags = ChatContentScreen::labels(conversation);
-    row.filename = filename(conversation);
-    row.jsonl = ChatJsonLines::write(conversation);
-    return row;
+    Stream stream(conversation, position, ChatJsonLines::expectedBytes(conversation));
+    for (const auto& message : conversation.messages) stream.add(message);
+    return stream.finish();
 }
 
 }  // namespace vt

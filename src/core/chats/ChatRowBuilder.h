@@ -1,10 +1,12 @@
 #pragma once
 
+#include "chats/ChatContentScreen.h"
 #include "chats/ChatConversation.h"
 #include "chats/ChatRow.h"
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace vt {
 
@@ -21,6 +23,31 @@ public:
     static std::u16string preview(const ChatConversation& conversation);
     static ChatRow::Stats stats(const ChatConversation& conversation);
     static std::string filename(const ChatConversation& conversation);
+
+    // The same row built from a conversation whose messages come one at a time,
+    // so that they need never be held together: the conversation's own fields
+    // first (its messages, if any, are not read), then each message in order.
+    // build() is this with every message of the conversation.
+    // Without an expected size the lines are written in pieces of
+    // kJsonlPieceBytes and joined once at the end: a long conversation's text
+    // is then never copied while it grows (which would hold it twice).
+    class Stream {
+    public:
+        // Pieces this large are mapped on their own and given back when freed.
+        static constexpr size_t kJsonlPieceBytes = size_t{32} << 20;
+
+        Stream(const ChatConversation& conversation, size_t position, size_t expectedJsonlBytes = 0);
+        void add(const ChatMessage& message);
+        // The row; the stream is spent.
+        ChatRow finish();
+
+    private:
+        ChatRow row_;  // its jsonl holds the piece being written
+        ChatContentScreen screen_;
+        bool previewFound_ = false;
+        bool pieced_ = false;
+        std::vector<std::string> pieces_;  // the full pieces before it
+    };
 };
 
 }  // namespace vt

@@ -3,6 +3,7 @@
 #include "chats/ChatReadError.h"
 #include "text/MemoryBudget.h"
 
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,14 @@ public:
     explicit ChatTooLargeError(std::u16string_view name);
 
     static std::u16string sentence(std::u16string_view name);
+};
+
+// Thrown by a reader that stops because what it would hold passes the read's
+// budget (left exceeded); format detection words it as a ChatTooLargeError
+// with the file's name.
+class ChatBudgetExceeded : public std::exception {
+public:
+    const char* what() const noexcept override { return "the read's memory budget is exceeded"; }
 };
 
 }  // namespace vt

@@ -66,11 +66,11 @@ public:
         std::shared_ptr<zip_file_t> file(zip_fopen_index(archive_, entry_.index, 0), [](zip_file_t* f) {
             if (f) zip_fclose(f);
         });
-        if (!file) throw std::runtime_error("the entry cannot be opened");
+        if (!file) throw ChatZipArchive::Damaged("the entry cannot be opened");
         return [file, left = entry_.size](char* buffer, size_t size) mutable -> size_t {
             const zip_int64_t n = zip_fread(file.get(), buffer, size);
-            if (n < 0) throw std::runtime_error("the entry is damaged");
-            if (static_cast<uint64_t>(n) > left) throw std::runtime_error("the entry inflates beyond its stated size");
+            if (n < 0) throw ChatZipArchive::Damaged("the entry is damaged");
+            if (static_cast<uint64_t>(n) > left) throw ChatZipArchive::Damaged("the entry inflates beyond its stated size");
             left -= static_cast<uint64_t>(n);
             return static_cast<size_t>(n);
         };

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,14 @@ namespace vt {
 class ChatZipArchive {
 public:
     static constexpr uint64_t kMaxEntryBytes = uint64_t{2} << 30;  // 2 GiB
+
+    // Thrown by the reader of an entry's source when the entry cannot be read
+    // as the archive states it: it cannot be opened (damaged, encrypted, an
+    // unknown method), its data are damaged, or it inflates beyond its stated size.
+    class Damaged : public std::runtime_error {
+    public:
+        using std::runtime_error::runtime_error;
+    };
 
     struct Entry {
         uint64_t index = 0;
@@ -47,8 +56,8 @@ public:
     // or inflating beyond its stated size or the limit).
     std::optional<std::string> read(const Entry& entry, uint64_t limit = kMaxEntryBytes) const;
     // The entry's bytes inflated a piece at a time as they are read, never
-    // whole; reading throws once they pass the stated size or the entry is
-    // damaged. The archive must outlive the source.
+    // whole; reading throws Damaged once they pass the stated size or the
+    // entry is damaged. The archive must outlive the source.
     std::unique_ptr<ChatByteSource> source(const Entry& entry) const;
 
 private:

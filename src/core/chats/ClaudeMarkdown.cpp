@@ -1,17 +1,21 @@
 #include "chats/ClaudeMarkdown.h"
 
-#include "chats/ChatFields.h"
 #include "chats/ChatTime.h"
+#include "chats/ChatTooLargeError.h"
+#include "chats/ChatValueBytes.h"
 #include "text/EcmaJson.h"
 #include "text/EcmaString.h"
 
+#include <algorithm>
+#include <functional>
 #include <optional>
+#include <vector>
 
 namespace vt {
 
 namespace {
 
-using Lines = std::vector<std::u16string_view>;
+constexpr size_t kNone = std::u16string_view::npos;
 
 bool isAsciiLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
 bool isWordChar(char16_t c) { return isAsciiLetter(c) || (c >= u'0' && c <= u'9') || c == u'_'; }
@@ -28,33 +32,113 @@ bool startsWith(std::u16string_view text, std::u16string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
 
-// CR LF and lone CR become LF (in storage, only when there is a CR); then the
-// text is split at LF. The lines stay views into one text, one LF apart.
-Lines splitLines(std::u16string_view text, std::u16string& storage) {
-    storage.clear();
-    if (text.find(u'\r') != std::u16string_view::npos) storage.reserve(text.size());
-    for (size_t i = 0; i < text.size() && storage.capacity() > 0; ++i) {
-        if (text[i] == u'\r') {
-            storage.push_back(u'\n');
-            if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-        } else {
-            storage.push_back(text[i]);
-        }
+// What is being made from the text (a message, or the conversation's own
+// fields), taken from the read's budget before or as it is made and given
+// back when it goes. A take that passes the budget stops the read.
+class Held {
+public:
+    explicit Held(MemoryBudget& budget) : budget_(budget) {}
+    ~Held() { release(); }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+
+    void structure(size_t bytes) {
+        structure_ += bytes;
+        if (!budget_.take(bytes)) throw ChatBudgetExceeded();
     }
-    Lines lines;
-    std::u16string_view all = storage.capacity() > 0 ? std::u16string_view(storage) : text;
-    size_t start = 0;
-    while (true) {
-        size_t end = all.find(u'\n', start);
-        if (end == std::u16string_view::npos) {
-            lines.push_back(all.substr(start));
-            break;
-        }
-        lines.push_back(all.substr(start, end - start));
-        start = end + 1;
+    void text(size_t bytes) {
+        text_ += bytes;
+        if (!budget_.takeText(bytes)) throw ChatBudgetExceeded();
     }
-    return lines;
-}
+    void value(const ChatValueBytes& bytes) {
+        structure(bytes.structure);
+        text(bytes.text);
+    }
+    // A string of at most `units`, before it is made.
+    void string(size_t units) { value(ChatValueBytes::ofString(units)); }
+    // One more item of a list that grows by doubling.
+    template <typename T>
+    void element(const std::vector<T>& list) {
+        if (list.size() < list.capacity()) return;
+        structure(MemoryBudget::allocation(sizeof(T) * std::max<size_t>(1, list.size())));
+    }
+
+    void release() {
+        budget_.give(structure_);
+        budget_.giveText(text_);
+        structure_ = 0;
+        text_ = 0;
+    }
+    MemoryBudget& budget() { return budget_; }
+
+private:
+    MemoryBudget& budget_;
+    size_t structure_ = 0;
+    size_t text_ = 0;
+};
+
+// One line of the text: [begin, end), and where the next line begins (kNone
+// after the last).
+struct Line {
+    size_t begin = 0;
+    size_t end = 0;
+    size_t next = kNone;
+};
+
+// The text's lines, found as they are asked for, so that no index of all of
+// them is ever held. CR LF, a lone CR and LF each end a line: the lines are
+// those of the text with every CR LF and lone CR made LF, split at LF.
+class Lines {
+public:
+    explicit Lines(std::u16string_view text) : text_(text) {}
+
+    Line at(size_t begin) const {
+        size_t i = begin;
+        while (i < text_.size() && text_[i] != u'\n' && text_[i] != u'\r') ++i;
+        if (i == text_.size()) return {begin, i, kNone};
+        const bool crlf = text_[i] == u'\r' && i + 1 < text_.size() && text_[i + 1] == u'\n';
+        return {begin, i, i + (crlf ? 2 : 1)};
+    }
+    std::u16string_view view(const Line& line) const { return text_.substr(line.begin, line.end - line.begin); }
+
+    // A line that is "---" once trimmed, directly followed by a line that
+    // begins "**Sender:**".
+    bool isMessageStart(const Line& line) const {
+        return line.next != kNone && startsWith(text_.substr(line.next), u"**Sender:**") &&
+               EcmaString::trim(view(line)) == u"---";
+    }
+    // Where the first message start from `from` on begins, or kNone.
+    size_t nextMessageStart(size_t from) const {
+        for (size_t p = from; p != kNone;) {
+            const Line line = at(p);
+            if (isMessageStart(line)) return p;
+            p = line.next;
+        }
+        return kNone;
+    }
+
+    // The lines from the one beginning at `from` to the one ending at `to`,
+    // joined by LF (each line end made one LF), counted before it is made.
+    std::u16string joined(size_t from, size_t to, Held& held) const {
+        const std::u16string_view stretch = text_.substr(from, to - from);
+        held.string(stretch.size());
+        if (stretch.find(u'\r') == std::u16string_view::npos) return std::u16string(stretch);
+        std::u16string out;
+        out.reserve(stretch.size());
+        for (size_t i = 0; i < stretch.size(); ++i) {
+            if (stretch[i] != u'\r') {
+                out.push_back(stretch[i]);
+                continue;
+            }
+            out.push_back(u'\n');
+            if (i + 1 < stretch.size() && stretch[i + 1] == u'\n') ++i;
+        }
+        return out;
+    }
+
+private:
+    std::u16string_view text_;
+};
 
 // ^\*\*(<label>):\*\*\s*(.*)$ for one of the labels: the label and the value.
 std::optional<std::pair<std::u16string_view, std::u16string_view>> fieldLine(
@@ -73,13 +157,9 @@ std::optional<std::pair<std::u16string_view, std::u16string_view>> fieldLine(
     return std::nullopt;
 }
 
-bool isMessageStart(const Lines& lines, size_t i) {
-    return EcmaString::trim(lines[i]) == u"---" && i + 1 < lines.size() && startsWith(lines[i + 1], u"**Sender:**");
-}
-
 struct Heading {
     bool result = false;
-    std::u16string name;
+    std::u16string_view name;
 };
 
 // ^\*\*Tool( Result)?: (.+?)\*\*\s*$
@@ -98,22 +178,28 @@ std::optional<Heading> toolHeading(std::u16string_view line) {
     if (body.size() < 3 || body.substr(body.size() - 2) != u"**") return std::nullopt;
     std::u16string_view name = body.substr(0, body.size() - 2);
     if (hasLineTerminator(name)) return std::nullopt;
-    heading.name = std::u16string(EcmaString::trim(name));
+    heading.name = EcmaString::trim(name);
     return heading;
 }
 
-// ^- ([A-Za-z][\w ]*): (.*)$
-std::optional<std::pair<std::u16string, std::u16string>> parameterLine(std::u16string_view line) {
+// ^- ([A-Za-z][\w ]*): (.*)$: the key as written and the value.
+std::optional<std::pair<std::u16string_view, std::u16string_view>> parameterLine(std::u16string_view line) {
     if (!startsWith(line, u"- ") || line.size() < 3 || !isAsciiLetter(line[2])) return std::nullopt;
     size_t end = 3;
     while (end < line.size() && (isWordChar(line[end]) || line[end] == u' ')) ++end;
     if (!startsWith(line.substr(end), u": ")) return std::nullopt;
     std::u16string_view value = line.substr(end + 2);
     if (hasLineTerminator(value)) return std::nullopt;
+    value = EcmaString::trim(value);
+    if (value.size() >= 2 && value.front() == u'`' && value.back() == u'`') value = value.substr(1, value.size() - 2);
+    return std::make_pair(line.substr(2, end - 2), value);
+}
 
+// The key trimmed, lower-cased, with white-space runs made "_".
+std::u16string parameterKey(std::u16string_view written) {
     std::u16string key;
     bool inSpace = false;
-    for (char16_t c : EcmaString::trim(line.substr(2, end - 2))) {
+    for (char16_t c : EcmaString::trim(written)) {
         if (EcmaString::isWhiteSpace(c)) {
             if (!inSpace) key += u'_';
             inSpace = true;
@@ -122,9 +208,7 @@ std::optional<std::pair<std::u16string, std::u16string>> parameterLine(std::u16s
         inSpace = false;
         key += (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
     }
-    value = EcmaString::trim(value);
-    if (value.size() >= 2 && value.front() == u'`' && value.back() == u'`') value = value.substr(1, value.size() - 2);
-    return std::make_pair(std::move(key), std::u16string(value));
+    return key;
 }
 
 // ^(`{3,})[\w-]*\s*$: the backtick run of a fence opening.
@@ -139,117 +223,167 @@ std::optional<std::u16string_view> fenceOpening(std::u16string_view line) {
     return line.substr(0, run);
 }
 
-std::u16string joinLines(const Lines& lines, size_t begin, size_t end) {
-    std::u16string out;
-    for (size_t i = begin; i < end; ++i) {
-        if (i != begin) out += u'\n';
-        out += lines[i];
-    }
-    return out;
-}
-
+// The body of one message: the lines from a position up to a limit (the
+// next message's start, or kNone for the end of the text).
 class BodyReader {
 public:
-    explicit BodyReader(const Lines& lines) : lines_(lines) {}
+    BodyReader(const Lines& lines, size_t limit, Held& held) : lines_(lines), limit_(limit), held_(held) {}
 
-    std::vector<ChatContentItem> read(size_t begin, size_t end) {
-        size_t i = begin;
-        while (i < end) {
-            std::optional<Heading> heading = toolHeading(lines_[i]);
-            i = heading ? readTool(*heading, i, end) : accumulate(i);
+    std::vector<ChatContentItem> read(size_t from) {
+        size_t p = from;
+        while (inRange(p)) {
+            const Line line = lines_.at(p);
+            std::optional<Heading> heading = toolHeading(lines_.view(line));
+            p = heading ? readTool(*heading, line) : accumulate(line);
         }
         flush();
         return std::move(items_);
     }
 
 private:
-    // Accumulated lines always follow each other, so they are kept as a range
-    // of lines and read as the stretch of text they span (its LFs included).
-    size_t accumulate(size_t i) {
-        if (pendingCount_ == 0) pendingBegin_ = i;
-        ++pendingCount_;
-        return i + 1;
+    bool inRange(size_t p) const { return p != kNone && p < limit_; }
+
+    // Accumulated lines always follow each other, so they are kept as the
+    // stretch of text they span (their line ends included).
+    size_t accumulate(const Line& line) {
+        if (!pending_) pendingBegin_ = line.begin;
+        pending_ = true;
+        pendingEnd_ = line.end;
+        return line.next;
     }
 
-    size_t skipBlank(size_t i, size_t end) const {
-        while (i < end && EcmaString::isBlank(lines_[i])) ++i;
-        return i;
-    }
-
-    // Reads the tool block that starts at the heading line; answers where reading goes on.
-    size_t readTool(const Heading& heading, size_t headingLine, size_t end) {
-        size_t i = skipBlank(headingLine + 1, end);
-        EcmaValue parameters = EcmaValue::object();
-        bool hasParameters = false;
-        while (i < end) {
-            auto parameter = parameterLine(lines_[i]);
-            if (!parameter) break;
-            parameters.set(std::move(parameter->first), EcmaValue::string(std::move(parameter->second)));
-            hasParameters = true;
-            ++i;
+    size_t skipBlank(size_t p) const {
+        while (inRange(p)) {
+            const Line line = lines_.at(p);
+            if (!EcmaString::isBlank(lines_.view(line))) break;
+            p = line.next;
         }
-        size_t afterParameters = i;
-        i = skipBlank(i, end);
-        std::optional<std::u16string_view> fence = i < end ? fenceOpening(lines_[i]) : std::nullopt;
+        return p;
+    }
+
+    void push(ChatContentItem item) {
+        held_.element(items_);
+        items_.push_back(std::move(item));
+    }
+
+    // Reads the tool block whose heading is the given line; answers where reading goes on.
+    size_t readTool(const Heading& heading, const Line& headingLine) {
+        size_t p = skipBlank(headingLine.next);
+        EcmaValue::Object parameters;
+        while (inRange(p)) {
+            const Line line = lines_.at(p);
+            const auto parameter = parameterLine(lines_.view(line));
+            if (!parameter) break;
+            held_.element(parameters);
+            held_.string(parameter->first.size());
+            held_.string(parameter->second.size());
+            parameters.emplace_back(parameterKey(parameter->first),
+                                    EcmaValue::string(std::u16string(parameter->second)));
+            p = line.next;
+        }
+        const bool hasParameters = !parameters.empty();
+        const size_t afterParameters = p;
+        p = skipBlank(p);
+        std::optional<Line> fenceLine;
+        std::optional<std::u16string_view> fence;
+        if (inRange(p)) {
+            fenceLine = lines_.at(p);
+            fence = fenceOpening(lines_.view(*fenceLine));
+        }
         if (!hasParameters && !fence) return accumulate(headingLine);
 
         flush();
         std::optional<std::u16string> block;
         size_t next = afterParameters;
         if (fence) {
-            size_t close = i + 1;
-            while (close < end && EcmaString::trim(lines_[close]) != *fence) ++close;
-            block = joinLines(lines_, i + 1, close);
-            next = close < end ? close + 1 : end;
+            // The block: the lines after the opening up to the first whose trimmed
+            // text is the opening's backtick run, or to the end of the message.
+            size_t close = fenceLine->next;
+            size_t blockEnd = kNone;  // where the block's last line ends
+            while (inRange(close)) {
+                const Line line = lines_.at(close);
+                if (EcmaString::trim(lines_.view(line)) == *fence) break;
+                blockEnd = line.end;
+                close = line.next;
+            }
+            block = blockEnd == kNone ? std::u16string() : lines_.joined(fenceLine->next, blockEnd, held_);
+            next = inRange(close) ? lines_.at(close).next : kNone;
         }
-        items_.push_back(toolItem(heading, hasParameters, std::move(parameters), block));
+        held_.string(heading.name.size());
+        push(toolItem(heading, std::move(parameters), hasParameters, block));
         return next;
     }
 
-    static ChatContentItem toolItem(const Heading& heading, bool hasParameters, EcmaValue parameters,
-                                    const std::optional<std::u16string>& block) {
-        if (heading.result) return ChatContentItem::makeToolResult(heading.name, block.value_or(u""), false);
-        if (hasParameters) {
-            if (block) parameters.set(u"content", EcmaValue::string(*block));
-            return ChatContentItem::makeToolUse(heading.name, std::move(parameters));
+    ChatContentItem toolItem(const Heading& heading, EcmaValue::Object parameters, bool hasParameters,
+                             std::optional<std::u16string>& block) {
+        std::u16string name(heading.name);
+        if (heading.result) {
+            return ChatContentItem::makeToolResult(std::move(name), std::move(block).value_or(u""), false);
         }
-        std::optional<EcmaValue> parsed = EcmaJson::parse(*block, EcmaJson::budgetFor(2 * block->size()));
-        if (parsed) return ChatContentItem::makeToolUse(heading.name, std::move(*parsed));
+        if (hasParameters) {
+            // Keys that begin with a letter are never array indexes, so they keep
+            // the order they come in, the last value of a repeated key winning.
+            EcmaValue input = EcmaValue::objectFromMembers(std::move(parameters));
+            if (block) {
+                held_.structure(MemoryBudget::allocation(2 * sizeof(EcmaValue::Member)));
+                input.set(u"content", EcmaValue::string(std::move(*block)));
+            }
+            return ChatContentItem::makeToolUse(std::move(name), std::move(input));
+        }
+        // The block as JSON when it parses (counted as held once parsed), else as text.
+        std::optional<EcmaValue> parsed = EcmaJson::parse(*block, held_.budget());
+        if (held_.budget().exceeded()) throw ChatBudgetExceeded();
+        if (parsed) {
+            held_.value(ChatValueBytes::of(*parsed));
+            return ChatContentItem::makeToolUse(std::move(name), std::move(*parsed));
+        }
         EcmaValue input = EcmaValue::object();
-        input.set(u"text", EcmaValue::string(*block));
-        return ChatContentItem::makeToolUse(heading.name, std::move(input));
+        held_.structure(MemoryBudget::allocation(sizeof(EcmaValue::Member)));
+        input.set(u"text", EcmaValue::string(std::move(*block)));
+        return ChatContentItem::makeToolUse(std::move(name), std::move(input));
     }
 
     void flush() {
-        if (pendingCount_ == 0) return;
-        const std::u16string_view first = lines_[pendingBegin_];
-        const std::u16string_view last = lines_[pendingBegin_ + pendingCount_ - 1];
-        const std::u16string_view joined(first.data(), static_cast<size_t>(last.data() + last.size() - first.data()));
-        pendingCount_ = 0;
-        std::u16string_view text = EcmaString::trim(joined);
-        if (!text.empty()) items_.push_back(ChatContentItem::makeText(std::u16string(text)));
+        if (!pending_) return;
+        pending_ = false;
+        const std::u16string_view stretch = lines_.view({pendingBegin_, pendingEnd_, kNone});
+        const std::u16string_view text = EcmaString::trim(stretch);
+        if (text.empty()) return;
+        const size_t from = pendingBegin_ + static_cast<size_t>(text.data() - stretch.data());
+        push(ChatContentItem::makeText(lines_.joined(from, from + text.size(), held_)));
     }
 
     const Lines& lines_;
+    size_t limit_;
+    Held& held_;
+    bool pending_ = false;
     size_t pendingBegin_ = 0;
-    size_t pendingCount_ = 0;
+    size_t pendingEnd_ = 0;
     std::vector<ChatContentItem> items_;
 };
 
-std::optional<ChatMessage> readMessage(const Lines& lines, size_t begin, size_t end) {
+std::optional<std::string> isoFromField(std::u16string_view text, Held& held) {
+    held.string(text.size());
+    EcmaValue value = EcmaValue::string(std::u16string(text));
+    return ChatTime::isoFromText(&value);
+}
+
+// The message whose lines run from `from` (after its start line) up to `limit`.
+std::optional<ChatMessage> readMessage(const Lines& lines, size_t from, size_t limit, Held& held) {
     std::optional<std::u16string_view> sender;
     std::optional<std::string> timestamp;
     std::vector<ChatContentItem> attachments;
-    size_t i = begin;
-    for (; i < end; ++i) {
-        auto field = fieldLine(lines[i], {u"Sender", u"Timestamp", u"Attachments"});
+    size_t p = from;
+    for (; p != kNone && p < limit;) {
+        const Line line = lines.at(p);
+        auto field = fieldLine(lines.view(line), {u"Sender", u"Timestamp", u"Attachments"});
         if (!field) break;
         std::u16string_view value = EcmaString::trim(field->second);
         if (field->first == u"Sender") {
             sender = value;
         } else if (field->first == u"Timestamp") {
-            EcmaValue text = EcmaValue::string(std::u16string(value));
-            timestamp = ChatTime::isoFromText(&text);
+            Held transient(held.budget());
+            timestamp = isoFromField(value, transient);
         } else {
             attachments.clear();
             size_t start = 0;
@@ -257,77 +391,98 @@ std::optional<ChatMessage> readMessage(const Lines& lines, size_t begin, size_t 
                 size_t comma = value.find(u',', start);
                 if (comma == std::u16string_view::npos) comma = value.size();
                 std::u16string_view piece = EcmaString::trim(value.substr(start, comma - start));
-                if (!piece.empty()) attachments.push_back(ChatContentItem::makeAttachment(std::u16string(piece)));
+                if (!piece.empty()) {
+                    held.element(attachments);
+                    held.string(piece.size());
+                    attachments.push_back(ChatContentItem::makeAttachment(std::u16string(piece)));
+                }
                 start = comma + 1;
             }
         }
+        p = line.next;
     }
     if (!sender) return std::nullopt;
     ChatMessage message;
     message.role = *sender == u"Human" ? u"user" : u"assistant";
     message.timestamp = timestamp;
-    message.content = BodyReader(lines).read(i, end);
-    for (auto& attachment : attachments) message.content.push_back(std::move(attachment));
+    message.content = BodyReader(lines, limit, held).read(p);
+    for (auto& attachment : attachments) {
+        held.element(message.content);
+        message.content.push_back(std::move(attachment));
+    }
     if (message.content.empty()) return std::nullopt;
     return message;
 }
 
+// The header fields as views into the text (a later line overrides an earlier one).
 struct Header {
-    std::u16string title;
-    std::u16string uuid;
-    std::u16string createdAt;
-    std::u16string updatedAt;
+    std::u16string_view title;
+    std::u16string_view uuid;
+    std::u16string_view createdAt;
+    std::u16string_view updatedAt;
 };
 
-Header readHeader(const Lines& lines, size_t end) {
+Header readHeader(const Lines& lines, size_t limit) {
     Header header;
     constexpr std::u16string_view heading = u"# Conversation: ";
-    for (size_t i = 0; i < end; ++i) {
-        std::u16string_view line = lines[i];
-        if (startsWith(line, heading)) {
-            std::u16string_view capture = line.substr(heading.size());
+    for (size_t p = 0; p != kNone && p < limit;) {
+        const Line line = lines.at(p);
+        p = line.next;
+        const std::u16string_view text = lines.view(line);
+        if (startsWith(text, heading)) {
+            std::u16string_view capture = text.substr(heading.size());
             if (!capture.empty() && !hasLineTerminator(capture)) header.title = EcmaString::trim(capture);
             continue;
         }
-        auto field = fieldLine(line, {u"UUID", u"Created At", u"Updated At"});
+        auto field = fieldLine(text, {u"UUID", u"Created At", u"Updated At"});
         if (!field) continue;
-        std::u16string value(EcmaString::trim(field->second));
-        if (field->first == u"UUID") header.uuid = std::move(value);
-        if (field->first == u"Created At") header.createdAt = std::move(value);
-        if (field->first == u"Updated At") header.updatedAt = std::move(value);
+        std::u16string_view value = EcmaString::trim(field->second);
+        if (field->first == u"UUID") header.uuid = value;
+        if (field->first == u"Created At") header.createdAt = value;
+        if (field->first == u"Updated At") header.updatedAt = value;
     }
     return header;
 }
 
-std::optional<std::string> isoFromField(const std::u16string& text) {
-    EcmaValue value = EcmaValue::string(text);
-    return ChatTime::isoFromText(&value);
-}
-
 }  // namespace
 
-std::vector<ChatConversation> ClaudeMarkdown::parse(std::u16string_view text, std::u16string_view defaultTitle) {
-    std::u16string storage;
-    Lines lines = splitLines(text, storage);
-    std::vector<size_t> starts;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (isMessageStart(lines, i)) starts.push_back(i);
-    }
-    Header header = readHeader(lines, starts.empty() ? lines.size() : starts.front());
+void ClaudeMarkdown::read(std::u16string_view text, std::u16string_view defaultTitle, MemoryBudget& budget,
+                          const ChatConversationSink& sink) {
+    const Lines lines(text);
+    const size_t first = lines.nextMessageStart(0);
+    const Header header = readHeader(lines, first);
 
+    Held own(budget);  // the conversation's own fields, while its messages are read
     ChatConversation conversation;
     conversation.platform = "claude_chat";
     conversation.exportedFrom = "claude_markdown";
-    conversation.title = header.title.empty() ? std::u16string(defaultTitle) : header.title;
-    conversation.id = header.uuid.empty() ? conversation.title : header.uuid;
-    conversation.createdAt = isoFromField(header.createdAt);
-    conversation.updatedAt = isoFromField(header.updatedAt);
-    for (size_t k = 0; k < starts.size(); ++k) {
-        size_t end = k + 1 < starts.size() ? starts[k + 1] : lines.size();
-        if (auto message = readMessage(lines, starts[k] + 1, end)) conversation.messages.push_back(std::move(*message));
+    const std::u16string_view title = header.title.empty() ? defaultTitle : header.title;
+    own.string(title.size());
+    conversation.title = std::u16string(title);
+    own.string(header.uuid.empty() ? title.size() : header.uuid.size());
+    conversation.id = header.uuid.empty() ? conversation.title : std::u16string(header.uuid);
+    {
+        Held transient(budget);
+        conversation.createdAt = isoFromField(header.createdAt, transient);
+        conversation.updatedAt = isoFromField(header.updatedAt, transient);
     }
-    std::vector<ChatConversation> out;  // moved in: a braced list would copy every text
-    out.push_back(std::move(conversation));
+    sink.handOver(std::move(conversation), [&](const std::function<void(ChatMessage&&)>& take) {
+        for (size_t start = first; start != kNone;) {
+            const size_t from = lines.at(start).next;  // a message start always has a next line
+            const size_t next = lines.nextMessageStart(from);
+            Held held(budget);  // what the message holds, until it is handed over
+            if (std::optional<ChatMessage> message = readMessage(lines, from, next, held)) take(std::move(*message));
+            start = next;
+        }
+    });
+}
+
+std::vector<ChatConversation> ClaudeMarkdown::parse(std::u16string_view text, std::u16string_view defaultTitle) {
+    std::vector<ChatConversation> out;
+    MemoryBudget unlimited;
+    read(text, defaultTitle, unlimited,
+         {[&out](ChatConversation&& c) { out.push_back(std::move(c)); },
+          [&out](size_t n) { out.resize(out.size() - n); }});
     return out;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "chats/ChatConversation.h"
+#include "chats/ChatConversationSink.h"
+#include "text/MemoryBudget.h"
 
 #include <string_view>
 #include <vector>
@@ -10,6 +12,14 @@ namespace vt {
 // One Claude conversation saved as Markdown ("claude_markdown").
 class ClaudeMarkdown {
 public:
+    // Hands the conversation to the sink, its messages one by one as they are
+    // read (ChatConversationSink::handOver), so that they are never held
+    // together; no index of the text's lines is made either. What a message
+    // holds counts against the budget while it is made; ChatBudgetExceeded
+    // (the budget left exceeded) when it would pass.
+    static void read(std::u16string_view text, std::u16string_view defaultTitle, MemoryBudget& budget,
+                     const ChatConversationSink& sink);
+    // The conversation read whole, without a budget.
     static std::vector<ChatConversation> parse(std::u16string_view text, std::u16string_view defaultTitle);
 };
 

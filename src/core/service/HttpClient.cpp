@@ -227,6 +227,16 @@ CURLcode addExtraCa(CURL*, void* sslContext, void* context) {
     return CURLE_OK;
 }
 
+// Said once per run: without a store every HTTPS exchange fails, and the
+// reason is nowhere else to be seen.
+void reportNoTrustStore() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        std::fprintf(stderr, "https: no certificate store found (looked at %s); secure connections cannot be made\n",
+                     TrustStore::searched().c_str());
+    });
+}
+
 HttpError::Kind kindOf(CURLcode code, const Transfer& transfer) {
     if (transfer.cancelled) return HttpError::Kind::Cancelled;
     if (transfer.idleExpired) return HttpError::Kind::TimedOut;
@@ -366,6 +376,11 @@ HttpClient::HttpClient(TestHooks hooks) : hooks_(std::move(hooks)), pool_(std::m
 HttpClient::~HttpClient() = default;
 
 HttpResponse HttpClient::perform(const HttpRequest& request) const {
+    const TrustStore& trust = hooks_.trustStore ? *hooks_.trustStore : TrustStore::system();
+    if (!trust.found() && !hooks_.extraCaFile) {
+        reportNoTrustStore();
+        fail(HttpError::Kind::Tls, CURLE_SSL_CACERT_BADFILE);
+    }
     std::unique_ptr<CURL, EasyCleanup> easy = pool_->take();
     CURL* handle = easy.get();
 
@@ -393,6 +408,10 @@ HttpResponse HttpClient::perform(const HttpRequest& request) const {
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    // Both set, so libcurl's own built-in place (where the build machine
+    // keeps its store) never stands in for the one found here.
+    curl_easy_setopt(handle, CURLOPT_CAINFO, trust.file.empty() ? nullptr : trust.file.c_str());
+    curl_easy_setopt(handle, CURLOPT_CAPATH, trust.folder.empty() ? nullptr : trust.folder.c_str());
     curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(ceiling.count()));
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(transfer.idleLimit.count()));
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());

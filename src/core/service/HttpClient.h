@@ -3,6 +3,7 @@
 #include "service/HttpError.h"
 #include "service/HttpRequest.h"
 #include "service/HttpResponse.h"
+#include "service/TrustStore.h"
 
 #include <chrono>
 #include <cstdint>
@@ -19,7 +20,8 @@ namespace vt {
 // the upload PUT, the exchange rate, the update check and download. Every call
 // gets an easy handle of its own (idle handles are kept for reuse, with their
 // connections and loaded CA store), so one client is safe to share between
-// threads. Certificates are always verified against the system CA store.
+// threads. Certificates are always verified against the system's CA store,
+// wherever this distribution keeps it (TrustStore::system()).
 class HttpClient {
 public:
     // Largest body of a redirect that is followed. Such a body is read only
@@ -32,6 +34,8 @@ public:
     struct TestHooks {
         // A PEM file of one more trusted CA, added to the system store.
         std::optional<std::filesystem::path> extraCaFile;
+        // Replaces the system's store.
+        std::optional<TrustStore> trustStore;
         // curl resolve entries, "host:port:127.0.0.1".
         std::vector<std::string> resolve;
         // curl connect-to entries, "host:port:127.0.0.1:realport", for

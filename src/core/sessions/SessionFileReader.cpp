@@ -21,6 +21,7 @@
 #include <string_view>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace vt {
 
@@ -72,6 +73,22 @@ private:
     EVP_MD_CTX* ctx_;
 };
 
+// ThreadSanitizer does not see mremap: the accesses it recorded at a moved
+// mapping's old place stay there, and when another thread's buffer later
+// lands on those pages, the old writes of a companion look like races with
+// it. Under it a mapping grows by a new one and a copy instead.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kRemapGrows = false;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kRemapGrows = false;
+#else
+constexpr bool kRemapGrows = true;
+#endif
+#else
+constexpr bool kRemapGrows = true;
+#endif
+
 // The bytes of a line buffer: from malloc while small; above kMappedFrom an
 // anonymous mapping of their own, grown by mremap. A huge line then costs its
 // pages once: growing never copies, and letting go gives every page back at
@@ -105,7 +122,7 @@ public:
             char* grown = static_cast<char*>(std::realloc(data_, size));
             if (!grown) throw std::bad_alloc();
             data_ = grown;
-        } else if (isMapped()) {
+        } else if (isMapped() && kRemapGrows) {
             void* grown = ::mremap(data_, pages(size_), pages(size), MREMAP_MAYMOVE);
             if (grown == MAP_FAILED) throw std::bad_alloc();
             data_ = static_cast<char*>(grown);
@@ -113,7 +130,11 @@ public:
             void* mapped = ::mmap(nullptr, pages(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
             if (mapped == MAP_FAILED) throw std::bad_alloc();
             if (data_) std::memcpy(mapped, data_, used);
-            std::free(data_);
+            if (isMapped()) {
+                ::munmap(data_, pages(size_));
+            } else {
+                std::free(data_);
+            }
             data_ = static_cast<char*>(mapped);
         }
         size_ = size;
@@ -145,14 +166,11 @@ private:
 // while the lines of the pieces before it are parsed. It fills the room it is
 // given piece by piece; the parsing thread sees each piece as soon as it has
 // landed, and moves or frees the bytes only once the fill is over. One per
-// reading thread, started on its first larger file.
+// read under way on a thread (see ReadAheadLease), started on its first
+// larger file.
 class ReadAhead {
 public:
-    static ReadAhead& forThisThread() {
-        thread_local ReadAhead ahead;
-        return ahead;
-    }
-
+    ReadAhead() = default;
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
     ~ReadAhead() {
@@ -220,8 +238,6 @@ public:
     }
 
 private:
-    ReadAhead() = default;
-
     static constexpr size_t kPiece = 64 * 1024;
     static constexpr size_t kReadAhead = 2 * kPiece;
 
@@ -315,6 +331,30 @@ private:
     std::optional<Sha256> hash_;
     std::thread worker_;
 };
+
+// The companion of one read. A read keeps its thread's companion busy until
+// it ends, and its line handler may start another read on the same thread (a
+// handler that reads a file it names, say): that one takes a companion of its
+// own, one per depth, kept like the first for later reads.
+class ReadAheadLease {
+public:
+    ReadAheadLease() {
+        if (companions_.size() == depth_) companions_.push_back(std::make_unique<ReadAhead>());
+        ahead_ = companions_[depth_++].get();
+    }
+    ~ReadAheadLease() { --depth_; }
+    ReadAheadLease(const ReadAheadLease&) = delete;
+    ReadAheadLease& operator=(const ReadAheadLease&) = delete;
+    ReadAhead& get() const { return *ahead_; }
+
+private:
+    static thread_local std::vector<std::unique_ptr<ReadAhead>> companions_;
+    static thread_local size_t depth_;
+    ReadAhead* ahead_;
+};
+
+thread_local std::vector<std::unique_ptr<ReadAhead>> ReadAheadLease::companions_;
+thread_local size_t ReadAheadLease::depth_ = 0;
 
 // Stops the read-ahead of a read that unwinds before its last fill is over,
 // so that no byte lands in a buffer given up.
@@ -466,7 +506,8 @@ SessionFileReader::Result readAhead(int fd, uint64_t limit, const SessionFileRea
     } while (first < 0 && errno == EINTR);
     if (first < 0) unreadable();
     buffer.commit(static_cast<size_t>(first));
-    ReadAhead& ahead = ReadAhead::forThisThread();
+    const ReadAheadLease lease;
+    ReadAhead& ahead = lease.get();
     ahead.begin(fd, limit, static_cast<uint64_t>(first));
     const ReadAheadScope scope(ahead);  // after the buffer: stops before it goes
     size_t readHere = static_cast<size_t>(first);

@@ -16,7 +16,8 @@ namespace vt {
 // files are read: a FIFO or device named like a session never blocks. A file
 // of more than a few tens of kilobytes is read ahead and hashed on a
 // companion thread of the reading thread while its lines are parsed, in the
-// same buffer.
+// same buffer. A line handler may itself read another file on the same
+// thread: that read has a companion of its own.
 class SessionFileReader {
 public:
     struct Result {

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
+#include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace vt {
 
@@ -15,12 +17,6 @@ namespace {
 
 // Objects this large get a hash index while duplicate keys are folded.
 constexpr size_t kIndexedObjectSize = 16;
-
-// A string value spelled exactly like this stands for a number beyond the
-// double range (see widenNumbers); empty when the text has none.
-struct Conversion {
-    std::string_view infinity;  // followed by '+' or '-'
-};
 
 // The block glibc's malloc hands out for a request: the request and its size
 // word rounded up to 16 bytes, at least 32; a large one is a mapping of whole
@@ -32,15 +28,15 @@ size_t block(size_t request) {
     return std::max<size_t>(32, (request + 8 + 15) & ~size_t{15});
 }
 
-JsonValue convert(simdjson::dom::element element, const Conversion& how);
+JsonValue convert(simdjson::dom::element element);
 
-JsonValue convertObject(simdjson::dom::object object, const Conversion& how) {
+JsonValue convertObject(simdjson::dom::object object) {
     JsonMembers members;
     members.reserve(object.size());
     std::unordered_map<std::string_view, size_t> index;
     for (auto field : object) {
         std::string_view key = field.key;
-        JsonValue value = convert(field.value, how);
+        JsonValue value = convert(field.value);
         if (members.size() >= kIndexedObjectSize && index.empty()) {
             for (size_t i = 0; i < members.size(); ++i) index.emplace(members[i].first, i);
         }
@@ -63,27 +59,19 @@ JsonValue convertObject(simdjson::dom::object object, const Conversion& how) {
     return JsonValue::object(std::move(members));
 }
 
-JsonValue convertString(std::string_view text, const Conversion& how) {
-    if (!how.infinity.empty() && text.size() == how.infinity.size() + 1 && text.starts_with(how.infinity)) {
-        const double infinity = std::numeric_limits<double>::infinity();
-        return JsonValue::number(text.back() == '-' ? -infinity : infinity);
-    }
-    return JsonValue::string(std::string(text));
-}
-
-JsonValue convertArray(simdjson::dom::array array, const Conversion& how) {
+JsonValue convertArray(simdjson::dom::array array) {
     JsonElements elements;
     elements.reserve(array.size());
-    for (auto item : array) elements.push_back(convert(item, how));
+    for (auto item : array) elements.push_back(convert(item));
     return JsonValue::array(std::move(elements));
 }
 
-JsonValue convert(simdjson::dom::element element, const Conversion& how) {
+JsonValue convert(simdjson::dom::element element) {
     using simdjson::dom::element_type;
     switch (element.type()) {
-    case element_type::OBJECT: return convertObject(element.get_object().value_unsafe(), how);
-    case element_type::ARRAY: return convertArray(element.get_array().value_unsafe(), how);
-    case element_type::STRING: return convertString(element.get_string().value_unsafe(), how);
+    case element_type::OBJECT: return convertObject(element.get_object().value_unsafe());
+    case element_type::ARRAY: return convertArray(element.get_array().value_unsafe());
+    case element_type::STRING: return JsonValue::string(std::string(element.get_string().value_unsafe()));
     case element_type::INT64: return JsonValue::integer(element.get_int64().value_unsafe());
     case element_type::UINT64: return JsonValue::unsignedInteger(element.get_uint64().value_unsafe());
     case element_type::DOUBLE: return JsonValue::number(element.get_double().value_unsafe());
@@ -142,31 +130,87 @@ bool overflowsDouble(std::string_view literal) {
     return seenDigit && magnitude + exponent > 0;
 }
 
-// A marker string for numbers beyond the double range that cannot be confused
-// with a string of the text: it holds a control character, which a JSON text
-// can only spell as an escape, and the text has no such escape.
-std::string infinityMarker(std::string_view text) {
-    for (int c = 1; c < 0x20; ++c) {
-        char escape[8];
-        std::snprintf(escape, sizeof escape, "\\u%04x", c);
-        char upper[8];
-        std::snprintf(upper, sizeof upper, "\\u%04X", c);
-        if (text.find(escape) == std::string_view::npos && text.find(upper) == std::string_view::npos) {
-            return std::string(escape) + "vt-infinity" + escape;
-        }
+// A number beyond the double range: its place among the numbers of the text
+// (keys and strings hold none), and its sign.
+struct Infinity {
+    size_t number;
+    bool negative;
+};
+
+// Where the number literal starting at `start` ends: a sign, digits, then a
+// fraction and an exponent when they follow.
+size_t numberEnd(std::string_view text, size_t start) {
+    size_t j = start + (text[start] == '-' ? 1 : 0);
+    const auto digits = [&] {
+        while (j < text.size() && isDigit(text[j])) ++j;
+    };
+    digits();
+    if (j < text.size() && text[j] == '.') {
+        ++j;
+        digits();
     }
-    return {};
+    if (j < text.size() && (text[j] == 'e' || text[j] == 'E')) {
+        ++j;
+        if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
+        digits();
+    }
+    return j;
 }
+
+// Whether a literal cut by numberEnd is a JSON number: an integer part
+// without leading zeros, and digits after a point or an exponent mark.
+bool isWholeNumber(std::string_view literal) {
+    size_t i = literal.starts_with('-') ? 1 : 0;
+    const auto digitsFrom = [&](size_t from) {
+        size_t to = from;
+        while (to < literal.size() && isDigit(literal[to])) ++to;
+        return to - from;
+    };
+    const size_t integer = digitsFrom(i);
+    if (integer == 0 || (integer > 1 && literal[i] == '0')) return false;
+    i += integer;
+    if (i < literal.size() && literal[i] == '.') {
+        const size_t fraction = digitsFrom(i + 1);
+        if (fraction == 0) return false;
+        i += 1 + fraction;
+    }
+    if (i < literal.size()) {  // the exponent mark
+        ++i;
+        if (i < literal.size() && (literal[i] == '+' || literal[i] == '-')) ++i;
+        if (digitsFrom(i) == 0) return false;
+    }
+    return true;
+}
+
+// What may follow a value outside a string.
+bool endsValue(char c) {
+    return c == ',' || c == ']' || c == '}' || c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// A text simdjson accepts, read as the original would be: see widenNumbers.
+struct Widened {
+    std::string text;
+    std::vector<Infinity> infinities;
+};
+
+// Stands in for a number beyond the double range: a double that the parser
+// keeps in a slot of its own, overwritten by the infinity once the text is
+// parsed. The space keeps it from running into what followed the literal
+// (`1e400e5` must stay invalid).
+constexpr std::string_view kStandIn = "0.0 ";
 
 // simdjson refuses integer literals beyond 64 bits, and any number beyond the
 // double range. The first are doubles for us, so each over-long integer is
-// rewritten as "<digits>.0"; each of the second becomes a marker string that
-// conversion turns into an infinity. Only runs after a number error, so the
-// common path pays nothing.
-std::string widenNumbers(std::string_view text, const std::string& marker) {
-    std::string out;
+// rewritten as "<digits>.0"; each of the second becomes a stand-in whose place
+// is noted, so that nothing a text can spell is taken for it. Only runs after
+// a number error, so the common path pays nothing. Nothing when a number of
+// the text is malformed: the text is not JSON, and must not become JSON.
+std::optional<Widened> widenNumbers(std::string_view text) {
+    Widened widened;
+    std::string& out = widened.text;
     out.reserve(text.size() + 16 + JsonReader::kPadding);
     bool inString = false;
+    size_t numbers = 0;
     for (size_t i = 0; i < text.size();) {
         char c = text[i];
         if (inString) {
@@ -187,44 +231,53 @@ std::string widenNumbers(std::string_view text, const std::string& marker) {
             continue;
         }
         if (c == '-' || isDigit(c)) {
-            size_t start = i;
-            size_t j = i + (c == '-' ? 1 : 0);
-            size_t digitsStart = j;
-            while (j < text.size() && isDigit(text[j])) ++j;
-            const size_t digitsEnd = j;
-            bool isInteger = j == text.size() || (text[j] != '.' && text[j] != 'e' && text[j] != 'E');
-            if (isInteger) {
-                out.append(text.substr(start, j - start));
-                if (exceeds64Bits(text.substr(digitsStart, digitsEnd - digitsStart), c == '-')) out.append(".0");
-                i = j;
-                continue;
-            }
-            // The rest of the literal: fraction and exponent.
-            if (j < text.size() && text[j] == '.') {
-                ++j;
-                while (j < text.size() && isDigit(text[j])) ++j;
-            }
-            if (j < text.size() && (text[j] == 'e' || text[j] == 'E')) {
-                ++j;
-                if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
-                while (j < text.size() && isDigit(text[j])) ++j;
-            }
-            const std::string_view literal = text.substr(start, j - start);
-            if (!marker.empty() && overflowsDouble(literal)) {
-                out += '"';
-                out += marker;
-                out += c == '-' ? '-' : '+';
-                out += '"';
+            const size_t number = numbers++;
+            const size_t end = numberEnd(text, i);
+            const std::string_view literal = text.substr(i, end - i);
+            // A literal that is no whole number, or runs into what follows
+            // it, makes the text invalid whatever is written in its place.
+            if (!isWholeNumber(literal) || (end < text.size() && !endsValue(text[end]))) return std::nullopt;
+            const bool negative = c == '-';
+            if (literal.find_first_of(".eE") == std::string_view::npos) {
+                out.append(literal);
+                if (exceeds64Bits(literal.substr(negative ? 1 : 0), negative)) out.append(".0");
+            } else if (overflowsDouble(literal)) {
+                out.append(kStandIn);
+                widened.infinities.push_back({number, negative});
             } else {
                 out.append(literal);
             }
-            i = j;
+            i = end;
             continue;
         }
         out.push_back(c);
         ++i;
     }
-    return out;
+    return widened;
+}
+
+// Writes each infinity over its stand-in where the parser keeps the numbers:
+// its tape holds every value in the order of the text, a number as a word of
+// its kind followed by a word of its bits, anything else as one word. False
+// when a stand-in is not found where it should be.
+bool placeInfinities(simdjson::dom::document& document, const std::vector<Infinity>& infinities) {
+    uint64_t* tape = document.tape.get();
+    const uint64_t end = tape[0] & simdjson::internal::JSON_VALUE_MASK;  // the root's closing word
+    auto next = infinities.begin();
+    size_t number = 0;
+    for (uint64_t i = 1; i < end && next != infinities.end(); ++i) {
+        const char kind = static_cast<char>(tape[i] >> 56);
+        if (kind != 'l' && kind != 'u' && kind != 'd') continue;
+        if (number++ == next->number) {
+            if (kind != 'd' || i + 1 >= end || tape[i + 1] != 0) return false;  // not the stand-in's 0.0
+            const double infinity = std::numeric_limits<double>::infinity();
+            const double value = next->negative ? -infinity : infinity;
+            std::memcpy(&tape[i + 1], &value, sizeof value);
+            ++next;
+        }
+        ++i;  // the number's bits
+    }
+    return next == infinities.end();
 }
 
 }  // namespace
@@ -244,13 +297,13 @@ static_assert(JsonReader::kPadding >= simdjson::SIMDJSON_PADDING);
 std::optional<JsonValue> JsonReader::parse(std::string_view text) {
     const Viewed read = view(text, true, nullptr, kUnbounded);
     if (!read.value) return std::nullopt;
-    return convert(impl_->root, Conversion{impl_->document.infinity()});
+    return convert(impl_->root);
 }
 
 std::optional<JsonValue> JsonReader::parsePadded(std::string_view text) {
     const Viewed read = view(text, false, nullptr, kUnbounded);
     if (!read.value) return std::nullopt;
-    return convert(impl_->root, Conversion{impl_->document.infinity()});
+    return convert(impl_->root);
 }
 
 JsonView JsonReader::view(std::string_view text) { return view(text, true, nullptr, kUnbounded).value; }
@@ -276,26 +329,23 @@ JsonReader::Viewed JsonReader::view(std::string_view text, bool copyFirst, std::
     simdjson::dom::element root;
     auto error = impl_->parser.parse(text.data(), text.size(), copyFirst).get(root);
     size_t held = texts + parser;
-    std::string infinity;
     if (error == simdjson::NUMBER_ERROR) {
-        const std::string marker = infinityMarker(text);
-        std::string widened = widenNumbers(text, marker);
-        if (widened.capacity() - widened.size() < kPadding) widened.reserve(widened.size() + kPadding);
-        const size_t widenedHeld = texts + block(widened.capacity()) + (counted ? parserBytes(widened) : 0);
+        std::optional<Widened> widened = widenNumbers(text);
+        if (!widened) return Viewed{{}, false, held};
+        std::string& widenedText = widened->text;
+        if (widenedText.capacity() - widenedText.size() < kPadding) widenedText.reserve(widenedText.size() + kPadding);
+        const size_t widenedHeld =
+            texts + block(widenedText.capacity()) + (counted ? parserBytes(widenedText) : 0);
         if (widenedHeld > bound) return Viewed{{}, true, widenedHeld};
         held = std::max(held, widenedHeld);
-        error = impl_->parser.parse(widened.data(), widened.size(), false).get(root);
-        // The marker as the parser decodes it: its escapes become the character.
-        if (!marker.empty()) {
-            const char control = static_cast<char>(std::stoi(marker.substr(2, 4), nullptr, 16));
-            infinity = std::string(1, control) + "vt-infinity" + std::string(1, control);
-        }
+        error = impl_->parser.parse(widenedText.data(), widenedText.size(), false).get(root);
+        if (!error && !placeInfinities(impl_->parser.doc, widened->infinities)) error = simdjson::NUMBER_ERROR;
     }
     if (error) return Viewed{{}, false, held};
     // The value lives on in the parser's buffers; the text is no longer needed.
     if (owned) std::string().swap(*owned);
     impl_->root = root;
-    impl_->document.reset(std::move(infinity));
+    impl_->document.reset();
     return Viewed{JsonView(root, &impl_->document), false, held};
 }
 

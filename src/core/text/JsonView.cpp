@@ -1,16 +1,8 @@
 #include "text/JsonView.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace vt {
-
-bool JsonView::isInfinity() const {
-    const std::string& infinity = document_->infinity();
-    if (infinity.empty()) return false;
-    const std::string_view text = element_.get_string().value_unsafe();
-    return text.size() == infinity.size() + 1 && text.starts_with(infinity);
-}
 
 JsonView::Kind JsonView::kind() const {
     if (!present_) return Kind::Null;
@@ -18,7 +10,7 @@ JsonView::Kind JsonView::kind() const {
     switch (element_.type()) {
     case element_type::OBJECT: return Kind::Object;
     case element_type::ARRAY: return Kind::Array;
-    case element_type::STRING: return isInfinity() ? Kind::Double : Kind::String;
+    case element_type::STRING: return Kind::String;
     case element_type::INT64: return Kind::Int;
     case element_type::UINT64: return Kind::UInt;
     case element_type::DOUBLE: return Kind::Double;
@@ -26,14 +18,6 @@ JsonView::Kind JsonView::kind() const {
     case element_type::NULL_VALUE: return Kind::Null;
     }
     return Kind::Null;
-}
-
-double JsonView::asDouble() const {
-    if (element_.is_string()) {
-        const double infinity = std::numeric_limits<double>::infinity();
-        return asString().back() == '-' ? -infinity : infinity;
-    }
-    return element_.get_double().value_unsafe();
 }
 
 JsonView JsonView::Document::find(simdjson::dom::element element, std::string_view key, uint64_t keyHead) {

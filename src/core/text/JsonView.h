@@ -55,7 +55,7 @@ public:
     bool asBool() const { return element_.get_bool().value_unsafe(); }
     int64_t asInt() const { return element_.get_int64().value_unsafe(); }
     uint64_t asUInt() const { return element_.get_uint64().value_unsafe(); }
-    double asDouble() const;
+    double asDouble() const { return element_.get_double().value_unsafe(); }
     std::string_view asString() const { return element_.get_string().value_unsafe(); }
     Elements asArray() const;
     // In the order of the text, names given twice included.
@@ -68,7 +68,6 @@ public:
     JsonView objectAt(std::string_view key) const;
 
 private:
-    bool isInfinity() const;
     static JsonView itemAt(const simdjson::dom::array::iterator& at, Document* document);
     static Member itemAt(const simdjson::dom::object::iterator& at, Document* document);
 
@@ -77,19 +76,16 @@ private:
     bool present_ = false;
 };
 
-// What the views of one parsed text share: how the text spells a number
-// beyond the double range (a string only the reader can have made; empty when
-// it has none), and the members of the objects looked up in lately. A
+// What the views of one parsed text share: the members of the objects looked
+// up in lately. A
 // record's rules look up a dozen names in the same few objects, so each of
 // those is walked once, not once per name.
 class JsonView::Document {
 public:
     // For a newly parsed text.
-    void reset(std::string infinity) {
-        infinity_ = std::move(infinity);
+    void reset() {
         for (Scanned& object : scanned_) object.id = {};
     }
-    const std::string& infinity() const { return infinity_; }
     // The member named `key` (the last of that name) of `object`, or absent;
     // `keyHead` is head(key).
     JsonView find(simdjson::dom::element object, std::string_view key, uint64_t keyHead);
@@ -156,7 +152,6 @@ private:
         return low | (uint64_t{size < 255 ? size : 255} << 56);
     }
 
-    std::string infinity_;
     std::array<Scanned, kObjects> scanned_;
     size_t next_ = 0;
     size_t last_ = 0;

@@ -33,6 +33,7 @@
 #include "theme/RevealPane.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QEnterEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -475,6 +476,47 @@ TEST_F(EarningsPages, LoadMoreHidesWhileFilteredAndFailsWithItsSentence) {
     view.presentNow();
     EXPECT_EQ(model().submissions().size(), 2u);
     EXPECT_NE(named<BrandButton>(view, QStringLiteral("loadMore")), nullptr);
+}
+
+// A megabyte pasted into the search: "No matches" quotes only the start of
+// it, so the page keeps the window's height and "Clear search" stays in
+// sight; clicking it brings the rows back.
+TEST_F(EarningsPages, APastedMegabyteSearchKeepsClearSearchInSight) {
+    ModelHarness::run(model().loadDashboard());
+    SubmissionsView view(model());
+    view.resize(875, 720);  // the page beside the sidebar in the default window
+    view.show();
+    QString paste;
+    while (paste.size() < (1 << 20)) paste += QStringLiteral("zebra crossing ");
+    QApplication::clipboard()->setText(paste);
+    view.searchField()->setFocus();
+    view.searchField()->paste();
+    view.presentNow();
+    ModelHarness::settle();
+
+    auto* empty = named<EmptyState>(view, QStringLiteral("empty"));
+    ASSERT_NE(empty, nullptr);
+    const QString message = empty->messageLabel()->text();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("No submission matches “zebra crossing"))) << message.toStdString();
+    EXPECT_TRUE(message.endsWith(QStringLiteral("…”."))) << message.toStdString();
+    EXPECT_LT(message.size(), 100);
+    EXPECT_LE(view.minimumSizeHint().height(), view.height()) << "the page grows past the window";
+
+    auto* clear = named<BrandButton>(view, QStringLiteral("emptyAction"));
+    ASSERT_NE(clear, nullptr);
+    EXPECT_EQ(clear->text().toStdString(), "Clear search");
+    auto* scroll = view.findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    const QRect inViewport(clear->mapTo(scroll->viewport(), QPoint(0, 0)), clear->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(inViewport)) << "Clear search is scrolled out of sight";
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << "nothing to scroll for";
+    const QRect onPage(clear->mapTo(&view, QPoint(0, 0)), clear->size());
+    EXPECT_TRUE(view.rect().contains(onPage));
+
+    clear->click();
+    view.presentNow();
+    EXPECT_TRUE(view.searchField()->text().isEmpty());
+    EXPECT_EQ(named<EmptyState>(view, QStringLiteral("empty")), nullptr);
 }
 
 TEST_F(EarningsPages, AnOpenRowCopiesItsIdAndLinksToTheWebSite) {

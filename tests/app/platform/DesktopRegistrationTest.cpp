@@ -71,9 +71,15 @@ TEST(MimeAppsListTest, SetsTheDefaultAsXdgMimeDoesAndKeepsEveryOtherLine) {
     }
 }
 
-TEST(DesktopRegistrationTest, ExecQuotesAnyPathAsOneWord) {
+TEST(DesktopRegistrationTest, ExecNamesAPlainPathAsItStandsAndQuotesOnlyWhatMustBe) {
     const std::pair<const char*, const char*> cases[] = {
-        {"/opt/Vellumtide/bin/vellumtide", R"("/opt/Vellumtide/bin/vellumtide" %u)"},
+        // Unquoted: generic xdg-open takes the first word of Exec literally.
+        {"/opt/Vellumtide/bin/vellumtide", "/opt/Vellumtide/bin/vellumtide %u"},
+        {"/home/ann/Apps/Vellum-tide_2.0+x,y@z=w/bin/vellumtide", "/home/ann/Apps/Vellum-tide_2.0+x,y@z=w/bin/vellumtide %u"},
+        {"/home/\xc3\xa5sa/Vellumtide/bin/vellumtide", "/home/\xc3\xa5sa/Vellumtide/bin/vellumtide %u"},
+        {"/x/semi;colon/v", R"("/x/semi;colon/v" %u)"},
+        {"/x/it's/v", R"("/x/it's/v" %u)"},
+        {"/x/~tilde/v", R"("/x/~tilde/v" %u)"},
         {"/home/a b/Vellumtide/bin/vellumtide", R"("/home/a b/Vellumtide/bin/vellumtide" %u)"},
         // \ " ` $ take a backslash inside the quotes, then every backslash is doubled.
         {R"(/x/"q"/v)", R"("/x/\\"q\\"/v" %u)"},
@@ -106,7 +112,7 @@ TEST_F(RegistrationFiles, FirstStartRegistersEntryIconsAndHandlerAndAStartAfterC
     // The entry, nine icon sizes and mimeapps.list.
     EXPECT_EQ(first.written.size(), 11);
     const std::string text = read(entryFile());
-    EXPECT_NE(text.find("\nExec=\"/opt/Vellumtide/bin/vellumtide\" %u\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nExec=/opt/Vellumtide/bin/vellumtide %u\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nMimeType=x-scheme-handler/vellumtide;\n"), std::string::npos) << text;
     EXPECT_NE(text.find(std::string("\n") + DesktopRegistration::ownerMark + "\n"), std::string::npos) << text;
     for (const char* size : {"16x16", "48x48", "256x256", "512x512"}) {
@@ -128,7 +134,24 @@ TEST_F(RegistrationFiles, AMovedProgramRewritesOnlyItsEntry) {
     const auto moved = DesktopRegistration::apply(places("/home/me/Apps/Vellumtide/bin/vellumtide"));
     ASSERT_EQ(moved.written.size(), 1) << moved.written.join(", ").toStdString();
     EXPECT_EQ(fs::path(moved.written[0].toStdString()), entryFile());
-    EXPECT_NE(read(entryFile()).find("Exec=\"/home/me/Apps/Vellumtide/bin/vellumtide\" %u"), std::string::npos);
+    EXPECT_NE(read(entryFile()).find("Exec=/home/me/Apps/Vellumtide/bin/vellumtide %u"), std::string::npos);
+}
+
+TEST_F(RegistrationFiles, AProgramWhosePathNeedsQuotesRunsThroughALinkThatNeedsNone) {
+    const fs::path launcher = dir / "data/Vellumtide/launcher/vellumtide";
+    const auto first = DesktopRegistration::apply(places("/home/me/My Apps/Vellumtide/bin/vellumtide"));
+    EXPECT_TRUE(first.refused.isEmpty()) << first.refused.toStdString();
+    EXPECT_EQ(fs::read_symlink(launcher), "/home/me/My Apps/Vellumtide/bin/vellumtide");
+    EXPECT_NE(read(entryFile()).find("\nExec=" + launcher.string() + " %u\n"), std::string::npos) << read(entryFile());
+    EXPECT_TRUE(DesktopRegistration::apply(places("/home/me/My Apps/Vellumtide/bin/vellumtide")).written.isEmpty());
+
+    // Moved to another such place: only the link follows.
+    const auto moved = DesktopRegistration::apply(places("/home/me/Apps (old)/Vellumtide/bin/vellumtide"));
+    ASSERT_EQ(moved.written.size(), 1) << moved.written.join(", ").toStdString();
+    EXPECT_EQ(fs::read_symlink(launcher), "/home/me/Apps (old)/Vellumtide/bin/vellumtide");
+    // Moved to a plain place: the entry names the program itself again.
+    DesktopRegistration::apply(places());
+    EXPECT_NE(read(entryFile()).find("\nExec=/opt/Vellumtide/bin/vellumtide %u\n"), std::string::npos);
 }
 
 TEST_F(RegistrationFiles, AnEntryOfSomeoneElseIsLeftAloneAndNothingIsRegistered) {
@@ -151,7 +174,7 @@ TEST_F(RegistrationFiles, TheEntryScriptsRunInstalledBeforeIsTakenOver) {
     dir.write("data/applications/vellumtide.desktop", old.toStdString());
     const auto outcome = DesktopRegistration::apply(places());
     EXPECT_TRUE(outcome.refused.isEmpty()) << outcome.refused.toStdString();
-    EXPECT_NE(read(entryFile()).find("Exec=\"/opt/Vellumtide/bin/vellumtide\" %u"), std::string::npos);
+    EXPECT_NE(read(entryFile()).find("Exec=/opt/Vellumtide/bin/vellumtide %u"), std::string::npos);
 }
 
 TEST_F(RegistrationFiles, OtherDefaultsSurviveAndALinkedListIsWrittenThrough) {

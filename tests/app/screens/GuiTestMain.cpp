@@ -2,12 +2,12 @@
 // application's style, fonts and a fixed locale, and animations switched off
 // so that every grab shows a settled frame.
 #include "theme/Appearance.h"
+#include "theme/BrandStyle.h"
 #include "theme/Fonts.h"
 #include "theme/ReduceMotion.h"
 
 #include <QApplication>
 #include <QLocale>
-#include <QStyleFactory>
 
 #include <gtest/gtest.h>
 #include <unicode/locid.h>
@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setStyle(vt::BrandStyle::create());
     vt::Fonts::load();
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     UErrorCode status = U_ZERO_ERROR;

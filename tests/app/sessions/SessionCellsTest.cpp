@@ -75,16 +75,16 @@ struct BadgeCase {
     QString text;
     QString symbol;
     SessionTone foreground;
-    SessionTone background;
+    std::optional<SessionTone> background;  // none: outlined
     QString help;
 };
 
 TEST(SessionCells, EligibilityBadgeFollowsTheRowsEligibility) {
     const std::vector<BadgeCase> cases = {
         {"reading", row("/s/a.jsonl", State::reading()), true, "Checking…", "", SessionTone::mutedText,
-         SessionTone::muted, ""},
+         std::nullopt, ""},
         {"ready, estimate pending", row("/s/a.jsonl", State::ready()), true, "Checking…", "", SessionTone::mutedText,
-         SessionTone::muted, ""},
+         std::nullopt, ""},
         {"ready, eligible", row("/s/a.jsonl", State::ready(), eligibleEstimate(100, 300)), false, "Eligible",
          "checkmark", SessionTone::good, SessionTone::goodSoft, "Vellumtide would accept and price this session."},
         {"estimate request failed: eligible 0-0", row("/s/a.jsonl", State::ready(), eligibleEstimate(0, 0)), false,
@@ -97,22 +97,22 @@ TEST(SessionCells, EligibilityBadgeFollowsTheRowsEligibility) {
          "exclamationmark.triangle", SessionTone::warn, SessionTone::warnSoft,
          "The content check flagged this session: "},
         {"sent with an estimate", row("/s/a.jsonl", State::sent(std::nullopt), eligibleEstimate(100, 300)), false,
-         "Already sent", "checkmark.circle", SessionTone::mutedText, SessionTone::muted, "You've sent this one."},
+         "Already sent", "checkmark.circle", SessionTone::mutedText, std::nullopt, "You've sent this one."},
         {"duplicate", row("/s/a.jsonl", State::duplicate()), false, "Already sent", "checkmark.circle",
-         SessionTone::mutedText, SessionTone::muted, "You've sent this one."},
+         SessionTone::mutedText, std::nullopt, "You've sent this one."},
         {"unreadable", row("/s/a.jsonl", State::unreadable()), false, "Not eligible", "xmark", SessionTone::mutedText,
-         SessionTone::muted, "Vellumtide can't read this file."},
+         std::nullopt, "Vellumtide can't read this file."},
         {"too short", row("/s/a.jsonl", State::notASession()), false, "Not eligible", "xmark", SessionTone::mutedText,
-         SessionTone::muted, "Too short: a session needs your message and an answer."},
+         std::nullopt, "Too short: a session needs your message and an answer."},
         {"ineligible with a reason", row("/s/a.jsonl", State::ready(), ineligibleEstimate("Too old to price.")), false,
-         "Not eligible", "xmark", SessionTone::mutedText, SessionTone::muted, "Too old to price."},
+         "Not eligible", "xmark", SessionTone::mutedText, std::nullopt, "Too old to price."},
         {"ineligible without a reason", row("/s/a.jsonl", State::grown(), ineligibleEstimate(std::nullopt)), false,
-         "Not eligible", "xmark", SessionTone::mutedText, SessionTone::muted, "Vellumtide wouldn't pay for this one."},
+         "Not eligible", "xmark", SessionTone::mutedText, std::nullopt, "Vellumtide wouldn't pay for this one."},
         {"failed follows its estimate", row("/s/a.jsonl", State::failed("Nope."), eligibleEstimate(100, 300)), false,
          "Eligible", "checkmark", SessionTone::good, SessionTone::goodSoft,
          "Vellumtide would accept and price this session."},
         {"failed, estimate pending", row("/s/a.jsonl", State::failed("Nope.")), true, "Checking…", "",
-         SessionTone::mutedText, SessionTone::muted, ""},
+         SessionTone::mutedText, std::nullopt, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -3,6 +3,7 @@
 // context menu and the send flow through the confirmation.
 #include "sessions/SessionsView.h"
 
+#include "app/screens/Contrast.h"
 #include "app/support/FullMotion.h"
 #include "app/support/ModelHarness.h"
 #include "app/support/ModelSeed.h"
@@ -10,8 +11,10 @@
 #include "platform/DesktopIntegration.h"
 #include "sessions/CheckingSpinnerClock.h"
 #include "sessions/SessionInspector.h"
+#include "sessions/SessionToneColor.h"
 #include "sessions/SessionsTableModel.h"
 #include "support/FakeUploads.h"
+#include "theme/Appearance.h"
 #include "theme/BrandButton.h"
 #include "theme/Chip.h"
 #include "theme/PageHeader.h"
@@ -158,6 +161,45 @@ protected:
         return QObject::eventFilter(watched, event);
     }
 };
+
+// The table stripes its rows in the palette's base and alternate base. A
+// filled eligibility badge must differ from each stripe by more than the
+// stripes differ from each other (CIELAB), and a badge without a fill draws
+// an outline that stands 3:1 from both: none may vanish into every other
+// row, as a Brand::muted "Not eligible" did.
+TEST(SessionsTable, EveryEligibilityBadgeStandsOutFromBothStripes) {
+    struct Case {
+        const char* what;
+        SessionRow row;
+    };
+    const Case cases[] = {
+        {"Eligible", rowAt("eligible")},
+        {"Needs review", rowAt("flagged", SessionSource::codex, State::flagged({"nsfw"}))},
+        {"Already sent", rowAt("sent", SessionSource::codex, State::sent(std::nullopt))},
+        {"Not eligible", test::seed::row("/s/short.jsonl", State::notASession())},
+        {"Not eligible, priced so", test::seed::row("/s/old.jsonl", State::ready(),
+                                                    test::seed::ineligibleEstimate("Too old to price."))},
+    };
+    for (const bool dark : {false, true}) {
+        const QPalette palette = Appearance::palette(dark);
+        const QColor stripes[] = {palette.color(QPalette::Base), palette.color(QPalette::AlternateBase)};
+        const double stripeGap = test::deltaE(stripes[0], stripes[1]);
+        for (const Case& c : cases) {
+            const SessionCells::Badge badge = SessionCells::eligibility(c.row);
+            SCOPED_TRACE(std::string(c.what) + (dark ? " dark" : " light"));
+            ASSERT_FALSE(badge.checking);
+            for (const QColor& stripe : stripes) {
+                if (badge.background) {
+                    const QColor fill = sessionToneColor(*badge.background).resolve(dark);
+                    EXPECT_GT(test::deltaE(fill, stripe), stripeGap) << "the fill is lost in a stripe";
+                } else {
+                    const QColor edge = sessionToneColor(badge.foreground).resolve(dark);
+                    EXPECT_GE(test::contrast(edge, stripe), 3.0) << "the outline is lost in a stripe";
+                }
+            }
+        }
+    }
+}
 
 TEST(SessionsTable, ARowChangingStateRepaintsThatRowOnly) {
     ModelHarness h;

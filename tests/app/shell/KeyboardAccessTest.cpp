@@ -1,12 +1,16 @@
-// The main window without a mouse: Tab walks the sidebar and then the page
-// from top to bottom, every stop shows that it has the focus, and a screen
+// The main window without a mouse: Tab walks the toolbar's button, the
+// sidebar and then the page from top to bottom, every stop shows that it has the focus, and a screen
 // reader's action on a sidebar item switches to its page.
 #include "ShellTestSupport.h"
 
 #include "app/screens/ScreenShots.h"
 #include "app/support/ModelSeed.h"
 
+#include "app/model/DrivenTask.h"
 #include "earnings/EarningsPage.h"
+#include "earnings/PayoutSettingsCard.h"
+#include "earnings/PayoutsView.h"
+#include "shell/BalanceFooter.h"
 #include "shell/MainView.h"
 #include "shell/PageArea.h"
 #include "shell/RootView.h"
@@ -14,13 +18,18 @@
 #include "shell/SidebarButton.h"
 #include "theme/Appearance.h"
 #include "theme/Brand.h"
+#include "theme/FocusRing.h"
 #include "theme/BrandButton.h"
+#include "theme/BrandLabel.h"
 #include "theme/LinkButton.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
+#include <QToolButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -105,11 +114,15 @@ TEST_F(KeyboardAccess, tabGoesThroughTheSidebarThenTheDashboardTopToBottomAndSho
     }
     ASSERT_GT(stops.size(), 8u);
 
-    // The sidebar first: its six pages in order, then its other controls.
+    // The toolbar's sidebar button first, then the sidebar: its six pages
+    // in order, then its other controls, the balance card last.
+    EXPECT_EQ(stops[0], static_cast<QWidget*>(window->sidebarButton()));
     const auto& buttons = sidebar()->buttons();
-    for (size_t i = 0; i < buttons.size(); ++i) EXPECT_EQ(stops[i], buttons[i]) << "stop " << i;
-    size_t firstPageStop = 0;
+    for (size_t i = 0; i < buttons.size(); ++i) EXPECT_EQ(stops[i + 1], buttons[i]) << "stop " << i + 1;
+    size_t firstPageStop = 1;
     while (firstPageStop < stops.size() && sidebar()->isAncestorOf(stops[firstPageStop])) ++firstPageStop;
+    ASSERT_GT(firstPageStop, 1u);
+    EXPECT_EQ(stops[firstPageStop - 1], sidebar()->balanceFooter()) << "the balance card is reached by Tab";
     for (size_t i = firstPageStop; i < stops.size(); ++i)
         EXPECT_TRUE(dashboard->isAncestorOf(stops[i])) << "stop " << i << " is outside sidebar and page";
 
@@ -142,10 +155,14 @@ TEST_F(KeyboardAccess, tabGoesThroughTheSidebarThenTheDashboardTopToBottomAndSho
     auto* tile = *std::find_if(stops.begin(), stops.end(), [](QWidget* w) { return w->inherits("vt::StatTile"); });
     for (const bool dark : {false, true}) {
         Appearance::instance().setScheme(dark ? Appearance::Scheme::Dark : Appearance::Scheme::Light);
-        for (QWidget* stop : {static_cast<QWidget*>(sidebar()->button(SidebarItem::uploads)), tile}) {
+        const std::vector<std::pair<QWidget*, QString>> shots{
+            {static_cast<QWidget*>(sidebar()->button(SidebarItem::uploads)), QStringLiteral("sidebar")},
+            {tile, QStringLiteral("tile")},
+            {static_cast<QWidget*>(window->sidebarButton()), QStringLiteral("toolbar")},
+            {static_cast<QWidget*>(sidebar()->balanceFooter()), QStringLiteral("balance")}};
+        for (const auto& [stop, where] : shots) {
             stop->setFocus(Qt::TabFocusReason);
             settle();
-            const QString where = stop == tile ? QStringLiteral("tile") : QStringLiteral("sidebar");
             window->grab().save(screensDir() + QStringLiteral("/keyboard-focus-%1-%2.png").arg(where, dark ? "dark" : "light"));
         }
     }
@@ -183,6 +200,65 @@ TEST_F(KeyboardAccess, theSessionsTableShowsTheKeyboardsRow) {
     table->setFocus(Qt::MouseFocusReason);
     settle();
     EXPECT_NE(table->viewport()->grab().toImage().pixelColor(top), Brand::ink.color());
+}
+
+// The payout name edited and saved from the keyboard: the focus waits in the
+// field while the name is sent (Save is disabled meanwhile) and then goes
+// back to Change, which opened the editor, with its ring; the page stays
+// where it was instead of scrolling to the link at its foot. Cancel does
+// the same.
+TEST_F(KeyboardAccess, savingThePayoutNameGivesTheFocusBackToChange) {
+    model().setSection(SidebarItem::payouts);
+    settle();
+    auto* view = page()->findChild<PayoutsView*>();
+    ASSERT_NE(view, nullptr);
+    auto drive = [&](const std::function<bool()>& done) {
+        return ModelHarness::waitUntil([&] {
+            settle();
+            if (done()) return true;
+            if (rig.harness.clock().waiting() > 0) rig.harness.clock().advance(std::chrono::milliseconds(10));
+            return false;
+        });
+    };
+    ASSERT_TRUE(drive([&] { return view->settingsCard() != nullptr && view->settingsCard()->isVisible(); }));
+    PayoutSettingsCard* card = view->settingsCard();
+    ASSERT_FALSE(card->editorShown()) << "the demo account has a name";
+    auto* scroll = view->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    scroll->ensureWidgetVisible(card->changeButton());
+    settle();
+    const int scrolled = scroll->verticalScrollBar()->value();
+    // The offscreen platform lets the window go inactive while the page loads.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+
+    for (const bool save : {true, false}) {
+        SCOPED_TRACE(save ? "save" : "cancel");
+        card->changeButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(card->changeButton(), Qt::Key_Space);
+        settle();
+        ASSERT_TRUE(card->editorShown());
+        EXPECT_EQ(QApplication::focusWidget(), card->nameField()) << "Change hands the focus to the field";
+        card->nameField()->selectAll();
+        QTest::keyClicks(card->nameField(), save ? QStringLiteral("Grace Hopper") : QStringLiteral("Nobody"));
+        QAbstractButton* button = save ? static_cast<QAbstractButton*>(card->saveButton()) : card->cancelButton();
+        button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(button, Qt::Key_Space);
+        settle();
+        if (save) {
+            if (model().savingPayoutSettings()) {
+                EXPECT_FALSE(card->saveButton()->isEnabled());
+                EXPECT_EQ(QApplication::focusWidget(), card->nameField()) << "the focus waits in the field";
+            }
+            ASSERT_TRUE(drive([&] { return !model().savingPayoutSettings() && !card->editorShown(); }));
+        }
+        ASSERT_FALSE(card->editorShown());
+        QWidget* focused = QApplication::focusWidget();
+        EXPECT_EQ(focused, card->changeButton()) << (focused ? focused->metaObject()->className() : "nothing");
+        EXPECT_TRUE(FocusRing::shows(card->changeButton()));
+        EXPECT_EQ(scroll->verticalScrollBar()->value(), scrolled) << "the page stays where it was";
+    }
+    EXPECT_EQ(card->savedName()->text(), QStringLiteral("Grace Hopper"));
 }
 
 }  // namespace

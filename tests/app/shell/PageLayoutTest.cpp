@@ -9,12 +9,16 @@
 #include "shell/MainView.h"
 #include "shell/PageArea.h"
 #include "shell/RootView.h"
+#include "theme/BrandLabel.h"
+#include "theme/PageHeader.h"
 #include "theme/ScrollPage.h"
 
 #include <QLayout>
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace vt::test {
 namespace {
@@ -127,6 +131,34 @@ TEST_F(PageLayoutTest, NoPageIsDrawnSqueezedWhenOpened) {
         model().setSection(item);
         settle();
         EXPECT_TRUE(squeezed.seen().isEmpty()) << rawValue(item) << ":\n" << squeezed.seen().toStdString();
+    }
+}
+
+// Every page starts its content at one left edge in the window: the title
+// of each page header, mapped to the window, at every width where no page's
+// column is held to its cap (a page that scrolls has less width than one
+// that does not). Wider than a cap, a capped column is centred in the page
+// by design, and its edge moves with the window.
+TEST_F(PageLayoutTest, EveryPageStartsAtOneLeftEdge) {
+    open()->show();
+    settle();
+    for (const int width : {MainWindow::minimumContentSize.width(), 1060}) {
+        window->resize(width, MainWindow::defaultSize.height());
+        settle();
+        std::map<int, QStringList> edges;
+        for (const SidebarItem item : allSidebarItems) {
+            model().setSection(item);
+            settle();
+            auto* header = area()->page()->findChild<PageHeader*>();
+            ASSERT_NE(header, nullptr) << rawValue(item);
+            const int x = header->titleLabel()->mapTo(window.get(), QPoint(0, 0)).x();
+            edges[x] << QString::fromStdString(std::string(rawValue(item)));
+        }
+        QStringList seen;
+        for (const auto& [x, pages] : edges)
+            seen << QStringLiteral("%1: %2").arg(x).arg(pages.join(QStringLiteral(", ")));
+        EXPECT_EQ(edges.size(), 1u) << "at width " << width << ", page content starts at\n"
+                                    << seen.join(QStringLiteral("\n")).toStdString();
     }
 }
 

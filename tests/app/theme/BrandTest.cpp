@@ -1,3 +1,4 @@
+#include "app/screens/Contrast.h"
 #include "theme/Appearance.h"
 #include "theme/Brand.h"
 #include "theme/BrandLabel.h"
@@ -50,24 +51,7 @@ TEST(BrandTokens, resolveToTheDesignValuesInEachAppearance) {
     }
 }
 
-// WCAG 2 relative luminance and contrast ratio.
-double luminance(const QColor& c) {
-    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
-
-QColor over(const QColor& top, const QColor& bottom) {
-    const double a = top.alphaF();
-    return QColor::fromRgbF(static_cast<float>(top.redF() * a + bottom.redF() * (1 - a)),
-                            static_cast<float>(top.greenF() * a + bottom.greenF() * (1 - a)),
-                            static_cast<float>(top.blueF() * a + bottom.blueF() * (1 - a)));
-}
-
-double contrast(const QColor& text, const QColor& background) {
-    const double a = luminance(over(text, background));
-    const double b = luminance(background);
-    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
-}
+using test::contrast;
 
 TEST(BrandTokens, everyTextTokenReadsOnItsBackgroundAtWcagAA) {
     // The pairs the components draw text with. The design's own values all

@@ -3,11 +3,13 @@
 // rendered pixels, in both appearances), the keyboard focus shows as a ring
 // on every painted control and nowhere else, and what a screen reader can
 // do with a control is what a click does.
+#include "app/screens/Contrast.h"
 #include "app/screens/ScreenShots.h"
 #include "theme/Accessibility.h"
 #include "theme/Appearance.h"
 #include "theme/Brand.h"
 #include "theme/BrandButton.h"
+#include "theme/BrandStyle.h"
 #include "theme/CheckBox.h"
 #include "theme/Chip.h"
 #include "theme/FocusRing.h"
@@ -20,6 +22,7 @@
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
 #include <QTest>
@@ -37,16 +40,7 @@
 namespace vt {
 namespace {
 
-// WCAG 2.1 relative luminance and contrast ratio of two opaque colours.
-double luminance(const QColor& c) {
-    auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
-
-double contrast(const QColor& a, const QColor& b) {
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
+using test::contrast;
 
 // A surface of one token with the control on it, 8 px in, optionally faded
 // as a whole (a card drawn at 0.7) over the window's paper.
@@ -203,22 +197,24 @@ TEST_P(ControlState, checkBoxShowsItselfAndItsTickAtThreeToOne) {
     }
 }
 
-// A selected chip against its surface; a disabled chip fades like a disabled
-// button instead of looking usable.
+// A selected chip against its surface; a disabled chip dims like a disabled
+// button instead of looking usable, yet its text and its outline keep 3:1
+// from the page and from the card it may sit on.
 TEST_P(ControlState, chipShowsSelectionAndLooksDisabledWhenDisabled) {
     struct Shot {
         double textContrast;
         QColor fill;
         QColor outside;
+        QColor edge;  // the middle of the top edge
     };
-    auto shoot = [](bool selected, bool enabled) {
+    auto shoot = [](bool selected, bool enabled, const BrandColor& surface = Brand::paper) {
         auto* chip = new Chip(QStringLiteral("Paid"), 3, selected);
         chip->setEnabled(enabled);
-        Surface surface(Brand::paper, chip);
-        const QImage image = render(surface, chip, false);
+        Surface around(surface, chip);
+        const QImage image = render(around, chip, false);
         const QColor fill = at(image, {10, 9 + chip->height() / 2 - 1});
         const double text = strongest(image, QRect(8 + 10, 8 + 4, 24, chip->height() - 8), fill);
-        return Shot{text, fill, at(image, {4, 4})};
+        return Shot{text, fill, at(image, {4, 4}), at(image, {8 + chip->width() / 2, 8})};
     };
     const Shot selected = shoot(true, true);
     const Shot plain = shoot(false, true);
@@ -231,6 +227,64 @@ TEST_P(ControlState, chipShowsSelectionAndLooksDisabledWhenDisabled) {
     EXPECT_GE(contrast(selected.fill, plain.fill), 3.0) << "selected against not selected";
     EXPECT_LT(disabled.textContrast, plain.textContrast / 2) << "a disabled chip must not look usable";
     EXPECT_LT(contrast(disabledSelected.fill, disabledSelected.outside), contrast(selected.fill, selected.outside));
+    for (const BrandColor* surface : {&Brand::paper, &Brand::card}) {
+        const Shot shot = surface == &Brand::paper ? disabled : shoot(false, false, *surface);
+        const std::string on = surface == &Brand::paper ? "page " : "card ";
+        report("chip disabled, text on " + on + name(GetParam()), shot.textContrast);
+        report("chip disabled, outline/" + on + name(GetParam()), contrast(shot.edge, shot.outside));
+        EXPECT_GE(shot.textContrast, 3.0) << on;
+        EXPECT_GE(contrast(shot.edge, shot.outside), 3.0) << "the outline follows the text, on the " << on;
+    }
+}
+
+// What marks the edge of a text field and of a disabled chip, worked out
+// from the tokens: each stands 3:1 from every colour it meets. A disabled
+// chip draws its text and its outline in Brand::ink at Chip::disabledInk on
+// its card fill; the fill of a disabled selected chip is that ink over the
+// page.
+TEST_P(ControlState, edgesStandOutAtThreeToOneFromTheTokensAroundThem) {
+    const bool dark = GetParam();
+    const QColor paper = Brand::paper.resolve(dark), card = Brand::card.resolve(dark);
+    QColor dimInk = Brand::ink.resolve(dark);
+    dimInk.setAlphaF(static_cast<float>(Chip::disabledInk));
+    const QColor dimOnCard = test::over(dimInk, card);
+    const QColor field = BrandStyle::fieldEdge.resolve(dark);
+    struct Case {
+        const char* what;
+        QColor edge;
+        QColor beside;
+    };
+    const Case cases[] = {
+        {"text field edge / page", field, paper},
+        {"text field edge / card, its fill", field, card},
+        {"disabled chip text / its fill", dimOnCard, card},
+        {"disabled chip outline / page", dimOnCard, paper},
+        {"disabled selected chip fill / page", test::over(dimInk, paper), paper},
+        {"disabled selected chip fill / its text", test::over(dimInk, paper), Brand::inkReverse.resolve(dark)},
+    };
+    for (const Case& c : cases) {
+        const double ratio = contrast(c.edge, c.beside);
+        report(std::string(c.what) + " " + name(dark), ratio);
+        EXPECT_GE(ratio, 3.0) << c.what;
+    }
+}
+
+// The application's style draws every text field's edge in the token
+// above, unfocused and at rest, on the page in either appearance.
+TEST_P(ControlState, aTextFieldShowsItsEdgeAtThreeToOneOnThePage) {
+    auto* field = new QLineEdit;
+    field->setPlaceholderText(QStringLiteral("Search"));
+    field->setFixedWidth(200);
+    Surface surface(Brand::paper, field);
+    const QImage image = render(surface, field, false);
+    const QColor outside = at(image, {8 + 100, 4});
+    for (const QPoint edge : {QPoint(8 + 100, 8), QPoint(8, 8 + field->height() / 2),
+                              QPoint(8 + 100, 8 + field->height() - 1), QPoint(8 + 199, 8 + field->height() / 2)}) {
+        SCOPED_TRACE(QStringLiteral("edge at %1,%2").arg(edge.x()).arg(edge.y()).toStdString());
+        EXPECT_EQ(at(image, edge), BrandStyle::fieldEdge.color());
+        EXPECT_GE(contrast(at(image, edge), outside), 3.0);
+    }
+    report(std::string("text field edge/page, rendered ") + name(GetParam()), contrast(at(image, {108, 8}), outside));
 }
 
 // Every painted control, focused and not: the ring's outer line stands out

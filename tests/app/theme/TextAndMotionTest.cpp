@@ -13,6 +13,7 @@
 #include "theme/PageHeader.h"
 #include "theme/Platform.h"
 #include "theme/PlatformLogo.h"
+#include "theme/QuotedQuery.h"
 #include "theme/ReduceMotion.h"
 #include "theme/RevealPane.h"
 #include "theme/SelectableWrapText.h"
@@ -141,6 +142,38 @@ TEST(WrappingText, breaksALongRunInsideItsWidthAndKeepsTheText) {
     const WrappedText shortText("Sent 3 sessions", font, 300);
     EXPECT_EQ(shortText.lineCount(), 1);
     EXPECT_NEAR(shortText.size().width(), QFontMetricsF(font).horizontalAdvance("Sent 3 sessions"), 1);
+}
+
+// A query as a sentence quotes it: whole up to 40 characters as the eye
+// counts them (a flag or an accented letter is one), cut with "…" after;
+// line breaks and tabs read as spaces, spaces stay as typed.
+TEST(QuotedQueries, keepFortyCharactersOnOneLineAndMarkTheCut) {
+    const QString forty(40, QLatin1Char('a'));
+    const QString flag = QStringLiteral("\U0001F1EB\U0001F1F7");  // one character, four code units
+    const QString accented = QStringLiteral("e\u0301");             // e and a combining acute
+    QString megabyte;
+    while (megabyte.size() < (1 << 20)) megabyte += QStringLiteral("zebra ");
+    struct Case {
+        const char* what;
+        QString query;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"empty", QString(), QString()},
+        {"short", QStringLiteral("parser"), QStringLiteral("parser")},
+        {"spaces as typed", QStringLiteral("  "), QStringLiteral("  ")},
+        {"exactly forty", forty, forty},
+        {"forty-one", forty + QLatin1Char('b'), forty + QStringLiteral("…")},
+        {"line breaks and tabs", QStringLiteral("a\nb\tc\r\nd"), QStringLiteral("a b c  d")},
+        {"clusters are not split", QString(39, QLatin1Char('a')) + flag + accented,
+         QString(39, QLatin1Char('a')) + flag + QStringLiteral("…")},
+        {"accents count once", QString(20, QLatin1Char('a')) + accented.repeated(20),
+         QString(20, QLatin1Char('a')) + accented.repeated(20)},
+        {"a megabyte", megabyte, megabyte.left(40) + QStringLiteral("…")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(QuotedQuery::shown(c.query).toStdString(), c.shown.toStdString()) << c.what;
+    }
 }
 
 TEST(ClampedText, cutsTheThirdLineWithAnEllipsisAndAlignsAsAsked) {

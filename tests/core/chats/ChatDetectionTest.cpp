@@ -8,6 +8,7 @@
 #include "chats/ChatFormatDetector.h"
 #include "chats/ChatReadError.h"
 #include "chats/ChatZipArchive.h"
+#include "text/EcmaJson.h"
 
 #include <gtest/gtest.h>
 
@@ -263,10 +264,9 @@ TEST(ChatDetection, ZipEntriesAreFilteredAndReadInArchiveOrder) {
     EXPECT_FALSE(ok.note);  // a failing entry leaves no trace
 }
 
-TEST(ChatDetection, ZipEntryBeyondItsStatedSizeFailsAsThatEntry) {
-    std::string body = fakeExport("chatgpt", R"({"id":"big","messages":[{"text":")" + std::string(5000, 'a') + "\"}]})");
-    std::string zipBytes = testing::makeZip({{"conversations.json", body}});
-    // Shrink the stated uncompressed size in the local and central headers.
+// The ZIP with every entry's stated uncompressed size made 100 bytes, in the
+// local and the central headers.
+std::string understated(std::string zipBytes) {
     auto patch = [&](const std::string& signature, size_t sizeOffset) {
         for (size_t at = zipBytes.find(signature); at != std::string::npos; at = zipBytes.find(signature, at + 1)) {
             uint32_t small = 100;
@@ -275,8 +275,86 @@ TEST(ChatDetection, ZipEntryBeyondItsStatedSizeFailsAsThatEntry) {
     };
     patch(std::string("PK\x03\x04", 4), 22);
     patch(std::string("PK\x01\x02", 4), 24);
-    ChatRead read = readFiles({testing::bytesFile("export.zip", zipBytes)});
-    EXPECT_EQ(read.error, "export.zip has no conversations we recognize. Upload the ZIP from the app's data export.");
+    return zipBytes;
+}
+
+// An entry that inflates beyond what the archive's directory states is
+// damaged: when nothing else was read, the archive is named unreadable, not
+// as an export without conversations.
+TEST(ChatDetection, ZipEntryBeyondItsStatedSizeMakesAnUnreadableArchive) {
+    std::string body = fakeExport("chatgpt", R"({"id":"big","messages":[{"text":")" + std::string(5000, 'a') + "\"}]})");
+    ChatRead read = readFiles({testing::bytesFile("export.zip", understated(testing::makeZip({{"conversations.json", body}})))});
+    EXPECT_FALSE(read.ok);
+    EXPECT_EQ(read.error, "export.zip isn't a readable ZIP file.");
+
+    // Beside another file that reads, the archive is only named as left out.
+    ChatRead beside = readFiles({testing::bytesFile("export.zip", understated(testing::makeZip({{"conversations.json", body}}))),
+                                 textFile("other.json", fakeExport("chatgpt", kOneChat))});
+    ASSERT_TRUE(beside.ok) << beside.error.value_or("");
+    EXPECT_EQ(beside.rows->size(), 1u);
+    EXPECT_EQ(beside.note, "Left out export.zip: it holds no conversations.");
+}
+
+// A damaged entry beside one that reads leaves no trace; a too-large entry
+// beside a damaged one is named for its size.
+TEST(ChatDetection, DamagedZipEntryBesideAGoodOneLeavesNoTrace) {
+    std::string big = fakeExport("chatgpt", R"({"id":"big","messages":[{"text":")" + std::string(5000, 'a') + "\"}]})");
+    std::string lying = understated(testing::makeZip({{"a/conversations.json", big}}));
+    // The same archive with a good entry after the lying one: patch only the first entry's headers.
+    std::string both = testing::makeZip({{"a/conversations.json", big}, {"b/conversations.json", fakeExport("chatgpt", kOneChat)}});
+    for (const auto& [signature, offset] : {std::pair<std::string, size_t>{std::string("PK\x03\x04", 4), 22},
+                                            {std::string("PK\x01\x02", 4), 24}}) {
+        const size_t at = both.find(signature);
+        uint32_t small = 100;
+        std::memcpy(&both[at + offset], &small, 4);
+    }
+    ChatRead read = readFiles({testing::bytesFile("export.zip", both)});
+    ASSERT_TRUE(read.ok) << read.error.value_or("");
+    ASSERT_EQ(read.rows->size(), 1u);
+    EXPECT_EQ(read.rows->front().key, "0:c1");
+    EXPECT_FALSE(read.note);
+}
+
+// JSON nested deeper than the reader goes is valid JSON the reader declines:
+// it is named too large to read, never invalid; text that breaks before that
+// depth is still invalid, and nesting up to the depth reads.
+TEST(ChatDetection, JsonDeeperThanTheReaderGoesIsTooLargeNotInvalid) {
+    const size_t limit = EcmaJson::kMaxDepth;
+    const auto nested = [](size_t depth, const std::string& inside = "") {
+        return std::string(depth, '[') + inside + std::string(depth, ']');
+    };
+    struct Case {
+        std::string text;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {nested(limit + 1), "deep.json is too large to read."},
+        {nested(1000000), "deep.json is too large to read."},
+        {std::string(1000000, '{'), "deep.json isn't valid JSON."},  // a key is missing at the first level
+        {"[" + std::string(limit * 2, '{'), "deep.json isn't valid JSON."},
+        {R"([{"a":)" + nested(limit + 5) + "}]", "deep.json is too large to read."},
+        {"[1,\"x\\u00e9\",true,null,-0.5e3," + nested(limit) + "]", "deep.json is too large to read."},
+        {"[1 2," + nested(limit + 1) + "]", "deep.json isn't valid JSON."},  // broken before the depth
+        {"[\"\\q\"," + nested(limit + 1) + "]", "deep.json isn't valid JSON."},
+        {nested(limit + 1, "x"), "deep.json is too large to read."},   // the reader stops before the break
+        {nested(limit), "deep.json " + kRecognised},                     // the deepest it reads
+        {nested(limit - 1, "tru"), "deep.json isn't valid JSON."},
+    };
+    const ChatFormatDetector detector(fakeParsers());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 30));
+        // As text, as bytes read from a source, and inside a ZIP.
+        ChatRead read = readFiles({textFile("deep.json", c.text)});
+        EXPECT_EQ(read.error, c.error);
+        try {
+            detector.detectUtf8(u"deep.json", c.text);
+            ADD_FAILURE() << "read";
+        } catch (const ChatReadError& e) {
+            EXPECT_EQ(EcmaString::toUtf8(e.message()), c.error);
+        }
+    }
+    ChatRead zipped = readFiles({testing::bytesFile("export.zip", testing::makeZip({{"deep.json", nested(1000000)}}))});
+    EXPECT_EQ(zipped.error, "export.zip is too large to read.");
 }
 
 TEST(ChatDetection, ZipEntriesAreReadWithinALimit) {

@@ -1,7 +1,8 @@
 // Large and hostile exports against the memory bound of a chat read: it peaks
 // under 64 MB + 4 times the largest file or archive given on disk + 4 times the
-// text of the rows it returns. Valid exports read with exactly their rows; the
-// others fail with their sentence. Each case is written to disk and read in a
+// text of the rows it returns, plus the text allowance (256 MB) where one long
+// string may take it. Valid exports read with exactly their rows; the
+// others fail with their sentence, as early as the bound asks. Each case is written to disk and read in a
 // child process of its own, a few at a time, so that its peak is its own.
 // Inputs are generated here (large runs of repeated text compress to almost
 // nothing, so the archives are written from precompressed pieces).
@@ -23,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -77,8 +79,9 @@ void putLe(std::string& out, uint64_t value, int bytes) {
 }
 
 // A ZIP of deflated entries written from pieces (no ZIP64: each entry stays
-// under 4 GiB).
-void writeZip(const fs::path& path, const std::vector<std::pair<std::string, Pieces>>& entries) {
+// under 4 GiB). With `statedSize`, the headers state that size instead of the true one.
+void writeZip(const fs::path& path, const std::vector<std::pair<std::string, Pieces>>& entries,
+              std::optional<uint64_t> statedSize = std::nullopt) {
     std::ofstream out(path, std::ios::binary);
     std::string central;
     uint64_t offset = 0;
@@ -97,6 +100,7 @@ void writeZip(const fs::path& path, const std::vector<std::pair<std::string, Pie
             size += pieces[p].text.size() * pieces[p].times;
         }
         data += deflatePiece("", true);
+        size = statedSize.value_or(size);
         std::string local;
         putLe(local, 0x04034b50, 4);
         putLe(local, 20, 2);
@@ -200,6 +204,24 @@ Pieces claudeMarkdown(uint64_t mb) {
             {"The end.\n"}};
 }
 
+// One Claude conversation in Markdown whose assistant message is `mb` MiB of
+// two-byte lines.
+Pieces claudeMarkdownLines(uint64_t mb) {
+    return {{"# Conversation: Short lines\n**UUID:** md-lines\n\n---\n**Sender:** Human\n\nHello\n\n"
+             "---\n**Sender:** Assistant\n\n"},
+            {mib("a\n"), mb},
+            {"The end.\n"}};
+}
+
+// One Claude conversation in Markdown of `count` (even) one-letter messages.
+Pieces claudeMarkdownShortMessages(uint64_t count) {
+    return {{"# Conversation: Many messages\n**UUID:** md-many\n\n"},
+            {"---\n**Sender:** Human\nx\n---\n**Sender:** Assistant\ny\n", count / 2}};
+}
+
+// A JSON text nested `depth` arrays deep: valid, and nothing in it.
+Pieces nestedArrays(uint64_t depth) { return {{std::string(depth, '[') + std::string(depth, ']')}}; }
+
 // One Grok conversation of 15 short responses, and Grok's account data that
 // wraps `count` of them in an object.
 std::string grokConversation() {
@@ -231,6 +253,18 @@ Pieces geminiActivityJson(uint64_t count) {
     return {{"[" + entry}, {"," + entry, count - 1}, {"]"}};
 }
 
+// Google Takeout's My Activity JSON of `count` (a multiple of 1,000) Gemini
+// prompts of a few letters, without answers, at times that differ.
+Pieces geminiTinyRecords(uint64_t count) {
+    std::string block;
+    for (int i = 0; i < 1000; ++i) {
+        char time[32];
+        std::snprintf(time, sizeof time, "2025-03-01T12:%02d:%02d.000Z", i / 60 % 60, i % 60);
+        block += R"(,{"header":"Gemini Apps","title":"Prompted hi","time":")" + std::string(time) + "\"}";
+    }
+    return {{"[" + block.substr(1)}, {block, count / 1000 - 1}, {"]"}};
+}
+
 std::string geminiCell(const std::string& body) {
     return "<div class=\"outer-cell mdl-cell mdl-cell--12-col mdl-shadow--2dp\"><div class=\"mdl-grid\">"
            "<div class=\"header-cell mdl-cell mdl-cell--12-col\"><p class=\"mdl-typography--title\">Gemini Apps"
@@ -259,8 +293,9 @@ struct Case {
     int64_t messages;   // of the first row
     int64_t chars;      // of the first row, or -1 to skip
     std::string error;  // the whole sentence, when not ok
-    // Room beyond the bound: a string is read before anything can tell that it
-    // is no message, so one long string may take the message-text allowance.
+    // Room beyond the bound: the text allowance, where one long string takes
+    // it (a long message, or a string read before anything can tell that it
+    // is no message). Many small values never do.
     uint64_t beyondBound = 0;
 };
 
@@ -345,6 +380,30 @@ const std::vector<Case>& cases() {
         {"gemini_page_110mb_answer",
          [](const fs::path& d) { return std::vector{file(d, "MyActivity.html", geminiPage(110, "<p>Some words of an answer.</p>\n"))}; },
          true, 1, 2, -1, ""},
+        {"zip_markdown_40mb_of_two_byte_lines",
+         [](const fs::path& d) { return std::vector{zip(d, "lines.zip", "chat.md", claudeMarkdownLines(40))}; },
+         true, 1, 2, 5 + 40 * int64_t(kMiB) + 8, "", ChatExportReader::kTextAllowance},
+        {"zip_markdown_140mb_of_two_byte_lines",
+         [](const fs::path& d) { return std::vector{zip(d, "lines.zip", "chat.md", claudeMarkdownLines(140))}; },
+         false, 0, 0, -1, "lines.zip is too large to read.", ChatExportReader::kTextAllowance},
+        {"markdown_2500000_short_messages",
+         [](const fs::path& d) { return std::vector{file(d, "chat.md", claudeMarkdownShortMessages(2500000))}; },
+         true, 1, 2500000, 2500000, ""},
+        {"zip_gemini_activity_2m_tiny_records",
+         [](const fs::path& d) {
+             return std::vector{zip(d, "takeout.zip", "Takeout/My Activity/Gemini Apps/MyActivity.json",
+                                    geminiTinyRecords(2000000))};
+         },
+         false, 0, 0, -1, "takeout.zip is too large to read."},
+        {"zip_directory_says_100_bytes_of_1gib",
+         [](const fs::path& d) {
+             writeZip(d / "lie.zip", {{"conversations.json", {{"["}, {mib("0,"), 1024}, {"0]"}}}}, 100);
+             return std::vector{d / "lie.zip"};
+         },
+         false, 0, 0, -1, "lie.zip isn't a readable ZIP file."},
+        {"json_nested_a_million_deep",
+         [](const fs::path& d) { return std::vector{file(d, "conversations.json", nestedArrays(1000000))}; },
+         false, 0, 0, -1, "conversations.json is too large to read."},
         {"gemini_page_100mb_of_breaks",
          [](const fs::path& d) { return std::vector{file(d, "MyActivity.html", geminiPage(100, "x<br>"))}; },
          true, 1, 2, -1, ""},
@@ -492,9 +551,9 @@ TEST(ChatMemoryBounds, EveryCaseReadsAsValidOrFailsWithinItsBound) {
         const Case& c = *chosen[i];
         const Outcome& o = outcomes[i];
         SCOPED_TRACE(c.name);
-        std::printf("%-32s peak %7.1f MiB  bound %7.1f MiB  %6.2f s  %s\n", c.name, o.peak / double(kMiB),
-                    o.bound() / double(kMiB), o.seconds,
-                    o.ok ? (std::to_string(o.rows) + " rows").c_str() : o.error.c_str());
+        std::printf("%-38s input %7.1f MiB  peak %7.1f MiB  bound %7.1f MiB  %6.2f s  %s\n", c.name,
+                    o.largestInput / double(kMiB), o.peak / double(kMiB), (o.bound() + c.beyondBound) / double(kMiB),
+                    o.seconds, o.ok ? (std::to_string(o.rows) + " rows").c_str() : o.error.c_str());
         ASSERT_TRUE(o.finished) << "the child died";
         EXPECT_EQ(o.ok, c.ok);
         if (c.ok) {

@@ -62,6 +62,50 @@ TEST(ChatRow, HandMadeConversationGivesEveryFieldExactly) {
               "{\"type\":\"text\",\"text\":\"again\"}]}}\n");
 }
 
+// Built message by message, without an expected size, the lines are written
+// in pieces and joined: the row is the one built from the whole conversation,
+// also when the lines fill several pieces.
+TEST(ChatRow, RowBuiltMessageByMessageIsTheWholeConversationsRow) {
+    ChatConversation conversation;
+    conversation.platform = "claude_chat";
+    conversation.id = u"c-1";
+    conversation.title = u"Pieces";
+    conversation.updatedAt = "2024-05-02T10:00:00.000Z";
+    conversation.exportedFrom = "claude_markdown";
+    const size_t messages = 2 * ChatRowBuilder::Stream::kJsonlPieceBytes / (1 << 20) + 3;
+    for (size_t i = 0; i < messages; ++i) {
+        ChatMessage m;
+        m.role = i % 2 ? u"assistant" : u"user";
+        m.content.push_back(ChatContentItem::makeText(std::u16string((1 << 20) - i, static_cast<char16_t>(u'a' + i % 26))));
+        if (i % 10 == 5) m.content.push_back(ChatContentItem::makeText(u"an erotic story"));  // raises a flag
+        conversation.messages.push_back(std::move(m));
+    }
+    const ChatRow whole = ChatRowBuilder::build(conversation, 7);
+    ASSERT_GT(whole.jsonl.size(), 2 * ChatRowBuilder::Stream::kJsonlPieceBytes);
+
+    ChatConversation head = conversation;
+    head.messages.clear();
+    ChatRowBuilder::Stream stream(head, 7);
+    for (const auto& m : conversation.messages) stream.add(m);
+    const ChatRow streamed = stream.finish();
+    EXPECT_EQ(streamed.key, whole.key);
+    EXPECT_EQ(streamed.preview, whole.preview);
+    EXPECT_EQ(streamed.stats, whole.stats);
+    EXPECT_EQ(streamed.flags, std::vector<std::string>{"May contain sexual content"});
+    EXPECT_EQ(streamed.flags, whole.flags);
+    EXPECT_TRUE(streamed.jsonl == whole.jsonl);
+    EXPECT_TRUE(streamed == whole);
+
+    // A short conversation is one piece, kept without the piece's room.
+    ChatConversation short_ = conversation;
+    short_.messages.resize(2);
+    ChatRowBuilder::Stream one(head, 0);
+    for (const auto& m : short_.messages) one.add(m);
+    const ChatRow oneRow = one.finish();
+    EXPECT_TRUE(oneRow == ChatRowBuilder::build(short_, 0));
+    EXPECT_LT(oneRow.jsonl.capacity(), ChatRowBuilder::Stream::kJsonlPieceBytes);
+}
+
 TEST(ChatRow, NoTimesWriteNullAndNoModelWritesNoKey) {
     auto rows = rowsOf("grok", R"({"id":"x","title":"T","messages":[{"role":"user","text":"q"}]})");
     ASSERT_EQ(rows.size(), 1u);

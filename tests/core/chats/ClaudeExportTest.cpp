@@ -3,6 +3,10 @@
 
 #include "ParserTestSupport.h"
 
+#include "chats/ChatExportReader.h"
+#include "chats/ChatFile.h"
+#include "chats/ChatRowBuilder.h"
+#include "chats/ChatTooLargeError.h"
 #include "chats/ClaudeExport.h"
 #include "chats/ClaudeLinkList.h"
 #include "chats/ClaudeLinksError.h"
@@ -158,6 +162,101 @@ TEST(ClaudeMarkdown, ToolBlocks) {
         ChatConversation conversation = markdown(std::string("---\n**Sender:** Assistant\n") + c.body);
         EXPECT_EQ(describe(conversation), c.expected) << c.name;
     }
+}
+
+// A conversation with every kind of line: header fields, attachments, tool
+// headings with parameters and fences, blank lines, a stray "---".
+const std::string kRichMarkdown =
+    "# Conversation: Rich\n**UUID:** rich-1\n**Created At:** 2024-05-01T10:00:00Z\n**Updated At:** 2024-05-02T10:00:00Z\n\n"
+    "---\n**Sender:** Human\n**Timestamp:** 2024-05-01T10:00:05Z\n**Attachments:** a.pdf, b.txt\n\nOne\n\n  two  \n"
+    "---\n**Sender:** Assistant\n\nLet me look.\n**Tool: search**\n\n- Query: `cats`\n- Query: dogs\n\n```json\n{\"a\":1}\n```\n"
+    "**Tool: calc**\n````\n[1, 2]\n````\n**Tool Result: calc**\n```\n3\n\n```\n---\nnot a start\n"
+    "**Tool: run**\n```sh\nls\n\nmore";
+
+std::string withLineEnds(const std::string& text, const std::vector<std::string>& ends) {
+    std::string out;
+    size_t k = 0;
+    for (char c : text) {
+        if (c != '\n') {
+            out.push_back(c);
+            continue;
+        }
+        out += ends[k++ % ends.size()];
+    }
+    return out;
+}
+
+// CR LF and a lone CR end lines as LF does, also mixed (a lone CR directly
+// before a CR LF ends a line of its own).
+TEST(ClaudeMarkdown, EveryLineEndReadsAsLf) {
+    const ChatConversation expected = markdown(kRichMarkdown);
+    ASSERT_EQ(expected.messages.size(), 2u);
+    EXPECT_EQ(markdown(withLineEnds(kRichMarkdown, {"\r\n"})), expected);
+    EXPECT_EQ(markdown(withLineEnds(kRichMarkdown, {"\r"})), expected);
+    EXPECT_EQ(markdown(withLineEnds(kRichMarkdown, {"\r", "\r\n", "\n"})), expected);
+}
+
+// A conversation read message by message into its row (the road of a file
+// that is read from its bytes) gives the row of the conversation read whole.
+TEST(ClaudeMarkdown, RowMadeMessageByMessageIsTheWholeConversationsRow) {
+    for (const std::string& text : {kRichMarkdown, withLineEnds(kRichMarkdown, {"\r", "\r\n", "\n"}),
+                                    std::string("# Conversation: Empty\n\n---\n**Sender:** Human\n\n")}) {
+        const std::vector<ChatConversation> whole = ClaudeMarkdown::parse(u16(text), u"chat");
+        ASSERT_EQ(whole.size(), 1u);
+        ChatFile file;
+        file.name = u"chat.md";
+        file.bytes = text;
+        const ChatRead read = ChatExportReader().read({file});
+        ASSERT_TRUE(read.ok) << read.error.value_or("");
+        if (whole[0].messages.empty()) {
+            EXPECT_TRUE(read.rows->empty());
+            EXPECT_EQ(read.note, "Left out 1 conversation with no messages.");
+            continue;
+        }
+        ASSERT_EQ(read.rows->size(), 1u);
+        EXPECT_EQ(read.rows->front(), ChatRowBuilder::build(whole[0], 0));
+    }
+}
+
+// What a message holds (its items and texts) counts against the read's
+// budget while it is made, and is given back once it is handed over.
+TEST(ClaudeMarkdown, WhatAMessageHoldsCountsAgainstTheBudget) {
+    std::string names;
+    for (int i = 0; i < 200000; ++i) names += "a,";
+    const std::u16string manyItems = u16("---\n**Sender:** Human\n**Attachments:** " + names + "\nhi\n");
+    const ChatConversationSink ignore{[](ChatConversation&&) {}, [](size_t) {}};
+
+    MemoryBudget small(8 << 20);
+    EXPECT_THROW(ClaudeMarkdown::read(manyItems, u"t", small, ignore), ChatBudgetExceeded);
+    EXPECT_TRUE(small.exceeded());
+
+    MemoryBudget roomy(size_t{512} << 20);
+    size_t messages = 0;
+    ClaudeMarkdown::read(manyItems, u"t", roomy,
+                         {[](ChatConversation&&) {}, [](size_t) {},
+                          [&](ChatConversation&&, const ChatConversationSink::MessageFeed& feed) {
+                              feed([&](ChatMessage&& m) {
+                                  ++messages;
+                                  EXPECT_EQ(m.content.size(), 200001u);
+                                  EXPECT_GT(roomy.held(), size_t{200000} * sizeof(ChatContentItem));
+                              });
+                          }});
+    EXPECT_EQ(messages, 1u);
+    EXPECT_EQ(roomy.held(), 0u);
+
+    // A long message's text draws on the text allowance, not on the budget proper.
+    const std::u16string longText = u16("---\n**Sender:** Human\n" + std::string(4 << 20, 'x') + "\n");
+    MemoryBudget withAllowance(1 << 20, 16 << 20);
+    EXPECT_NO_THROW(ClaudeMarkdown::read(longText, u"t", withAllowance, ignore));
+    MemoryBudget without(1 << 20);
+    EXPECT_THROW(ClaudeMarkdown::read(longText, u"t", without, ignore), ChatBudgetExceeded);
+
+    // Through the whole road the file is named too large to read.
+    ChatFile file;
+    file.name = u"chat.md";
+    for (int i = 0; i < 5; ++i) names += names;  // 6.4 million names in 13 MB
+    file.bytes = "# Conversation: Many\n---\n**Sender:** Human\n**Attachments:** " + names + "\nhi\n";
+    EXPECT_EQ(ChatExportReader().read({file}).error, "chat.md is too large to read.");
 }
 
 std::string linkList(const std::string& createdAt, const std::string& files) {

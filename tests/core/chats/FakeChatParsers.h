@@ -88,7 +88,8 @@ inline const ChatParserSet& fakeParsers() {
     static const ChatParserSet set = [] {
         ChatParserSet s;
         s.jsonFormats.push_back({"fake", [](const EcmaValue& v) { return v.stringAt(u"fake") != nullptr; }, parseFake});
-        s.claudeMarkdown = [](std::u16string_view text, std::u16string_view defaultTitle) {
+        s.claudeMarkdown = [](std::u16string_view text, std::u16string_view defaultTitle, MemoryBudget&,
+                              const ChatConversationSink& sink) {
             ChatConversation c;
             c.platform = "claude_chat";
             c.id = u"md";
@@ -98,7 +99,7 @@ inline const ChatParserSet& fakeParsers() {
             m.role = u"user";
             m.content.push_back(ChatContentItem::makeText(std::u16string(text.substr(0, 20))));
             c.messages.push_back(m);
-            return std::vector<ChatConversation>{c};
+            sink.take(std::move(c));
         };
         s.isGeminiActivityPage = [](std::u16string_view text) {
             return text.find(u"class=\"outer-cell") != std::u16string_view::npos;

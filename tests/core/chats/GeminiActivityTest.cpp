@@ -4,6 +4,10 @@
 #include "ParserTestSupport.h"
 
 #include "chats/ActivityDate.h"
+#include "chats/ChatByteSource.h"
+#include "chats/ChatFormatDetector.h"
+#include "chats/ChatParserSet.h"
+#include "chats/ChatTooLargeError.h"
 #include "chats/GeminiActivityJson.h"
 #include "chats/GeminiActivityPage.h"
 #include "chats/GeminiPrompts.h"
@@ -239,6 +243,41 @@ TEST(GeminiActivityPage, BreakNameFollowsTheBracketAtOnce) {
         EXPECT_EQ(describe(conversations[0]), (std::vector<std::string>{R"(user [{"type":"text","text":"hi"}])"}))
             << split;
     }
+}
+
+// The activity records kept while a large export is read count against the
+// budget proper: many small records must not live on the text allowance that
+// is meant for one long message. Long answers still draw on it.
+TEST(GeminiActivityJson, ManyTinyRecordsCountAgainstTheBudgetProper) {
+    const auto records = [](int count, const std::string& answer) {
+        std::string text = "[";
+        for (int i = 0; i < count; ++i) {
+            text += std::string(i ? "," : "") + R"({"header":"Gemini Apps","title":"Prompted hi","time":"2025-03-01T12:)" +
+                    std::to_string(10 + i / 60 % 50) + ":" + std::to_string(10 + i % 50) + R"(.000Z")" +
+                    (answer.empty() ? "" : R"(,"safeHtmlItem":[{"html":")" + answer + R"("}])") + "}";
+        }
+        return text + "]";
+    };
+    const ChatFormatDetector detector(ChatParserSet::standard());
+    const auto read = [&](const std::string& text, MemoryBudget& budget) {
+        size_t conversations = 0;
+        detector.detectSource(u"MyActivity.json", *ChatByteSource::ofBytes(text), budget,
+                              {[&](ChatConversation&&) { ++conversations; }, [&](size_t n) { conversations -= n; }});
+        return conversations;
+    };
+
+    // 100,000 prompts of two letters keep some 20 MB of small values.
+    const std::string tiny = records(100000, "");
+    MemoryBudget budget(8 << 20, 256 << 20);
+    EXPECT_THROW(read(tiny, budget), ChatTooLargeError);
+    EXPECT_EQ(budget.held(), 0u);
+
+    // 2,000 prompts with answers of 8,000 letters keep 32 MB of text, which the allowance holds.
+    const std::string answered = records(2000, std::string(8000, 'a'));
+    MemoryBudget allowance(8 << 20, 256 << 20);
+    EXPECT_GT(read(answered, allowance), 0u);
+    MemoryBudget none(8 << 20);
+    EXPECT_THROW(read(answered, none), ChatTooLargeError);
 }
 
 }  // namespace

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 #include <openssl/sha.h>
 
+#include <algorithm>
+#include <functional>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -161,6 +165,85 @@ TEST_F(SessionFileReaderTest, AnAbandonedReadDoesNotSpillIntoTheNext) {
         EXPECT_EQ(join(read(result)), bytes);
         EXPECT_EQ(result.sha256, sha256(bytes));
     }
+}
+
+// A line handler may read another file on the same thread while its own read
+// is under way (its read-ahead still filling and hashing): each read, nested
+// two deep here, gives exactly its own lines and hash. All three files are
+// read ahead and span several pieces.
+TEST_F(SessionFileReaderTest, ReadsStartedByALineHandlerKeepTheirOwnBytes) {
+    const std::string outer = manyLines();
+    std::string inner;
+    for (int i = 0; inner.size() < 700 * 1024; ++i) inner += "inner " + std::to_string(i) + std::string(i % 300, 'i') + "\n";
+    std::string innermost;
+    for (int i = 0; innermost.size() < 200 * 1024; ++i) innermost += std::string(i % 90, 'z') + "\n";
+    write(outer);
+    const fs::path innerPath = dir_ / "inner.jsonl";
+    const fs::path innermostPath = dir_ / "innermost.jsonl";
+    std::ofstream(innerPath, std::ios::binary) << inner;
+    std::ofstream(innermostPath, std::ios::binary) << innermost;
+
+    const auto count = [](const std::string& bytes) { return static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')); };
+    size_t nestedReads = 0;
+    const auto readNested = [&](const fs::path& path, const std::string& expected, const std::function<void()>& during) {
+        std::string seen;
+        size_t lineCount = 0;
+        const SessionFileReader::Result result = SessionFileReader::read(path, [&](std::string_view line) {
+            seen.append(line);
+            if (++lineCount == 2 && during) during();
+        });
+        ++nestedReads;
+        EXPECT_EQ(lineCount, count(expected)) << path;
+        EXPECT_TRUE(seen == expected) << path << ": " << seen.size() << " of " << expected.size() << " bytes";
+        EXPECT_EQ(result.sha256, sha256(expected)) << path;
+        EXPECT_EQ(result.byteSize, static_cast<int64_t>(expected.size())) << path;
+    };
+    std::string seen;
+    size_t lineCount = 0;
+    const SessionFileReader::Result result = SessionFileReader::read(path_, [&](std::string_view line) {
+        seen.append(line);
+        ++lineCount;
+        if (lineCount == 1 || lineCount % 700 == 0) {
+            readNested(innerPath, inner, [&] { readNested(innermostPath, innermost, {}); });
+        }
+    });
+    EXPECT_EQ(lineCount, count(outer));
+    EXPECT_TRUE(seen == outer) << seen.size() << " of " << outer.size() << " bytes";
+    EXPECT_EQ(result.sha256, sha256(outer));
+    EXPECT_EQ(result.byteSize, static_cast<int64_t>(outer.size()));
+    EXPECT_GT(nestedReads, 6u);
+}
+
+// Several threads at once, each reading files whose lines outgrow the
+// buffer many times over (their own mappings, grown while the companions
+// write into them), give each file's lines and hash; under ThreadSanitizer
+// this shows that the growth of one thread's buffer is never taken for a
+// race with another's companion.
+TEST_F(SessionFileReaderTest, ConcurrentReadsOfHugeLinesKeepTheirBytes) {
+    constexpr int kThreads = 4;
+    std::vector<std::string> contents;
+    for (int i = 0; i < kThreads; ++i) {
+        std::string bytes = "{\"first\":" + std::to_string(i) + "}\n";
+        bytes += std::string((3 + i) * 1024 * 1024 + 11 * i, static_cast<char>('a' + i)) + "\n";
+        bytes += std::string(70 * 1024, 'z') + "\nlast";
+        contents.push_back(std::move(bytes));
+        std::ofstream(dir_ / ("huge" + std::to_string(i) + ".jsonl"), std::ios::binary) << contents.back();
+    }
+    std::vector<int> failures(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 3; ++round) {
+                const int file = (t + round) % kThreads;
+                std::string seen;
+                const SessionFileReader::Result result = SessionFileReader::read(
+                    dir_ / ("huge" + std::to_string(file) + ".jsonl"), [&](std::string_view line) { seen.append(line); });
+                if (seen != contents[file] || result.sha256 != sha256(contents[file])) ++failures[t];
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(failures, std::vector<int>(kThreads, 0));
 }
 
 }  // namespace

@@ -145,6 +145,8 @@ ChildRead readInChild(const fs::path& file) {
 TEST(SessionMemoryBound, HugeLinesReadExactlyOrFailAsTooLargeWithinTheBound) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer keeps freed memory, so the peak says nothing here";
+#elif defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "each case reads in a forked child, which the thread sanitizer does not support in a threaded process";
 #endif
     struct Case {
         const char* name;

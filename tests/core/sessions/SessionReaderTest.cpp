@@ -104,6 +104,31 @@ TEST_F(SessionReaderTest, WhichLinesHoldARecord) {
     }
 }
 
+// A number beyond the double range reads as an infinity whatever the line's
+// strings spell: a line spelling every control escape stays a valid record
+// with its message, title and time.
+TEST_F(SessionReaderTest, InfinityInALineSpellingEveryControlEscape) {
+    std::string controls;
+    for (int c = 1; c < 0x20; ++c) {
+        char escape[8];
+        std::snprintf(escape, sizeof escape, c % 2 ? "\\u%04x" : "\\u%04X", c);
+        controls += escape;
+    }
+    const SessionIdentity identity = read(lines({
+        R"({"type":"user","x":")" + controls + R"(","n":1e400,"timestamp":"2024-05-01T10:00:00Z",)"
+            R"("message":{"role":"user","content":"hello there, fix the parser"}})",
+        R"({"type":"assistant","y":[")" + controls + R"(",-1e400],"timestamp":"2024-05-01T10:05:00Z",)"
+            R"("message":{"role":"assistant","content":"hi"}})",
+    }));
+    EXPECT_EQ(identity.lineCount, 2);
+    EXPECT_EQ(identity.metrics.validLines, 2);
+    EXPECT_EQ(identity.metrics.invalidLines, 0);
+    EXPECT_EQ(identity.messageCount, 2);
+    EXPECT_EQ(identity.title, "hello there, fix the parser");
+    EXPECT_TRUE(identity.metrics.lastTimestamp);
+    EXPECT_EQ(identity.metrics.humanTurns, 1);
+}
+
 TEST_F(SessionReaderTest, RepairedLinesCountButGiveNoSignals) {
     const std::string broken = "{\"type\":\"user\",\"timestamp\":\"2024-05-01T10:00:00Z\",\"message\":{\"role\":\"user\","
                                "\"content\":[{\"type\":\"text\",\"text\":\"caf\xE9 one two\"}]}}\n";
@@ -210,6 +235,8 @@ TEST_F(SessionReaderTest, ContentFlagsComeFromTheMessages) {
 TEST_F(SessionReaderTest, HugeLineStaysWithinASmallMultipleOfItsSize) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer keeps freed memory, so the peak says nothing here";
+#elif defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the thread sanitizer's shadow memory counts in the peak";
 #endif
     constexpr size_t kTextBytes = 32 * 1024 * 1024;
     std::string text;
@@ -234,6 +261,8 @@ TEST_F(SessionReaderTest, HugeLineStaysWithinASmallMultipleOfItsSize) {
 TEST_F(SessionReaderTest, HostileLinesStayWithinTheMemoryBound) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer keeps freed memory, so the peak says nothing here";
+#elif defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the thread sanitizer's shadow memory counts in the peak";
 #endif
     constexpr size_t kLineBytes = 8 * 1024 * 1024;
     struct Case {

@@ -5,8 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <limits>
+#include <optional>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 using vt::JsonReader;
 using vt::JsonValue;
@@ -20,6 +27,49 @@ JsonValue parse(std::string_view text) {
     auto value = JsonReader::parseOnce(text);
     EXPECT_TRUE(value.has_value()) << text;
     return value ? std::move(*value) : JsonValue::null();
+}
+
+// A JSON string spelling every control character U+0001 to U+001F as an
+// escape, lower-case hex digits or upper-case ones.
+std::string everyControlEscape(bool upper) {
+    std::string text = "\"";
+    for (int c = 1; c < 0x20; ++c) {
+        char escape[8];
+        std::snprintf(escape, sizeof escape, upper ? "\\u%04X" : "\\u%04x", c);
+        text += escape;
+    }
+    return text + "\"";
+}
+
+// json.dumps(json.loads(text), sort_keys=True) of each text, by python3, or
+// nothing when python3 cannot be run.
+std::optional<std::vector<std::string>> pythonDumps(const std::vector<std::string>& texts) {
+    char pattern[] = "/tmp/vt-json-oracle-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) return std::nullopt;
+    const std::filesystem::path dir = pattern;
+    {
+        std::ofstream input(dir / "in.txt", std::ios::binary);
+        for (const std::string& text : texts) input << text << "\n";
+    }
+    const std::string command = "python3 -c 'import json,sys\nfor line in open(sys.argv[1],encoding=\"utf-8\"):"
+                                " print(json.dumps(json.loads(line), sort_keys=True))' '" +
+                                (dir / "in.txt").string() + "' 2>/dev/null";
+    std::vector<std::string> answers;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        std::string output;
+        char chunk[4096];
+        size_t got = 0;
+        while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, got);
+        const int status = ::pclose(pipe);
+        for (size_t start = 0; status == 0 && start < output.size();) {
+            const size_t end = output.find('\n', start);
+            answers.push_back(output.substr(start, end - start));
+            start = end == std::string::npos ? output.size() : end + 1;
+        }
+    }
+    std::filesystem::remove_all(dir);
+    if (answers.size() != texts.size()) return std::nullopt;
+    return answers;
 }
 
 }  // namespace
@@ -104,6 +154,68 @@ TEST(JsonReader, NumbersBeyondTheDoubleRangeReadAsInfinity) {
     EXPECT_EQ(*tricky->stringAt("a"), "\x01vt-infinity\x01+");
     EXPECT_EQ(tricky->find("b")->asDouble(), inf);
     EXPECT_EQ(tricky->find("c")->asDouble(), 18446744073709551616.0);
+}
+
+// The stand-in for a number beyond the double range must never run out or be
+// taken for something the text spells: a line spelling every control escape,
+// and numbers beyond the range anywhere a value may stand, read as CPython
+// reads them.
+TEST(JsonReader, InfinitiesReadAsPythonReadsThemWhateverTheStringsSpell) {
+    const std::string lower = everyControlEscape(false);
+    const std::string upper = everyControlEscape(true);
+    std::string many = "[";
+    for (int i = 0; i < 300; ++i) many += std::string(i ? "," : "") + (i % 3 ? "1e400" : i % 2 ? "-1e999" : "7");
+    many += "]";
+    const std::vector<std::string> texts = {
+        // The line of the report: every escape, then a number beyond the range.
+        R"({"type":"user","x":)" + lower + R"(,"n":1e400,"message":{"role":"user","content":"hello there"}})",
+        "{\"x\":" + upper + ",\"n\":-1e400}",
+        "{" + lower + ":1e400," + upper + ":[-1e400," + lower + "]}",
+        R"({"1e400":1e400,"-1e400":"-1e400","0.0 ":0.0,"n":[1e400,[-1e400,{"k":1e309}],-0.0,1e-400]})",
+        R"({"a":{"b":{"c":[[[1E+400]]]}},"d":1.5e308,"e":-1e400,"f":"\u0001vt-infinity\u0001+"})",
+        R"({"s":"\"1e400\\","t":1e400,"u":"\\","v":-1e-400,"w":-1e400})",
+        "[" + lower + "," + upper + ",1e400,\"\\u0000\",-1e400]",
+        many,
+        "1e400",
+        "-1e400",
+        R"([0,1e400,0.0,-1e400,true,null,1e400])",
+    };
+    JsonReader reader;
+    std::vector<std::string> mine;
+    for (const std::string& text : texts) {
+        const auto value = reader.parse(text);
+        ASSERT_TRUE(value.has_value()) << text;
+        std::string fromValue;
+        vt::Py::dump(&*value, fromValue, 1 << 20);
+        const JsonView view = reader.view(text);
+        ASSERT_TRUE(view) << text;
+        std::string fromView;
+        vt::Py::dump(view, fromView, 1 << 20);
+        EXPECT_EQ(fromView, fromValue) << text;
+        mine.push_back(fromValue);
+    }
+    // The line of the report, by hand: the number is an infinity, the string
+    // keeps every character.
+    const auto line = reader.parse(texts[0]);
+    ASSERT_TRUE(line.has_value());
+    EXPECT_EQ(line->find("n")->asDouble(), std::numeric_limits<double>::infinity());
+    std::string controls;
+    for (char c = 1; c < 0x20; ++c) controls += c;
+    EXPECT_EQ(*line->stringAt("x"), controls);
+    EXPECT_EQ(*line->objectAt("message")->stringAt("content"), "hello there");
+    EXPECT_NE(mine[7].find("-Infinity"), std::string::npos);
+
+    // Invalid texts stay invalid once their numbers are stood in for, and
+    // a malformed literal never turns into a number.
+    for (const char* text : {"[1e400e5]", "[1e400.5]", "[1e4001e400]", "{\"a\":1e400 1}", "[1e400-1]", "[x1e400]",
+                             "[--1e400, 1e400, 0.0]", "[01e400]", "[-01e400]", "[1.e400]", "[1e400x]", "[-1e400:1]",
+                             "[-, 1e400]", "[00, 18446744073709551616]", "[1e+, 1e400]"}) {
+        EXPECT_FALSE(reader.parse(text).has_value()) << text;
+    }
+
+    const auto python = pythonDumps(texts);
+    if (!python) GTEST_SKIP() << "python3 is not available";
+    for (size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(mine[i], (*python)[i]) << texts[i];
 }
 
 TEST(JsonReader, ReaderIsReusable) {
