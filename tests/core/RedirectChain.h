@@ -1,12 +1,28 @@
 #pragma once
 
+#include "service/HttpError.h"
 #include "support/FakeService.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace vt::testing {
+
+// The kind of HttpError that `call` ends with; nullopt when it ends otherwise.
+// A refusal by a cap is told from an end by a time limit by its kind, not by
+// the time it took.
+template <class Call>
+std::optional<HttpError::Kind> httpFailureOf(Call&& call) {
+    try {
+        call();
+    } catch (const HttpError& error) {
+        return error.kind();
+    } catch (...) {
+    }
+    return std::nullopt;
+}
 
 // Replies that check a bounded download: a chain of redirects served at
 // /hop/N on one host of the fake (N more hops, then `body`), and the replies

@@ -195,18 +195,26 @@ UploadOutcome Uploader::sendSession(const UploadItem& item, const Body& body, Pr
 
 UploadOutcome Uploader::resolveConflict(const APIError& conflict, const UploadItem& item, const Body& body,
                                         Progress& progress, const Call& call) const {
+    if (!conflict.existingId() && !conflict.existingStatus()) throw APIError::invalid(conflict.message());
+    const UploadOutcome outcome = settleConflict(conflict, body, progress, call);
+    if (outcome.isDuplicate())
+        record(item, LedgerEntry::Status::duplicate, std::nullopt);
+    else
+        record(item, LedgerEntry::Status::submitted, outcome.uploadedId());
+    return outcome;
+}
+
+UploadOutcome Uploader::settleConflict(const APIError& conflict, const Body& body, Progress& progress,
+                                       const Call& call) const {
     const auto& id = conflict.existingId();
     const auto& status = conflict.existingStatus();
     if (id && status == "prepared") {
         UploadOutcome outcome = resume(*id, body, progress, call);
         progress.finished();
-        record(item, LedgerEntry::Status::submitted, *id);
         return outcome;
     }
     if (status == "upload_failed") throw APIError::server(409, earlierFailedMessage);
-    if (!id && !status) throw APIError::invalid(conflict.message());
     progress.finished();
-    record(item, LedgerEntry::Status::duplicate, std::nullopt);
     return UploadOutcome::duplicate();
 }
 
@@ -236,8 +244,9 @@ UploadOutcome Uploader::uploadChat(const ChatRow& row, const ProgressCallback& o
         return UploadOutcome::uploaded(prepared.id);
     } catch (const APIError& error) {
         if (error.kind() != APIError::Case::conflict) throw;
-        progress.finished();
-        return UploadOutcome::duplicate();
+        // A conflict that says nothing of the earlier upload still means the
+        // service has this content.
+        return settleConflict(error, body, progress, call);
     }
 }
 

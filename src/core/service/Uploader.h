@@ -77,6 +77,12 @@ private:
     struct Call;
 
     UploadOutcome sendSession(const UploadItem& item, const Body& body, Progress& progress, const Call& call) const;
+    // What a conflict answer leaves to do, for sessions and chats alike: an
+    // earlier upload of the same content left prepared (its PUT or complete
+    // failed) is finished and counts as this one; one the service marked
+    // failed fails; any other answer means the service has the content.
+    UploadOutcome settleConflict(const APIError& conflict, const Body& body, Progress& progress,
+                                 const Call& call) const;
     UploadOutcome resolveConflict(const APIError& conflict, const UploadItem& item, const Body& body,
                                   Progress& progress, const Call& call) const;
     void put(const Body& body, const Prepared& prepared, Progress& progress, const Call& call) const;

@@ -312,12 +312,12 @@ TEST_F(EarningsPages, StatTileHoverEasesInAndOut) {
     QApplication::sendEvent(&tile, &enter);
     EXPECT_TRUE(tile.highlighted());
     EXPECT_LT(tile.hoverProgress(), 1.0) << "not at once";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return tile.hoverProgress() > 0.1 && tile.hoverProgress() < 0.9; }, 500));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return tile.hoverProgress() == 1.0; }, 500));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tile.hoverProgress() > 0.1 && tile.hoverProgress() < 0.9; }, test::kMotionLimitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tile.hoverProgress() == 1.0; }, test::kMotionLimitMs));
     EXPECT_EQ(tile.lift(), 1);
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(&tile, &leave);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return tile.hoverProgress() == 0.0; }, 500));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tile.hoverProgress() == 0.0; }, test::kMotionLimitMs));
 }
 
 TEST_F(EarningsPages, TheBalanceCountsToANewFigure) {
@@ -336,7 +336,7 @@ TEST_F(EarningsPages, TheBalanceCountsToANewFigure) {
         EXPECT_TRUE(QTest::qWaitFor([&] {
             if (seen.isEmpty() || seen.back() != balance()->text()) seen << balance()->text();
             return !balance()->isCounting();
-        }, 2000));
+        }, test::kMotionLimitMs));
         EXPECT_EQ(balance()->text(), "$50.00");
         EXPECT_GT(seen.size(), 3);
     }
@@ -361,7 +361,7 @@ TEST_F(EarningsPages, TheBalanceKeepsCountingThroughOtherChanges) {
     view.presentNow();
     EXPECT_TRUE(balance->isCounting()) << "not cut short";
     EXPECT_EQ(named<AmountLabel>(view, QStringLiteral("balance")), balance);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !balance->isCounting(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !balance->isCounting(); }, test::kMotionLimitMs));
     EXPECT_EQ(balance->text(), "$50.00");
 }
 
@@ -389,9 +389,9 @@ TEST_F(EarningsPages, ASubmissionRowSpringsOpenAndItsChevronTurns) {
     };
     const auto pane = [&] { return inShownList<RevealPane>(view, QStringLiteral("details")); };
     ASSERT_NE(pane(), nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return chevron()->angle() > 10 && chevron()->angle() < 80; }, 1000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return pane()->openness() > 0.1 && pane()->openness() < 0.9; }, 1000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return chevron()->angle() == 90 && pane()->openness() == 1.0; }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chevron()->angle() > 10 && chevron()->angle() < 80; }, test::kMotionLimitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pane()->openness() > 0.1 && pane()->openness() < 0.9; }, test::kMotionLimitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chevron()->angle() == 90 && pane()->openness() == 1.0; }, test::kMotionLimitMs));
     EXPECT_TRUE(chevron()->isOpen());
     EXPECT_GT(pane()->height(), 0);
 
@@ -401,8 +401,8 @@ TEST_F(EarningsPages, ASubmissionRowSpringsOpenAndItsChevronTurns) {
     const QPointer<RevealPane> closing = pane();
     ASSERT_NE(closing, nullptr) << "the details close in view";
     EXPECT_FALSE(chevron()->isOpen());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return chevron()->angle() == 0 && (!closing || !closing->isVisible()); }, 1000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !closing; }, 1000)) << "once shut, the details go";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chevron()->angle() == 0 && (!closing || !closing->isVisible()); }, test::kMotionLimitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !closing; }, test::kMotionLimitMs)) << "once shut, the details go";
 }
 
 TEST_F(EarningsPages, OfferOnHoldCannotBeAccepted) {

@@ -3,6 +3,7 @@
 #include "support/FakeUploads.h"
 
 #include "model/ModelTexts.h"
+#include "service/Uploader.h"
 
 #include <gtest/gtest.h>
 
@@ -394,6 +395,61 @@ TEST(ChatSendTest, AConversationTheServiceHasCountsAsSent) {
     EXPECT_EQ(stateOf(h.model, rows[0]), ChatSendState::sent());
     EXPECT_EQ(stateOf(h.model, rows[1]), ChatSendState::alreadySent());
     EXPECT_EQ(h.model.toast()->message, QStringLiteral("Sent 2 conversations. They show under Submissions."));
+}
+
+// A refused PUT leaves the conversation's upload prepared on the service; sent
+// again, that upload is finished and the conversation shows as sent, not as
+// one the service already had.
+TEST(ChatSendTest, AConversationLeftHalfSentIsSentOnTheNextTry) {
+    SendingHarness h;
+    const auto rows = chats(1);
+    h.choose(rows);
+    h.uploads.setFaults([](const test::RecordedRequest& request) {
+        FakeUploads::Fault fault;
+        if (request.method != "PUT") return fault;
+        fault.kind = FakeUploads::Fault::Kind::Refuse;
+        fault.reply = FakeReply::json(403, "{}");
+        return fault;
+    });
+    ModelHarness::run(h.model.sendChats());
+    ASSERT_EQ(stateOf(h.model, rows[0]), ChatSendState::failed("The upload was refused (403). Try again."));
+    EXPECT_EQ(h.model.toast()->message, QStringLiteral("Sent 0, 1 didn't go through."));
+
+    h.uploads.setFaults({});
+    h.model.toggleChat(rows[0]);
+    ModelHarness::run(h.model.sendChats());
+    ModelHarness::settle();
+
+    EXPECT_EQ(stateOf(h.model, rows[0]), ChatSendState::sent());
+    ASSERT_TRUE(h.model.toast());
+    EXPECT_EQ(h.model.toast()->message, QStringLiteral("Sent 1 conversation. They show under Submissions."));
+    EXPECT_EQ(h.model.toast()->symbol, kSuccess);
+    ASSERT_EQ(h.uploads.uploads().size(), 1u);
+    EXPECT_EQ(h.uploads.uploads()[0].status, "uploaded");
+    EXPECT_EQ(h.uploads.uploads()[0].receivedSha256, FakeUploads::sha256Hex(rows[0].jsonl));
+    EXPECT_EQ(h.requests("PUT", "/put/" + h.uploads.uploads()[0].id), 2u);
+}
+
+// An earlier upload that failed on the service is no conversation sent: the
+// row says why and the toast counts it as not gone through.
+TEST(ChatSendTest, AConversationWhoseEarlierUploadFailedIsNotCountedAsSent) {
+    SendingHarness h;
+    const auto rows = chats(2);
+    FakeUploads::Upload earlier;
+    earlier.id = "up_failed";
+    earlier.contentSha256 = FakeUploads::sha256Hex(rows[0].jsonl);
+    earlier.byteSize = static_cast<int64_t>(rows[0].jsonl.size());
+    earlier.status = "upload_failed";
+    h.uploads.seed(earlier);
+    h.choose(rows);
+
+    ModelHarness::run(h.model.sendChats());
+
+    EXPECT_EQ(stateOf(h.model, rows[0]), ChatSendState::failed(QString::fromLatin1(Uploader::earlierFailedMessage)));
+    EXPECT_EQ(stateOf(h.model, rows[1]), ChatSendState::sent()) << "the run goes on";
+    ASSERT_TRUE(h.model.toast());
+    EXPECT_EQ(h.model.toast()->message, QStringLiteral("Sent 1, 1 didn't go through."));
+    EXPECT_EQ(h.model.toast()->symbol, kError);
 }
 
 TEST(ChatSendTest, AnOrdinaryFailureIsRecordedAndTheRunGoesOn) {

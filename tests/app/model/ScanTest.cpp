@@ -485,7 +485,7 @@ TEST(LedgerAtStart, TheModelIsMadeWhileTheLedgerIsLockedAndTheScanWaitsForIt) {
     // while, so the test fails instead of hanging.
     std::atomic<bool> madeWhileHeld{false};
     std::thread watchdog([&] {
-        for (int i = 0; i < 100 && !madeWhileHeld; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        for (int i = 0; i < 600 && !madeWhileHeld; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (!madeWhileHeld) other.release();
     });
     h.restart();

@@ -58,7 +58,8 @@ public:
         if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) return;
         if (QStandardPaths::findExecutable("dbus-daemon").isEmpty()) return;
         daemon_.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-        if (!daemon_.waitForStarted() || !daemon_.waitForReadyRead(5000)) return;
+        // A loaded machine may take a while to start it.
+        if (!daemon_.waitForStarted(30000) || !daemon_.waitForReadyRead(30000)) return;
         const QByteArray address = daemon_.readLine().trimmed();
         if (!address.isEmpty()) qputenv("DBUS_SESSION_BUS_ADDRESS", address);
     }

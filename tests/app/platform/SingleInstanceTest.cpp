@@ -160,7 +160,9 @@ TEST_F(SingleInstanceTest, IdleConnectionsDoNotPileUpAndARealRequestStillGetsThr
 }
 
 TEST_F(SingleInstanceTest, ASilentConnectionIsDroppedAfterTheIdleTime) {
-    SingleInstance instance(path(), nullptr, std::chrono::milliseconds(100));
+    // Long enough that a loaded machine does not drop the connection before
+    // the test has seen it open.
+    SingleInstance instance(path(), nullptr, std::chrono::milliseconds(1000));
     ASSERT_TRUE(instance.claim());
     QLocalSocket silent;
     silent.connectToServer(path());

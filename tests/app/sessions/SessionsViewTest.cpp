@@ -259,7 +259,8 @@ TEST(SessionsTable, CheckingSpinnersTurnAndRepaintOnlyTheirCells) {
     PaintedRegion log;
     table->viewport()->installEventFilter(&log);
     const qreal before = clock->angle();
-    QTest::qWait(300);
+    // Frames, not a time: a loaded machine may deliver few of the ring's ticks in 300 ms.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return log.frames >= 3; }, 10000));
     table->viewport()->removeEventFilter(&log);
     EXPECT_NE(clock->angle(), before) << "the ring turns";
     EXPECT_GE(log.frames, 3);

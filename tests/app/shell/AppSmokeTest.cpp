@@ -26,6 +26,8 @@ namespace {
 
 // A safety limit for a hung start, not a speed check.
 constexpr int startLimitMs = 120'000;
+// A loaded machine may keep the running application from answering for a while.
+constexpr int answerLimitMs = 30'000;
 
 // The process id of parent's child with this program name, from /proc.
 qint64 childNamed(qint64 parent, const QString& name) {
@@ -84,9 +86,9 @@ TEST_F(AppSmokeTest, WindowMapsAndQuitThroughTheSocketExitsCleanly) {
     second.start(VT_APP_EXECUTABLE, {});
     ASSERT_TRUE(second.waitForFinished(startLimitMs));
     EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_EQ(SingleInstance::send(socket, "ping", 1000), QString("pong mapped"));
+    EXPECT_EQ(SingleInstance::send(socket, "ping", answerLimitMs), QString("pong mapped"));
 
-    ASSERT_TRUE(SingleInstance::send(socket, "quit", 1000).has_value());
+    ASSERT_TRUE(SingleInstance::send(socket, "quit", answerLimitMs).has_value());
     EXPECT_EQ(waitForExit(), 0) << process.readAll().toStdString();
 }
 

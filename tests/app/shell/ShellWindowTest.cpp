@@ -292,16 +292,16 @@ TEST_F(ShellWindowTest, ALongToastWrapsInsideThePageAndFades) {
     ASSERT_FALSE(toast->isVisible());
     FullMotion motion;
     model().show(QStringLiteral("Sent 3 sessions"), QStringLiteral("checkmark.circle.fill"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return toast->opacity() > 0.05 && toast->opacity() < 0.95; }, 1000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return toast->opacity() == 1.0; }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return toast->opacity() > 0.05 && toast->opacity() < 0.95; }, test::kMotionLimitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return toast->opacity() == 1.0; }, test::kMotionLimitMs));
     model().setToast(std::nullopt);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return toast->opacity() > 0.05 && toast->opacity() < 0.95; }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return toast->opacity() > 0.05 && toast->opacity() < 0.95; }, test::kMotionLimitMs));
     // A new message while the old one leaves turns it back.
     model().show(QStringLiteral("Sent 1 session"), QStringLiteral("checkmark.circle.fill"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return toast->opacity() == 1.0; }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return toast->opacity() == 1.0; }, test::kMotionLimitMs));
     EXPECT_TRUE(toast->isVisible());
     model().setToast(std::nullopt);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !toast->isVisible(); }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !toast->isVisible(); }, test::kMotionLimitMs));
 }
 
 TEST_F(ShellWindowTest, CompactCellsStandTwoApartAndEachTakesItsOwnClicks) {

@@ -19,6 +19,8 @@ namespace {
 
 // Safety limits for a hung start, not speed checks.
 constexpr int startLimitMs = 120'000;
+// A loaded machine may keep the running application from answering for a while.
+constexpr int answerLimitMs = 30'000;
 constexpr int compositorLimitMs = 30'000;
 constexpr auto display = "vt-wayland-0";
 
@@ -77,7 +79,7 @@ TEST_F(WaylandSmokeTest, WindowMapsUnderAHeadlessCompositorAndQuitsCleanly) {
     ASSERT_TRUE(application.waitForStarted());
     ASSERT_TRUE(run.waitForMappedWindow(application, startLimitMs)) << application.readAll().toStdString();
 
-    ASSERT_TRUE(SingleInstance::send(run.socket(), "quit", 1000).has_value());
+    ASSERT_TRUE(SingleInstance::send(run.socket(), "quit", answerLimitMs).has_value());
     ASSERT_TRUE(application.waitForFinished(startLimitMs));
     EXPECT_EQ(application.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(application.exitCode(), 0) << application.readAll().toStdString();

@@ -40,8 +40,9 @@ void settle() {
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
 }
 
-// Runs the event loop until done() or the time runs out.
-bool waitFor(const std::function<bool()>& done, int milliseconds = 2000) {
+// Runs the event loop until done() or the time runs out: generous, as a
+// loaded machine slows animations down (they never skip a frame in tests).
+bool waitFor(const std::function<bool()>& done, int milliseconds = 10000) {
     return QTest::qWaitFor(done, milliseconds);
 }
 

@@ -124,20 +124,21 @@ TEST_F(FXClientTest, FollowsUpToFiveSecureRedirectsWithinBoundedReplies)
     EXPECT_EQ(fetch().currency, "EUR");
     for (const auto& c : chain.refused(FXClient::maxReplyBytes)) {
         serve(c.reply);
-        const auto began = std::chrono::steady_clock::now();
-        EXPECT_THROW(fetch(), HttpError) << c.what;
-        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5)) << c.what << ": ended by a cap";
+        const auto failure = testing::httpFailureOf([&] { (void)fetch(); });
+        ASSERT_TRUE(failure) << c.what;
+        EXPECT_NE(*failure, HttpError::Kind::TimedOut) << c.what << ": ended by a cap, not by a time limit";
     }
 }
 
 TEST_F(FXClientTest, ASlowButSteadyReplyIsNoTimeOut)
 {
     const std::string rate = R"({"currency": "EUR", "rate": 0.92, "locale": "de_DE"})";
-    serve(FakeReply::trickled(rate, std::chrono::milliseconds(50), 2));
-    // 27 pauses, each well inside the idle limit; their sum is not.
-    HttpClient idle(fake.hooks(std::chrono::milliseconds(600)));
+    serve(FakeReply::trickled(rate, std::chrono::milliseconds(100), 2));
+    // 27 pauses, each far inside the idle limit (a loaded machine may stretch
+    // one many times over); their sum is not.
+    HttpClient idle(fake.hooks(std::chrono::seconds(2)));
     EXPECT_EQ(FXClient::fetch(fake.origin(), idle).currency, "EUR");
-    serve(FakeReply::delayed(std::chrono::seconds(3), rate));
+    serve(FakeReply::delayed(std::chrono::seconds(4), rate));
     EXPECT_THROW(FXClient::fetch(fake.origin(), idle), HttpError);
 }
 

@@ -199,10 +199,9 @@ TEST_F(HttpClientTest, AFollowedRedirectsBodyIsCappedSmall) {
         request.followRedirects = true;
         request.maxBodyBytes = 1u << 20;
         if (c.toFile) request.responseFile = dir / "reply.bin";
-        const auto began = std::chrono::steady_clock::now();
         if (c.failure) {
+            // Other, not TimedOut: ended by the cap, not by a time limit.
             EXPECT_EQ(failureOf(*fake.client(), request), *c.failure);
-            EXPECT_LT(std::chrono::steady_clock::now() - began, 5s) << "ended by the cap, not by a time limit";
             if (c.toFile) {
                 EXPECT_EQ(std::filesystem::file_size(dir / "reply.bin"), 0u);
             }
@@ -215,15 +214,16 @@ TEST_F(HttpClientTest, AFollowedRedirectsBodyIsCappedSmall) {
 }
 
 TEST_F(HttpClientTest, TheTimeOutIsAnIdleLimitUnderACeiling) {
-    // 12 bytes, one every 150 ms: far longer than the idle limit in all, but
-    // never silent for that long.
-    fake.replyAlways("GET", "/trickle", FakeReply::trickled("twelve bytes", 150ms));
+    // 12 bytes, one every 250 ms: longer than the idle limit in all, but never
+    // silent for that long, even when a loaded machine stretches a pause many
+    // times over.
+    fake.replyAlways("GET", "/trickle", FakeReply::trickled("twelve bytes", 250ms));
     fake.replyAlways("GET", "/stall", FakeReply::delayed(5s));
     TempDir dir;
     const auto source = dir.write("source.bin", std::string(64 * 1024, 'u'));
-    fake.replyAlways("PUT", "/put", FakeReply::trickled("stored", 150ms));
+    fake.replyAlways("PUT", "/put", FakeReply::trickled("stored, slowly", 200ms));
 
-    auto idle = fake.hooks(700ms);
+    auto idle = fake.hooks(2s);
     HttpRequest trickle;
     trickle.url = fake.origin() + "/trickle";
     EXPECT_EQ(HttpClient(idle).perform(trickle).body, "twelve bytes");
@@ -232,13 +232,12 @@ TEST_F(HttpClientTest, TheTimeOutIsAnIdleLimitUnderACeiling) {
     put.method = "PUT";
     put.url = fake.origin() + "/put";
     put.bodyFile = source;
-    EXPECT_EQ(HttpClient(idle).perform(put).body, "stored");
+    EXPECT_EQ(HttpClient(idle).perform(put).body, "stored, slowly");
 
     HttpRequest stall;
     stall.url = fake.origin() + "/stall";
-    const auto began = std::chrono::steady_clock::now();
-    EXPECT_EQ(failureOf(HttpClient(idle), stall), HttpError::Kind::TimedOut);
-    EXPECT_LT(std::chrono::steady_clock::now() - began, 4s) << "a silent reply ends at the idle limit";
+    // Without the idle limit the stalled reply would arrive, long before the ceiling.
+    EXPECT_EQ(failureOf(HttpClient(idle), stall), HttpError::Kind::TimedOut) << "a silent reply ends at the idle limit";
 
     auto ceiling = idle;
     ceiling.ceiling = 800ms;

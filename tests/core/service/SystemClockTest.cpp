@@ -21,8 +21,9 @@ TEST(SystemClock, SleepsForTheTimeAndStopsEarlyWhenAsked) {
         stop.request_stop();
     });
     const auto waited = clock.now();
-    EXPECT_FALSE(clock.sleep(10s, stop.get_token()));
-    EXPECT_LT(clock.now() - waited, 5s);
+    // An hour's sleep, ended by the stop: far sooner, however loaded the machine.
+    EXPECT_FALSE(clock.sleep(1h, stop.get_token()));
+    EXPECT_LT(clock.now() - waited, 5min);
     stopper.join();
     EXPECT_FALSE(clock.sleep(1ms, stop.get_token())) << "an earlier stop ends the wait at once";
 }

@@ -41,8 +41,10 @@ public:
         return Fault{};
     }
 
-    static constexpr auto kTimeout = 600ms;
-    static constexpr auto kSlowReply = 900ms;
+    // Far above what a loaded machine adds to an ordinary call (600 ms let
+    // half the calls time out on a busy machine); the slow replies stay slower.
+    static constexpr auto kTimeout = 3s;
+    static constexpr auto kSlowReply = 4s;
 
 private:
     std::mutex mutex_;

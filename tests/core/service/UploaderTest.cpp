@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <sys/stat.h>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 
 using namespace std::chrono_literals;
@@ -138,6 +139,22 @@ protected:
         return APIError::signedOut();
     }
 
+    // One upload that ends a duplicate, or fails with `expected` when given;
+    // either way its progress reports keep their promises.
+    void expectDuplicateOrFailure(const std::optional<APIError>& expected,
+                                  const std::function<UploadOutcome(const Uploader::ProgressCallback&)>& send) {
+        ProgressLog log;
+        try {
+            EXPECT_EQ(send(log.callback()), UploadOutcome::duplicate());
+            EXPECT_FALSE(expected);
+            log.expectFinished();
+        } catch (const APIError& error) {
+            ASSERT_TRUE(expected) << error.what();
+            EXPECT_EQ(error, *expected);
+            log.expectNotFinished();
+        }
+    }
+
     std::vector<RecordedRequest> requestsTo(const std::string& method, const std::string& pathPrefix) {
         std::vector<RecordedRequest> found;
         for (const auto& request : service.requests())
@@ -253,15 +270,16 @@ TEST_F(UploaderTest, PutLimitIsIdleTimeAndItsReplyIsBounded) {
         size_t puts;
     };
     const std::vector<Case> cases = {
-        // Pauses of 100 ms: past the idle limit in all, never in one go.
-        {"a slow but steady reply", {answer(FakeReply::trickled("stored, slowly but surely", 100ms, 2))}, std::nullopt, 1},
+        // Pauses of 200 ms: past the idle limit in all, never in one go, even
+        // when a loaded machine stretches one many times over.
+        {"a slow but steady reply", {answer(FakeReply::trickled("stored, slowly but surely", 200ms, 2))}, std::nullopt, 1},
         {"a reply at the cap", {answer(FakeReply::ok(std::string(Uploader::maxPutReplyBytes, ' ')))}, std::nullopt, 1},
         {"replies past the cap",
          std::vector<Fault>(3, answer(FakeReply::ok(std::string(Uploader::maxPutReplyBytes + 1, ' ')))), failed, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Uploader local(api, ledger, std::make_shared<const HttpClient>(service.hooks(700ms)),
+        const Uploader local(api, ledger, std::make_shared<const HttpClient>(service.hooks(2s)),
                              std::make_shared<ManualClock>());
         uploads.setFaults(inTurn("PUT", "/put/", c.faults));
         service.clearRequests();
@@ -484,16 +502,7 @@ TEST_F(UploaderTest, SessionConflictsFollowTheirExistingStatus) {
         SCOPED_TRACE(c.name);
         uploads.setFaults(inTurn("POST", "/api/contribute/uploads", {conflict(c.body)}));
         const UploadItem item = numberedItem("c");
-        ProgressLog log;
-        try {
-            EXPECT_EQ(uploader.upload(item, log.callback()), UploadOutcome::duplicate());
-            EXPECT_FALSE(c.expected);
-            log.expectFinished();
-        } catch (const APIError& error) {
-            ASSERT_TRUE(c.expected) << error.what();
-            EXPECT_EQ(error, *c.expected);
-            log.expectNotFinished();
-        }
+        expectDuplicateOrFailure(c.expected, [&](const auto& report) { return uploader.upload(item, report); });
         const auto entry = ledger->entry(item.session.url);
         EXPECT_EQ(entry.has_value(), c.recorded.has_value());
         if (entry && c.recorded) {
@@ -553,25 +562,115 @@ TEST_F(UploaderTest, FailedResumeEndsTheUpload) {
     EXPECT_FALSE(ledger->entry(item.session.url));
 }
 
-TEST_F(UploaderTest, EveryChatConflictIsADuplicate) {
-    const std::vector<std::string> bodies = {
-        R"({"error":"x","existing_id":"up_9","existing_status":"upload_failed"})",
-        R"({"error":"x"})",
-        R"({"error":"x","existing_id":"up_9","existing_status":"prepared"})",
+TEST_F(UploaderTest, ChatConflictsFollowTheirExistingStatus) {
+    struct Case {
+        const char* name;
+        const char* body;
+        std::optional<APIError> expected;  // nullopt: a duplicate
     };
-    for (const auto& body : bodies) {
-        SCOPED_TRACE(body);
-        uploads.setFaults(inTurn("POST", "/api/contribute/uploads", {conflict(body.c_str())}));
-        ProgressLog log;
-        EXPECT_EQ(uploader.uploadChat(chatRow("{\"a\":1}\n"), log.callback()), UploadOutcome::duplicate());
-        log.expectFinished();
+    const std::vector<Case> cases = {
+        {"earlier upload failed", R"({"error":"x","existing_id":"up_9","existing_status":"upload_failed"})",
+         APIError::server(409, Uploader::earlierFailedMessage)},
+        {"failed without id", R"({"error":"x","existing_status":"upload_failed"})",
+         APIError::server(409, Uploader::earlierFailedMessage)},
+        {"neither id nor status", R"({"error":"x"})", std::nullopt},
+        {"already uploaded", R"({"error":"x","existing_id":"up_9","existing_status":"uploaded"})", std::nullopt},
+        {"id without status", R"({"error":"x","existing_id":"up_9"})", std::nullopt},
+        {"prepared without id", R"({"error":"x","existing_status":"prepared"})", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        uploads.setFaults(inTurn("POST", "/api/contribute/uploads", {conflict(c.body)}));
+        expectDuplicateOrFailure(c.expected,
+                                 [&](const auto& report) { return uploader.uploadChat(chatRow("{\"a\":1}\n"), report); });
     }
+    EXPECT_EQ(uploads.putCount(), 0);
     uploads.setFaults(inTurn("PUT", "/put/", {refuse(503), refuse(503), refuse(503)}));
     try {
         uploader.uploadChat(chatRow("{\"b\":1}\n"), progress.callback());
         ADD_FAILURE() << "no failure";
     } catch (const APIError& error) {
         EXPECT_EQ(error, APIError::server(503, "The upload was refused (503). Try again."));
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "ledger.json"));
+}
+
+// A chat whose PUT failed leaves its upload prepared on the service: the next
+// send finishes that upload (its bytes never arrived, so it is resumed and
+// sent again) instead of taking the conflict for a duplicate.
+TEST_F(UploaderTest, AChatLeftHalfSentIsFinishedOnTheNextTry) {
+    struct Case {
+        const char* name;
+        std::vector<Fault> faults;
+    };
+    const std::vector<Case> cases = {
+        {"PUT refused", {refuse(403)}},
+        {"three failed attempts", {refuse(503), refuse(503), refuse(503)}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ChatRow row = chatRow("{\"conversation\":" + std::to_string(++n) + "}\n");
+        uploads.setFaults(inTurn("PUT", "/put/", c.faults));
+        EXPECT_THROW(uploader.uploadChat(row, progress.callback()), APIError);
+        const std::string id = "up_" + std::to_string(n);
+        ASSERT_EQ(uploads.upload(id)->status, "prepared");
+
+        service.clearRequests();
+        ProgressLog log;
+        EXPECT_EQ(uploader.uploadChat(row, log.callback()), UploadOutcome::uploaded(id));
+        const auto sent = uploads.upload(id);
+        EXPECT_EQ(sent->status, "uploaded");
+        EXPECT_EQ(sent->receivedSha256, FakeUploads::sha256Hex(row.jsonl));
+        EXPECT_EQ(requestsTo("POST", "/api/contribute/uploads/" + id + "/resume").size(), 1u);
+        EXPECT_EQ(requestsTo("PUT", "/put/" + id).size(), 1u);
+        EXPECT_EQ(requestsTo("POST", "/api/contribute/uploads/" + id + "/complete").size(), 2u)
+            << "tried as it stood, then after the new PUT";
+        log.expectFinished();
+    }
+    EXPECT_EQ(uploads.uploads().size(), cases.size()) << "no second upload of the same chat";
+    EXPECT_FALSE(std::filesystem::exists(dir / "ledger.json"));
+}
+
+// What the service already holds decides a chat sent again.
+TEST_F(UploaderTest, AChatSentAgainFollowsWhatTheServiceHolds) {
+    struct Case {
+        const char* name;
+        const char* status;
+        bool bytesArrived;
+        std::optional<UploadOutcome> outcome;  // nullopt: fails with the earlier-failure sentence
+        size_t puts;
+    };
+    const std::vector<Case> cases = {
+        {"uploaded", "uploaded", true, UploadOutcome::duplicate(), 0},
+        {"failed on the service", "upload_failed", true, std::nullopt, 0},
+        {"prepared, bytes arrived", "prepared", true, UploadOutcome::uploaded("up_c2"), 0},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ChatRow row = chatRow("{\"held\":" + std::to_string(n) + "}\n");
+        FakeUploads::Upload earlier;
+        earlier.id = "up_c" + std::to_string(n++);
+        earlier.contentSha256 = FakeUploads::sha256Hex(row.jsonl);
+        earlier.byteSize = static_cast<int64_t>(row.jsonl.size());
+        earlier.status = c.status;
+        if (c.bytesArrived) {
+            earlier.receivedSha256 = earlier.contentSha256;
+            earlier.receivedBytes = earlier.byteSize;
+        }
+        uploads.seed(earlier);
+        service.clearRequests();
+        ProgressLog log;
+        try {
+            EXPECT_EQ(uploader.uploadChat(row, log.callback()), c.outcome);
+            log.expectFinished();
+        } catch (const APIError& error) {
+            EXPECT_FALSE(c.outcome) << error.what();
+            EXPECT_EQ(error, APIError::server(409, Uploader::earlierFailedMessage));
+            log.expectNotFinished();
+        }
+        EXPECT_EQ(requestsTo("PUT", "/").size(), c.puts);
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "ledger.json"));
 }

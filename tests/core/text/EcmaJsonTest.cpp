@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <ctime>
+#include <limits>
 #include <optional>
 #include <random>
 #include <string>
@@ -175,19 +177,58 @@ TEST(EcmaJson, DeepNestingIsRefusedWithoutExhaustingTheStack) {
     EXPECT_FALSE(EcmaJson::parse(objects));
 }
 
-TEST(EcmaJson, ManyKeysParseInLinearTime) {
-    std::u16string text = u"{";
-    for (int i = 0; i < 200000; ++i) {
-        std::string key = (i % 2 ? "k" : "") + std::to_string(i * 7919 % 200000);
-        text += (i ? u",\"" : u"\"") + EcmaString::fromUtf8(key) + u"\":1";
+// The members of one object, `keys` distinct keys (half of them array indexes,
+// in scrambled order), and the same members each in an object of its own in
+// an array: as much text and as many values, but no key to set among others.
+std::pair<std::u16string, std::u16string> oneObjectAndManyObjects(int keys) {
+    std::u16string one = u"{";
+    std::u16string many = u"[";
+    for (int i = 0; i < keys; ++i) {
+        const std::string key = (i % 2 ? "k" : "") + std::to_string(static_cast<int64_t>(i) * 7919 % keys);
+        const std::u16string member = u"\"" + EcmaString::fromUtf8(key) + u"\":1";
+        one += (i ? u"," : u"") + member;
+        many += (i ? u",{" : u"{") + member + u"}";
     }
-    text += u"}";
-    auto start = std::chrono::steady_clock::now();
-    auto value = EcmaJson::parse(text);
-    auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    ASSERT_TRUE(value);
-    EXPECT_LT(seconds, 5.0);
-    EXPECT_EQ(value->members().front().first, u"0");
+    return {one + u"}", many + u"]"};
+}
+
+// Processor time of this thread: a loaded machine delays a parse, it does not
+// make it do more work.
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Setting each key among those before it must not look at them all: with
+// 200,000 keys that would be some twenty thousand million comparisons, a
+// hundred times the work of the parse itself. The object is timed against the
+// same members in objects of their own, in the same run (the best of a few
+// rounds each), so that neither the machine's speed nor its load decides.
+TEST(EcmaJson, ManyKeysParseInLinearTime) {
+    const int keys = 200000;
+    const auto [one, many] = oneObjectAndManyObjects(keys);
+    const auto parseSeconds = [](const std::u16string& text) {
+        const double start = threadSeconds();
+        const auto value = EcmaJson::parse(text);
+        const double seconds = threadSeconds() - start;
+        EXPECT_TRUE(value);
+        return std::pair(seconds, value);
+    };
+    double bestOne = std::numeric_limits<double>::infinity();
+    double bestMany = bestOne;
+    for (int round = 0; round < 3; ++round) {
+        const auto [oneSeconds, object] = parseSeconds(one);
+        ASSERT_TRUE(object);
+        EXPECT_EQ(object->members().size(), static_cast<size_t>(keys));
+        EXPECT_EQ(object->members().front().first, u"0") << "index keys first";
+        bestOne = std::min(bestOne, oneSeconds);
+        bestMany = std::min(bestMany, parseSeconds(many).first);
+    }
+    const double ratio = bestOne / std::max(bestMany, 1e-6);
+    ::testing::Test::RecordProperty("ratio_x1000", static_cast<int>(ratio * 1000));
+    EXPECT_LT(ratio, 10.0) << "one object: " << bestOne << " s; the same members in their own objects: " << bestMany
+                           << " s";
 }
 
 }  // namespace

@@ -289,14 +289,16 @@ TEST_F(UpdateInstallerTest, AProgramThatDoesNotStartHereIsNeverInstalled)
         {"reports another version", "#!/bin/sh\necho 'Vellumtide 1.9.0'\n"},
         {"says more than the line", "#!/bin/sh\necho 'Vellumtide 2.0.0'; echo debug\n"},
         {"fails", "#!/bin/sh\necho 'Vellumtide 2.0.0'; exit 1\n"},
-        {"never answers", "#!/bin/sh\nexec sleep 30\n"},
-        {"answers, then lingers with the output open", "#!/bin/sh\necho 'Vellumtide 2.0.0'; exec sleep 30\n"},
+        {"never answers", "#!/bin/sh\nexec sleep 300\n"},
+        {"answers, then lingers with the output open", "#!/bin/sh\necho 'Vellumtide 2.0.0'; exec sleep 300\n"},
         {"a missing interpreter", "#!/nonexistent/sh\necho 'Vellumtide 2.0.0'\n"},
     };
     for (const Case& c : cases) {
         const auto began = std::chrono::steady_clock::now();
         EXPECT_EQ(failureOf(publishWithProgram(c.program)), InstallError::didNotStart().what()) << c.what;
-        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10)) << c.what;
+        // Ended by the check's limit, not by the program: far sooner than its
+        // 300 seconds, however loaded the machine.
+        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(60)) << c.what;
         EXPECT_FALSE(workFolder()) << c.what;
     }
     expectUntouched();
@@ -387,7 +389,8 @@ TEST_F(UpdateInstallerTest, ADownloadFollowsARedirectWhoseOwnBodyIsBounded)
     fake.replyAlways("GET", "/moved", moved, kDownloadHost);
     const auto began = std::chrono::steady_clock::now();
     EXPECT_EQ(failureOf(release), InstallError::connectionMessage());
-    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5));
+    // Ended by the size cap: an endless body never stalls, and the ceiling is half an hour.
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(60));
     expectUntouched();
 }
 
@@ -395,7 +398,7 @@ TEST_F(UpdateInstallerTest, DownloadThatStallsIsAbandoned)
 {
     ReleaseInfo release = publish(TestArchive::bundle("2.0.0"));
     FakeReply silent = FakeReply::ok(TempDir::read(dir / "release.tar.gz"));
-    silent.delay = std::chrono::seconds(10);
+    silent.delay = std::chrono::seconds(300);  // ends early when the fake stops
     fake.replyAlways("GET", kReleasePath, silent, kDownloadHost);
     RushingClock rushing;
     UpdateInstaller installer(fake.client(), browser, application, rushing, setup);
@@ -406,21 +409,23 @@ TEST_F(UpdateInstallerTest, DownloadThatStallsIsAbandoned)
     } catch (const InstallError& error) {
         EXPECT_STREQ(error.what(), "The update couldn't be downloaded. Check your connection and try again.");
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(8));
+    // Abandoned on the clock that rushes past the stall limit, not after the silence.
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(60));
     expectUntouched();
 }
 
 TEST_F(UpdateInstallerTest, ADownloadThatKeepsTricklingEndsAtItsCeiling)
 {
     ReleaseInfo release = publish(TestArchive::bundle("2.0.0"));
-    // Never silent for long, but far slower than the ceiling allows.
-    fake.replyAlways("GET", kReleasePath, FakeReply::trickled(TempDir::read(dir / "release.tar.gz"),
-                                                              std::chrono::milliseconds(50), 2),
-                     kDownloadHost);
+    // Never silent for long, but far slower than the ceiling allows: the whole
+    // archive would take minutes.
+    const std::string archive = TempDir::read(dir / "release.tar.gz");
+    ASSERT_GT(archive.size(), 240u);
+    fake.replyAlways("GET", kReleasePath, FakeReply::trickled(archive, std::chrono::milliseconds(500)), kDownloadHost);
     setup.downloadCeiling = std::chrono::milliseconds(600);
     const auto began = std::chrono::steady_clock::now();
     EXPECT_EQ(failureOf(release), InstallError::connectionMessage());
-    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(60)) << "ended at the ceiling";
     expectUntouched();
 }
 

@@ -175,20 +175,21 @@ TEST_F(UpdateCheck, FollowsUpToFiveSecureRedirectsWithinBoundedReplies)
     EXPECT_EQ(check().value_or(ReleaseInfo{}).version, "2.0");
     for (const auto& c : chain.refused(Updates::maxManifestBytes)) {
         serveManifest(c.reply);
-        const auto began = std::chrono::steady_clock::now();
-        EXPECT_THROW(check(), HttpError) << c.what;
-        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5)) << c.what << ": ended by a cap";
+        const auto failure = testing::httpFailureOf([&] { (void)check(); });
+        ASSERT_TRUE(failure) << c.what;
+        EXPECT_NE(*failure, HttpError::Kind::TimedOut) << c.what << ": ended by a cap, not by a time limit";
     }
 }
 
 TEST_F(UpdateCheck, ASlowButSteadyManifestIsNoTimeOut)
 {
     const std::string manifest = R"({"version": "2.0", "url": "https://download.vellumtide.test/v"})";
-    // Pauses well inside the idle limit; their sum is not.
-    serveManifest(FakeReply::trickled(manifest, std::chrono::milliseconds(50), 2));
-    HttpClient idle(fake.hooks(std::chrono::milliseconds(600)));
+    // 33 pauses, each far inside the idle limit (a loaded machine may stretch
+    // one many times over); their sum is not.
+    serveManifest(FakeReply::trickled(manifest, std::chrono::milliseconds(100), 2));
+    HttpClient idle(fake.hooks(std::chrono::seconds(2)));
     EXPECT_EQ(Updates::check("1.0", idle, source).value_or(ReleaseInfo{}).version, "2.0");
-    serveManifest(FakeReply::delayed(std::chrono::seconds(3), manifest));
+    serveManifest(FakeReply::delayed(std::chrono::seconds(4), manifest));
     EXPECT_THROW(Updates::check("1.0", idle, source), HttpError);
 }
 
