@@ -152,12 +152,8 @@ protected:
         ASSERT_TRUE(finishDriven(rig.harness, model().loadPayouts()));
         model().setRows(seed::rowsInEveryState());
         model().setChatRows(seed::chatRows(3));
-        window.reset(rig.makeWindow());
-        window->resize(MainWindow::defaultSize);
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        settle();
+        window.reset(rig.makeActiveWindow());
+        ASSERT_NE(window, nullptr);
     }
     void TearDown() override { closeTransients(); }
 

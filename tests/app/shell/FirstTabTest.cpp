@@ -30,12 +30,8 @@ TEST(FirstTab, theFirstTabAfterStartShowsTheRing) {
     RecordingDesktop desktop;
     ShellRig rig{ModelHarness::Options{.demo = true}};
     seed::signedInWithDashboard(rig.harness.model());
-    std::unique_ptr<MainWindow> window(rig.makeWindow());
-    window->resize(MainWindow::defaultSize);
-    window->show();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    settle();
+    std::unique_ptr<MainWindow> window(rig.makeActiveWindow());
+    ASSERT_NE(window, nullptr);
     ASSERT_EQ(QApplication::focusWidget(), window.get()) << "no control has the focus at start";
 
     QTest::keyClick(window.get(), Qt::Key_Tab);

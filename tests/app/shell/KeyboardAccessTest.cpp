@@ -42,12 +42,8 @@ namespace {
 class KeyboardAccess : public ::testing::Test {
 protected:
     void SetUp() override {
-        window.reset(rig.makeWindow());
-        window->resize(MainWindow::defaultSize);
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        settle();
+        window.reset(rig.makeActiveWindow());
+        ASSERT_NE(window, nullptr);
     }
     AppModel& model() { return rig.harness.model(); }
     Sidebar* sidebar() { return window->rootView()->mainView()->sidebar(); }

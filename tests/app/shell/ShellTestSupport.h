@@ -8,6 +8,7 @@
 #include "shell/SidebarCompactSetting.h"
 
 #include <QApplication>
+#include <QTest>
 
 #include <memory>
 
@@ -56,6 +57,18 @@ struct ShellRig {
           compact(QString::fromStdString((harness.dir() / "config/Vellumtide/shell.json").string())) {}
 
     MainWindow* makeWindow() { return new MainWindow(harness.model(), commands, session, compact); }
+
+    // A window at its usual size, shown and active, as keyboard tests need
+    // it; false when the platform never made it active.
+    [[nodiscard]] MainWindow* makeActiveWindow() {
+        MainWindow* window = makeWindow();
+        window->resize(MainWindow::defaultSize);
+        window->show();
+        window->activateWindow();
+        const bool active = QTest::qWaitForWindowActive(window);
+        settle();
+        return active ? window : (delete window, nullptr);
+    }
 
     ModelHarness harness;
     CountingCommands commands;
