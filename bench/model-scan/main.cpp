@@ -3,8 +3,10 @@
 // answers on loopback, its connection already open as after the start-up
 // loads), against the core's reading of the same files with four reads in
 // flight, in the same run. While the model scans, a 1 ms timer on the GUI
-// thread measures how long the thread went without running it: gaps over
-// 16 ms are counted as stalls. Prints both times, the stalls and, last,
+// thread measures how long the thread went without running it, less the time
+// the thread waited for a processor that other work on the machine held: the
+// longest such stall is shown, and stalls over 16 ms are counted (the raw
+// timer gaps are shown beside them). Prints both times, the stalls and, last,
 // "ratio: <model time / read time>".
 
 #include "GapTicker.h"
@@ -67,7 +69,8 @@ struct ModelRun {
     double listed = 0;  // rows listed (discovery done)
     double read = 0;    // every file read
     int stalls = 0;
-    qint64 longestGapMs = 0;
+    double longestStallMs = 0;
+    double longestGapMs = 0;  // the raw timer gap, the machine's other load included
     size_t rows = 0;
 };
 
@@ -94,8 +97,9 @@ ModelRun scanWithModel(vt::test::ModelHarness& harness) {
     model.refresh();
     loop.exec();
     ticker.stop();
-    run.stalls = ticker.gapsOver();
-    run.longestGapMs = ticker.longestMs();
+    run.stalls = ticker.stallsOver();
+    run.longestStallMs = ticker.longestStallMs();
+    run.longestGapMs = ticker.longestGapMs();
     run.seconds = std::chrono::duration<double>(Steady::now() - start).count();
     run.rows = model.rows().size();
     return run;
@@ -119,7 +123,8 @@ int main(int argc, char** argv) {
     ModelRun best;
     best.seconds = 1e9;
     int stalls = 0;
-    qint64 longestGap = 0;
+    double longestStall = 0;
+    double longestGap = 0;
     for (int i = 0; i < kRuns; ++i) {
         readBest = std::min(readBest, readAll(files));
         vt::test::ModelHarness harness({.service = true, .signedIn = true});
@@ -131,6 +136,7 @@ int main(int argc, char** argv) {
         vt::test::ModelHarness::run(harness->loadAccount());
         const ModelRun run = scanWithModel(harness);
         stalls += run.stalls;
+        longestStall = std::max(longestStall, run.longestStallMs);
         longestGap = std::max(longestGap, run.longestGapMs);
         if (run.seconds < best.seconds) best = run;
         if (run.rows != files.size()) {
@@ -145,8 +151,9 @@ int main(int argc, char** argv) {
     std::printf("model refresh to estimates:   %.3f s, %.0f files/s, %.0f MB/s\n", best.seconds,
                 files.size() / best.seconds, mb / best.seconds);
     std::printf("  of which listed after %.3f s, read after %.3f s\n", best.listed, best.read);
-    std::printf("GUI-thread stalls over %lld ms: %d in %d scans (longest gap %lld ms)\n",
-                static_cast<long long>(kStallMs), stalls, kRuns, static_cast<long long>(longestGap));
+    std::printf("GUI-thread stalls over %lld ms: %d in %d scans (longest stall %.1f ms; longest timer gap %.1f ms, "
+                "with the time other work held the processor)\n",
+                static_cast<long long>(kStallMs), stalls, kRuns, longestStall, longestGap);
     std::printf("checksum: %llu\n", static_cast<unsigned long long>(sink.load()));
     std::printf("ratio: %.3f\n", best.seconds / readBest);
     return 0;

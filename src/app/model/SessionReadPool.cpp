@@ -8,18 +8,27 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QFuture>
 #include <QMetaObject>
 #include <QPromise>
 
+#include <iterator>
+#include <mutex>
+
 namespace vt {
 
-// Lives on the GUI thread: where results go, and the promise kept once the
-// last reader has ended.
+// Where results go. The handler and the promise belong to the GUI thread;
+// the mailbox under the mutex is shared with the readers.
 struct SessionReadPool::Inbox {
-    ResultHandler onResult;
-    size_t readersLeft = 0;
+    ResultsHandler onResults;
     QPromise<void> done;
+    bool finished = false;
+
+    std::mutex mutex;
+    std::vector<Result> arrived;  // not yet handed over, in finishing order
+    size_t readersLeft = 0;
+    bool deliveryPosted = false;  // a delivery is on its way to the GUI thread
 };
 
 // Shared by the readers.
@@ -33,39 +42,42 @@ struct SessionReadPool::Feed {
 
 namespace {
 
-// Runs `deliver` on the GUI thread. The application object outlives every
-// model, so a reader never touches a model that may be gone. Deliveries from
-// one reader arrive in the order it posted them.
+// Runs `work` on the GUI thread. The application object outlives every
+// model, so a reader never touches a model that may be gone.
 template <class F>
-void post(F deliver) {
+void post(F work) {
     if (QCoreApplication* application = QCoreApplication::instance())
-        QMetaObject::invokeMethod(application, std::move(deliver), Qt::QueuedConnection);
+        QMetaObject::invokeMethod(application, std::move(work), Qt::QueuedConnection);
 }
 
 }  // namespace
 
 SessionReadPool::SessionReadPool(std::vector<DiscoveredSession> sessions, LedgerLoad ledger,
                                  std::shared_ptr<std::atomic<bool>> cancelled, size_t inFlight,
-                                 ResultHandler onResult)
+                                 ResultsHandler onResults)
     : inbox_(std::make_shared<Inbox>()) {
-    inbox_->onResult = std::move(onResult);
+    inbox_->onResults = std::move(onResults);
     inbox_->done.start();
     auto feed = std::make_shared<Feed>();
     feed->sessions = std::move(sessions);
     feed->ledger = std::move(ledger);
     feed->cancelled = std::move(cancelled);
     feed->inbox = inbox_;
-    inbox_->readersLeft = std::min(inFlight, feed->sessions.size());
-    if (inbox_->readersLeft == 0) inbox_->done.finish();
-    for (size_t i = 0; i < inbox_->readersLeft; ++i) background::workers().start([feed] { runReader(feed); });
+    const size_t readers = std::min(inFlight, feed->sessions.size());
+    inbox_->readersLeft = readers;
+    if (readers == 0) {
+        inbox_->finished = true;
+        inbox_->done.finish();
+    }
+    for (size_t i = 0; i < readers; ++i) background::workers().start([feed] { runReader(feed); });
 }
 
 SessionReadPool::~SessionReadPool() {
-    inbox_->onResult = nullptr;
+    inbox_->onResults = nullptr;
 }
 
 SessionReadPool::Result SessionReadPool::read(const DiscoveredSession& session, const Ledger* ledger) {
-    Result result{session, std::nullopt, false, SendState()};
+    Result result{session, std::nullopt, nullptr, false, SendState()};
     try {
         result.identity = SessionReader::identity(session.url, session.source);
     } catch (const SessionIdentityError& error) {
@@ -80,23 +92,70 @@ SessionReadPool::Result SessionReadPool::read(const DiscoveredSession& session, 
     } catch (...) {
         return result;
     }
+    result.kept = std::make_shared<const SessionIdentity>(*result.identity);
     if (ledger && ScanRules::isSession(*result.identity))
         result.sendState = ledger->sendState(session.url, result.identity->byteSize);
     return result;
 }
 
 void SessionReadPool::runReader(const std::shared_ptr<Feed>& feed) {
+    const std::shared_ptr<Inbox>& inbox = feed->inbox;
+    const auto hand = [&](std::optional<Result> result) {
+        bool postNow = false;
+        {
+            std::lock_guard lock(inbox->mutex);
+            if (result) {
+                inbox->arrived.push_back(std::move(*result));
+            } else {
+                --inbox->readersLeft;
+            }
+            postNow = !inbox->deliveryPosted;
+            inbox->deliveryPosted = true;
+        }
+        if (postNow) post([inbox] { deliver(inbox); });
+    };
     for (;;) {
         if (feed->cancelled && feed->cancelled->load()) break;
         const size_t index = feed->next.fetch_add(1);
         if (index >= feed->sessions.size()) break;
-        post([inbox = feed->inbox, result = read(feed->sessions[index], feed->ledger->get().get())] {
-            if (inbox->onResult) inbox->onResult(result);
-        });
+        hand(read(feed->sessions[index], feed->ledger->get().get()));
     }
-    post([inbox = feed->inbox] {
-        if (--inbox->readersLeft == 0) inbox->done.finish();
-    });
+    hand(std::nullopt);  // after its last result, in the same mailbox
+}
+
+void SessionReadPool::deliver(const std::shared_ptr<Inbox>& inbox) {
+    std::vector<Result> taken;
+    bool allEnded = false;
+    {
+        std::lock_guard lock(inbox->mutex);
+        taken.swap(inbox->arrived);
+        inbox->deliveryPosted = false;
+        allEnded = inbox->readersLeft == 0;
+    }
+    QElapsedTimer running;
+    running.start();
+    for (size_t from = 0; from < taken.size();) {
+        const size_t count = std::min(resultsPerCall, taken.size() - from);
+        if (inbox->onResults) inbox->onResults(std::span<Result>(taken.data() + from, count));
+        from += count;
+        if (from < taken.size() && running.elapsed() >= deliveryBudgetMs) {
+            // Give the event loop a turn; the rest goes first in the next delivery.
+            bool postNow = false;
+            {
+                std::lock_guard lock(inbox->mutex);
+                inbox->arrived.insert(inbox->arrived.begin(), std::make_move_iterator(taken.begin() + from),
+                                      std::make_move_iterator(taken.end()));
+                postNow = !inbox->deliveryPosted;
+                inbox->deliveryPosted = true;
+            }
+            if (postNow) post([inbox] { deliver(inbox); });
+            return;
+        }
+    }
+    if (allEnded && !inbox->finished) {
+        inbox->finished = true;
+        inbox->done.finish();
+    }
 }
 
 QCoro::Task<> SessionReadPool::finished() {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace vt {
@@ -19,24 +20,33 @@ namespace vt {
 class Ledger;
 
 // Reads session files on the worker pool, at most `inFlight` at once, and
-// hands each result to `onResult` on the GUI thread in the order they finish.
-// A reader takes the next file as soon as it is done with one, so a busy GUI
-// thread never leaves a reader idle; memory stays bounded by the files in
-// flight, since a result holds only the identity. Once `cancelled` reads true
-// no further file is started.
+// hands the results to `onResults` on the GUI thread in the order they
+// finished. A reader takes the next file as soon as it is done with one, so a
+// busy GUI thread never leaves a reader idle; memory stays bounded by the
+// files in flight, since a result holds only the identity. Once `cancelled`
+// reads true no further file is started.
+//
+// Results travel in batches: a reader posts one delivery only when none is
+// waiting, and each delivery hands over what has arrived by then, a few dozen
+// results at a time, yielding to the event loop when a delivery has run for
+// a few milliseconds so that the GUI thread never stalls on a burst.
 class SessionReadPool {
 public:
     struct Result {
         DiscoveredSession session;
         std::optional<SessionIdentity> identity;  // absent: the file could not be read
+        // The same identity, copied by the reader, for a cache to keep
+        // (absent with `identity`): the GUI thread takes both without copying.
+        std::shared_ptr<const SessionIdentity> kept;
         bool tooLarge = false;                    // why not: valid, but too large to read
         SendState sendState;                      // what the ledger says of a session
     };
-    using ResultHandler = std::function<void(const Result&)>;
+    // Takes results in finishing order; it may move from them.
+    using ResultsHandler = std::function<void(std::span<Result>)>;
 
     // GUI thread; the readers start at once.
     SessionReadPool(std::vector<DiscoveredSession> sessions, LedgerLoad ledger,
-                    std::shared_ptr<std::atomic<bool>> cancelled, size_t inFlight, ResultHandler onResult);
+                    std::shared_ptr<std::atomic<bool>> cancelled, size_t inFlight, ResultsHandler onResults);
     // Results still on their way are dropped.
     ~SessionReadPool();
     SessionReadPool(const SessionReadPool&) = delete;
@@ -48,10 +58,16 @@ public:
     // Reads one file: any failure (an empty file included) gives no identity.
     static Result read(const DiscoveredSession& session, const Ledger* ledger);
 
+    // Results handed over per call of the handler.
+    static constexpr size_t resultsPerCall = 32;
+    // A delivery that has run this long leaves the rest to the next one.
+    static constexpr int deliveryBudgetMs = 4;
+
 private:
     struct Inbox;
     struct Feed;
     static void runReader(const std::shared_ptr<Feed>& feed);
+    static void deliver(const std::shared_ptr<Inbox>& inbox);
 
     std::shared_ptr<Inbox> inbox_;
 };

@@ -12,31 +12,19 @@
 #include <chrono>
 #include <iterator>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace vt {
 
-// What discovery found, with the ledger's answer for each file whose cached
-// identity still holds (looked up on the worker: the ledger's lock is shared
-// with uploads, and the GUI thread never waits on it).
+// The rows in discovery order as the worker built them: from the cache with
+// the ledger's state (asked on the worker: the ledger's lock is shared with
+// uploads, and the GUI thread never waits on it), or waiting to be read.
 struct SessionScan::Listing {
-    std::vector<DiscoveredSession> sessions;
-    std::vector<SendState> ledger;
+    std::vector<SessionRow> rows;
+    std::unordered_map<std::string, int> positions;  // the first row of each location
 };
 
 namespace {
-
-// What the worker needs to know of a cached identity to ask the ledger.
-struct CachedFile {
-    int64_t byteSize = 0;
-    Instant modified;
-    int64_t readByteSize = 0;
-    bool isSession = false;
-};
-using CachedFiles = std::map<std::filesystem::path, CachedFile>;
-
-bool unchanged(int64_t byteSize, Instant modified, const DiscoveredSession& session) {
-    return byteSize == session.byteSize && modified == session.modified;
-}
 
 SendState lookUp(const Ledger* ledger, const std::filesystem::path& file, int64_t byteSize) {
     return ledger ? ledger->sendState(file, byteSize) : SendState();
@@ -48,7 +36,21 @@ Instant wallClockNow() {
 
 }  // namespace
 
-SessionScan::SessionScan(AppModel& model) : model_(model) {}
+std::shared_ptr<const SessionIdentity> SessionScan::Cache::find(const DiscoveredSession& session) {
+    std::lock_guard lock(mutex);
+    const auto hit = entries.find(session.url.native());
+    if (hit == entries.end()) return nullptr;
+    const CacheEntry& entry = hit->second;
+    return entry.byteSize == session.byteSize && entry.modified == session.modified ? entry.identity : nullptr;
+}
+
+std::shared_ptr<const SessionIdentity> SessionScan::Cache::find(const std::filesystem::path& file) {
+    std::lock_guard lock(mutex);
+    const auto hit = entries.find(file.native());
+    return hit == entries.end() ? nullptr : hit->second.identity;
+}
+
+SessionScan::SessionScan(AppModel& model) : model_(model), cache_(std::make_shared<Cache>()) {}
 
 SessionScan::~SessionScan() {
     // Estimate calls still in flight stop at once instead of running on.
@@ -83,35 +85,37 @@ SessionScan::CancelFlag SessionScan::cancelFlag() {
 QCoro::Task<> SessionScan::scan(uint64_t generation, CancelFlag cancelled, Discovery discovery,
                                 std::set<SessionSource> sources) {
     QPointer<AppModel> alive(&model_);
-    auto cached = std::make_shared<CachedFiles>();
-    for (const auto& [file, entry] : cache_) {
-        cached->emplace(file, CachedFile{entry.byteSize, entry.modified, entry.identity.byteSize,
-                                         ScanRules::isSession(entry.identity)});
-    }
-    auto discover = [discovery = std::move(discovery), sources = std::move(sources), cached,
-                     load = model_.ledgerLoad()] {
-        Listing found;
-        found.sessions = discovery.discover(sources);
+    auto list = [discovery = std::move(discovery), sources = std::move(sources), cache = cache_,
+                 load = model_.ledgerLoad()] {
+        std::vector<DiscoveredSession> sessions = discovery.discover(sources);
         // Waits here, off the GUI thread, for a ledger still loading at start-up.
         const std::shared_ptr<Ledger> ledger = load.get();
-        found.ledger.resize(found.sessions.size());
-        for (size_t i = 0; i < found.sessions.size(); ++i) {
-            const DiscoveredSession& session = found.sessions[i];
-            const auto hit = cached->find(session.url);
-            if (hit == cached->end() || !hit->second.isSession) continue;
-            if (!unchanged(hit->second.byteSize, hit->second.modified, session)) continue;
-            found.ledger[i] = lookUp(ledger.get(), session.url, hit->second.readByteSize);
+        Listing listing;
+        listing.rows.reserve(sessions.size());
+        listing.positions.reserve(sessions.size());
+        for (DiscoveredSession& session : sessions) {
+            listing.positions.try_emplace(session.url.native(), static_cast<int>(listing.rows.size()));
+            // Unchanged since it was read: the cached identity, and the state the ledger gives it now.
+            if (const std::shared_ptr<const SessionIdentity> identity = cache->find(session)) {
+                const SendState sent = ScanRules::isSession(*identity)
+                                           ? lookUp(ledger.get(), session.url, identity->byteSize)
+                                           : SendState();
+                SessionRow::State state = ScanRules::stateFor(*identity, sent);
+                listing.rows.push_back({std::move(session), *identity, std::move(state), ValueEstimate::pending()});
+            } else {
+                listing.rows.push_back(
+                    {std::move(session), std::nullopt, SessionRow::State::reading(), ValueEstimate::pending()});
+            }
         }
-        return found;
+        return listing;
     };
-    Listing listing = co_await onWorker(discover);
+    Listing listing = co_await onWorker(list);
     if (!current(alive, generation)) co_return;
 
-    model_.setRows(buildRows(listing));
+    keepRowsMarkedMeanwhile(listing);
+    model_.setRows(std::move(listing.rows));
     // Results are matched to rows by location; remember where each went.
-    positions_.clear();
-    for (size_t i = 0; i < model_.rows().size(); ++i)
-        positions_.try_emplace(model_.rows()[i].session.url.native(), static_cast<int>(i));
+    positions_ = std::move(listing.positions);
     QCoro::Task<bool> reading = readIdentities(generation, cancelled);
     const bool finished = co_await std::move(reading);
     if (!finished) co_return;
@@ -123,41 +127,29 @@ QCoro::Task<> SessionScan::scan(uint64_t generation, CancelFlag cancelled, Disco
     co_await std::move(asking);
 }
 
-std::vector<SessionRow> SessionScan::buildRows(const Listing& listing) const {
+void SessionScan::keepRowsMarkedMeanwhile(Listing& listing) const {
     using Kind = SessionRow::State::Kind;
-    std::unordered_map<std::string, const SessionRow*> uploading;
-    std::unordered_map<std::string, const SessionRow*> delivered;
-    for (const SessionRow& row : model_.rows()) {
-        if (row.state.kind == Kind::uploading) uploading.try_emplace(row.session.url.native(), &row);
-        if (row.state.kind == Kind::sent || row.state.kind == Kind::duplicate)
-            delivered.try_emplace(row.session.url.native(), &row);
-    }
-    std::vector<SessionRow> rows;
-    rows.reserve(listing.sessions.size());
-    for (size_t i = 0; i < listing.sessions.size(); ++i) {
-        const DiscoveredSession& session = listing.sessions[i];
-        const auto hit = cache_.find(session.url);
-        if (hit != cache_.end() && unchanged(hit->second.byteSize, hit->second.modified, session)) {
-            const SessionIdentity& identity = hit->second.identity;
-            SessionRow::State state = ScanRules::stateFor(identity, listing.ledger[i]);
-            // The worker may have asked the ledger before an upload recorded
-            // this file; the row the batch marked since knows better.
-            if (const auto sent = delivered.find(session.url.native()); sent != delivered.end()) {
-                const SessionRow& earlier = *sent->second;
-                if (earlier.identity && earlier.identity->contentSha256 == identity.contentSha256)
-                    state = earlier.state;
-            }
-            rows.push_back({session, identity, std::move(state), ValueEstimate::pending()});
-            continue;
+    std::unordered_set<std::string> uploading;
+    std::unordered_set<std::string> delivered;
+    for (const SessionRow& earlier : model_.rows()) {
+        const Kind kind = earlier.state.kind;
+        const bool isUploading = kind == Kind::uploading;
+        if (!isUploading && kind != Kind::sent && kind != Kind::duplicate) continue;
+        // The first row of a location speaks for it.
+        if (!(isUploading ? uploading : delivered).insert(earlier.session.url.native()).second) continue;
+        const auto at = listing.positions.find(earlier.session.url.native());
+        if (at == listing.positions.end()) continue;
+        SessionRow& row = listing.rows[static_cast<size_t>(at->second)];
+        if (row.identity) {
+            // Built from the cache. The worker may have asked the ledger before
+            // an upload recorded this file; the row the batch marked since knows better.
+            if (!isUploading && earlier.identity && earlier.identity->contentSha256 == row.identity->contentSha256)
+                row.state = earlier.state;
+        } else if (isUploading) {
+            // A file that changed while it is being sent keeps its upload row until the batch is done with it.
+            row = earlier;
         }
-        // A file that changed while it is being sent keeps its upload row until the batch is done with it.
-        if (const auto kept = uploading.find(session.url.native()); kept != uploading.end()) {
-            rows.push_back(*kept->second);
-            continue;
-        }
-        rows.push_back({session, std::nullopt, SessionRow::State::reading(), ValueEstimate::pending()});
     }
-    return rows;
 }
 
 QCoro::Task<bool> SessionScan::readIdentities(uint64_t generation, CancelFlag cancelled) {
@@ -168,28 +160,37 @@ QCoro::Task<bool> SessionScan::readIdentities(uint64_t generation, CancelFlag ca
     }
     // A superseded scan takes no more results; its readers start no further file.
     SessionReadPool pool(std::move(waiting), model_.ledgerLoad(), std::move(cancelled), readsInFlight,
-                         [this, alive, generation](const SessionReadPool::Result& result) {
-                             if (current(alive, generation)) take(result);
+                         [this, alive, generation](std::span<SessionReadPool::Result> results) {
+                             if (!current(alive, generation)) return;
+                             model_.batchRowUpdates([&] {
+                                 for (SessionReadPool::Result& result : results) {
+                                     if (!current(alive, generation)) return;
+                                     take(result);
+                                 }
+                             });
                          });
     QCoro::Task<> reading = pool.finished();
     co_await std::move(reading);
     co_return current(alive, generation);
 }
 
-void SessionScan::take(const SessionReadPool::Result& result) {
+void SessionScan::take(SessionReadPool::Result& result) {
     const DiscoveredSession& session = result.session;
-    if (result.identity) cache_[session.url] = CacheEntry{session.byteSize, session.modified, *result.identity};
+    if (result.kept) {
+        std::lock_guard lock(cache_->mutex);
+        cache_->entries.insert_or_assign(session.url.native(),
+                                         CacheEntry{session.byteSize, session.modified, std::move(result.kept)});
+    }
     const int index = rowOf(session.url);
     if (index < 0) return;
-    SessionRow row = model_.rows()[static_cast<size_t>(index)];
-    row.identity = result.identity;
-    row.estimate = ValueEstimate::pending();
-    if (result.identity) {
-        row.state = ScanRules::stateFor(*result.identity, result.sendState);
-    } else {
-        row.state = result.tooLarge ? SessionRow::State::tooLarge() : SessionRow::State::unreadable();
-    }
-    model_.setRow(index, std::move(row));
+    SessionRow::State state = result.identity ? ScanRules::stateFor(*result.identity, result.sendState)
+                              : result.tooLarge ? SessionRow::State::tooLarge()
+                                                : SessionRow::State::unreadable();
+    model_.updateRow(index, [&](SessionRow& row) {
+        row.identity = std::move(result.identity);
+        row.estimate = ValueEstimate::pending();
+        row.state = std::move(state);
+    });
 }
 
 int SessionScan::rowOf(const std::filesystem::path& file) const {
@@ -202,17 +203,16 @@ int SessionScan::rowOf(const std::filesystem::path& file) const {
 }
 
 void SessionScan::apply() {
-    const size_t count = model_.rows().size();
-    // A screen reacting to a row may replace the rows: never step past their end.
-    for (size_t i = 0; i < count && i < model_.rows().size(); ++i) {
-        const SessionRow& row = model_.rows()[i];
-        if (!row.identity) continue;
-        const auto hit = estimateCache_.find(ScanRules::estimateKey(row));
-        if (hit == estimateCache_.end()) continue;
-        SessionRow updated = row;
-        updated.estimate = hit->second;
-        model_.setRow(static_cast<int>(i), std::move(updated));
-    }
+    model_.batchRowUpdates([&] {
+        // A screen reacting to a row may replace the rows: never step past their end.
+        for (size_t i = 0; i < model_.rows().size(); ++i) {
+            const SessionRow& row = model_.rows()[i];
+            if (!row.identity) continue;
+            const auto hit = estimateCache_.find(ScanRules::estimateKey(row));
+            if (hit == estimateCache_.end() || row.estimate == hit->second) continue;
+            model_.updateRow(static_cast<int>(i), [&](SessionRow& shown) { shown.estimate = hit->second; });
+        }
+    });
 }
 
 QCoro::Task<> SessionScan::estimates(uint64_t generation, CancelFlag cancelled) {
@@ -222,16 +222,20 @@ QCoro::Task<> SessionScan::estimates(uint64_t generation, CancelFlag cancelled) 
 
     struct Request {
         std::string key;
-        SessionIdentity identity;
+        std::shared_ptr<const SessionIdentity> identity;
         bool subagentByPath = false;
     };
     std::vector<Request> requests;
-    std::set<std::string> asked;
+    std::unordered_set<std::string> asked;
     for (const SessionRow& row : model_.rows()) {
         if (row.estimate.known || !row.identity) continue;
         std::string key = ScanRules::estimateKey(row);
         if (!asked.insert(key).second) continue;  // the first row with a key speaks for all
-        requests.push_back({std::move(key), *row.identity, row.session.isSubagentByPath});
+        // The cache shares the identity the row was made from; a row kept from
+        // an upload may hold another one.
+        std::shared_ptr<const SessionIdentity> identity = cache_->find(row.session.url);
+        if (!identity || !(*identity == *row.identity)) identity = std::make_shared<const SessionIdentity>(*row.identity);
+        requests.push_back({std::move(key), std::move(identity), row.session.isSubagentByPath});
     }
     if (requests.empty()) co_return;
 
@@ -247,7 +251,7 @@ QCoro::Task<> SessionScan::estimates(uint64_t generation, CancelFlag cancelled) 
                 std::vector<JsonValue> records;
                 records.reserve(slice.size());
                 for (const Request& request : slice)
-                    records.push_back(request.identity.estimateRequest(request.key, request.subagentByPath));
+                    records.push_back(request.identity->estimateRequest(request.key, request.subagentByPath));
                 return client->estimates(records);
             };
             answers = co_await onWorker(ask);
@@ -285,13 +289,12 @@ void SessionScan::fail(std::exception_ptr failure) {
 
 void SessionScan::substituteUnknown() {
     const ValueEstimate substitute = ScanRules::substituteEstimate();
-    const size_t count = model_.rows().size();
-    for (size_t i = 0; i < count && i < model_.rows().size(); ++i) {
-        if (model_.rows()[i].estimate.known) continue;
-        SessionRow row = model_.rows()[i];
-        row.estimate = substitute;
-        model_.setRow(static_cast<int>(i), std::move(row));
-    }
+    model_.batchRowUpdates([&] {
+        for (size_t i = 0; i < model_.rows().size(); ++i) {
+            if (model_.rows()[i].estimate.known) continue;
+            model_.updateRow(static_cast<int>(i), [&](SessionRow& row) { row.estimate = substitute; });
+        }
+    });
 }
 
 }  // namespace vt

@@ -8,12 +8,15 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <span>
+#include <string>
 #include <unordered_map>
 
 namespace vt {
 
-// The scan of local sessions: discovery and reading off the GUI thread,
-// ledger states, and the estimates merged into the rows.
+// The scan of local sessions: discovery, row building and reading off the GUI
+// thread, ledger states, and the estimates merged into the rows.
 //
 // Each refresh() starts a new generation and cancels the previous one: after
 // every wait a scan checks that its generation is still the current one and
@@ -44,17 +47,28 @@ private:
     struct CacheEntry {
         int64_t byteSize = 0;
         Instant modified;
-        SessionIdentity identity;
+        std::shared_ptr<const SessionIdentity> identity;
+    };
+    // Identities by file location. Written on the GUI thread only; the
+    // listing worker reads it while it builds the rows, so every use locks.
+    struct Cache {
+        std::mutex mutex;
+        std::unordered_map<std::string, CacheEntry> entries;
+        // The entry's identity when it was read at this size and time.
+        std::shared_ptr<const SessionIdentity> find(const DiscoveredSession& session);
+        // The entry's identity for this location, whenever it was read.
+        std::shared_ptr<const SessionIdentity> find(const std::filesystem::path& file);
     };
     struct Listing;
     using CancelFlag = std::shared_ptr<std::atomic<bool>>;
 
     QCoro::Task<> scan(uint64_t generation, CancelFlag cancelled, Discovery discovery,
                        std::set<SessionSource> sources);
-    std::vector<SessionRow> buildRows(const Listing& listing) const;
+    // Rules that depend on the rows as they are now, applied to the worker's rows.
+    void keepRowsMarkedMeanwhile(Listing& listing) const;
     // False when the scan stopped being current.
     QCoro::Task<bool> readIdentities(uint64_t generation, CancelFlag cancelled);
-    void take(const SessionReadPool::Result& result);
+    void take(SessionReadPool::Result& result);
     int rowOf(const std::filesystem::path& file) const;
     QCoro::Task<> estimates(uint64_t generation, CancelFlag cancelled);
     void fail(std::exception_ptr failure);
@@ -65,7 +79,7 @@ private:
     AppModel& model_;
     uint64_t generation_ = 0;
     CancelFlag cancelled_;  // set when the current generation is superseded
-    std::map<std::filesystem::path, CacheEntry> cache_;
+    std::shared_ptr<Cache> cache_;
     std::map<std::string, ValueEstimate> estimateCache_;
     std::unordered_map<std::string, int> positions_;  // where the current scan put each file
 };
