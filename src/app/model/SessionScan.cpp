@@ -8,6 +8,9 @@
 #include "service/APIError.h"
 #include "service/Ledger.h"
 
+#include <QFuture>
+#include <QPromise>
+
 #include <algorithm>
 #include <chrono>
 #include <iterator>
@@ -22,6 +25,20 @@ namespace vt {
 struct SessionScan::Listing {
     std::vector<SessionRow> rows;
     std::unordered_map<std::string, int> positions;  // the first row of each location
+};
+
+// A scan asks for estimates while it still reads, a slice at a time, from
+// the rows whose files are read and whose earlier rows all are: the keys come
+// in row order, the first row with a key speaks for it, and every slice but
+// the last still holds 500 records. What is left is asked once reading is done.
+struct SessionScan::EarlyAsking {
+    size_t looked = 0;                     // the rows before this one are read and gathered
+    std::vector<Request> ready;            // gathered, not yet asked
+    std::unordered_set<std::string> keys;  // every key gathered, asked or not
+    bool asking = false;                   // a slice is on its way
+    bool answered = false;                 // a slice was answered
+    std::exception_ptr failure;            // a slice failed: reported once reading is done
+    std::shared_ptr<QPromise<void>> idle;  // finished when the slice on its way is done
 };
 
 namespace {
@@ -116,14 +133,15 @@ QCoro::Task<> SessionScan::scan(uint64_t generation, CancelFlag cancelled, Disco
     model_.setRows(std::move(listing.rows));
     // Results are matched to rows by location; remember where each went.
     positions_ = std::move(listing.positions);
-    QCoro::Task<bool> reading = readIdentities(generation, cancelled);
+    const auto early = std::make_shared<EarlyAsking>();
+    QCoro::Task<bool> reading = readIdentities(generation, cancelled, early);
     const bool finished = co_await std::move(reading);
     if (!finished) co_return;
     // Only the current scan reports its end: a superseded one leaves
     // `scanning` set for the scan that replaced it.
     model_.setScanning(false);
     model_.setLastScan(wallClockNow());
-    QCoro::Task<> asking = estimates(generation, cancelled);
+    QCoro::Task<> asking = estimates(generation, cancelled, early);
     co_await std::move(asking);
 }
 
@@ -152,15 +170,19 @@ void SessionScan::keepRowsMarkedMeanwhile(Listing& listing) const {
     }
 }
 
-QCoro::Task<bool> SessionScan::readIdentities(uint64_t generation, CancelFlag cancelled) {
+QCoro::Task<bool> SessionScan::readIdentities(uint64_t generation, CancelFlag cancelled,
+                                              std::shared_ptr<EarlyAsking> early) {
     QPointer<AppModel> alive(&model_);
     std::vector<DiscoveredSession> waiting;
     for (const SessionRow& row : model_.rows()) {
         if (!row.identity && row.state.kind == SessionRow::State::Kind::reading) waiting.push_back(row.session);
     }
+    // Rows from the cache before the first file to read are ready to be asked for.
+    gather(*early);
+    askEarly(generation, cancelled, early);
     // A superseded scan takes no more results; its readers start no further file.
-    SessionReadPool pool(std::move(waiting), model_.ledgerLoad(), std::move(cancelled), readsInFlight,
-                         [this, alive, generation](std::span<SessionReadPool::Result> results) {
+    SessionReadPool pool(std::move(waiting), model_.ledgerLoad(), cancelled, readsInFlight,
+                         [this, alive, generation, cancelled, early](std::span<SessionReadPool::Result> results) {
                              if (!current(alive, generation)) return;
                              model_.batchRowUpdates([&] {
                                  for (SessionReadPool::Result& result : results) {
@@ -168,6 +190,9 @@ QCoro::Task<bool> SessionScan::readIdentities(uint64_t generation, CancelFlag ca
                                      take(result);
                                  }
                              });
+                             if (!current(alive, generation)) return;
+                             gather(*early);
+                             askEarly(generation, cancelled, early);
                          });
     QCoro::Task<> reading = pool.finished();
     co_await std::move(reading);
@@ -215,52 +240,135 @@ void SessionScan::apply() {
     });
 }
 
-QCoro::Task<> SessionScan::estimates(uint64_t generation, CancelFlag cancelled) {
+SessionScan::Request SessionScan::requestFor(const SessionRow& row, std::string key) const {
+    // The cache shares the identity the row was made from; a row kept from
+    // an upload may hold another one.
+    std::shared_ptr<const SessionIdentity> identity = cache_->find(row.session.url);
+    if (!identity || !(*identity == *row.identity)) identity = std::make_shared<const SessionIdentity>(*row.identity);
+    return {std::move(key), std::move(identity), row.session.isSubagentByPath};
+}
+
+QCoro::Task<std::pair<SessionScan::Answers, std::exception_ptr>> SessionScan::ask(
+    std::shared_ptr<const APIClient> client, CancelFlag cancelled, std::vector<Request> slice) {
+    std::pair<Answers, std::exception_ptr> outcome;
+    try {
+        // The flag stays alive with the call: the client only points at it.
+        auto call = [client = std::move(client), cancelled = std::move(cancelled), slice = std::move(slice)] {
+            std::vector<JsonValue> records;
+            records.reserve(slice.size());
+            for (const Request& request : slice)
+                records.push_back(request.identity->estimateRequest(request.key, request.subagentByPath));
+            return client->estimates(records);
+        };
+        outcome.first = co_await onWorker(call);
+    } catch (...) {
+        outcome.second = std::current_exception();
+    }
+    co_return outcome;
+}
+
+void SessionScan::merge(Answers& answers) {
+    // Answers are keyed by content, so they hold whichever scan asked.
+    for (auto& [key, estimate] : answers) estimateCache_[key] = std::move(estimate);
+}
+
+void SessionScan::gather(EarlyAsking& early) {
+    const std::vector<SessionRow>& rows = model_.rows();
+    for (; early.looked < rows.size(); ++early.looked) {
+        const SessionRow& row = rows[early.looked];
+        // Not read yet: the rows after it wait, so that the first row with a key speaks for it.
+        if (!row.identity && row.state.kind == SessionRow::State::Kind::reading) break;
+        if (row.estimate.known || !row.identity) continue;
+        std::string key = ScanRules::estimateKey(row);
+        // A cached answer is applied once reading is done.
+        if (estimateCache_.contains(key) || !early.keys.insert(key).second) continue;
+        early.ready.push_back(requestFor(row, std::move(key)));
+    }
+}
+
+void SessionScan::askEarly(uint64_t generation, const CancelFlag& cancelled,
+                           const std::shared_ptr<EarlyAsking>& early) {
+    if (early->asking || early->failure || early->ready.size() < estimateSlice) return;
+    if (!model_.signedIn() || model_.demo()) return;
+    early->asking = true;
+    early->idle = std::make_shared<QPromise<void>>();
+    early->idle->start();
+    launch(askWhileReading(generation, cancelled, early));
+}
+
+QCoro::Task<> SessionScan::askWhileReading(uint64_t generation, CancelFlag cancelled,
+                                           std::shared_ptr<EarlyAsking> early) {
+    QPointer<AppModel> alive(&model_);
+    const std::shared_ptr<QPromise<void>> idle = early->idle;
+    const auto client = std::make_shared<const APIClient>(model_.api()->cancellable(cancelled.get()));
+    while (early->ready.size() >= estimateSlice && model_.signedIn() && !model_.demo()) {
+        const auto cut = early->ready.begin() + static_cast<std::ptrdiff_t>(estimateSlice);
+        std::vector<Request> slice(std::make_move_iterator(early->ready.begin()), std::make_move_iterator(cut));
+        early->ready.erase(early->ready.begin(), cut);
+        QCoro::Task<std::pair<Answers, std::exception_ptr>> asking = ask(client, cancelled, std::move(slice));
+        auto [answers, failure] = co_await std::move(asking);
+        if (!alive) break;
+        merge(answers);
+        if (!current(alive, generation)) break;
+        if (failure) {
+            early->failure = failure;
+            break;
+        }
+        early->answered = true;
+        apply();
+    }
+    early->asking = false;
+    idle->finish();
+}
+
+QCoro::Task<> SessionScan::estimates(uint64_t generation, CancelFlag cancelled, std::shared_ptr<EarlyAsking> early) {
     QPointer<AppModel> alive(&model_);
     if (!model_.signedIn() || model_.demo()) co_return;
+    if (early && early->asking) {
+        QFuture<void> done = early->idle->future();
+        co_await done;
+        if (!current(alive, generation)) co_return;
+    }
+    // A slice asked while reading failed: the slices before it stay applied, as when asked after.
+    if (early && early->failure) {
+        fail(early->failure);
+        co_return;
+    }
     apply();
 
-    struct Request {
-        std::string key;
-        std::shared_ptr<const SessionIdentity> identity;
-        bool subagentByPath = false;
-    };
     std::vector<Request> requests;
     std::unordered_set<std::string> asked;
-    for (const SessionRow& row : model_.rows()) {
+    size_t from = 0;
+    if (early) {
+        // Gathered in row order while reading and not asked yet; the rows after them follow.
+        asked = std::move(early->keys);
+        for (Request& request : early->ready)
+            if (!estimateCache_.contains(request.key)) requests.push_back(std::move(request));
+        early->ready.clear();
+        from = early->looked;
+    }
+    for (size_t i = from; i < model_.rows().size(); ++i) {
+        const SessionRow& row = model_.rows()[i];
         if (row.estimate.known || !row.identity) continue;
         std::string key = ScanRules::estimateKey(row);
         if (!asked.insert(key).second) continue;  // the first row with a key speaks for all
-        // The cache shares the identity the row was made from; a row kept from
-        // an upload may hold another one.
-        std::shared_ptr<const SessionIdentity> identity = cache_->find(row.session.url);
-        if (!identity || !(*identity == *row.identity)) identity = std::make_shared<const SessionIdentity>(*row.identity);
-        requests.push_back({std::move(key), std::move(identity), row.session.isSubagentByPath});
+        requests.push_back(requestFor(row, std::move(key)));
     }
-    if (requests.empty()) co_return;
+    if (requests.empty()) {
+        // Every slice was asked while reading, and answered.
+        if (early && early->answered) model_.setEstimateError(std::nullopt);
+        co_return;
+    }
 
     const auto client = std::make_shared<const APIClient>(model_.api()->cancellable(cancelled.get()));
     for (size_t start = 0; start < requests.size(); start += estimateSlice) {
         const size_t end = std::min(requests.size(), start + estimateSlice);
         std::vector<Request> slice(std::make_move_iterator(requests.begin() + static_cast<std::ptrdiff_t>(start)),
                                    std::make_move_iterator(requests.begin() + static_cast<std::ptrdiff_t>(end)));
-        std::map<std::string, ValueEstimate> answers;
-        std::exception_ptr failure;
-        try {
-            auto ask = [client, cancelled, slice = std::move(slice)] {
-                std::vector<JsonValue> records;
-                records.reserve(slice.size());
-                for (const Request& request : slice)
-                    records.push_back(request.identity->estimateRequest(request.key, request.subagentByPath));
-                return client->estimates(records);
-            };
-            answers = co_await onWorker(ask);
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        QCoro::Task<std::pair<Answers, std::exception_ptr>> asking = ask(client, cancelled, std::move(slice));
+        auto [answers, failure] = co_await std::move(asking);
         if (!alive) co_return;
-        // Answers are keyed by content, so they hold whichever scan asked.
-        for (auto& [key, estimate] : answers) estimateCache_[key] = std::move(estimate);
+        merge(answers);
         // A superseded scan's failure is its own cancellation: no error, and no
         // substitutes written into the newer scan's rows.
         if (!current(alive, generation)) co_return;

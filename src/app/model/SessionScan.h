@@ -61,16 +61,36 @@ private:
     };
     struct Listing;
     using CancelFlag = std::shared_ptr<std::atomic<bool>>;
+    // One record to ask for: its key, the identity it is built from, and the path flag.
+    struct Request {
+        std::string key;
+        std::shared_ptr<const SessionIdentity> identity;
+        bool subagentByPath = false;
+    };
+    using Answers = std::map<std::string, ValueEstimate>;
+    struct EarlyAsking;
 
     QCoro::Task<> scan(uint64_t generation, CancelFlag cancelled, Discovery discovery,
                        std::set<SessionSource> sources);
     // Rules that depend on the rows as they are now, applied to the worker's rows.
     void keepRowsMarkedMeanwhile(Listing& listing) const;
     // False when the scan stopped being current.
-    QCoro::Task<bool> readIdentities(uint64_t generation, CancelFlag cancelled);
+    QCoro::Task<bool> readIdentities(uint64_t generation, CancelFlag cancelled,
+                                     std::shared_ptr<EarlyAsking> early);
     void take(SessionReadPool::Result& result);
     int rowOf(const std::filesystem::path& file) const;
-    QCoro::Task<> estimates(uint64_t generation, CancelFlag cancelled);
+    // `early`: what the scan asked for while it read, if it did.
+    QCoro::Task<> estimates(uint64_t generation, CancelFlag cancelled, std::shared_ptr<EarlyAsking> early = {});
+    // Gathers the keys of the rows read so far, in row order, and asks for a
+    // slice once a whole one is gathered and none is on its way.
+    void gather(EarlyAsking& early);
+    void askEarly(uint64_t generation, const CancelFlag& cancelled, const std::shared_ptr<EarlyAsking>& early);
+    QCoro::Task<> askWhileReading(uint64_t generation, CancelFlag cancelled, std::shared_ptr<EarlyAsking> early);
+    Request requestFor(const SessionRow& row, std::string key) const;
+    // Asks for one slice on a worker: the answers, or the failure.
+    static QCoro::Task<std::pair<Answers, std::exception_ptr>> ask(std::shared_ptr<const APIClient> client,
+                                                                   CancelFlag cancelled, std::vector<Request> slice);
+    void merge(Answers& answers);
     void fail(std::exception_ptr failure);
     void substituteUnknown();
     bool current(const QPointer<AppModel>& alive, uint64_t generation) const;
