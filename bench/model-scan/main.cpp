@@ -6,7 +6,8 @@
 // thread measures how long the thread went without running it, less the time
 // the thread waited for a processor that other work on the machine held: the
 // longest such stall is shown, and stalls over 16 ms are counted (the raw
-// timer gaps are shown beside them). Prints both times, the stalls and, last,
+// timer gaps are shown beside them), with the processor time the GUI thread
+// took. Prints both times, the stalls and, last,
 // "ratio: <model time / read time>".
 
 #include "GapTicker.h"
@@ -27,6 +28,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <time.h>
 
 namespace {
 
@@ -71,8 +74,15 @@ struct ModelRun {
     int stalls = 0;
     double longestStallMs = 0;
     double longestGapMs = 0;  // the raw timer gap, the machine's other load included
+    double guiSeconds = 0;    // processor time the GUI thread took during the scan
     size_t rows = 0;
 };
+
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 bool estimated(vt::AppModel& model) {
     if (model.scanning() || !model.lastScan()) return false;
@@ -93,10 +103,12 @@ ModelRun scanWithModel(vt::test::ModelHarness& harness) {
     const auto since = [&] { return std::chrono::duration<double>(Steady::now() - start).count(); };
     QObject::connect(&model, &vt::AppModel::rowsChanged, &loop, [&] { run.listed = since(); });
     QObject::connect(&model, &vt::AppModel::lastScanChanged, &loop, [&] { run.read = since(); });
+    const double guiBefore = threadSeconds();
     ticker.start();
     model.refresh();
     loop.exec();
     ticker.stop();
+    run.guiSeconds = threadSeconds() - guiBefore;
     run.stalls = ticker.stallsOver();
     run.longestStallMs = ticker.longestStallMs();
     run.longestGapMs = ticker.longestGapMs();
@@ -125,6 +137,7 @@ int main(int argc, char** argv) {
     int stalls = 0;
     double longestStall = 0;
     double longestGap = 0;
+    double guiLeast = 1e9;
     for (int i = 0; i < kRuns; ++i) {
         readBest = std::min(readBest, readAll(files));
         vt::test::ModelHarness harness({.service = true, .signedIn = true});
@@ -138,6 +151,7 @@ int main(int argc, char** argv) {
         stalls += run.stalls;
         longestStall = std::max(longestStall, run.longestStallMs);
         longestGap = std::max(longestGap, run.longestGapMs);
+        guiLeast = std::min(guiLeast, run.guiSeconds);
         if (run.seconds < best.seconds) best = run;
         if (run.rows != files.size()) {
             std::fprintf(stderr, "the model listed %zu of %zu files\n", run.rows, files.size());
@@ -151,6 +165,8 @@ int main(int argc, char** argv) {
     std::printf("model refresh to estimates:   %.3f s, %.0f files/s, %.0f MB/s\n", best.seconds,
                 files.size() / best.seconds, mb / best.seconds);
     std::printf("  of which listed after %.3f s, read after %.3f s\n", best.listed, best.read);
+    std::printf("GUI-thread processor time per scan: %.1f ms (least of %d, the 1 ms timer's own ticks included)\n",
+                guiLeast * 1e3, kRuns);
     std::printf("GUI-thread stalls over %lld ms: %d in %d scans (longest stall %.1f ms; longest timer gap %.1f ms, "
                 "with the time other work held the processor)\n",
                 static_cast<long long>(kStallMs), stalls, kRuns, longestStall, longestGap);

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace vt {
@@ -26,18 +27,32 @@ class Ledger;
 // files in flight, since a result holds only the identity. Once `cancelled`
 // reads true no further file is started.
 //
-// Results travel in batches: a reader posts one delivery only when none is
-// waiting, and each delivery hands over what has arrived by then, a few dozen
-// results at a time, yielding to the event loop when a delivery has run for
-// a few milliseconds so that the GUI thread never stalls on a burst.
+// Results travel in batches: a reader posts a delivery only when none is
+// due; a delivery hands over what has arrived by then, a few dozen results at
+// a time, yielding to the event loop when it has run for a few milliseconds so
+// that the GUI thread never stalls on a burst, and while results keep coming
+// the next delivery follows a few milliseconds later instead of at once. The
+// last reader to end posts the final delivery at once.
 class SessionReadPool {
 public:
+    // A file to read: what a reader needs of its DiscoveredSession, with the
+    // location as text (a copied path copies each of its parts as well).
+    struct File {
+        std::string location;
+        SessionSource source = SessionSource::codex;
+        int64_t byteSize = 0;  // as discovered
+        Instant modified;      // as discovered
+        static File of(const DiscoveredSession& session);
+    };
     struct Result {
-        DiscoveredSession session;
+        size_t index = 0;                        // of the file in the list the pool was given
+        const File* file = nullptr;              // that file, kept by the pool
         std::optional<SessionIdentity> identity;  // absent: the file could not be read
-        // The same identity, copied by the reader, for a cache to keep
-        // (absent with `identity`): the GUI thread takes both without copying.
+        // The same identity and the file's location, copied by the reader for
+        // a cache to keep (absent with `identity`): the GUI thread takes them
+        // without copying.
         std::shared_ptr<const SessionIdentity> kept;
+        std::string location;
         bool tooLarge = false;                    // why not: valid, but too large to read
         SendState sendState;                      // what the ledger says of a session
     };
@@ -45,7 +60,7 @@ public:
     using ResultsHandler = std::function<void(std::span<Result>)>;
 
     // GUI thread; the readers start at once.
-    SessionReadPool(std::vector<DiscoveredSession> sessions, LedgerLoad ledger,
+    SessionReadPool(std::vector<File> files, LedgerLoad ledger,
                     std::shared_ptr<std::atomic<bool>> cancelled, size_t inFlight, ResultsHandler onResults);
     // Results still on their way are dropped.
     ~SessionReadPool();
@@ -56,12 +71,14 @@ public:
     QCoro::Task<> finished();
 
     // Reads one file: any failure (an empty file included) gives no identity.
-    static Result read(const DiscoveredSession& session, const Ledger* ledger);
+    static Result read(const File& file, const Ledger* ledger);
 
     // Results handed over per call of the handler.
     static constexpr size_t resultsPerCall = 32;
     // A delivery that has run this long leaves the rest to the next one.
     static constexpr int deliveryBudgetMs = 4;
+    // Between deliveries while results keep coming.
+    static constexpr int deliveryIntervalMs = 5;
 
 private:
     struct Inbox;

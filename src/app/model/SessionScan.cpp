@@ -24,7 +24,8 @@ namespace vt {
 // uploads, and the GUI thread never waits on it), or waiting to be read.
 struct SessionScan::Listing {
     std::vector<SessionRow> rows;
-    std::unordered_map<std::string, int> positions;  // the first row of each location
+    std::vector<SessionReadPool::File> waiting;  // the files of the rows to read, in row order
+    std::vector<int> waitingAt;                  // and their rows
 };
 
 // A scan asks for estimates while it still reads, a slice at a time, from
@@ -86,7 +87,7 @@ QCoro::Task<> SessionScan::loadEstimates() {
     return estimates(generation_, cancelFlag());
 }
 
-const std::map<std::string, ValueEstimate>& SessionScan::estimateCache() const {
+const std::unordered_map<std::string, ValueEstimate>& SessionScan::estimateCache() const {
     return estimateCache_;
 }
 
@@ -109,9 +110,7 @@ QCoro::Task<> SessionScan::scan(uint64_t generation, CancelFlag cancelled, Disco
         const std::shared_ptr<Ledger> ledger = load.get();
         Listing listing;
         listing.rows.reserve(sessions.size());
-        listing.positions.reserve(sessions.size());
         for (DiscoveredSession& session : sessions) {
-            listing.positions.try_emplace(session.url.native(), static_cast<int>(listing.rows.size()));
             // Unchanged since it was read: the cached identity, and the state the ledger gives it now.
             if (const std::shared_ptr<const SessionIdentity> identity = cache->find(session)) {
                 const SendState sent = ScanRules::isSession(*identity)
@@ -120,6 +119,8 @@ QCoro::Task<> SessionScan::scan(uint64_t generation, CancelFlag cancelled, Disco
                 SessionRow::State state = ScanRules::stateFor(*identity, sent);
                 listing.rows.push_back({std::move(session), *identity, std::move(state), ValueEstimate::pending()});
             } else {
+                listing.waiting.push_back(SessionReadPool::File::of(session));
+                listing.waitingAt.push_back(static_cast<int>(listing.rows.size()));
                 listing.rows.push_back(
                     {std::move(session), std::nullopt, SessionRow::State::reading(), ValueEstimate::pending()});
             }
@@ -131,10 +132,10 @@ QCoro::Task<> SessionScan::scan(uint64_t generation, CancelFlag cancelled, Disco
 
     keepRowsMarkedMeanwhile(listing);
     model_.setRows(std::move(listing.rows));
-    // Results are matched to rows by location; remember where each went.
-    positions_ = std::move(listing.positions);
+    // Results are matched to rows by location; remember where each file's row went.
+    readingAt_ = std::move(listing.waitingAt);
     const auto early = std::make_shared<EarlyAsking>();
-    QCoro::Task<bool> reading = readIdentities(generation, cancelled, early);
+    QCoro::Task<bool> reading = readIdentities(generation, cancelled, early, std::move(listing.waiting));
     const bool finished = co_await std::move(reading);
     if (!finished) co_return;
     // Only the current scan reports its end: a superseded one leaves
@@ -147,36 +148,55 @@ QCoro::Task<> SessionScan::scan(uint64_t generation, CancelFlag cancelled, Disco
 
 void SessionScan::keepRowsMarkedMeanwhile(Listing& listing) const {
     using Kind = SessionRow::State::Kind;
-    std::unordered_set<std::string> uploading;
-    std::unordered_set<std::string> delivered;
+    // The first row of a location in the current rows speaks for it.
+    std::unordered_map<std::string, const SessionRow*> uploading;
+    std::unordered_map<std::string, const SessionRow*> delivered;
     for (const SessionRow& earlier : model_.rows()) {
         const Kind kind = earlier.state.kind;
-        const bool isUploading = kind == Kind::uploading;
-        if (!isUploading && kind != Kind::sent && kind != Kind::duplicate) continue;
-        // The first row of a location speaks for it.
-        if (!(isUploading ? uploading : delivered).insert(earlier.session.url.native()).second) continue;
-        const auto at = listing.positions.find(earlier.session.url.native());
-        if (at == listing.positions.end()) continue;
-        SessionRow& row = listing.rows[static_cast<size_t>(at->second)];
+        if (kind == Kind::uploading) uploading.try_emplace(earlier.session.url.native(), &earlier);
+        if (kind == Kind::sent || kind == Kind::duplicate) delivered.try_emplace(earlier.session.url.native(), &earlier);
+    }
+    if (uploading.empty() && delivered.empty()) return;
+    std::unordered_set<int> kept;  // rows taken over from an upload
+    for (size_t i = 0; i < listing.rows.size(); ++i) {
+        SessionRow& row = listing.rows[i];
+        const std::string& location = row.session.url.native();
         if (row.identity) {
             // Built from the cache. The worker may have asked the ledger before
             // an upload recorded this file; the row the batch marked since knows better.
-            if (!isUploading && earlier.identity && earlier.identity->contentSha256 == row.identity->contentSha256)
+            const auto sent = delivered.find(location);
+            if (sent == delivered.end()) continue;
+            const SessionRow& earlier = *sent->second;
+            if (earlier.identity && earlier.identity->contentSha256 == row.identity->contentSha256)
                 row.state = earlier.state;
-        } else if (isUploading) {
-            // A file that changed while it is being sent keeps its upload row until the batch is done with it.
-            row = earlier;
+        } else if (const auto sending = uploading.find(location); sending != uploading.end()) {
+            // A file that changed while it is being sent keeps its upload row
+            // until the batch is done with it, and is not read.
+            row = *sending->second;
+            kept.insert(static_cast<int>(i));
         }
     }
+    if (kept.empty()) return;
+    size_t to = 0;
+    for (size_t from = 0; from < listing.waiting.size(); ++from) {
+        if (kept.contains(listing.waitingAt[from])) continue;
+        listing.waiting[to] = std::move(listing.waiting[from]);
+        listing.waitingAt[to] = listing.waitingAt[from];
+        ++to;
+    }
+    listing.waiting.resize(to);
+    listing.waitingAt.resize(to);
 }
 
 QCoro::Task<bool> SessionScan::readIdentities(uint64_t generation, CancelFlag cancelled,
-                                              std::shared_ptr<EarlyAsking> early) {
+                                              std::shared_ptr<EarlyAsking> early,
+                                              std::vector<SessionReadPool::File> waiting) {
     QPointer<AppModel> alive(&model_);
-    std::vector<DiscoveredSession> waiting;
-    for (const SessionRow& row : model_.rows()) {
-        if (!row.identity && row.state.kind == SessionRow::State::Kind::reading) waiting.push_back(row.session);
+    {
+        std::lock_guard lock(cache_->mutex);
+        cache_->entries.reserve(cache_->entries.size() + waiting.size());
     }
+    early->keys.reserve(model_.rows().size());
     // Rows from the cache before the first file to read are ready to be asked for.
     gather(*early);
     askEarly(generation, cancelled, early);
@@ -200,13 +220,13 @@ QCoro::Task<bool> SessionScan::readIdentities(uint64_t generation, CancelFlag ca
 }
 
 void SessionScan::take(SessionReadPool::Result& result) {
-    const DiscoveredSession& session = result.session;
+    const SessionReadPool::File& file = *result.file;
     if (result.kept) {
         std::lock_guard lock(cache_->mutex);
-        cache_->entries.insert_or_assign(session.url.native(),
-                                         CacheEntry{session.byteSize, session.modified, std::move(result.kept)});
+        cache_->entries.insert_or_assign(std::move(result.location),
+                                         CacheEntry{file.byteSize, file.modified, std::move(result.kept)});
     }
-    const int index = rowOf(session.url);
+    const int index = rowOf(result);
     if (index < 0) return;
     SessionRow::State state = result.identity ? ScanRules::stateFor(*result.identity, result.sendState)
                               : result.tooLarge ? SessionRow::State::tooLarge()
@@ -218,22 +238,26 @@ void SessionScan::take(SessionReadPool::Result& result) {
     });
 }
 
-int SessionScan::rowOf(const std::filesystem::path& file) const {
+int SessionScan::rowOf(const SessionReadPool::Result& result) const {
+    const std::string& location = result.file->location;
+    const std::vector<SessionRow>& rows = model_.rows();
     // The rows of this scan keep their places unless something replaced them.
-    const auto hint = positions_.find(file.native());
-    if (hint != positions_.end() && static_cast<size_t>(hint->second) < model_.rows().size() &&
-        model_.rows()[static_cast<size_t>(hint->second)].session.url.native() == file.native())
-        return hint->second;
-    return model_.rowIndex(file);
+    if (result.index < readingAt_.size()) {
+        const auto at = static_cast<size_t>(readingAt_[result.index]);
+        if (at < rows.size() && rows[at].session.url.native() == location) return static_cast<int>(at);
+    }
+    return model_.rowIndex(location);
 }
 
 void SessionScan::apply() {
     model_.batchRowUpdates([&] {
+        std::string key;
         // A screen reacting to a row may replace the rows: never step past their end.
         for (size_t i = 0; i < model_.rows().size(); ++i) {
             const SessionRow& row = model_.rows()[i];
             if (!row.identity) continue;
-            const auto hit = estimateCache_.find(ScanRules::estimateKey(row));
+            ScanRules::writeEstimateKey(row, key);
+            const auto hit = estimateCache_.find(key);
             if (hit == estimateCache_.end() || row.estimate == hit->second) continue;
             model_.updateRow(static_cast<int>(i), [&](SessionRow& shown) { shown.estimate = hit->second; });
         }
@@ -243,8 +267,12 @@ void SessionScan::apply() {
 SessionScan::Request SessionScan::requestFor(const SessionRow& row, std::string key) const {
     // The cache shares the identity the row was made from; a row kept from
     // an upload may hold another one.
+    // An identity is what the file's bytes give, so the same content hash and
+    // size mean the same identity.
     std::shared_ptr<const SessionIdentity> identity = cache_->find(row.session.url);
-    if (!identity || !(*identity == *row.identity)) identity = std::make_shared<const SessionIdentity>(*row.identity);
+    if (!identity || identity->contentSha256 != row.identity->contentSha256 ||
+        identity->byteSize != row.identity->byteSize)
+        identity = std::make_shared<const SessionIdentity>(*row.identity);
     return {std::move(key), std::move(identity), row.session.isSubagentByPath};
 }
 
@@ -269,20 +297,21 @@ QCoro::Task<std::pair<SessionScan::Answers, std::exception_ptr>> SessionScan::as
 
 void SessionScan::merge(Answers& answers) {
     // Answers are keyed by content, so they hold whichever scan asked.
-    for (auto& [key, estimate] : answers) estimateCache_[key] = std::move(estimate);
+    for (auto& [key, estimate] : answers) estimateCache_.insert_or_assign(key, std::move(estimate));
 }
 
 void SessionScan::gather(EarlyAsking& early) {
     const std::vector<SessionRow>& rows = model_.rows();
+    std::string key;
     for (; early.looked < rows.size(); ++early.looked) {
         const SessionRow& row = rows[early.looked];
         // Not read yet: the rows after it wait, so that the first row with a key speaks for it.
         if (!row.identity && row.state.kind == SessionRow::State::Kind::reading) break;
         if (row.estimate.known || !row.identity) continue;
-        std::string key = ScanRules::estimateKey(row);
+        ScanRules::writeEstimateKey(row, key);
         // A cached answer is applied once reading is done.
         if (estimateCache_.contains(key) || !early.keys.insert(key).second) continue;
-        early.ready.push_back(requestFor(row, std::move(key)));
+        early.ready.push_back(requestFor(row, key));
     }
 }
 
@@ -347,12 +376,13 @@ QCoro::Task<> SessionScan::estimates(uint64_t generation, CancelFlag cancelled, 
         early->ready.clear();
         from = early->looked;
     }
+    std::string key;
     for (size_t i = from; i < model_.rows().size(); ++i) {
         const SessionRow& row = model_.rows()[i];
         if (row.estimate.known || !row.identity) continue;
-        std::string key = ScanRules::estimateKey(row);
+        ScanRules::writeEstimateKey(row, key);
         if (!asked.insert(key).second) continue;  // the first row with a key speaks for all
-        requests.push_back(requestFor(row, std::move(key)));
+        requests.push_back(requestFor(row, key));
     }
     if (requests.empty()) {
         // Every slice was asked while reading, and answered.

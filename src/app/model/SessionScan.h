@@ -33,7 +33,7 @@ public:
     QCoro::Task<> loadEstimates();
     // Puts every cached estimate into the rows whose key it matches.
     void apply();
-    const std::map<std::string, ValueEstimate>& estimateCache() const;
+    const std::unordered_map<std::string, ValueEstimate>& estimateCache() const;
 
     // At most this many files are read at once.
     static constexpr size_t readsInFlight = 4;
@@ -67,7 +67,7 @@ private:
         std::shared_ptr<const SessionIdentity> identity;
         bool subagentByPath = false;
     };
-    using Answers = std::map<std::string, ValueEstimate>;
+    using Answers = std::map<std::string, ValueEstimate>;  // as the client gives them
     struct EarlyAsking;
 
     QCoro::Task<> scan(uint64_t generation, CancelFlag cancelled, Discovery discovery,
@@ -75,10 +75,11 @@ private:
     // Rules that depend on the rows as they are now, applied to the worker's rows.
     void keepRowsMarkedMeanwhile(Listing& listing) const;
     // False when the scan stopped being current.
-    QCoro::Task<bool> readIdentities(uint64_t generation, CancelFlag cancelled,
-                                     std::shared_ptr<EarlyAsking> early);
+    QCoro::Task<bool> readIdentities(uint64_t generation, CancelFlag cancelled, std::shared_ptr<EarlyAsking> early,
+                                     std::vector<SessionReadPool::File> waiting);
     void take(SessionReadPool::Result& result);
-    int rowOf(const std::filesystem::path& file) const;
+    // The row of a read result: where the scan put it, or found again by location.
+    int rowOf(const SessionReadPool::Result& result) const;
     // `early`: what the scan asked for while it read, if it did.
     QCoro::Task<> estimates(uint64_t generation, CancelFlag cancelled, std::shared_ptr<EarlyAsking> early = {});
     // Gathers the keys of the rows read so far, in row order, and asks for a
@@ -100,8 +101,8 @@ private:
     uint64_t generation_ = 0;
     CancelFlag cancelled_;  // set when the current generation is superseded
     std::shared_ptr<Cache> cache_;
-    std::map<std::string, ValueEstimate> estimateCache_;
-    std::unordered_map<std::string, int> positions_;  // where the current scan put each file
+    std::unordered_map<std::string, ValueEstimate> estimateCache_;
+    std::vector<int> readingAt_;  // the row of each file the current scan reads, in reading order
 };
 
 }  // namespace vt
