@@ -36,6 +36,9 @@ struct SessionScan::EarlyAsking {
     size_t looked = 0;                     // the rows before this one are read and gathered
     std::vector<Request> ready;            // gathered, not yet asked
     std::unordered_set<std::string> keys;  // every key gathered, asked or not
+    // The gathered rows still waiting for an estimate, by key: where a
+    // slice's answers go (the rest are applied once reading is done).
+    std::unordered_map<std::string, std::vector<int>> rowsOfKey;
     bool asking = false;                   // a slice is on its way
     bool answered = false;                 // a slice was answered
     std::exception_ptr failure;            // a slice failed: reported once reading is done
@@ -310,7 +313,9 @@ void SessionScan::gather(EarlyAsking& early) {
         if (row.estimate.known || !row.identity) continue;
         ScanRules::writeEstimateKey(row, key);
         // A cached answer is applied once reading is done.
-        if (estimateCache_.contains(key) || !early.keys.insert(key).second) continue;
+        if (estimateCache_.contains(key)) continue;
+        early.rowsOfKey[key].push_back(static_cast<int>(early.looked));
+        if (!early.keys.insert(key).second) continue;
         early.ready.push_back(requestFor(row, key));
     }
 }
@@ -344,10 +349,31 @@ QCoro::Task<> SessionScan::askWhileReading(uint64_t generation, CancelFlag cance
             break;
         }
         early->answered = true;
-        apply();
+        applyAnswers(*early, answers);
     }
     early->asking = false;
     idle->finish();
+}
+
+void SessionScan::applyAnswers(EarlyAsking& early, const Answers& answers) {
+    model_.batchRowUpdates([&] {
+        std::string key;
+        for (const auto& answer : answers) {
+            const auto waiting = early.rowsOfKey.find(answer.first);
+            const auto cached = estimateCache_.find(answer.first);
+            if (waiting == early.rowsOfKey.end() || cached == estimateCache_.end()) continue;
+            for (const int index : waiting->second) {
+                // A screen reacting to a row may change the rows: check the row is still this key's.
+                if (static_cast<size_t>(index) >= model_.rows().size()) continue;
+                const SessionRow& row = model_.rows()[static_cast<size_t>(index)];
+                if (!row.identity || row.estimate == cached->second) continue;
+                ScanRules::writeEstimateKey(row, key);
+                if (key != answer.first) continue;
+                model_.updateRow(index, [&](SessionRow& shown) { shown.estimate = cached->second; });
+            }
+            early.rowsOfKey.erase(waiting);
+        }
+    });
 }
 
 QCoro::Task<> SessionScan::estimates(uint64_t generation, CancelFlag cancelled, std::shared_ptr<EarlyAsking> early) {

@@ -92,6 +92,8 @@ private:
     static QCoro::Task<std::pair<Answers, std::exception_ptr>> ask(std::shared_ptr<const APIClient> client,
                                                                    CancelFlag cancelled, std::vector<Request> slice);
     void merge(Answers& answers);
+    // Puts a slice's answers, merged into the cache, into the gathered rows waiting for them.
+    void applyAnswers(EarlyAsking& early, const Answers& answers);
     void fail(std::exception_ptr failure);
     void substituteUnknown();
     bool current(const QPointer<AppModel>& alive, uint64_t generation) const;
