@@ -3,8 +3,11 @@
 // answers on loopback, its connection already open as after the start-up
 // loads), against the core's reading of the same files with four reads in
 // flight, in the same run. While the model scans, a 1 ms timer on the GUI
-// thread measures how long the thread went without running it: gaps over
-// 16 ms are counted as stalls. Prints both times, the stalls and, last,
+// thread measures how long the thread went without running it, less the time
+// the thread waited for a processor that other work on the machine held: the
+// longest such stall is shown, and stalls over 16 ms are counted (the raw
+// timer gaps are shown beside them), with the processor time the GUI thread
+// took. Prints both times, the stalls and, last,
 // "ratio: <model time / read time>".
 
 #include "GapTicker.h"
@@ -25,6 +28,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <time.h>
 
 namespace {
 
@@ -67,9 +72,17 @@ struct ModelRun {
     double listed = 0;  // rows listed (discovery done)
     double read = 0;    // every file read
     int stalls = 0;
-    qint64 longestGapMs = 0;
+    double longestStallMs = 0;
+    double longestGapMs = 0;  // the raw timer gap, the machine's other load included
+    double guiSeconds = 0;    // processor time the GUI thread took during the scan
     size_t rows = 0;
 };
+
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 bool estimated(vt::AppModel& model) {
     if (model.scanning() || !model.lastScan()) return false;
@@ -90,12 +103,15 @@ ModelRun scanWithModel(vt::test::ModelHarness& harness) {
     const auto since = [&] { return std::chrono::duration<double>(Steady::now() - start).count(); };
     QObject::connect(&model, &vt::AppModel::rowsChanged, &loop, [&] { run.listed = since(); });
     QObject::connect(&model, &vt::AppModel::lastScanChanged, &loop, [&] { run.read = since(); });
+    const double guiBefore = threadSeconds();
     ticker.start();
     model.refresh();
     loop.exec();
     ticker.stop();
-    run.stalls = ticker.gapsOver();
-    run.longestGapMs = ticker.longestMs();
+    run.guiSeconds = threadSeconds() - guiBefore;
+    run.stalls = ticker.stallsOver();
+    run.longestStallMs = ticker.longestStallMs();
+    run.longestGapMs = ticker.longestGapMs();
     run.seconds = std::chrono::duration<double>(Steady::now() - start).count();
     run.rows = model.rows().size();
     return run;
@@ -119,7 +135,9 @@ int main(int argc, char** argv) {
     ModelRun best;
     best.seconds = 1e9;
     int stalls = 0;
-    qint64 longestGap = 0;
+    double longestStall = 0;
+    double longestGap = 0;
+    double guiLeast = 1e9;
     for (int i = 0; i < kRuns; ++i) {
         readBest = std::min(readBest, readAll(files));
         vt::test::ModelHarness harness({.service = true, .signedIn = true});
@@ -131,7 +149,9 @@ int main(int argc, char** argv) {
         vt::test::ModelHarness::run(harness->loadAccount());
         const ModelRun run = scanWithModel(harness);
         stalls += run.stalls;
+        longestStall = std::max(longestStall, run.longestStallMs);
         longestGap = std::max(longestGap, run.longestGapMs);
+        guiLeast = std::min(guiLeast, run.guiSeconds);
         if (run.seconds < best.seconds) best = run;
         if (run.rows != files.size()) {
             std::fprintf(stderr, "the model listed %zu of %zu files\n", run.rows, files.size());
@@ -145,8 +165,11 @@ int main(int argc, char** argv) {
     std::printf("model refresh to estimates:   %.3f s, %.0f files/s, %.0f MB/s\n", best.seconds,
                 files.size() / best.seconds, mb / best.seconds);
     std::printf("  of which listed after %.3f s, read after %.3f s\n", best.listed, best.read);
-    std::printf("GUI-thread stalls over %lld ms: %d in %d scans (longest gap %lld ms)\n",
-                static_cast<long long>(kStallMs), stalls, kRuns, static_cast<long long>(longestGap));
+    std::printf("GUI-thread processor time per scan: %.1f ms (least of %d, the 1 ms timer's own ticks included)\n",
+                guiLeast * 1e3, kRuns);
+    std::printf("GUI-thread stalls over %lld ms: %d in %d scans (longest stall %.1f ms; longest timer gap %.1f ms, "
+                "with the time other work held the processor)\n",
+                static_cast<long long>(kStallMs), stalls, kRuns, longestStall, longestGap);
     std::printf("checksum: %llu\n", static_cast<unsigned long long>(sink.load()));
     std::printf("ratio: %.3f\n", best.seconds / readBest);
     return 0;

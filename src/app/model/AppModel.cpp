@@ -287,8 +287,38 @@ void AppModel::setChatStates(std::map<std::string, ChatSendState> value) {
 void AppModel::setRow(int index, SessionRow value) {
     if (index < 0 || index >= static_cast<int>(rows_.size())) return;
     rows_[static_cast<size_t>(index)] = std::move(value);
+    rowChanged(index);
+}
+
+void AppModel::updateRow(int index, const std::function<void(SessionRow&)>& change) {
+    if (index < 0 || index >= static_cast<int>(rows_.size())) return;
+    change(rows_[static_cast<size_t>(index)]);
+    rowChanged(index);
+}
+
+void AppModel::rowChanged(int index) {
     emit rowUpdated(index);
-    rowsTouched();
+    if (rowBatchDepth_ > 0) {
+        rowsTouchedInBatch_ = true;
+    } else {
+        rowsTouched();
+    }
+}
+
+void AppModel::batchRowUpdates(const std::function<void()>& edits) {
+    const auto end = [this] {
+        if (--rowBatchDepth_ > 0 || !rowsTouchedInBatch_) return;
+        rowsTouchedInBatch_ = false;
+        rowsTouched();
+    };
+    ++rowBatchDepth_;
+    try {
+        edits();
+    } catch (...) {
+        end();
+        throw;
+    }
+    end();
 }
 
 int AppModel::rowIndex(const std::filesystem::path& url) const {

@@ -115,6 +115,13 @@ public:
     // Replaces one row in place: emits rowUpdated(index), not rowsChanged, so
     // that a table repaints one line instead of resetting.
     void setRow(int index, SessionRow value);
+    // Changes one row where it stands, without copying it, and announces it
+    // as setRow does. `change` must not touch the model.
+    void updateRow(int index, const std::function<void(SessionRow&)>& change);
+    // Runs `edits`, whose setRow and updateRow calls each announce their row
+    // at once, and announces the derived values (visibleRows, ready) once at
+    // the end when a row changed, instead of after every row.
+    void batchRowUpdates(const std::function<void()>& edits);
     // The index of the first row with this file location, or -1.
     int rowIndex(const std::filesystem::path& url) const;
     bool scanning() const { return scanning_; }
@@ -316,6 +323,7 @@ signals:
 
 private:
     void rowsTouched();
+    void rowChanged(int index);
     template <class T>
     bool assign(T& field, T value, void (AppModel::*changed)());
 
@@ -340,6 +348,8 @@ private:
     std::optional<QString> signInError_;
     std::optional<QString> updateRequired_;
     std::vector<SessionRow> rows_;
+    int rowBatchDepth_ = 0;          // inside batchRowUpdates
+    bool rowsTouchedInBatch_ = false;  // a row changed there: derived values to announce at its end
     bool scanning_ = false;
     std::set<SessionSource> enabledSources_;
     bool showSubagents_ = false;

@@ -44,9 +44,13 @@ struct Outcome<void> {
 };
 
 // Resumes on the awaiting thread with the outcome of work already running.
+// The outcome is moved out of the future: awaiting the future itself would
+// copy it on the awaiting thread (a listing of thousands of rows, say).
 template <class R>
 QCoro::Task<R> awaitOutcome(QFuture<Outcome<R>> future) {
-    Outcome<R> outcome = co_await future;
+    QFuture<void> finished(future);
+    co_await finished;
+    Outcome<R> outcome = future.takeResult();
     if (outcome.error) std::rethrow_exception(outcome.error);
     if constexpr (!std::is_void_v<R>) co_return std::move(*outcome.value);
 }

@@ -33,6 +33,11 @@ std::string estimateKey(const SessionRow& row) {
     return estimateKey(*row.identity, row.session.isSubagentByPath);
 }
 
+void writeEstimateKey(const SessionRow& row, std::string& key) {
+    key.assign(row.identity->contentSha256);
+    key += row.session.isSubagentByPath ? ":1" : ":0";
+}
+
 ValueEstimate substituteEstimate() {
     return ValueEstimate(true, std::nullopt, 0, 0, {}, {}, true);
 }

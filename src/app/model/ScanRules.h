@@ -24,6 +24,8 @@ SessionRow::State stateFor(const SessionIdentity& identity, const SendState& led
 // path decides, not the content).
 std::string estimateKey(const SessionIdentity& identity, bool subagentByPath);
 std::string estimateKey(const SessionRow& row);  // row must have an identity
+// The same key written over `key`, whose room is kept from one call to the next.
+void writeEstimateKey(const SessionRow& row, std::string& key);
 
 // Shown when the service could not be asked: eligible, no range, known, so the
 // row stops saying "Checking…". Never cached, so the next scan asks again.

@@ -278,6 +278,43 @@ TEST_F(ScanTest, UnknownEstimatesGoInSlicesOf500AndAFailedSliceLeavesSubstitutes
     EXPECT_EQ(substitutedKeys.size(), 201u);
 }
 
+// A scan asks for whole slices of 500 as soon as it has read that many keys
+// (here at the latest when its last file is read, before it reports the end
+// of reading); a failure there stops the asking and is reported only once
+// reading is done, with the same outcome as a failure after it.
+TEST_F(ScanTest, ASliceAskedWhileReadingThatFailsIsReportedAfterReading) {
+    EstimateRoute route(h.service(), 2);
+    const std::string base = SessionHome::fixture("codex/agent-sessions/codex_051_usage.jsonl");
+    for (int i = 0; i < 1201; ++i) {
+        SessionHome::codex(home(), "s" + std::to_string(i), base + "{\"n\":" + std::to_string(i) + "}\n");
+    }
+    std::vector<std::string> order;
+    QObject::connect(&h.model(), &AppModel::lastScanChanged, [&] { order.push_back("read"); });
+    QObject::connect(&h.model(), &AppModel::estimateErrorChanged, [&] { order.push_back("error"); });
+    scan();
+    ASSERT_TRUE(ModelHarness::waitUntil([&] { return h->estimateError().has_value(); }));
+    ModelHarness::settle();
+
+    const auto calls = route.calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].size(), 500u);
+    EXPECT_EQ(calls[1].size(), 500u);
+    EXPECT_EQ(order, (std::vector<std::string>{"read", "error"}));
+    EXPECT_EQ(h->estimateError(), QString::fromUtf8(SessionScan::estimateFailedMessage));
+    const std::set<std::string> answered(calls[0].begin(), calls[0].end());
+    int kept = 0;
+    for (const SessionRow& r : h->rows()) {
+        ASSERT_TRUE(r.estimate.known);
+        if (answered.contains(ScanRules::estimateKey(r))) {
+            EXPECT_EQ(r.estimate.highCents, 250);
+            ++kept;
+        } else {
+            EXPECT_EQ(r.estimate, ScanRules::substituteEstimate());
+        }
+    }
+    EXPECT_EQ(kept, 500);
+}
+
 TEST_F(ScanTest, ASecondRefreshDuringDiscoveryLeavesNoTraceOfTheFirst) {
     EstimateRoute route(h.service());
     const std::string codex = SessionHome::fixture("codex/agent-sessions/small.jsonl");
