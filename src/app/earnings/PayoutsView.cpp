@@ -16,7 +16,7 @@
 #include "theme/Card.h"
 #include "theme/EmptyState.h"
 #include "theme/Eyebrow.h"
-#include "theme/FocusRing.h"
+#include "theme/FocusKeeper.h"
 #include "theme/LinkButton.h"
 #include "theme/PageHeader.h"
 #include "theme/PayoutBar.h"
@@ -24,10 +24,8 @@
 #include "theme/PlaceholderRows.h"
 #include "theme/SymbolIcon.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -120,10 +118,7 @@ void PayoutsView::present() {
     // into the new content: hidden with the focus inside, the card would
     // hand the focus on to the next control far down the page (the link at
     // its foot), and the page would scroll there. Meanwhile the page holds it.
-    QPointer<QWidget> focused = QApplication::focusWidget();
-    const bool inCard = settings_ && focused && settings_->isAncestorOf(focused);
-    const Qt::FocusReason reason = FocusRing::shows(focused) ? Qt::OtherFocusReason : Qt::MouseFocusReason;
-    if (inCard) setFocus(reason);
+    FocusKeeper keep(settings_, this);
 
     QWidget* next = buildContent();
     // The details card lives on across reloads so that a name being typed survives.
@@ -132,7 +127,7 @@ void PayoutsView::present() {
     if (settings_ && !settings_->parentWidget()) {
         delete settings_.data();
     }
-    if (inCard && hasFocus() && focused && focused->isVisible() && focused->isEnabled()) focused->setFocus(reason);
+    keep.restore(next);
 }
 
 QWidget* PayoutsView::buildContent() {

@@ -1,10 +1,8 @@
-// The application as a screen reader on Linux meets it: Qt's AT-SPI bridge
-// on a session bus of its own (with at-spi2-core's accessibility bus),
-// under a virtual X server, asked over D-Bus the way Orca asks. The tray
-// panel, a popup, is among the application's windows and its balance reads;
-// a chat row's action ticks it ("Send 1") and its state says so; rows have
-// names. The test program runs itself again inside dbus-run-session and
-// xvfb-run for that.
+// The application as a screen reader on Linux meets it (see AtspiClient.h).
+// The tray panel, a popup, is among the application's windows and its
+// balance reads; a chat row's action ticks it ("Send 1") and its state says
+// so; rows have names.
+#include "AtspiClient.h"
 #include "ShellTestSupport.h"
 
 #include "app/model/DrivenTask.h"
@@ -21,16 +19,7 @@
 #include "theme/HoverRow.h"
 
 #include <QAccessible>
-#include <QDBusArgument>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusObjectPath>
-#include <QDBusVariant>
-#include <QDeadlineTimer>
-#include <QFile>
 #include <QListView>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -38,146 +27,12 @@
 namespace vt::test {
 namespace {
 
-constexpr auto innerFlag = "VT_ATSPI_INNER";
-const QString rootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
-const QString accessibleInterface = QStringLiteral("org.a11y.atspi.Accessible");
-constexpr int stateChecked = 4;    // ATSPI_STATE_CHECKED
-constexpr int stateSelected = 23;  // ATSPI_STATE_SELECTED
-
-// A client of the accessibility bus, as a screen reader is. Calls run a
-// local event loop, so that the bridge in this same program answers them.
-class Client {
-public:
-    bool connect() {
-        QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                                          QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
-        const QDBusMessage reply = QDBusConnection::sessionBus().call(ask, QDBus::Block, 10000);
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return false;
-        bus_ = std::make_unique<QDBusConnection>(
-            QDBusConnection::connectToBus(reply.arguments().first().toString(), QStringLiteral("vt-atspi-client")));
-        return bus_->isConnected();
-    }
-
-    QDBusMessage call(const QString& service, const QString& path, const QString& interface, const QString& method,
-                      const QVariantList& arguments = {}) {
-        QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
-        message.setArguments(arguments);
-        return bus_->call(message, QDBus::BlockWithGui, 10000);
-    }
-
-    // (bus name, path) of an object's children.
-    QList<QPair<QString, QString>> children(const QString& service, const QString& path) {
-        QList<QPair<QString, QString>> out;
-        const QDBusMessage reply = call(service, path, accessibleInterface, QStringLiteral("GetChildren"));
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return out;
-        const QDBusArgument list = reply.arguments().first().value<QDBusArgument>();
-        list.beginArray();
-        while (!list.atEnd()) {
-            QString name;
-            QDBusObjectPath child;
-            list.beginStructure();
-            list >> name >> child;
-            list.endStructure();
-            out.append({name, child.path()});
-        }
-        list.endArray();
-        return out;
-    }
-
-    QVariant property(const QString& service, const QString& path, const QString& name) {
-        const QDBusMessage reply = call(service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                        QStringLiteral("Get"), {accessibleInterface, name});
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
-        return reply.arguments().first().value<QDBusVariant>().variant();
-    }
-
-    QString name(const QString& service, const QString& path) { return property(service, path, QStringLiteral("Name")).toString(); }
-
-    bool hasState(const QString& service, const QString& path, int state) {
-        const QDBusMessage reply = call(service, path, accessibleInterface, QStringLiteral("GetState"));
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return false;
-        const QDBusArgument words = reply.arguments().first().value<QDBusArgument>();
-        QList<uint> bits;
-        words.beginArray();
-        while (!words.atEnd()) {
-            uint word = 0;
-            words >> word;
-            bits << word;
-        }
-        words.endArray();
-        const auto at = static_cast<qsizetype>(state / 32);
-        return at < bits.size() && (bits.at(at) & (1u << (state % 32)));
-    }
-
-    bool doAction(const QString& service, const QString& path, int index) {
-        const QDBusMessage reply =
-            call(service, path, QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("DoAction"), {index});
-        return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
-               reply.arguments().first().toBool();
-    }
-
-    // The bus name of this application on the accessibility bus, once the
-    // bridge has registered it.
-    QString application() {
-        QDeadlineTimer limit(30000);
-        while (!limit.hasExpired()) {
-            for (const auto& [service, path] : children(QStringLiteral("org.a11y.atspi.Registry"), rootPath))
-                if (name(service, path) == QCoreApplication::applicationName()) return service;
-            QTest::qWait(100);
-        }
-        return {};
-    }
-
-private:
-    std::unique_ptr<QDBusConnection> bus_;
-};
-
-QString pathOf(QAccessibleInterface* iface) {
-    return QStringLiteral("/org/a11y/atspi/accessible/") + QString::number(QAccessible::uniqueId(iface));
-}
-
-// Runs this one test again inside a session bus and a virtual X server,
-// with Qt's bridge on; true when it passed there.
-void runInside(const char* test) {
-    for (const char* tool : {"dbus-run-session", "xvfb-run"})
-        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-            GTEST_SKIP() << tool << " is not installed";
-    if (!QFile::exists(QStringLiteral("/usr/share/dbus-1/services/org.a11y.Bus.service")))
-        GTEST_SKIP() << "at-spi2-core is not installed";
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY", "AT_SPI_BUS_ADDRESS"})
-        environment.remove(QString::fromLatin1(name));
-    environment.insert(QString::fromLatin1(innerFlag), QStringLiteral("1"));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-    environment.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));  // no GTK bridges of helpers
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral("dbus-run-session"),
-                  {QStringLiteral("--"), QStringLiteral("xvfb-run"), QStringLiteral("-a"),
-                   QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=Atspi.") + QString::fromLatin1(test)});
-    ASSERT_TRUE(process.waitForStarted());
-    const bool ended = process.waitForFinished(300'000);
-    if (!ended) process.kill();
-    const QString output = QString::fromUtf8(process.readAll());
-    ASSERT_TRUE(ended) << output.toStdString();
-    EXPECT_EQ(process.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
-}
-
-bool inside() {
-    return qEnvironmentVariableIsSet(innerFlag);
-}
+using namespace atspi;
 
 TEST(Atspi, aScreenReaderReadsTheTrayPanelAndTicksAChatRow) {
-    if (!inside()) return runInside("aScreenReaderReadsTheTrayPanelAndTicksAChatRow");
-    // Asking for the accessibility bus starts it (at-spi-bus-launcher), as
-    // a screen reader does; the bridge, waiting for it, then switches on.
-    (void)QAccessible::isActive();
+    if (!inside()) return runInside();
     Client client;
-    ASSERT_TRUE(client.connect()) << "the accessibility bus";
-    ASSERT_TRUE(QTest::qWaitFor([] { return QAccessible::isActive(); }, 30000)) << "the AT-SPI bridge is on";
+    ASSERT_NO_FATAL_FAILURE(switchOn(client));
 
     RecordingDesktop desktop;
     ShellRig rig{ModelHarness::Options{.demo = true, .demoState = std::string("normal")}};

@@ -1,0 +1,136 @@
+#include "theme/FocusKeeper.h"
+
+#include "theme/FocusRing.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QWidget>
+
+#include <cstdlib>
+#include <vector>
+
+namespace vt {
+
+namespace {
+
+bool usable(const QWidget* widget) {
+    return widget && widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus);
+}
+
+QString accessibleName(QWidget* widget) {
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
+    return iface ? iface->text(QAccessible::Name) : QString();
+}
+
+// The focusable controls inside `scope`, in tab order.
+std::vector<QWidget*> tabOrder(QWidget* scope) {
+    std::vector<QWidget*> out;
+    if (!scope) return out;
+    QWidget* at = scope;
+    // The focus chain is circular across the window: walk it once round.
+    for (int guard = 0; guard < 100000; ++guard) {
+        at = at->nextInFocusChain();
+        if (!at || at == scope) break;
+        if (scope->isAncestorOf(at) && (at->focusPolicy() & Qt::TabFocus)) out.push_back(at);
+    }
+    return out;
+}
+
+int indexOf(const std::vector<QWidget*>& list, const QWidget* widget) {
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i] == widget) return static_cast<int>(i);
+    return -1;
+}
+
+// The usable control of `list` nearest to position `at`: the one after it
+// before the one before it.
+QWidget* nearest(const std::vector<QWidget*>& list, int at) {
+    const int size = static_cast<int>(list.size());
+    for (int distance = 0; distance < size; ++distance) {
+        if (at + distance >= 0 && at + distance < size && usable(list[at + distance])) return list[at + distance];
+        if (distance > 0 && at - distance >= 0 && at - distance < size && usable(list[at - distance]))
+            return list[at - distance];
+    }
+    return nullptr;
+}
+
+Qt::FocusReason reasonFor(const QWidget* focused) {
+    return FocusRing::shows(focused) ? Qt::OtherFocusReason : Qt::MouseFocusReason;
+}
+
+} // namespace
+
+FocusKeeper::FocusKeeper(QWidget* scope, QWidget* parkOn) : scope_(scope), park_(parkOn) {
+    QWidget* focused = QApplication::focusWidget();
+    if (!scope || !focused || (focused != scope && !scope->isAncestorOf(focused))) return;
+    held_ = true;
+    focused_ = focused;
+    group_ = focused->parentWidget();
+    kind_ = QString::fromLatin1(focused->metaObject()->className());
+    name_ = accessibleName(focused);
+    objectName_ = focused->objectName();
+    order_ = indexOf(tabOrder(scope), focused);
+    reason_ = reasonFor(focused);
+    if (parkOn && focused != parkOn) {
+        if (parkOn->focusPolicy() == Qt::NoFocus) parkOn->setFocusPolicy(Qt::ClickFocus);
+        parkOn->setFocus(reason_);
+    }
+}
+
+void FocusKeeper::restore(QWidget* within) {
+    if (!held_) return;
+    QWidget* area = within ? within : scope_.data();
+    if (!area) return;
+    // Something outside took the focus meanwhile (another window, a field
+    // the user moved to): leave it there.
+    QWidget* now = QApplication::focusWidget();
+    const auto ours = [&](QWidget* widget) {
+        return widget == park_ || (scope_ && (widget == scope_ || scope_->isAncestorOf(widget))) ||
+               widget == area || area->isAncestorOf(widget);
+    };
+    if (now && !ours(now)) return;
+    QWidget* target = usable(focused_) ? focused_.data() : standIn(area);
+    if (target && target != now) target->setFocus(reason_);
+}
+
+QWidget* FocusKeeper::standIn(QWidget* area) const {
+    const std::vector<QWidget*> order = tabOrder(area);
+    // The same control made anew.
+    for (QWidget* widget : order) {
+        if (!usable(widget) || QString::fromLatin1(widget->metaObject()->className()) != kind_) continue;
+        if (!objectName_.isEmpty() && widget->objectName() == objectName_) return widget;
+        if (!name_.isEmpty() && accessibleName(widget) == name_) return widget;
+    }
+    // The nearest of its group, while the group lives on.
+    if (group_) {
+        std::vector<QWidget*> group;
+        for (QWidget* widget : order)
+            if (group_->isAncestorOf(widget)) group.push_back(widget);
+        const int at = focused_ ? indexOf(group, focused_) : -1;
+        if (QWidget* near = nearest(group, at < 0 ? 0 : at)) return near;
+    }
+    // The control now standing at its place in the scope's tab order.
+    if (QWidget* near = nearest(order, order_ < 0 ? 0 : order_)) return near;
+    if (area->isVisible() && area->focusPolicy() != Qt::NoFocus) return area;
+    return park_ && park_->isVisible() ? park_.data() : nullptr;
+}
+
+void FocusKeeper::keepNear(QWidget* control, Qt::FocusReason reason) {
+    if (!control) return;
+    if (usable(control)) {
+        if (!control->hasFocus()) control->setFocus(reason);
+        return;
+    }
+    // A hidden or disabled control stays in the focus chain: its neighbours
+    // there are the nearest, first within its group, then further out.
+    for (QWidget* group = control->parentWidget(); group; group = group->parentWidget()) {
+        const std::vector<QWidget*> order = tabOrder(group);
+        const int at = indexOf(order, control);
+        if (QWidget* near = nearest(order, at < 0 ? 0 : at)) {
+            near->setFocus(reason);
+            return;
+        }
+    }
+}
+
+} // namespace vt

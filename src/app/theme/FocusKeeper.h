@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <Qt>
+
+class QWidget;
+
+namespace vt {
+
+// Keeps the keyboard focus on the control that acted while what is around
+// it is rebuilt, hidden or disabled. Made before the change, it notes the
+// focused control inside `scope` and, given `parkOn`, parks the focus there
+// meanwhile (the page), so that Qt does not hand it on to the next control
+// down the page, which would scroll there. `restore()` puts it back: on the
+// same control while it is shown and enabled; else on the control that now
+// stands in its place (same kind, and same object name or accessible name);
+// else on the nearest shown, enabled control of its group (its parent), then
+// of the scope, by tab order; never on nothing. A focus the keyboard brought
+// comes back with its ring; a clicked one without.
+class FocusKeeper {
+public:
+    explicit FocusKeeper(QWidget* scope, QWidget* parkOn = nullptr);
+
+    // Whether a control inside the scope held the focus when this was made.
+    bool holds() const { return held_; }
+    // Puts the focus back as above, looking for a stand-in inside `within`
+    // (the new content, when the scope itself was replaced) or else the
+    // scope; does nothing when the focus was not inside the scope, or when
+    // something outside took it since (another window, a field the user
+    // moved to).
+    void restore(QWidget* within = nullptr);
+
+    // After `control` acted and may now be hidden or disabled: the focus
+    // stays on it, or moves to the nearest usable control of its group.
+    static void keepNear(QWidget* control, Qt::FocusReason reason);
+
+private:
+    QWidget* standIn(QWidget* within) const;
+
+    QPointer<QWidget> scope_;
+    QPointer<QWidget> park_;
+    QPointer<QWidget> focused_;
+    QPointer<QWidget> group_;
+    QString kind_;
+    QString name_;
+    QString objectName_;
+    int order_ = -1;
+    Qt::FocusReason reason_ = Qt::OtherFocusReason;
+    bool held_ = false;
+};
+
+} // namespace vt
