@@ -261,6 +261,29 @@ def large_session_seeds(claude_user, claude_line, codex_lines):
             "cursor-long-lines": bytes([2]) + long_lines}
 
 
+def big_integer_seeds(claude_user):
+    """Integer literals beyond 64 bits (doubles) and beyond the double range
+    (infinities), where the rules count them and where they skip them, one of
+    them across the edge of the first 16 KB piece; and malformed ones that
+    keep their line invalid."""
+    big = b"1" + b"0" * 399
+    edge = b"17976931348623158" + b"0" * 292  # rounds to infinity
+    lines = (claude_user
+             + b'{"type":"user","n":' + big + b',"message":{"role":"user","content":"d e f"}}\n'
+             + b'{"type":"assistant","message":{"role":"assistant","content":[{"type":"tool_use","name":"Read",'
+             + b'"input":{"n":-' + big + b',"m":' + edge + b',"k":-9223372036854775809}},'
+             + b'{"type":"tool_result","is_error":18446744073709551616}]}}\n'
+             + b'{"type":"user","n":0' + big + b'}\n{"type":"user","n":-}\n')
+    head = b'{"type":"user","pad":"'
+    tail = b'"}\n{"type":"user","n":-' + big + b',"message":{"role":"user","content":"g h i"}}\n'
+    # The literal starts 100 bytes before the first piece's edge (the first
+    # input byte picks the folder, so the file starts one byte in).
+    padding = 16 * 1024 - 100 - len(lines) - len(head) - len(b'"}\n{"type":"user","n":-')
+    across = lines + head + b"x" * padding + tail
+    across += b'{"type":"user","pad":"' + b"y" * (33 * 1024 - len(across)) + b'"}\n'
+    return {"claude-big-integers": bytes([1]) + lines, "claude-big-integer-across-pieces": bytes([1]) + across}
+
+
 def plain_seeds():
     """Small hand-written samples for the targets that read their input as it is."""
     claude_line = (b'{"type":"assistant","sessionId":"5f0c1e2a-0000-4000-8000-000000000001",'
@@ -293,7 +316,12 @@ def plain_seeds():
                            "breaks": b"x<br>y< br>z<BR/>w<p>p</p><script>s</script>"},
         "fuzz_json_reader": {"record": claude_line.strip(), "numbers": b'[1, -0, 1e400, 1e-400, 18446744073709551616, 0.1]',
                              "duplicate-keys": b'{"k":1,"k":{"k":[true,false,null]}}',
-                             "strings": b'"\\u00e9\\ud83d\\ude00\\/\\n"'},
+                             "strings": b'"\\u00e9\\ud83d\\ude00\\/\\n"',
+                             "big-integers": b'[' + b"1" + b"0" * 399 + b',-' + b"1" + b"0" * 308 + b','
+                                             + b"17976931348623157" + b"0" * 292 + b',-9223372036854775809,'
+                                             + b"9" * 308 + b']',
+                             "big-integer-keys": b'{"n":1e400,"n":-' + b"2" + b"0" * 308 + b',"m":[' + b"1" * 330 + b']}',
+                             "big-integer-malformed": b'[0' + b"1" * 330 + b']'},
         "fuzz_ledger_file": {"version-1": b'{"version":1,"entries":{"/home/ann/.claude/projects/x/a.jsonl":'
                                            b'{"status":"sent","sha256":"' + b"0" * 64 + b'","sent_at":"2026-03-14T09:00:00Z"}}}',
                              "empty": b"", "not-json": b"{"},
@@ -304,7 +332,8 @@ def plain_seeds():
                               "codex": bytes([0]) + codex_lines,
                               "cursor-bad-line": bytes([2]) + b'{"role":"user","message":{"content":"hi"}}\n{broken\n',
                               "unknown-empty": bytes([3]),
-                              **large_session_seeds(claude_user, claude_line, codex_lines)},
+                              **large_session_seeds(claude_user, claude_line, codex_lines),
+                              **big_integer_seeds(claude_user)},
         "fuzz_svg_path": {"shapes": b"M10 10h5v-5l1.5e1-2zM0,0A5 5 0 1 1 10 10Q1 2 3 4T5 6C1 2 3 4 5 6S7 8 9 10z",
                           "huge": b"M1e308 1e308L-1e308 2A1e309 1 0 0 0 1 1"},
         "fuzz_urls": {"callback": b"vellumtide://auth/callback?code=abc&state=xyz-state",

@@ -171,6 +171,19 @@ size_t parseBound(std::string_view line) {
     return 2 * line.size() + kAllowance;
 }
 
+// A line read again with its ill-formed bytes replaced. The copy can be
+// three times the line (U+FFFD takes three bytes), so what it and its parse
+// would hold is worked out from the line first, and a copy that would pass
+// the bound is never made.
+JsonReader::Viewed viewRepaired(JsonReader& json, std::string_view line, size_t bound) {
+    if (bound != JsonReader::kUnbounded) {
+        const size_t held = JsonReader::ownedTextBytes(Utf8Repair::repairedLength(line)) +
+                            JsonReader::parserBytes(line, Utf8Repair::repairedLength);
+        if (held > bound) return JsonReader::Viewed{{}, true, held};
+    }
+    return json.viewWithin(Utf8Repair::repaired(line, JsonReader::kPadding), bound);
+}
+
 // The state of one read: the identity being filled, its screen and accumulator.
 class IdentityBuilder {
 public:
@@ -191,7 +204,7 @@ public:
             // Read again after replacing ill-formed bytes; such a line counts
             // but gives no times or human turns. The repaired copy is let go
             // once it is parsed.
-            parsed = json.viewWithin(Utf8Repair::repaired(line, JsonReader::kPadding), bound);
+            parsed = viewRepaired(json, line, bound);
             forSignals = false;
         }
         if (parsed.tooLarge) {

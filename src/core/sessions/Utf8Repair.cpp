@@ -39,8 +39,11 @@ size_t sequenceAt(std::string_view bytes, size_t pos, size_t& consumed) {
     return 0;
 }
 
-// The length of the repaired text: every maximal ill-formed subpart becomes
-// the three bytes of U+FFFD.
+}  // namespace
+
+bool isValid(std::string_view bytes) { return simdjson::validate_utf8(bytes.data(), bytes.size()); }
+
+// Every maximal ill-formed subpart becomes the three bytes of U+FFFD.
 size_t repairedLength(std::string_view bytes) {
     size_t length = 0;
     size_t pos = 0;
@@ -57,10 +60,6 @@ size_t repairedLength(std::string_view bytes) {
     }
     return length;
 }
-
-}  // namespace
-
-bool isValid(std::string_view bytes) { return simdjson::validate_utf8(bytes.data(), bytes.size()); }
 
 std::string repaired(std::string_view bytes, size_t spare) {
     // Sized once: a huge line is never copied twice while its copy grows.

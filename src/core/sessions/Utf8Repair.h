@@ -10,6 +10,8 @@ namespace vt {
 namespace Utf8Repair {
 
 bool isValid(std::string_view bytes);
+// The size of the repaired text, worked out without making it.
+size_t repairedLength(std::string_view bytes);
 // `spare`: bytes of room to leave after the text (a parser's padding).
 std::string repaired(std::string_view bytes, size_t spare = 0);
 

@@ -130,11 +130,23 @@ bool overflowsDouble(std::string_view literal) {
     return seenDigit && magnitude + exponent > 0;
 }
 
-// A number beyond the double range: its place among the numbers of the text
-// (keys and strings hold none), and its sign.
-struct Infinity {
+// The double nearest an integer literal, or the infinity of its sign when
+// it lies beyond the double range.
+double integerAsDouble(std::string_view literal) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(literal.data(), literal.data() + literal.size(), value);
+    if (error == std::errc::result_out_of_range) {
+        const double infinity = std::numeric_limits<double>::infinity();
+        return literal.front() == '-' ? -infinity : infinity;
+    }
+    return value;
+}
+
+// A number simdjson cannot keep as written: its place among the numbers of
+// the text (keys and strings hold none), and the double it stands for.
+struct StandIn {
     size_t number;
-    bool negative;
+    double value;
 };
 
 // Where the number literal starting at `start` ends: a sign, digits, then a
@@ -190,21 +202,23 @@ bool endsValue(char c) {
 // A text simdjson accepts, read as the original would be: see widenNumbers.
 struct Widened {
     std::string text;
-    std::vector<Infinity> infinities;
+    std::vector<StandIn> standIns;
 };
 
-// Stands in for a number beyond the double range: a double that the parser
-// keeps in a slot of its own, overwritten by the infinity once the text is
+// Stands in for a number simdjson refuses: a double that the parser keeps in
+// a slot of its own, overwritten by the number's value once the text is
 // parsed. The space keeps it from running into what followed the literal
 // (`1e400e5` must stay invalid).
 constexpr std::string_view kStandIn = "0.0 ";
 
 // simdjson refuses integer literals beyond 64 bits, and any number beyond the
-// double range. The first are doubles for us, so each over-long integer is
-// rewritten as "<digits>.0"; each of the second becomes a stand-in whose place
-// is noted, so that nothing a text can spell is taken for it. Only runs after
-// a number error, so the common path pays nothing. Nothing when a number of
-// the text is malformed: the text is not JSON, and must not become JSON.
+// double range. The first are doubles for us, infinities when they pass the
+// double range (as a literal with an exponent does); the second are
+// infinities. Each becomes a stand-in whose place and value are noted, so
+// that nothing a text can spell is taken for it, and an integer is rounded to
+// its double once, here. Only runs after a number error, so the common path
+// pays nothing. Nothing when a number of the text is malformed: the text is
+// not JSON, and must not become JSON.
 std::optional<Widened> widenNumbers(std::string_view text) {
     Widened widened;
     std::string& out = widened.text;
@@ -238,12 +252,17 @@ std::optional<Widened> widenNumbers(std::string_view text) {
             // it, makes the text invalid whatever is written in its place.
             if (!isWholeNumber(literal) || (end < text.size() && !endsValue(text[end]))) return std::nullopt;
             const bool negative = c == '-';
+            const double infinity = std::numeric_limits<double>::infinity();
             if (literal.find_first_of(".eE") == std::string_view::npos) {
-                out.append(literal);
-                if (exceeds64Bits(literal.substr(negative ? 1 : 0), negative)) out.append(".0");
+                if (exceeds64Bits(literal.substr(negative ? 1 : 0), negative)) {
+                    out.append(kStandIn);
+                    widened.standIns.push_back({number, integerAsDouble(literal)});
+                } else {
+                    out.append(literal);
+                }
             } else if (overflowsDouble(literal)) {
                 out.append(kStandIn);
-                widened.infinities.push_back({number, negative});
+                widened.standIns.push_back({number, negative ? -infinity : infinity});
             } else {
                 out.append(literal);
             }
@@ -256,28 +275,26 @@ std::optional<Widened> widenNumbers(std::string_view text) {
     return widened;
 }
 
-// Writes each infinity over its stand-in where the parser keeps the numbers:
+// Writes each value over its stand-in where the parser keeps the numbers:
 // its tape holds every value in the order of the text, a number as a word of
 // its kind followed by a word of its bits, anything else as one word. False
 // when a stand-in is not found where it should be.
-bool placeInfinities(simdjson::dom::document& document, const std::vector<Infinity>& infinities) {
+bool placeStandIns(simdjson::dom::document& document, const std::vector<StandIn>& standIns) {
     uint64_t* tape = document.tape.get();
     const uint64_t end = tape[0] & simdjson::internal::JSON_VALUE_MASK;  // the root's closing word
-    auto next = infinities.begin();
+    auto next = standIns.begin();
     size_t number = 0;
-    for (uint64_t i = 1; i < end && next != infinities.end(); ++i) {
+    for (uint64_t i = 1; i < end && next != standIns.end(); ++i) {
         const char kind = static_cast<char>(tape[i] >> 56);
         if (kind != 'l' && kind != 'u' && kind != 'd') continue;
         if (number++ == next->number) {
             if (kind != 'd' || i + 1 >= end || tape[i + 1] != 0) return false;  // not the stand-in's 0.0
-            const double infinity = std::numeric_limits<double>::infinity();
-            const double value = next->negative ? -infinity : infinity;
-            std::memcpy(&tape[i + 1], &value, sizeof value);
+            std::memcpy(&tape[i + 1], &next->value, sizeof next->value);
             ++next;
         }
         ++i;  // the number's bits
     }
-    return next == infinities.end();
+    return next == standIns.end();
 }
 
 }  // namespace
@@ -339,7 +356,7 @@ JsonReader::Viewed JsonReader::view(std::string_view text, bool copyFirst, std::
         if (widenedHeld > bound) return Viewed{{}, true, widenedHeld};
         held = std::max(held, widenedHeld);
         error = impl_->parser.parse(widenedText.data(), widenedText.size(), false).get(root);
-        if (!error && !placeInfinities(impl_->parser.doc, widened->infinities)) error = simdjson::NUMBER_ERROR;
+        if (!error && !placeStandIns(impl_->parser.doc, widened->standIns)) error = simdjson::NUMBER_ERROR;
     }
     if (error) return Viewed{{}, false, held};
     // The value lives on in the parser's buffers; the text is no longer needed.
@@ -350,9 +367,15 @@ JsonReader::Viewed JsonReader::view(std::string_view text, bool copyFirst, std::
 }
 
 size_t JsonReader::parserBytes(std::string_view text) {
+    return parserBytes(text, [](std::string_view contents) { return contents.size(); });
+}
+
+size_t JsonReader::ownedTextBytes(size_t size) { return block(size + kPadding); }
+
+size_t JsonReader::parserBytes(std::string_view text, StringBytes stringBytes) {
     size_t structurals = 2;  // the root's
     size_t slots = 2;        // the root's opening and closing
-    size_t stringBytes = 0;
+    size_t strings = 0;
     bool afterScalar = false;  // inside an unquoted scalar: true, false, null or a number
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
@@ -363,7 +386,7 @@ size_t JsonReader::parserBytes(std::string_view text) {
             ++structurals;
             ++slots;
             // Its length, its bytes (never more than written) and an end marker.
-            stringBytes += 4 + (std::min(i, text.size()) - start) + 1;
+            strings += 4 + stringBytes(text.substr(start, std::min(i, text.size()) - start)) + 1;
             afterScalar = false;
             break;
         }
@@ -392,7 +415,7 @@ size_t JsonReader::parserBytes(std::string_view text) {
             }
         }
     }
-    return 4 * structurals + 8 * slots + stringBytes;
+    return 4 * structurals + 8 * slots + strings;
 }
 
 std::optional<JsonValue> JsonReader::parseOnce(std::string_view text) {

@@ -60,6 +60,16 @@ public:
     // over it: four bytes per structural character, eight per tape slot and
     // each string's bytes with their length and end marker.
     static size_t parserBytes(std::string_view text);
+    // The same for the text a rewrite of this one would give, worked out
+    // without making it: `stringBytes` gives the bytes a string's contents
+    // take there. The rewrite may change only bytes above 0x7F, into other
+    // such bytes (a UTF-8 repair, say).
+    using StringBytes = size_t (*)(std::string_view contents);
+    static size_t parserBytes(std::string_view text, StringBytes stringBytes);
+
+    // What viewWithin counts for a text of `size` bytes handed over with
+    // kPadding bytes of room after it.
+    static size_t ownedTextBytes(size_t size);
 
 private:
     Viewed view(std::string_view text, bool copyFirst, std::string* owned, size_t bound);

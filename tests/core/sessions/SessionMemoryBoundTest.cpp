@@ -80,6 +80,18 @@ std::string illFormedMessage() {
            R"("},"timestamp":"2026-03-01T10:00:02Z"})";
 }
 
+// A user message of `textBytes` whose every `every`-th byte is ill-formed
+// (each then takes three bytes once repaired).
+std::string illFormedEvery(size_t textBytes, size_t every) {
+    std::string text(textBytes, 'a');
+    for (size_t i = 0; i < textBytes; i += every) text[i] = '\xFF';
+    return R"({"type":"user","sessionId":"s-1","message":{"role":"user","content":")" + text + R"("}})";
+}
+
+std::string manyIllFormedBytes() { return illFormedEvery(20 * 1024 * 1024, 5); }
+
+std::string allIllFormedBytes() { return illFormedEvery(100 * 1024 * 1024, 1); }
+
 std::string hostileZeros() {
     constexpr size_t kLineBytes = 50 * 1024 * 1024;
     std::string line = R"({"type":"user","x":[0)";
@@ -157,7 +169,9 @@ TEST(SessionMemoryBound, HugeLinesReadExactlyOrFailAsTooLargeWithinTheBound) {
         {"10 MB line of 330,000 short strings", shortStrings, true},
         {"14 MB line listing 260,000 file paths", filePaths, true},
         {"40 MB message with one ill-formed byte", illFormedMessage, true},
+        {"20 MB message, a fifth ill-formed", manyIllFormedBytes, true},
         {"50 MB of tiny values", hostileZeros, false},
+        {"100 MB of ill-formed bytes", allIllFormedBytes, false},
     };
     char pattern[] = "/tmp/vt-session-bound-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);

@@ -1,13 +1,20 @@
 #include "sessions/SessionReader.h"
+#include "SessionFigures.h"
 #include "core/PeakMemory.h"
+#include "text/JsonReader.h"
+#include "text/JsonWriter.h"
 
 #include <gtest/gtest.h>
 #include <openssl/sha.h>
 
 #include <sys/stat.h>
 
+#include <charconv>
 #include <chrono>
+#include <cmath>
 #include <fstream>
+#include <limits>
+#include <map>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -127,6 +134,176 @@ TEST_F(SessionReaderTest, InfinityInALineSpellingEveryControlEscape) {
     EXPECT_EQ(identity.title, "hello there, fix the parser");
     EXPECT_TRUE(identity.metrics.lastTimestamp);
     EXPECT_EQ(identity.metrics.humanTurns, 1);
+}
+
+// An integer literal beyond 64 bits is a double, and beyond the double range
+// an infinity of its sign, wherever it stands: the line stays a record. Where
+// the rules count it (a tool's input, whose JSON text signs the call) it
+// signs the call exactly as the double written with an exponent does; an
+// integer within 64 bits never does. Malformed literals keep the line invalid.
+TEST_F(SessionReaderTest, IntegersBeyond64BitsAreDoublesWhereverTheyStand) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double max = std::numeric_limits<double>::max();
+    const auto zeros = [](const char* lead, size_t count) { return lead + std::string(count, '0'); };
+    // Halfway between the largest double and 2^1024: from here on it rounds to infinity.
+    const std::string halfway =
+        "179769313486231580793728971405303415079934132710037826936173778980444968292764750946649017977587207096330"
+        "286416692887910946555547851940402630657488671505820681908902000708383676273854845817711531764475730270069"
+        "855571366959622842914819860834936475292719074168444365510704342711559699508093042880177904174497792";
+    std::string belowHalfway = halfway;
+    belowHalfway.back() = '1';
+    enum class Kind { integer, dbl, invalid };
+    struct Case {
+        std::string literal;
+        Kind kind;
+        double value;  // the double it reads as (an integer: the double it must not sign as)
+    };
+    const Case cases[] = {
+        {zeros("1", 307), Kind::dbl, 1e307},  // 308 digits
+        {zeros("-1", 307), Kind::dbl, -1e307},
+        {std::string(308, '9'), Kind::dbl, 1e308},
+        {"-" + std::string(308, '9'), Kind::dbl, -1e308},
+        {zeros("1", 308), Kind::dbl, 1e308},  // 309 digits, still finite
+        {zeros("-1", 308), Kind::dbl, -1e308},
+        {zeros("17976931348623157", 292), Kind::dbl, max},
+        {belowHalfway, Kind::dbl, max},
+        {"-" + belowHalfway, Kind::dbl, -max},
+        {halfway, Kind::dbl, inf},
+        {"-" + halfway, Kind::dbl, -inf},
+        {zeros("2", 308), Kind::dbl, inf},
+        {zeros("-2", 308), Kind::dbl, -inf},
+        {zeros("1", 399), Kind::dbl, inf},  // 400 digits
+        {zeros("-1", 399), Kind::dbl, -inf},
+        {zeros("1", 4400), Kind::dbl, inf},
+        {"18446744073709551616", Kind::dbl, 18446744073709551616.0},  // 2^64
+        {"-9223372036854775809", Kind::dbl, -9223372036854775808.0},  // -2^63 - 1
+        {"18446744073709551615", Kind::integer, 18446744073709551615.0},
+        {"9223372036854775808", Kind::integer, 9223372036854775808.0},
+        {"-9223372036854775808", Kind::integer, -9223372036854775808.0},
+        {zeros("01", 400), Kind::invalid, 0},
+        {zeros("-01", 400), Kind::invalid, 0},
+        {"0123", Kind::invalid, 0},
+        {"-", Kind::invalid, 0},
+        {"01e400", Kind::invalid, 0},
+        {zeros("1", 400) + ".", Kind::invalid, 0},
+        {zeros("1", 400) + "e", Kind::invalid, 0},
+        {zeros("1", 400) + "x", Kind::invalid, 0},
+        {zeros("1", 400) + "-1", Kind::invalid, 0},
+    };
+    // The double as a JSON literal with an exponent, an infinity as 1e400.
+    const auto exponentLiteral = [](double value) {
+        if (std::isinf(value)) return std::string(value < 0 ? "-1e400" : "1e400");
+        char text[64];
+        const auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific);
+        return std::string(text, end);
+    };
+    struct Place {
+        const char* name;
+        std::string (*record)(const std::string& literal, const std::string& twin);
+        bool counted;
+    };
+    const Place places[] = {
+        {"a member the rules skip",
+         [](const std::string& literal, const std::string&) {
+             return R"({"type":"user","n":)" + literal + R"(,"message":{"role":"user","content":"d e f"}})";
+         },
+         false},
+        {"deep in a skipped object",
+         [](const std::string& literal, const std::string&) {
+             return R"({"type":"user","message":{"role":"user","content":"d e f","x":[{"y":[)" + literal +
+                    R"(,)" + literal + R"(]}]},"n":)" + literal + "}";
+         },
+         false},
+        {"a tool's input, beside its twin written with an exponent",
+         [](const std::string& literal, const std::string& twin) {
+             return R"({"type":"assistant","message":{"role":"assistant","content":[)"
+                    R"({"type":"tool_use","name":"Read","input":{"n":)" + literal + R"(}},)"
+                    R"({"type":"tool_use","name":"Read","input":{"n":)" + twin + R"(}}]}})";
+         },
+         true},
+        {"the error flag of a tool result",
+         [](const std::string& literal, const std::string&) {
+             return R"({"type":"user","message":{"role":"user","content":[)"
+                    R"({"type":"tool_result","tool_use_id":"t","content":"x","is_error":)" + literal + "}]}}";
+         },
+         true},
+    };
+    const std::string first = R"({"type":"user","message":{"role":"user","content":"a b c"}})";
+    std::vector<fs::path> files;
+    std::vector<SessionIdentity> identities;
+    for (const Case& c : cases) {
+        for (const Place& place : places) {
+            SCOPED_TRACE(std::string(place.name) + ": " + c.literal.substr(0, 40) + " (" +
+                         std::to_string(c.literal.size()) + " bytes)");
+            const std::string bytes = lines({first, place.record(c.literal, exponentLiteral(c.value))});
+            const fs::path path = write("big-" + std::to_string(files.size()) + ".jsonl", bytes);
+            const SessionIdentity identity = SessionReader::identity(path, std::nullopt);
+            files.push_back(path);
+            identities.push_back(identity);
+            const bool valid = c.kind != Kind::invalid;
+            EXPECT_EQ(identity.lineCount, 2);
+            EXPECT_EQ(identity.metrics.validLines, valid ? 2 : 1);
+            EXPECT_EQ(identity.metrics.invalidLines, valid ? 0 : 1);
+            if (!valid || !place.counted) continue;
+            if (identity.metrics.toolCalls == 2) {
+                // The twin signs the same call only when the literal reads as its double.
+                EXPECT_EQ(identity.metrics.maxToolSignatureCount, c.kind == Kind::dbl ? 2 : 1);
+            } else {
+                EXPECT_EQ(identity.metrics.errorResults, 1);  // any such number is true
+            }
+        }
+    }
+    if (!testing::hasReferencePython()) GTEST_SKIP() << "python3 is not available";
+    std::string command = "python3 '" + testing::referenceScript() + "' --read";
+    for (const fs::path& file : files) command += " '" + file.string() + "'";
+    std::istringstream reference(testing::run(command));
+    JsonReader json;
+    std::string line;
+    for (const SessionIdentity& identity : identities) {
+        ASSERT_TRUE(std::getline(reference, line));
+        const auto expected = json.parse(line);
+        ASSERT_TRUE(expected && expected->isObject()) << line;
+        const JsonValue mine = testing::figuresOf(identity);
+        for (const auto& [key, value] : expected->asObject()) {
+            if (key == "file") continue;
+            const JsonValue* figure = mine.find(key);
+            ASSERT_NE(figure, nullptr) << key;
+            EXPECT_EQ(*figure, value) << *expected->stringAt("file") << " " << key << ": " << JsonWriter::write(*figure)
+                                      << " vs " << JsonWriter::write(value);
+        }
+    }
+}
+
+// A line is parsed only once it is whole, wherever the blocks read ahead end:
+// integers beyond the double range lying across every block edge of a large
+// file read like any other.
+TEST_F(SessionReaderTest, IntegersBeyondTheDoubleRangeAcrossBlockEdges) {
+    const std::string big = "1" + std::string(399, '0');
+    std::string bytes;
+    std::vector<std::pair<size_t, size_t>> literals;  // where each one lies
+    int64_t records = 0;
+    for (size_t edge = 16 * 1024; edge <= 1536 * 1024; edge += 16 * 1024) {
+        // A filler record, then the literal starting 150 bytes before the edge.
+        const std::string head = R"({"type":"user","n":)" + std::string(edge % 3 ? "-" : "");
+        const std::string filler = R"({"type":"user","pad":")";
+        const size_t padding = edge - 150 - head.size() - bytes.size() - filler.size() - 3;
+        bytes += filler + std::string(padding, 'x') + "\"}\n";
+        bytes += head;
+        literals.emplace_back(bytes.size(), bytes.size() + big.size());
+        bytes += big + R"(,"message":{"role":"user","content":"d e f"}})" "\n";
+        records += 2;
+    }
+    for (size_t edge = 16 * 1024; edge <= 1536 * 1024; edge += 16 * 1024) {
+        const bool across = std::any_of(literals.begin(), literals.end(),
+                                        [&](const auto& at) { return at.first < edge && edge < at.second; });
+        ASSERT_TRUE(across) << edge;
+    }
+    const SessionIdentity identity = read(bytes);
+    EXPECT_EQ(identity.byteSize, static_cast<int64_t>(bytes.size()));
+    EXPECT_EQ(identity.lineCount, records);
+    EXPECT_EQ(identity.metrics.validLines, records);
+    EXPECT_EQ(identity.metrics.invalidLines, 0);
+    EXPECT_EQ(identity.messageCount, records / 2);
 }
 
 TEST_F(SessionReaderTest, RepairedLinesCountButGiveNoSignals) {

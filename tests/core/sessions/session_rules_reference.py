@@ -383,6 +383,17 @@ def title_of(text):
     return None
 
 
+def kept_int(text):
+    """An integer literal as the rules keep it: an int within 64 bits (signed
+    or unsigned), else a float, infinite beyond the float range. Long ones go
+    straight to float(), which has no digit limit (int() refuses 4,300)."""
+    if len(text) <= 21:
+        value = int(text)
+        if -2**63 <= value < 2**64:
+            return value
+    return float(text)
+
+
 def read(path):
     source = session_id = agent_id = title = None
     subagent = False
@@ -394,11 +405,11 @@ def read(path):
         lines += 1
         for_signals = True
         try:
-            record = json.loads(raw.decode("utf-8"))
+            record = json.loads(raw.decode("utf-8"), parse_int=kept_int)
         except UnicodeDecodeError:
             for_signals = False
             try:
-                record = json.loads(raw.decode("utf-8", "replace"))
+                record = json.loads(raw.decode("utf-8", "replace"), parse_int=kept_int)
             except ValueError:
                 record = None
         except ValueError:
