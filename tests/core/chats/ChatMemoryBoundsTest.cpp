@@ -520,6 +520,8 @@ Outcome finish(Child& child) {
 TEST(ChatMemoryBounds, EveryCaseReadsAsValidOrFailsWithinItsBound) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer keeps freed memory, so the peak says nothing here";
+#elif defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the thread sanitizer's shadow memory counts in the peak";
 #endif
     std::string pattern = (fs::temp_directory_path() / "vt-chat-bounds-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
