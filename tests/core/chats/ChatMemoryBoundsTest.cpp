@@ -7,6 +7,7 @@
 // Inputs are generated here (large runs of repeated text compress to almost
 // nothing, so the archives are written from precompressed pieces).
 
+#include "CraftedZip.h"
 #include "core/PeakMemory.h"
 
 #include "chats/ChatExportReader.h"
@@ -283,6 +284,33 @@ Pieces geminiPage(uint64_t mb, const std::string& run) {
             {cell.substr(at + 2) + "</div></body></html>"}};
 }
 
+std::string whole(const Pieces& pieces) {
+    std::string out;
+    for (const auto& piece : pieces) {
+        for (uint64_t i = 0; i < piece.times; ++i) out += piece.text;
+    }
+    return out;
+}
+
+// One entry of a ChatGPT conversation 30 MiB long, and `records` central
+// records that all point at it.
+fs::path overlappingZip(const fs::path& folder, size_t records) {
+    std::vector<testing::CraftedRecord> all;
+    for (size_t i = 0; i < records; ++i) all.push_back({0, {}, "c" + std::to_string(i) + "/conversations.json"});
+    std::ofstream(folder / "bomb.zip", std::ios::binary)
+        << testing::craftZip({{"conversations.json", whole(chatGptLongAnswers(1, 30))}}, all).bytes;
+    return folder / "bomb.zip";
+}
+
+// `count` entries of 1 MiB each, none of them a conversation.
+fs::path manyEntriesZip(const fs::path& folder, size_t count) {
+    std::vector<testing::CraftedEntry> entries;
+    const std::string text = mib("Some words, no conversation.\n");
+    for (size_t i = 0; i < count; ++i) entries.push_back({"notes/" + std::to_string(i) + ".md", text});
+    std::ofstream(folder / "many.zip", std::ios::binary) << testing::craftZip(entries).bytes;
+    return folder / "many.zip";
+}
+
 // ---- Cases -----------------------------------------------------------------
 
 struct Case {
@@ -401,6 +429,25 @@ const std::vector<Case>& cases() {
              return std::vector{d / "lie.zip"};
          },
          false, 0, 0, -1, "lie.zip isn't a readable ZIP file."},
+        {"zip_two_records_over_one_30mb_entry",
+         [](const fs::path& d) { return std::vector{overlappingZip(d, 2)}; },
+         false, 0, 0, -1, "bomb.zip isn't a readable ZIP file."},
+        {"zip_60_records_over_one_30mb_entry",
+         [](const fs::path& d) { return std::vector{overlappingZip(d, 60)}; },
+         false, 0, 0, -1, "bomb.zip isn't a readable ZIP file."},
+        {"zip_3000_records_over_one_30mb_entry",
+         [](const fs::path& d) { return std::vector{overlappingZip(d, 3000)}; },
+         false, 0, 0, -1, "bomb.zip isn't a readable ZIP file."},
+        {"zip_record_past_the_end",
+         [](const fs::path& d) {
+             std::ofstream(d / "bomb.zip", std::ios::binary)
+                 << testing::craftZip({{"conversations.json", whole(chatGptLongAnswers(1, 30))}}, {{0, 0x7FFFFFFF}}).bytes;
+             return std::vector{d / "bomb.zip"};
+         },
+         false, 0, 0, -1, "bomb.zip isn't a readable ZIP file."},
+        {"zip_1600_entries_of_1mb_pass_the_ceiling",
+         [](const fs::path& d) { return std::vector{manyEntriesZip(d, 1600)}; },
+         false, 0, 0, -1, "many.zip is too large to read."},
         {"json_nested_a_million_deep",
          [](const fs::path& d) { return std::vector{file(d, "conversations.json", nestedArrays(1000000))}; },
          false, 0, 0, -1, "conversations.json is too large to read."},

@@ -1,0 +1,228 @@
+// ZIP archives that are damaged, overlap or state sizes that lie, read through
+// the whole reading road with the real parsers: a damaged entry gives no row,
+// whatever it handed over before the damage showed; an unsound archive is
+// refused before anything is inflated.
+
+#include "CraftedZip.h"
+
+#include "chats/ChatExportReader.h"
+#include "chats/ChatFile.h"
+#include "text/EcmaString.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vt {
+namespace {
+
+using testing::CraftedEntry;
+using testing::CraftedRecord;
+using testing::craftZip;
+
+// A ChatGPT conversations list of `count` conversations, each a question and an answer.
+std::string chatGptExport(int count, const std::string& prefix = "c") {
+    std::string out = "[";
+    for (int c = 0; c < count; ++c) {
+        const std::string id = prefix + std::to_string(c);
+        out += (c ? "," : "") + std::string(R"({"title":"Title )") + id +
+               R"(","create_time":1700000000,"update_time":)" + std::to_string(1700000000 + c) +
+               R"(,"conversation_id":")" + id + R"(","current_node":"a","mapping":{)"
+               R"("q":{"message":{"author":{"role":"user"},"content":{"content_type":"text","parts":["Question )" + id +
+               R"("]}},"parent":null,"children":["a"]},)"
+               R"("a":{"message":{"author":{"role":"assistant"},"content":{"content_type":"text","parts":["Answer )" + id +
+               R"("]}},"parent":"q","children":[]}}})";
+    }
+    return out + "]";
+}
+
+ChatRead readZip(const std::string& bytes) {
+    ChatFile file;
+    file.name = u"export.zip";
+    file.bytes = bytes;
+    return ChatExportReader().read({file});
+}
+
+const std::string kUnreadable = "export.zip isn't a readable ZIP file.";
+
+TEST(ChatZipDamage, ADamagedEntryGivesNoRow) {
+    const std::string json = chatGptExport(2000);
+    enum class Where { Start, Middle, Last };
+    struct Case {
+        bool deflate;
+        bool descriptor;
+        Where where;
+    };
+    std::vector<Case> cases;
+    for (bool deflate : {false, true}) {
+        for (bool descriptor : {false, true}) {
+            for (Where where : {Where::Start, Where::Middle, Where::Last}) cases.push_back({deflate, descriptor, where});
+        }
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.deflate ? "deflated" : "stored") + (c.descriptor ? ", descriptor" : "") + ", at " +
+                     std::to_string(static_cast<int>(c.where)));
+        testing::CraftedZip zip = craftZip({{"conversations.json", json, c.deflate, c.descriptor}});
+        ASSERT_EQ(readZip(zip.bytes).rows->size(), 2000u);  // sound, it reads whole
+        const auto [start, size] = zip.data[0];
+        // The last byte that holds content: a deflate stream's very last byte
+        // may hold only its end code, past the last byte the entry states.
+        const size_t last = start + size - (c.deflate ? 2 : 1);
+        const size_t at = c.where == Where::Start ? start : c.where == Where::Middle ? start + size / 2 : last;
+        // One byte changed: deflated data may break, stored text fails its checksum.
+        zip.bytes[at] = c.deflate ? static_cast<char>(zip.bytes[at] ^ 0xFF) : 'X';
+        const ChatRead read = readZip(zip.bytes);
+        EXPECT_FALSE(read.ok);
+        EXPECT_EQ(read.error.value_or(""), kUnreadable);
+        EXPECT_FALSE(read.rows && !read.rows->empty());
+    }
+}
+
+TEST(ChatZipDamage, AnEntryShorterThanItsSizesSayGivesNoRow) {
+    const std::string json = chatGptExport(2000);
+    for (bool descriptor : {false, true}) {
+        SCOPED_TRACE(descriptor);
+        testing::CraftedZip zip = craftZip({{"conversations.json", json, true, descriptor}});
+        // The last 50 bytes of the deflated data are gone; the headers still count them.
+        const auto [start, size] = zip.data[0];
+        zip.bytes.erase(start + size - 50, 50);
+        const ChatRead read = readZip(zip.bytes);
+        EXPECT_EQ(read.error.value_or(""), kUnreadable);
+        EXPECT_FALSE(read.rows && !read.rows->empty());
+    }
+}
+
+// Beside a damaged entry, a sound one keeps its rows, before or after it.
+TEST(ChatZipDamage, ASoundEntryBesideADamagedOneKeepsItsRows) {
+    const std::string damagedJson = chatGptExport(2000);
+    const std::string soundJson = chatGptExport(3, "s");
+    for (bool soundFirst : {false, true}) {
+        SCOPED_TRACE(soundFirst);
+        std::vector<CraftedEntry> entries = {{"conversations.json", damagedJson, false},
+                                             {"more/conversations.json", soundJson, true}};
+        if (soundFirst) std::swap(entries[0], entries[1]);
+        testing::CraftedZip zip = craftZip(entries);
+        const size_t damaged = soundFirst ? 1 : 0;
+        zip.bytes[zip.data[damaged].start + zip.data[damaged].size / 2] = 'X';
+        const ChatRead read = readZip(zip.bytes);
+        ASSERT_TRUE(read.ok);
+        ASSERT_TRUE(read.rows);
+        ASSERT_EQ(read.rows->size(), 3u);
+        for (const auto& row : *read.rows) EXPECT_EQ(row.title.substr(0, 7), "Title s");
+        EXPECT_EQ(read.note, std::nullopt);
+    }
+}
+
+// A stated size that its data cannot reach, or that differs from what they
+// inflate to, is damage; no size is too large to be a lie.
+TEST(ChatZipDamage, StatedSizesThatLieAreDamage) {
+    const std::string json = chatGptExport(1);
+    struct Case {
+        const char* name;
+        CraftedEntry entry;
+    };
+    const Case cases[] = {
+        {"1 GiB", {"conversations.json", json, true, false, false, uint64_t{1} << 30}},
+        {"3 GiB", {"conversations.json", json, true, false, true, uint64_t{3} << 30}},
+        {"2^63", {"conversations.json", json, true, false, true, uint64_t{1} << 63}},
+        {"2^63 after the data", {"conversations.json", json, true, true, true, uint64_t{1} << 63}},
+        {"one byte more", {"conversations.json", json, true, false, false, json.size() + 1}},
+        {"one byte less", {"conversations.json", json, true, false, false, json.size() - 1}},
+        {"stored, one byte more", {"conversations.json", json, false, false, false, json.size() + 1}},
+        {"stored, one byte more after the data", {"conversations.json", json, false, true, false, json.size() + 1}},
+        {"nothing stored, 1 GiB said", {"conversations.json", "", true, false, false, uint64_t{1} << 30}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(readZip(craftZip({{c.entry.name, c.entry.content, c.entry.deflate}}).bytes).rows->size(),
+                  c.entry.content.empty() ? 0u : 1u);
+        const ChatRead read = readZip(craftZip({c.entry}).bytes);
+        EXPECT_FALSE(read.ok);
+        EXPECT_EQ(read.error.value_or(""), kUnreadable);
+    }
+}
+
+// Data descriptors and ZIP64 sizes, as real exports write them, read as before.
+TEST(ChatZipDamage, SoundArchivesOfEveryShapeRead) {
+    const std::string json = chatGptExport(20);
+    for (bool deflate : {false, true}) {
+        for (bool descriptor : {false, true}) {
+            for (bool zip64 : {false, true}) {
+                SCOPED_TRACE(std::to_string(deflate) + std::to_string(descriptor) + std::to_string(zip64));
+                const ChatRead read = readZip(craftZip({{"folder/conversations.json", json, deflate, descriptor, zip64},
+                                                        {"other.json", "{}", deflate, descriptor, zip64}})
+                                                  .bytes);
+                ASSERT_TRUE(read.ok) << read.error.value_or("");
+                EXPECT_EQ(read.rows->size(), 20u);
+            }
+        }
+    }
+}
+
+// Records that share or overlap local data, or point outside the archive or
+// into its directory: not a readable ZIP, however sound each looks alone.
+TEST(ChatZipDamage, RecordsThatOverlapOrPointOutsideAreRefused) {
+    const std::string json = chatGptExport(2);
+    const std::vector<CraftedEntry> one = {{"conversations.json", json}};
+    const std::vector<CraftedEntry> two = {{"a/conversations.json", json}, {"b/conversations.json", json}};
+    const testing::CraftedZip sound = craftZip(two);
+    const uint64_t second = sound.data[1].start - 30 - two[1].name.size();
+    // A stored entry whose data hold a whole local entry, and a record that points at it.
+    const std::string inner = craftZip({{"b.json", json, false}}).bytes;
+    const std::vector<CraftedEntry> nested = {{"a.bin", inner, false}, {"b.json", json, false}};
+    const uint64_t innerAt = craftZip(nested).data[0].start;
+    struct Case {
+        const char* name;
+        std::vector<CraftedEntry> entries;
+        std::vector<CraftedRecord> records;
+    };
+    const Case cases[] = {
+        {"two records, one entry", one, {{0, {}, "a.json"}, {0, {}, "b.json"}}},
+        {"the second entry's record at the first's data", two, {{0}, {1, sound.data[0].start}}},
+        {"the first entry's record inside the second's data", two, {{0, second + 40}, {1}}},
+        {"a record inside another entry's data", nested, {{0}, {1, innerAt}}},
+        {"a record past the end", one, {{0, sound.bytes.size() + 100}}},
+        {"a record at the directory", two, {{0}, {1, sound.directoryStart}}},
+        {"a record at 4 GiB", one, {{0, 0xFFFFFFF0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ChatRead read = readZip(craftZip(c.entries, c.records).bytes);
+        EXPECT_FALSE(read.ok);
+        EXPECT_EQ(read.error.value_or(""), kUnreadable);
+    }
+    EXPECT_EQ(readZip(sound.bytes).rows->size(), 4u);
+}
+
+// Directories and headers that lie about themselves.
+TEST(ChatZipDamage, LyingStructuresAreRefused) {
+    const std::string json = chatGptExport(2);
+    const testing::CraftedZip sound = craftZip({{"conversations.json", json}});
+    const size_t end = sound.bytes.size() - 22;
+    struct Case {
+        const char* name;
+        size_t at;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"more records than there are", end + 8, std::string("\x05\x00\x05\x00", 4)},
+        {"a directory larger than the archive", end + 12, std::string("\x00\x00\x10\x00", 4)},
+        {"a directory past the end", end + 16, std::string("\x00\x00\x10\x00", 4)},
+        {"a local name longer than the data", 26, std::string("\xFF\x7F", 2)},
+        {"a record's ZIP64 marker without its field", sound.directoryStart + 20, std::string("\xFF\xFF\xFF\xFF", 4)},
+        {"the data reaching into the directory", sound.directoryStart + 20, std::string("\xFF\xFF\x00\x00", 4)},
+        {"nothing stored for the stated size", sound.directoryStart + 20, std::string(4, '\0')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = sound.bytes;
+        bytes.replace(c.at, c.bytes.size(), c.bytes);
+        const ChatRead read = readZip(bytes);
+        EXPECT_FALSE(read.ok);
+        EXPECT_EQ(read.error.value_or(""), kUnreadable);
+    }
+}
+
+}  // namespace
+}  // namespace vt
