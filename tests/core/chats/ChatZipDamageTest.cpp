@@ -83,11 +83,10 @@ TEST(ChatZipDamage, AnEntryShorterThanItsSizesSayGivesNoRow) {
     const std::string json = chatGptExport(2000);
     for (bool descriptor : {false, true}) {
         SCOPED_TRACE(descriptor);
-        testing::CraftedZip zip = craftZip({{"conversations.json", json, true, descriptor}});
-        // The last 50 bytes of the deflated data are gone; the headers still count them.
-        const auto [start, size] = zip.data[0];
-        zip.bytes.erase(start + size - 50, 50);
-        const ChatRead read = readZip(zip.bytes);
+        // The deflated data lose their last 50 bytes; the size and checksum are the whole text's.
+        CraftedEntry entry{"conversations.json", json, true, descriptor};
+        entry.cut = 50;
+        const ChatRead read = readZip(craftZip({entry}).bytes);
         EXPECT_EQ(read.error.value_or(""), kUnreadable);
         EXPECT_FALSE(read.rows && !read.rows->empty());
     }
@@ -222,6 +221,18 @@ TEST(ChatZipDamage, LyingStructuresAreRefused) {
         EXPECT_FALSE(read.ok);
         EXPECT_EQ(read.error.value_or(""), kUnreadable);
     }
+
+    // The ZIP64 extra field of the central record: sizes, then the compressed size.
+    const testing::CraftedZip wide = craftZip({{"conversations.json", json, true, false, true}});
+    const size_t extra = wide.directoryStart + 46 + std::string("conversations.json").size() + 4;
+    const std::pair<const char*, size_t> fields[] = {{"ZIP64 size", extra}, {"ZIP64 compressed size", extra + 8}};
+    for (const auto& [name, at] : fields) {
+        SCOPED_TRACE(name);
+        std::string bytes = wide.bytes;
+        for (size_t i = 0; i < 8; ++i) bytes[at + i] = static_cast<char>(0x7F);
+        EXPECT_EQ(readZip(bytes).error.value_or(""), kUnreadable);
+    }
+    EXPECT_EQ(readZip(wide.bytes).rows->size(), 2u);
 }
 
 }  // namespace

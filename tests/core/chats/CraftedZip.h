@@ -6,6 +6,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,6 +21,7 @@ struct CraftedEntry {
     bool descriptor = false;  // sizes and checksum after the data (general-purpose bit 3)
     bool zip64 = false;       // sizes in ZIP64 extra fields
     std::optional<uint64_t> statedSize;  // said instead of the true size, everywhere
+    size_t cut = 0;  // bytes cut from the end of the stored data; the headers count what is left
 };
 
 // One central-directory record: the entry whose local data it points at, and
@@ -74,7 +76,8 @@ inline CraftedZip craftZip(const std::vector<CraftedEntry>& entries, std::vector
             lastContent = e.content;
             lastDeflated = rawDeflate(e.content);
         }
-        const std::string& stored = e.deflate ? lastDeflated : e.content;
+        std::string stored = e.deflate ? lastDeflated : e.content;
+        stored.resize(stored.size() - std::min(e.cut, stored.size()));
         Written w{zip.bytes.size(),
                   crc32(0, reinterpret_cast<const Bytef*>(e.content.data()), static_cast<uInt>(e.content.size())),
                   stored.size(),
