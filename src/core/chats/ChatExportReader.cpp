@@ -192,7 +192,7 @@ size_t largestFile(const std::vector<ChatFile>& files) {
 
 ChatRead ChatExportReader::readOrThrow(const std::vector<ChatFile>& files) const {
     MemoryBudget budget(kBaseBytes + 4 * largestFile(files), kTextAllowance);
-    ChatReadCeiling ceiling;
+    ChatReadCeiling ceiling = ceiling_;
     RowCollector collected(budget, ceiling);
     ChatIntake::Result intake = ChatIntake(parsers_).read(files, collected.sink, budget, ceiling);
     for (const auto& platform : collected.platforms) {

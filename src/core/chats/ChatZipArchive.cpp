@@ -50,7 +50,9 @@ public:
     // Every byte counts against the ceiling; the end comes only at exactly
     // the stated size, so a stated size that lies is damage.
     EcmaJson::Reader open() const override {
-        if (ceiling_.passed() || !ceiling_.fits(entry_.size)) throw ChatReadCeiling::Passed();
+        // An entry is read whole, so what it states is what it will take.
+        if (!ceiling_.fits(entry_.size)) ceiling_.inflate(entry_.size);
+        if (ceiling_.passed()) throw ChatReadCeiling::Passed();
         std::shared_ptr<zip_file_t> file(zip_fopen_index(archive_, entry_.index, 0), [](zip_file_t* f) {
             if (f) zip_fclose(f);
         });

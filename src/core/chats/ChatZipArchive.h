@@ -60,8 +60,8 @@ public:
     // The entry's bytes inflated a piece at a time as they are read, never
     // whole, each byte counted against the read's ceiling. Reading throws
     // Damaged when the entry is damaged or inflates to another size than it
-    // states, and ChatReadCeiling::Passed when the entry states more than the
-    // ceiling has left or the ceiling is passed. The archive and the ceiling
+    // states, and ChatReadCeiling::Passed once the ceiling is passed; an entry
+    // that states more than the ceiling has left passes it when opened. The archive and the ceiling
     // must outlive the source.
     std::unique_ptr<ChatByteSource> source(const Entry& entry, ChatReadCeiling& ceiling) const;
 

@@ -7,6 +7,8 @@
 
 #include "chats/ChatExportReader.h"
 #include "chats/ChatFile.h"
+#include "chats/ChatParserSet.h"
+#include "chats/ChatReadCeiling.h"
 #include "text/EcmaString.h"
 
 #include <gtest/gtest.h>
@@ -233,6 +235,85 @@ TEST(ChatZipDamage, LyingStructuresAreRefused) {
         EXPECT_EQ(readZip(bytes).error.value_or(""), kUnreadable);
     }
     EXPECT_EQ(readZip(wide.bytes).rows->size(), 2u);
+}
+
+}  // namespace
+}  // namespace vt
+
+namespace vt {
+namespace {
+
+ChatRead readWithin(const ChatReadCeiling& ceiling, const std::vector<ChatFile>& files) {
+    return ChatExportReader(ChatParserSet::standard(), ceiling).read(files);
+}
+
+ChatFile zipFile(const std::string& bytes) {
+    ChatFile file;
+    file.name = u"export.zip";
+    file.bytes = bytes;
+    return file;
+}
+
+// Ten entries of three conversations; each entry is read twice (its head
+// to tell its form, then the whole), and both reads count.
+TEST(ChatReadCeiling, EveryInflatedByteOfAnArchiveCountsReReadsToo) {
+    std::vector<CraftedEntry> entries;
+    for (int i = 0; i < 10; ++i) {
+        entries.push_back({"e" + std::to_string(i) + "/conversations.json", chatGptExport(3, "e" + std::to_string(i) + "-")});
+    }
+    const uint64_t entryBytes = entries[0].content.size();
+    const std::string bytes = craftZip(entries).bytes;
+    struct Case {
+        uint64_t cap;
+        size_t rows;  // 0: too large
+    };
+    const Case cases[] = {{25 * entryBytes, 30}, {15 * entryBytes, 0}, {5 * entryBytes, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cap / entryBytes);
+        const ChatRead read = readWithin(ChatReadCeiling(c.cap), {zipFile(bytes)});
+        EXPECT_EQ(read.rows ? read.rows->size() : 0, c.rows);
+        if (c.rows == 0) {
+            EXPECT_EQ(read.error.value_or(""), "export.zip is too large to read.");
+        }
+    }
+}
+
+// An entry that states more than the ceiling has left passes it when it is
+// opened, before anything is inflated: the archive is too large, whatever
+// other entries gave.
+TEST(ChatReadCeiling, AnEntryStatingMoreThanIsLeftPassesIt) {
+    const std::string large = chatGptExport(40, "l");
+    const std::string small = chatGptExport(2, "s");
+    const ChatReadCeiling ceiling(large.size() - 1);
+    for (const auto& entries : {std::vector<CraftedEntry>{{"conversations.json", large}},
+                                std::vector<CraftedEntry>{{"b/conversations.json", small}, {"conversations.json", large}}}) {
+        SCOPED_TRACE(entries.size());
+        const ChatRead read = readWithin(ceiling, {zipFile(craftZip(entries).bytes)});
+        EXPECT_EQ(read.error.value_or(""), "export.zip is too large to read.");
+        EXPECT_FALSE(read.rows && !read.rows->empty());
+    }
+}
+
+// Rows past the ceiling on their text are not kept: the file whose rows pass
+// it is too large, and a file before it keeps its rows.
+TEST(ChatReadCeiling, RowsTextPastTheCeilingMakesItsFileTooLarge) {
+    const auto textFile = [](const std::string& name, const std::string& text) {
+        ChatFile file;
+        file.name = EcmaString::fromUtf8(name);
+        file.text = EcmaString::fromUtf8(text);
+        return file;
+    };
+    const ChatReadCeiling ceiling(ChatReadCeiling::kMaxInflatedBytes, 20000);
+    const ChatFile few = textFile("few.json", chatGptExport(3, "f"));
+    const ChatFile many = textFile("many.json", chatGptExport(300, "m"));
+    EXPECT_EQ(readWithin(ceiling, {many}).error.value_or(""), "many.json is too large to read.");
+    const ChatRead both = readWithin(ceiling, {few, many});
+    ASSERT_TRUE(both.rows);
+    EXPECT_EQ(both.rows->size(), 3u);
+    EXPECT_EQ(both.note.value_or(""), "Left out many.json: it is too large to read.");
+    EXPECT_EQ(readWithin(ceiling, {zipFile(craftZip({{"conversations.json", chatGptExport(300, "m")}}).bytes)})
+                  .error.value_or(""),
+              "export.zip is too large to read.");
 }
 
 }  // namespace
