@@ -59,25 +59,11 @@ void writeFile(const fs::path& path, const Pieces& pieces) {
     }
 }
 
-// Raw deflate of one piece, ended by a full flush: its bytes stand alone, so
-// the same bytes repeated inflate to the piece repeated.
 std::string deflatePiece(const std::string& text, bool last) {
-    z_stream z{};
-    deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&z, text.size()) + 64, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    z.avail_in = static_cast<uInt>(text.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, last ? Z_FINISH : Z_FULL_FLUSH);
-    out.resize(out.size() - z.avail_out);
-    deflateEnd(&z);
-    return out;
+    return testing::rawDeflate(text, last ? Z_FINISH : Z_FULL_FLUSH);
 }
 
-void putLe(std::string& out, uint64_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
+using testing::putLe;
 
 // A ZIP of deflated entries written from pieces (no ZIP64: each entry stays
 // under 4 GiB). With `statedSize`, the headers state that size instead of the true one.

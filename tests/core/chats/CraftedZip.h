@@ -47,7 +47,9 @@ inline void putLe(std::string& out, uint64_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
-inline std::string rawDeflate(const std::string& text) {
+// A raw deflate stream of `text`, finished, or ended by `flush` (a full flush
+// leaves bytes that stand alone, so that copies of them inflate to copies).
+inline std::string rawDeflate(const std::string& text, int flush = Z_FINISH) {
     z_stream z{};
     deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
     std::string out(deflateBound(&z, text.size()) + 64, '\0');
@@ -55,7 +57,7 @@ inline std::string rawDeflate(const std::string& text) {
     z.avail_in = static_cast<uInt>(text.size());
     z.next_out = reinterpret_cast<Bytef*>(out.data());
     z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, Z_FINISH);
+    deflate(&z, flush);
     out.resize(out.size() - z.avail_out);
     deflateEnd(&z);
     return out;
