@@ -37,12 +37,12 @@ struct Directory {
 // where its fields are markers.
 std::optional<Directory> directoryOf(const ChatZipLayout::ReadAt& readAt, const std::string& end, uint64_t at) {
     Directory d{le(end, 10, 2), le(end, 12, 4), le(end, 16, 4)};
-    if (d.count != kMarker16 && d.size != kMarker32 && d.offset != kMarker32) {
-        return d.offset + d.size <= at ? std::optional(d) : std::nullopt;
-    }
-    if (at < kLocator64Bytes) return std::nullopt;
+    const std::optional<Directory> plain = d.offset + d.size <= at ? std::optional(d) : std::nullopt;
+    if (d.count != kMarker16 && d.size != kMarker32 && d.offset != kMarker32) return plain;
+    // A marker may also be a true value (65,535 entries) when no ZIP64 record follows.
+    if (at < kLocator64Bytes) return plain;
     const std::string locator = readAt(at - kLocator64Bytes, kLocator64Bytes);
-    if (locator.size() != kLocator64Bytes || le(locator, 0, 4) != kLocator64Signature) return std::nullopt;
+    if (locator.size() != kLocator64Bytes || le(locator, 0, 4) != kLocator64Signature) return plain;
     const uint64_t end64At = le(locator, 8, 8);
     if (end64At > at - kLocator64Bytes) return std::nullopt;
     const std::string end64 = readAt(end64At, kEnd64Bytes);

@@ -159,6 +159,13 @@ TEST(ChatZipDamage, SoundArchivesOfEveryShapeRead) {
             }
         }
     }
+    // 65,535 entries fill the count field with what is also ZIP64's marker.
+    std::vector<CraftedEntry> entries(65534, CraftedEntry{"", "", false});
+    for (size_t i = 0; i < entries.size(); ++i) entries[i].name = "x/" + std::to_string(i);
+    entries.push_back({"conversations.json", json});
+    const ChatRead full = readZip(craftZip(entries).bytes);
+    ASSERT_TRUE(full.ok) << full.error.value_or("");
+    EXPECT_EQ(full.rows->size(), 20u);
 }
 
 // Records that share or overlap local data, or point outside the archive or
