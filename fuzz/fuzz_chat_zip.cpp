@@ -5,7 +5,8 @@
 // prefix, a pattern repeated up to hundreds of megabytes and a suffix (so that
 // a few input bytes make a deflate bomb: the deflate stream of a repeated
 // chunk is written once and copied), optional ZIP64 fields and data
-// descriptor, and stated sizes and checksums that may lie. The input layout
+// descriptor, stated sizes and checksums that may lie, and more central
+// records of one entry, at its data or shifted from it. The input layout
 // is the one fuzz/make_seeds.py writes.
 //
 // Two targets are built from this file. fuzz_chat_zip keeps every archive
@@ -400,7 +401,18 @@ std::string buildZip(FuzzInput& in) {
     }
     const uint64_t directoryAt = out.size();
     for (const Entry& entry : entries) writeCentral(out, entry);
-    writeEnd(out, entries.size(), directoryAt, (options & 2) != 0);
+    size_t records = entries.size();
+    if (options & 4) {
+        // More records of one entry: at its own data (overlapping entries) or
+        // shifted from it (into other data, the directory, past the end).
+        Entry alias = entries[static_cast<size_t>(in.below(entries.size()))];
+        const size_t aliases = 1 + static_cast<size_t>(in.below(3000));
+        const uint64_t shift = in.below(uint64_t{1} << 16);
+        alias.offset += shift;
+        for (size_t i = 0; i < aliases; ++i) writeCentral(out, alias);
+        records += aliases;
+    }
+    writeEnd(out, records, directoryAt, (options & 2) != 0);
     return out;
 }
 

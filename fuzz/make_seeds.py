@@ -73,14 +73,19 @@ def zip_entry(seed, name, method, options, template, scale=0, mantissa=0, custom
                 seed.below((1 << 64) - 1 if options & ZIP64 else 1 << 32, value)
 
 
-def zip_archive(entries, zip64_end=False, stub=None):
+def zip_archive(entries, zip64_end=False, stub=None, aliases=None):
+    """aliases: (entry, count, shift): count more central records of that entry,
+    their offsets shifted by shift bytes."""
     seed = Seed()
-    seed.byte((1 if stub is not None else 0) | (2 if zip64_end else 0))
+    seed.byte((1 if stub is not None else 0) | (2 if zip64_end else 0) | (4 if aliases else 0))
     if stub is not None:
         seed.text(64, stub)
     seed.below(6, len(entries) - 1)
     for entry in entries:
         zip_entry(seed, **entry)
+    if aliases:
+        entry, count, shift = aliases
+        seed.below(len(entries), entry).below(3000, count - 1).below(1 << 16, shift)
     return bytes(seed.out)
 
 
@@ -141,6 +146,34 @@ def chat_zip_seeds():
         "markdown-cr-line-ends": zip_archive([dict(name=3, method=8, options=0, template=MARKDOWN_CR, scale=6, mantissa=9)]),
         "directory-says-100-bytes": zip_archive(
             [dict(name=0, method=8, options=LIE, template=0, **large(20), lies=(None, (3, 100), (0, 0)))]),
+        # Issue 36's shapes: damage after conversations were read, records that
+        # share or overlap local data or point outside, and sizes that lie.
+        "bad-crc-deflated-descriptor": zip_archive(
+            [dict(name=0, method=8, options=DESCRIPTOR | LIE, template=5, **large(10, 200),
+                  lies=(0x1234, (0, 0), (0, 0)))]),
+        "compressed-overstated-by-50": zip_archive(
+            [dict(name=0, method=8, options=LIE, template=5, **large(10, 200), lies=(None, (0, 0), (1, 50)))]),
+        "overlap-2-records": zip_archive(
+            [dict(name=0, method=8, options=0, template=6, **large(12))], aliases=(0, 1, 0)),
+        "overlap-60-records": zip_archive(
+            [dict(name=0, method=8, options=0, template=6, **large(20))], aliases=(0, 59, 0)),
+        "overlap-3000-records": zip_archive(
+            [dict(name=0, method=8, options=0, template=6, **large(20))], aliases=(0, 2999, 0)),
+        "record-inside-data": zip_archive(
+            [dict(name=0, method=0, options=0, template=5, mantissa=20),
+             dict(name=8, method=8, options=0, template=3, mantissa=3)], aliases=(1, 1, 7)),
+        "record-past-the-end": zip_archive(
+            [dict(name=0, method=8, options=0, template=3, mantissa=3)], aliases=(0, 1, 65535)),
+        "says-1gib-of-541-bytes": zip_archive(
+            [dict(name=0, method=8, options=LIE, template=3, mantissa=3, lies=(None, (3, 1 << 30), (0, 0)))]),
+        "says-3gib-zip64": zip_archive(
+            [dict(name=0, method=8, options=ZIP64 | LIE, template=3, mantissa=3, lies=(None, (3, 3 << 30), (0, 0)))],
+            zip64_end=True),
+        "says-2-63-zip64-descriptor": zip_archive(
+            [dict(name=0, method=8, options=ZIP64 | DESCRIPTOR | LIE, template=3, mantissa=3,
+                  lies=(None, (3, 1 << 63), (0, 0)))], zip64_end=True),
+        "nothing-stored-for-1gib": zip_archive(
+            [dict(name=0, method=8, options=LIE, template=3, mantissa=3, lies=(None, (3, 1 << 30), (3, 0)))]),
     }
 
 

@@ -1,6 +1,7 @@
 #include "chats/ChatExportReader.h"
 
 #include "chats/ChatIntake.h"
+#include "chats/ChatReadCeiling.h"
 #include "chats/ChatReadError.h"
 #include "chats/ChatRowBuilder.h"
 #include "chats/ClaudeLinksError.h"
@@ -44,10 +45,13 @@ ChatRead failure(std::string message, std::vector<ChatRead::Link> links = {}) {
 
 // Builds each kept conversation's row (one with messages, numbered among the
 // kept ones) the moment the conversation arrives, so that a large export never
-// sits in memory as all its conversations; withdraw() undoes the latest ones.
+// sits in memory as all its conversations; withdraw() undoes the latest ones,
+// with the room their rows gave the budget and a failure of theirs. A row
+// that would pass the read's ceiling on rows' text is not kept; the reader of
+// its file sees the ceiling passed and withdraws the file.
 class RowCollector {
 public:
-    explicit RowCollector(MemoryBudget& budget) : budget_(budget) {}
+    RowCollector(MemoryBudget& budget, ChatReadCeiling& ceiling) : budget_(budget), ceiling_(ceiling) {}
 
     ChatConversationSink sink{[this](ChatConversation&& c) { take(std::move(c)); }, [this](size_t n) { withdraw(n); },
                               [this](ChatConversation&& c, const ChatConversationSink::MessageFeed& feed) {
@@ -62,19 +66,26 @@ public:
     RowCollector& operator=(const RowCollector&) = delete;
 
 private:
+    // What one conversation taken left behind, to be undone by withdraw().
+    struct Taken {
+        bool kept = false;  // it had messages
+        size_t text = 0;    // its row's text, counted against the ceiling
+    };
+
     void take(ChatConversation&& conversation) {
-        keptLog_.push_back(!conversation.messages.empty());
-        if (conversation.messages.empty()) {
+        const bool kept = !conversation.messages.empty();
+        if (!kept) {
+            taken_.push_back({});
             ++empty;
             return;
         }
         platforms.push_back(conversation.platform);
-        if (failure) return;
+        taken_.push_back({true, 0});
+        if (failure || ceiling_.rowTextPassed()) return;
         try {
-            rows.push_back(ChatRowBuilder::build(conversation, platforms.size() - 1));
-            budget_.raise(3 * textBytes(rows.back()));
+            keep(ChatRowBuilder::build(conversation, platforms.size() - 1));
         } catch (...) {
-            failure = std::current_exception();
+            fail(std::current_exception());
         }
     }
 
@@ -85,7 +96,8 @@ private:
         const size_t position = platforms.size();
         std::optional<ChatRowBuilder::Stream> row;
         std::exception_ptr rowFailure;
-        if (!failure) {
+        const bool building = !failure && !ceiling_.rowTextPassed();
+        if (building) {
             try {
                 row.emplace(conversation, position);
             } catch (...) {
@@ -102,34 +114,54 @@ private:
                 rowFailure = std::current_exception();
             }
         });
-        keptLog_.push_back(messages > 0);
         if (messages == 0) {
+            taken_.push_back({});
             ++empty;
             return;
         }
         platforms.push_back(conversation.platform);
-        if (failure) return;
+        taken_.push_back({true, 0});
+        if (!building) return;
         if (rowFailure) {
-            failure = rowFailure;
+            fail(rowFailure);
             return;
         }
         try {
-            rows.push_back(row->finish());
-            budget_.raise(3 * textBytes(rows.back()));
+            keep(row->finish());
         } catch (...) {
-            failure = std::current_exception();
+            fail(std::current_exception());
         }
+    }
+
+    // The row of the conversation taken last, when the ceiling has room for it.
+    void keep(ChatRow&& row) {
+        const size_t text = textBytes(row);
+        taken_.back().text = text;
+        if (!ceiling_.takeRowText(text)) return;
+        rows.push_back(std::move(row));
+        budget_.raise(3 * text);
+    }
+
+    void fail(std::exception_ptr error) {
+        failure = std::move(error);
+        failedAt_ = taken_.size() - 1;
     }
 
     void withdraw(size_t count) {
         for (; count > 0; --count) {
-            if (keptLog_.back()) {
-                platforms.pop_back();
-                if (rows.size() > platforms.size()) rows.pop_back();
-            } else {
+            const Taken last = taken_.back();
+            taken_.pop_back();
+            if (!last.kept) {
                 --empty;
+                continue;
             }
-            keptLog_.pop_back();
+            platforms.pop_back();
+            ceiling_.giveRowText(last.text);
+            if (rows.size() > platforms.size()) {
+                rows.pop_back();
+                budget_.lower(3 * last.text);
+            }
+            if (failure && failedAt_ == taken_.size()) failure = nullptr;
         }
     }
 
@@ -141,7 +173,9 @@ private:
     }
 
     MemoryBudget& budget_;
-    std::vector<bool> keptLog_;  // per conversation taken: whether it was kept
+    ChatReadCeiling& ceiling_;
+    std::vector<Taken> taken_;  // per conversation taken, in order
+    size_t failedAt_ = 0;       // the conversation whose row set `failure`
 };
 
 size_t largestFile(const std::vector<ChatFile>& files) {
@@ -158,8 +192,9 @@ size_t largestFile(const std::vector<ChatFile>& files) {
 
 ChatRead ChatExportReader::readOrThrow(const std::vector<ChatFile>& files) const {
     MemoryBudget budget(kBaseBytes + 4 * largestFile(files), kTextAllowance);
-    RowCollector collected(budget);
-    ChatIntake::Result intake = ChatIntake(parsers_).read(files, collected.sink, budget);
+    ChatReadCeiling ceiling = ceiling_;
+    RowCollector collected(budget, ceiling);
+    ChatIntake::Result intake = ChatIntake(parsers_).read(files, collected.sink, budget, ceiling);
     for (const auto& platform : collected.platforms) {
         if (platform != collected.platforms.front()) {
             throw ChatReadError(u"These files come from different apps. Upload one app's export at a time.");

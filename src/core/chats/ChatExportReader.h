@@ -3,6 +3,7 @@
 #include "chats/ChatFile.h"
 #include "chats/ChatParserSet.h"
 #include "chats/ChatRead.h"
+#include "chats/ChatReadCeiling.h"
 
 #include <vector>
 
@@ -13,7 +14,9 @@ namespace vt {
 // first) and the remarks. Never throws: every failure is a ChatRead with ok false.
 class ChatExportReader {
 public:
-    explicit ChatExportReader(const ChatParserSet& parsers = ChatParserSet::standard()) : parsers_(parsers) {}
+    // Every read starts from `ceiling`, which caps what it may inflate and return.
+    explicit ChatExportReader(const ChatParserSet& parsers = ChatParserSet::standard(), ChatReadCeiling ceiling = ChatReadCeiling())
+        : parsers_(parsers), ceiling_(ceiling) {}
 
     // A read holds at most kBaseBytes + 4 times the largest file given (its size
     // on disk, or in memory) in parsed values and text, plus three times the
@@ -30,6 +33,7 @@ public:
 private:
     ChatRead readOrThrow(const std::vector<ChatFile>& files) const;
     const ChatParserSet& parsers_;
+    ChatReadCeiling ceiling_;
 };
 
 }  // namespace vt

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace vt {
 
@@ -107,6 +108,20 @@ ChatConversationSink counting(const ChatConversationSink& sink, size_t& count) {
     return counted;
 }
 
+// Whether the entry reads to its end as it states: its checksum and size are
+// known only there, so an entry that failed early may have failed from damage.
+bool readsWhole(const ChatByteSource& entry) {
+    std::vector<char> piece(size_t{1} << 16);
+    try {
+        const EcmaJson::Reader reader = entry.open();
+        while (reader(piece.data(), piece.size()) > 0) {
+        }
+    } catch (const ChatZipArchive::Damaged&) {
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::u16string ChatIntake::nameList(const std::vector<std::u16string>& names) {
@@ -122,7 +137,8 @@ std::u16string ChatIntake::nameList(const std::vector<std::u16string>& names) {
     return out;
 }
 
-size_t ChatIntake::readZip(const ChatFile& file, const ChatConversationSink& sink, MemoryBudget& budget) const {
+size_t ChatIntake::readZip(const ChatFile& file, const ChatConversationSink& sink, MemoryBudget& budget,
+                           ChatReadCeiling& ceiling) const {
     std::unique_ptr<ChatZipArchive> archive =
         file.path.empty() ? ChatZipArchive::open(file.bytes) : ChatZipArchive::openFile(file.path);
     if (!archive) throw ChatReadError(unreadableZip(file.name));
@@ -133,29 +149,47 @@ size_t ChatIntake::readZip(const ChatFile& file, const ChatConversationSink& sin
     bool gems = false;
     bool tooLarge = false;
     bool damaged = false;
+    std::vector<const ChatZipArchive::Entry*> unexplained;  // entries that failed for their content
     for (const auto& entry : archive->entries()) {
         std::u16string path = EcmaString::fromUtf8(entry.rawName);
         gems = gems || isGeminiGemsEntry(path);
         if (entry.isFolder || !isReadableEntry(path) || isMacMetadataEntry(path)) continue;
-        if (entry.size > ChatZipArchive::kMaxEntryBytes) {
-            tooLarge = true;
-            continue;
-        }
         // A failure inside an entry is dropped without a trace: the other entries
-        // may still hold the conversations. The entry is inflated as it is read.
-        // Only when none does is an entry too large or damaged named as the reason.
+        // may still hold the conversations. The entry is inflated as it is read,
+        // and its checksum is known only at its end, so whatever it handed over
+        // before it failed is taken back. Only when no entry gives a conversation
+        // is an entry too large or damaged named as the reason.
+        const size_t before = found;
+        bool failed = true;
         try {
-            detector.detectSource(path, *archive->source(entry), budget, counted);
+            detector.detectSource(path, *archive->source(entry, ceiling), budget, counted);
+            failed = false;
+        } catch (const ChatReadCeiling::Passed&) {
+            tooLarge = true;
         } catch (const ChatTooLargeError&) {
             tooLarge = true;
         } catch (const ChatZipArchive::Damaged&) {
             damaged = true;
         } catch (const std::exception&) {
+            unexplained.push_back(&entry);
+        }
+        if (failed) counted.withdraw(found - before);
+        // The ceiling holds for the whole archive: past it, none of it is kept.
+        if (ceiling.passed()) {
+            counted.withdraw(found);
+            throw ChatTooLargeError(file.name);
         }
     }
     if (found > 0) return found;
     // Nothing read, and the reason may be the archive's size or its damage
     // rather than its content.
+    for (size_t i = 0; i < unexplained.size() && !tooLarge && !damaged; ++i) {
+        try {
+            damaged = !readsWhole(*archive->source(*unexplained[i], ceiling));
+        } catch (const ChatReadCeiling::Passed&) {
+            tooLarge = true;
+        }
+    }
     if (tooLarge) throw ChatTooLargeError(file.name);
     if (damaged) throw ChatReadError(unreadableZip(file.name));
     if (gems) {
@@ -167,23 +201,29 @@ size_t ChatIntake::readZip(const ChatFile& file, const ChatConversationSink& sin
 }
 
 ChatIntake::Result ChatIntake::read(const std::vector<ChatFile>& files, const ChatConversationSink& sink,
-                                    MemoryBudget& budget) const {
+                                    MemoryBudget& budget, ChatReadCeiling& ceiling) const {
     Result result;
     std::vector<Failure> failures;
     ChatFormatDetector detector(parsers_);
     size_t found = 0;
+    const ChatConversationSink counted = counting(sink, found);
     for (const auto& file : files) {
+        const size_t before = found;
         try {
             if (endsWithCaseless(file.name, u".zip")) {
-                found += readZip(file, sink, budget);
+                found += readZip(file, sink, budget, ceiling);
             } else if (!file.path.empty()) {
-                detector.detectSource(file.name, *ChatByteSource::ofFile(file.path), budget, counting(sink, found));
+                detector.detectSource(file.name, *ChatByteSource::ofFile(file.path), budget, counted);
             } else if (!file.bytes.empty()) {
-                detector.detectSource(file.name, *ChatByteSource::ofBytes(file.bytes), budget, counting(sink, found));
+                detector.detectSource(file.name, *ChatByteSource::ofBytes(file.bytes), budget, counted);
             } else {
                 std::vector<ChatConversation> conversations = detector.detect(file.name, file.text);
-                found += conversations.size();
-                for (auto& c : conversations) sink.take(std::move(c));
+                for (auto& c : conversations) counted.take(std::move(c));
+            }
+            // Rows past the ceiling are not kept: the file that passes it is too large.
+            if (ceiling.rowTextPassed()) {
+                counted.withdraw(found - before);
+                throw ChatTooLargeError(file.name);
             }
         } catch (const ClaudeLinksError& e) {
             failures.push_back({file.name, e.message(), EcmaString::containsAsciiCaseless(file.name, u"manifest"), e});

@@ -4,6 +4,7 @@
 #include "chats/ChatConversationSink.h"
 #include "chats/ChatFile.h"
 #include "chats/ChatParserSet.h"
+#include "chats/ChatReadCeiling.h"
 #include "text/MemoryBudget.h"
 
 #include <string>
@@ -29,16 +30,20 @@ public:
     // The conversations are handed to the sink as they are read (a large ZIP
     // entry's one by one) instead of collected; none of a file that failed.
     // Result::conversations stays empty.
-    // Every file is read within the budget; one that would pass it fails as too large.
-    Result read(const std::vector<ChatFile>& files, const ChatConversationSink& sink, MemoryBudget& budget) const;
+    // Every file is read within the budget and the read's ceiling; one that
+    // would pass either fails as too large, with none of its conversations kept.
+    Result read(const std::vector<ChatFile>& files, const ChatConversationSink& sink, MemoryBudget& budget,
+                ChatReadCeiling& ceiling) const;
 
     // "a, b, c, d and 2 more": the first four names, then the count of the rest.
     static std::u16string nameList(const std::vector<std::u16string>& names);
 
 private:
     // Hands the ZIP's conversations to the sink and counts them; throws, with
-    // none handed over, when it has none.
-    size_t readZip(const ChatFile& file, const ChatConversationSink& sink, MemoryBudget& budget) const;
+    // none handed over, when it has none or the archive passes the ceiling.
+    // An entry that fails keeps none of its conversations.
+    size_t readZip(const ChatFile& file, const ChatConversationSink& sink, MemoryBudget& budget,
+                   ChatReadCeiling& ceiling) const;
 
     const ChatParserSet& parsers_;
 };

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include <algorithm>
@@ -19,8 +20,6 @@ namespace {
 constexpr uint8_t kOpsysDos = 0;
 constexpr uint8_t kOpsysUnix = 3;
 constexpr uint32_t kDosDirectory = 0x10;
-constexpr size_t kChunk = 1 << 16;
-constexpr size_t kInitialReserve = 64u << 20;
 
 bool folderByAttributes(zip* archive, zip_uint64_t index) {
     zip_uint8_t opsys = 0;
@@ -31,46 +30,40 @@ bool folderByAttributes(zip* archive, zip_uint64_t index) {
     return false;
 }
 
-// The whole stated size up front, so a large entry is never copied while it
-// grows, once the stored bytes can plausibly inflate to it (deflate packs at
-// most about 1,032 to 1); a bigger claim gets a bounded start and grows as
-// bytes really arrive.
-uint64_t reserveFor(const ChatZipArchive::Entry& entry, uint64_t allowed) {
-    constexpr uint64_t kMaxInflation = 1100;
-    const bool plausible = entry.compressedSize && allowed / kMaxInflation <= *entry.compressedSize;
-    return plausible ? allowed : std::min<uint64_t>(allowed, kInitialReserve);
-}
-
-// Inflates the entry into out, within its stated size and the limit.
-bool inflate(zip* archive, const ChatZipArchive::Entry& entry, uint64_t limit, std::string& out) {
-    if (entry.size > limit) return false;
-    const uint64_t allowed = entry.size;
-    std::unique_ptr<zip_file_t, decltype(&zip_fclose)> file(zip_fopen_index(archive, entry.index, 0), zip_fclose);
-    if (!file) return false;
-    out.reserve(static_cast<size_t>(reserveFor(entry, allowed)));
-    char buffer[kChunk];
-    while (true) {
-        const zip_int64_t n = zip_fread(file.get(), buffer, sizeof buffer);
-        if (n < 0) return false;
-        if (n == 0) return true;
-        if (out.size() + static_cast<uint64_t>(n) > allowed) return false;
-        out.append(buffer, static_cast<size_t>(n));
-    }
+// Whether a stored size and a stated size can belong to one entry: stored
+// data are the entry's bytes, and deflate packs at most kMaxDeflateRatio to one.
+// Other methods (and encrypted entries) are left to the reader.
+bool sizesAgree(const zip_stat_t& st) {
+    constexpr zip_uint16_t kNone = ZIP_EM_NONE;
+    if (!(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_COMP_SIZE) || !(st.valid & ZIP_STAT_COMP_METHOD)) return true;
+    if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != kNone) return true;
+    if (st.comp_method == ZIP_CM_STORE) return st.size == st.comp_size;
+    if (st.comp_method == ZIP_CM_DEFLATE) return st.size / ChatZipArchive::kMaxDeflateRatio <= st.comp_size;
+    return true;
 }
 
 class EntrySource final : public ChatByteSource {
 public:
-    EntrySource(zip* archive, ChatZipArchive::Entry entry) : archive_(archive), entry_(std::move(entry)) {}
+    EntrySource(zip* archive, ChatZipArchive::Entry entry, ChatReadCeiling& ceiling)
+        : archive_(archive), entry_(std::move(entry)), ceiling_(ceiling) {}
 
+    // Every byte counts against the ceiling; the end comes only at exactly
+    // the stated size, so a stated size that lies is damage.
     EcmaJson::Reader open() const override {
+        // An entry is read whole, so what it states is what it will take.
+        if (!ceiling_.fits(entry_.size)) ceiling_.inflate(entry_.size);
+        if (ceiling_.passed()) throw ChatReadCeiling::Passed();
         std::shared_ptr<zip_file_t> file(zip_fopen_index(archive_, entry_.index, 0), [](zip_file_t* f) {
             if (f) zip_fclose(f);
         });
         if (!file) throw ChatZipArchive::Damaged("the entry cannot be opened");
-        return [file, left = entry_.size](char* buffer, size_t size) mutable -> size_t {
+        return [file, left = entry_.size, &ceiling = ceiling_](char* buffer, size_t size) mutable -> size_t {
             const zip_int64_t n = zip_fread(file.get(), buffer, size);
             if (n < 0) throw ChatZipArchive::Damaged("the entry is damaged");
             if (static_cast<uint64_t>(n) > left) throw ChatZipArchive::Damaged("the entry inflates beyond its stated size");
+            if (n == 0 && left > 0 && size > 0) throw ChatZipArchive::Damaged("the entry ends before its stated size");
+            ceiling.inflate(static_cast<uint64_t>(n));
+            if (ceiling.passed()) throw ChatReadCeiling::Passed();
             left -= static_cast<uint64_t>(n);
             return static_cast<size_t>(n);
         };
@@ -81,12 +74,13 @@ public:
 private:
     zip* archive_;
     ChatZipArchive::Entry entry_;
+    ChatReadCeiling& ceiling_;
 };
 
 }  // namespace
 
-std::unique_ptr<ChatByteSource> ChatZipArchive::source(const Entry& entry) const {
-    return std::make_unique<EntrySource>(archive_, entry);
+std::unique_ptr<ChatByteSource> ChatZipArchive::source(const Entry& entry, ChatReadCeiling& ceiling) const {
+    return std::make_unique<EntrySource>(archive_, entry, ceiling);
 }
 
 ChatZipArchive::ChatZipArchive(zip* archive) : archive_(archive) {}
@@ -103,7 +97,10 @@ std::unique_ptr<ChatZipArchive> ChatZipArchive::open(std::string_view bytes) {
     zip_error_init(&error);
     zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
     zip_error_fini(&error);
-    return source ? openSource(source) : nullptr;
+    const auto readAt = [bytes](uint64_t offset, size_t length) {
+        return offset < bytes.size() ? std::string(bytes.substr(static_cast<size_t>(offset), length)) : std::string();
+    };
+    return source ? openSource(source, readAt, bytes.size()) : nullptr;
 }
 
 std::unique_ptr<ChatZipArchive> ChatZipArchive::openFile(const std::filesystem::path& path) {
@@ -116,6 +113,22 @@ std::unique_ptr<ChatZipArchive> ChatZipArchive::openFile(const std::filesystem::
         ::close(fd);
         return nullptr;
     }
+    const auto size = static_cast<uint64_t>(st.st_size);
+    // pread leaves the stream's position to libzip.
+    const auto readAt = [fd, size](uint64_t offset, size_t length) {
+        std::string out;
+        if (offset >= size) return out;
+        out.resize(static_cast<size_t>(std::min<uint64_t>(length, size - offset)));
+        size_t filled = 0;
+        while (filled < out.size()) {
+            const ssize_t n = ::pread(fd, out.data() + filled, out.size() - filled, static_cast<off_t>(offset + filled));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            filled += static_cast<size_t>(n);
+        }
+        out.resize(filled);
+        return out;
+    };
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_filep_create(file, 0, -1, &error);  // owns the file from here
@@ -124,10 +137,11 @@ std::unique_ptr<ChatZipArchive> ChatZipArchive::openFile(const std::filesystem::
         std::fclose(file);
         return nullptr;
     }
-    return openSource(source);
+    return openSource(source, readAt, size);
 }
 
-std::unique_ptr<ChatZipArchive> ChatZipArchive::openSource(zip_source_t* source) {
+std::unique_ptr<ChatZipArchive> ChatZipArchive::openSource(zip_source_t* source, const ChatZipLayout::ReadAt& readAt,
+                                                           uint64_t size) {
     zip_error_t error;
     zip_error_init(&error);
     zip* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
@@ -137,30 +151,35 @@ std::unique_ptr<ChatZipArchive> ChatZipArchive::openSource(zip_source_t* source)
         return nullptr;
     }
     std::unique_ptr<ChatZipArchive> result(new ChatZipArchive(archive));
-    zip_int64_t count = zip_get_num_entries(archive, 0);
+    // Refused before anything is inflated: entries that share or overlap
+    // their data (one entry read many times over), that reach into the
+    // directory or past the end, and sizes their data cannot have.
+    const std::optional<ChatZipLayout> layout = ChatZipLayout::read(readAt, size);
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    if (!layout || count < 0 || layout->records.size() != static_cast<uint64_t>(count) || !layout->disjoint()) {
+        return nullptr;
+    }
     for (zip_int64_t i = 0; i < count; ++i) {
         auto index = static_cast<zip_uint64_t>(i);
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(archive, index, ZIP_FL_ENC_RAW, &st) != 0) continue;
+        const ChatZipLayout::Record& record = layout->records[index];
+        // libzip's view and the layout's must be of one directory.
+        if (((st.valid & ZIP_STAT_COMP_SIZE) && st.comp_size != record.compressedSize) || !sizesAgree(st)) {
+            return nullptr;
+        }
         const char* name = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
         if (!name) continue;
         Entry entry;
         entry.index = index;
         entry.rawName = name;
-        zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(archive, index, ZIP_FL_ENC_RAW, &st) == 0) {
-            if (st.valid & ZIP_STAT_SIZE) entry.size = st.size;
-            if (st.valid & ZIP_STAT_COMP_SIZE) entry.compressedSize = st.comp_size;
-        }
+        if (st.valid & ZIP_STAT_SIZE) entry.size = st.size;
+        if (st.valid & ZIP_STAT_COMP_SIZE) entry.compressedSize = st.comp_size;
         entry.isFolder = (!entry.rawName.empty() && entry.rawName.back() == '/') || folderByAttributes(archive, index);
         result->entries_.push_back(std::move(entry));
     }
     return result;
-}
-
-std::optional<std::string> ChatZipArchive::read(const Entry& entry, uint64_t limit) const {
-    std::string out;
-    if (!inflate(archive_, entry, limit, out)) return std::nullopt;
-    return out;
 }
 
 }  // namespace vt

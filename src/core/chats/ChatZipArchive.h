@@ -1,6 +1,8 @@
 #pragma once
 
 #include "chats/ChatByteSource.h"
+#include "chats/ChatReadCeiling.h"
+#include "chats/ChatZipLayout.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -16,17 +18,20 @@ struct zip_source;
 
 namespace vt {
 
-// A ZIP archive read from bytes in memory: its entries in archive order with
-// their raw names and folder flags, and each entry's bytes on demand. Reading an
-// entry takes bounded memory: it fails, instead of growing, once the entry
-// inflates beyond its stated size or beyond kMaxEntryBytes.
+// A ZIP archive: its entries in archive order with their raw names and folder
+// flags, and each entry's bytes on demand. An archive is untrusted input: one
+// whose entries overlap, reach outside it or state sizes their data cannot
+// have does not open, and reading an entry never inflates more than it states.
 class ChatZipArchive {
 public:
-    static constexpr uint64_t kMaxEntryBytes = uint64_t{2} << 30;  // 2 GiB
+    // Deflate packs at most 1,032 bytes into one: a length code and a distance
+    // code of one bit each for every 258 bytes.
+    static constexpr uint64_t kMaxDeflateRatio = 1032;
 
     // Thrown by the reader of an entry's source when the entry cannot be read
     // as the archive states it: it cannot be opened (damaged, encrypted, an
-    // unknown method), its data are damaged, or it inflates beyond its stated size.
+    // unknown method), its data are damaged, or it inflates to another size
+    // than it states.
     class Damaged : public std::runtime_error {
     public:
         using std::runtime_error::runtime_error;
@@ -40,8 +45,8 @@ public:
         std::optional<uint64_t> compressedSize;  // stored size, when the archive states it
     };
 
-    // nullptr when the bytes are not a ZIP that can be opened. The bytes must
-    // outlive the archive.
+    // nullptr when the bytes are not a ZIP that can be opened, or not a sound
+    // one. The bytes must outlive the archive.
     static std::unique_ptr<ChatZipArchive> open(std::string_view bytes);
     // The same for a ZIP file read from disk on demand, so a large archive is
     // never held in memory. Only a regular file is opened (never a FIFO or device).
@@ -52,17 +57,18 @@ public:
 
     const std::vector<Entry>& entries() const { return entries_; }
 
-    // The entry's bytes, or nullopt when it cannot be read (damaged, encrypted,
-    // or inflating beyond its stated size or the limit).
-    std::optional<std::string> read(const Entry& entry, uint64_t limit = kMaxEntryBytes) const;
     // The entry's bytes inflated a piece at a time as they are read, never
-    // whole; reading throws Damaged once they pass the stated size or the
-    // entry is damaged. The archive must outlive the source.
-    std::unique_ptr<ChatByteSource> source(const Entry& entry) const;
+    // whole, each byte counted against the read's ceiling. Reading throws
+    // Damaged when the entry is damaged or inflates to another size than it
+    // states, and ChatReadCeiling::Passed once the ceiling is passed; an entry
+    // that states more than the ceiling has left passes it when opened. The archive and the ceiling
+    // must outlive the source.
+    std::unique_ptr<ChatByteSource> source(const Entry& entry, ChatReadCeiling& ceiling) const;
 
 private:
     explicit ChatZipArchive(zip* archive);
-    static std::unique_ptr<ChatZipArchive> openSource(zip_source* source);
+    static std::unique_ptr<ChatZipArchive> openSource(zip_source* source, const ChatZipLayout::ReadAt& readAt,
+                                                      uint64_t size);
     zip* archive_;
     std::vector<Entry> entries_;
 };

@@ -28,4 +28,8 @@ void MemoryBudget::giveText(size_t bytes) { text_ -= std::min(bytes, text_); }
 
 void MemoryBudget::raise(size_t bytes) { limit_ = limit_ > kUnlimited - bytes ? kUnlimited : limit_ + bytes; }
 
+void MemoryBudget::lower(size_t bytes) {
+    if (limit_ != kUnlimited) limit_ -= std::min(bytes, limit_);
+}
+
 }  // namespace vt

@@ -24,8 +24,10 @@ public:
     void give(size_t bytes);
     void giveText(size_t bytes);
 
-    // More room, for what the read has already returned (its rows' text).
+    // More room, for what the read has already returned (its rows' text), and
+    // that room taken back when what was returned is withdrawn.
     void raise(size_t bytes);
+    void lower(size_t bytes);
 
     bool exceeded() const { return exceeded_; }
     // Clears exceeded(), once the reader has given up what passed the limit.

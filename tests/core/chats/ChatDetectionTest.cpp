@@ -7,6 +7,7 @@
 #include "chats/ChatExportReader.h"
 #include "chats/ChatFormatDetector.h"
 #include "chats/ChatReadError.h"
+#include "chats/ChatReadCeiling.h"
 #include "chats/ChatZipArchive.h"
 #include "text/EcmaJson.h"
 
@@ -357,7 +358,7 @@ TEST(ChatDetection, JsonDeeperThanTheReaderGoesIsTooLargeNotInvalid) {
     EXPECT_EQ(zipped.error, "export.zip is too large to read.");
 }
 
-TEST(ChatDetection, ZipEntriesAreReadWithinALimit) {
+TEST(ChatDetection, ZipEntriesAreListedAndRead) {
     std::string zipBytes = testing::makeZip({{"dir/", ""}, {"dir/a.json", std::string(5000, 'x')}});
     auto archive = ChatZipArchive::open(zipBytes);
     ASSERT_TRUE(archive);
@@ -366,8 +367,8 @@ TEST(ChatDetection, ZipEntriesAreReadWithinALimit) {
     const auto& entry = archive->entries()[1];
     EXPECT_FALSE(entry.isFolder);
     EXPECT_EQ(entry.rawName, "dir/a.json");
-    EXPECT_EQ(archive->read(entry).value_or(""), std::string(5000, 'x'));
-    EXPECT_FALSE(archive->read(entry, 4999));
+    ChatReadCeiling ceiling;
+    EXPECT_EQ(archive->source(entry, ceiling)->head(6000), std::string(5000, 'x'));
     EXPECT_FALSE(ChatZipArchive::open("PK\x03\x04 broken"));
 }
 

@@ -7,6 +7,7 @@
 // Inputs are generated here (large runs of repeated text compress to almost
 // nothing, so the archives are written from precompressed pieces).
 
+#include "CraftedZip.h"
 #include "core/PeakMemory.h"
 
 #include "chats/ChatExportReader.h"
@@ -58,25 +59,11 @@ void writeFile(const fs::path& path, const Pieces& pieces) {
     }
 }
 
-// Raw deflate of one piece, ended by a full flush: its bytes stand alone, so
-// the same bytes repeated inflate to the piece repeated.
 std::string deflatePiece(const std::string& text, bool last) {
-    z_stream z{};
-    deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&z, text.size()) + 64, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    z.avail_in = static_cast<uInt>(text.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, last ? Z_FINISH : Z_FULL_FLUSH);
-    out.resize(out.size() - z.avail_out);
-    deflateEnd(&z);
-    return out;
+    return testing::rawDeflate(text, last ? Z_FINISH : Z_FULL_FLUSH);
 }
 
-void putLe(std::string& out, uint64_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
+using testing::putLe;
 
 // A ZIP of deflated entries written from pieces (no ZIP64: each entry stays
 // under 4 GiB). With `statedSize`, the headers state that size instead of the true one.
@@ -283,6 +270,33 @@ Pieces geminiPage(uint64_t mb, const std::string& run) {
             {cell.substr(at + 2) + "</div></body></html>"}};
 }
 
+std::string whole(const Pieces& pieces) {
+    std::string out;
+    for (const auto& piece : pieces) {
+        for (uint64_t i = 0; i < piece.times; ++i) out += piece.text;
+    }
+    return out;
+}
+
+// One entry of a ChatGPT conversation 30 MiB long, and `records` central
+// records that all point at it.
+fs::path overlappingZip(const fs::path& folder, size_t records) {
+    std::vector<testing::CraftedRecord> all;
+    for (size_t i = 0; i < records; ++i) all.push_back({0, {}, "c" + std::to_string(i) + "/conversations.json"});
+    std::ofstream(folder / "bomb.zip", std::ios::binary)
+        << testing::craftZip({{"conversations.json", whole(chatGptLongAnswers(1, 30))}}, all).bytes;
+    return folder / "bomb.zip";
+}
+
+// `count` entries of 1 MiB each, none of them a conversation.
+fs::path manyEntriesZip(const fs::path& folder, size_t count) {
+    std::vector<testing::CraftedEntry> entries;
+    const std::string text = mib("Some words, no conversation.\n");
+    for (size_t i = 0; i < count; ++i) entries.push_back({"notes/" + std::to_string(i) + ".md", text});
+    std::ofstream(folder / "many.zip", std::ios::binary) << testing::craftZip(entries).bytes;
+    return folder / "many.zip";
+}
+
 // ---- Cases -----------------------------------------------------------------
 
 struct Case {
@@ -401,6 +415,25 @@ const std::vector<Case>& cases() {
              return std::vector{d / "lie.zip"};
          },
          false, 0, 0, -1, "lie.zip isn't a readable ZIP file."},
+        {"zip_two_records_over_one_30mb_entry",
+         [](const fs::path& d) { return std::vector{overlappingZip(d, 2)}; },
+         false, 0, 0, -1, "bomb.zip isn't a readable ZIP file."},
+        {"zip_60_records_over_one_30mb_entry",
+         [](const fs::path& d) { return std::vector{overlappingZip(d, 60)}; },
+         false, 0, 0, -1, "bomb.zip isn't a readable ZIP file."},
+        {"zip_3000_records_over_one_30mb_entry",
+         [](const fs::path& d) { return std::vector{overlappingZip(d, 3000)}; },
+         false, 0, 0, -1, "bomb.zip isn't a readable ZIP file."},
+        {"zip_record_past_the_end",
+         [](const fs::path& d) {
+             std::ofstream(d / "bomb.zip", std::ios::binary)
+                 << testing::craftZip({{"conversations.json", whole(chatGptLongAnswers(1, 30))}}, {{0, 0x7FFFFFFF}}).bytes;
+             return std::vector{d / "bomb.zip"};
+         },
+         false, 0, 0, -1, "bomb.zip isn't a readable ZIP file."},
+        {"zip_1600_entries_of_1mb_pass_the_ceiling",
+         [](const fs::path& d) { return std::vector{manyEntriesZip(d, 1600)}; },
+         false, 0, 0, -1, "many.zip is too large to read."},
         {"json_nested_a_million_deep",
          [](const fs::path& d) { return std::vector{file(d, "conversations.json", nestedArrays(1000000))}; },
          false, 0, 0, -1, "conversations.json is too large to read."},
@@ -520,6 +553,8 @@ Outcome finish(Child& child) {
 TEST(ChatMemoryBounds, EveryCaseReadsAsValidOrFailsWithinItsBound) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer keeps freed memory, so the peak says nothing here";
+#elif defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the thread sanitizer's shadow memory counts in the peak";
 #endif
     std::string pattern = (fs::temp_directory_path() / "vt-chat-bounds-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);

@@ -218,6 +218,8 @@ TEST_F(ChatReaderTest, DroppedLinkToAFolderIsFollowedButNotLinksInside) {
 TEST_F(ChatReaderTest, HostileExportsStayWithinTheMemoryBound) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer keeps freed memory, so the peak says nothing here";
+#elif defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the thread sanitizer's shadow memory counts in the peak";
 #endif
     constexpr size_t kEntryBytes = 8 * 1024 * 1024;
     std::string json = R"({"x":[)";

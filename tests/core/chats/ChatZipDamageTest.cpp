@@ -1,0 +1,327 @@
+// ZIP archives that are damaged, overlap or state sizes that lie, read through
+// the whole reading road with the real parsers: a damaged entry gives no row,
+// whatever it handed over before the damage showed; an unsound archive is
+// refused before anything is inflated.
+
+#include "CraftedZip.h"
+
+#include "chats/ChatExportReader.h"
+#include "chats/ChatFile.h"
+#include "chats/ChatParserSet.h"
+#include "chats/ChatReadCeiling.h"
+#include "text/EcmaString.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vt {
+namespace {
+
+using testing::CraftedEntry;
+using testing::CraftedRecord;
+using testing::craftZip;
+
+// A ChatGPT conversations list of `count` conversations, each a question and an answer.
+std::string chatGptExport(int count, const std::string& prefix = "c") {
+    std::string out = "[";
+    for (int c = 0; c < count; ++c) {
+        const std::string id = prefix + std::to_string(c);
+        out += (c ? "," : "") + std::string(R"({"title":"Title )") + id +
+               R"(","create_time":1700000000,"update_time":)" + std::to_string(1700000000 + c) +
+               R"(,"conversation_id":")" + id + R"(","current_node":"a","mapping":{)"
+               R"("q":{"message":{"author":{"role":"user"},"content":{"content_type":"text","parts":["Question )" + id +
+               R"("]}},"parent":null,"children":["a"]},)"
+               R"("a":{"message":{"author":{"role":"assistant"},"content":{"content_type":"text","parts":["Answer )" + id +
+               R"("]}},"parent":"q","children":[]}}})";
+    }
+    return out + "]";
+}
+
+ChatRead readZip(const std::string& bytes) {
+    ChatFile file;
+    file.name = u"export.zip";
+    file.bytes = bytes;
+    return ChatExportReader().read({file});
+}
+
+const std::string kUnreadable = "export.zip isn't a readable ZIP file.";
+
+TEST(ChatZipDamage, ADamagedEntryGivesNoRow) {
+    const std::string json = chatGptExport(2000);
+    enum class Where { Start, Middle, Last };
+    struct Case {
+        bool deflate;
+        bool descriptor;
+        Where where;
+    };
+    std::vector<Case> cases;
+    for (bool deflate : {false, true}) {
+        for (bool descriptor : {false, true}) {
+            for (Where where : {Where::Start, Where::Middle, Where::Last}) cases.push_back({deflate, descriptor, where});
+        }
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.deflate ? "deflated" : "stored") + (c.descriptor ? ", descriptor" : "") + ", at " +
+                     std::to_string(static_cast<int>(c.where)));
+        testing::CraftedZip zip = craftZip({{"conversations.json", json, c.deflate, c.descriptor}});
+        ASSERT_EQ(readZip(zip.bytes).rows->size(), 2000u);  // sound, it reads whole
+        const auto [start, size] = zip.data[0];
+        // The last byte that holds content: a deflate stream's very last byte
+        // may hold only its end code, past the last byte the entry states.
+        const size_t last = start + size - (c.deflate ? 2 : 1);
+        const size_t at = c.where == Where::Start ? start : c.where == Where::Middle ? start + size / 2 : last;
+        // One byte changed: deflated data may break, stored text fails its checksum.
+        zip.bytes[at] = c.deflate ? static_cast<char>(zip.bytes[at] ^ 0xFF) : 'X';
+        const ChatRead read = readZip(zip.bytes);
+        EXPECT_FALSE(read.ok);
+        EXPECT_EQ(read.error.value_or(""), kUnreadable);
+        EXPECT_FALSE(read.rows && !read.rows->empty());
+    }
+}
+
+TEST(ChatZipDamage, AnEntryShorterThanItsSizesSayGivesNoRow) {
+    const std::string json = chatGptExport(2000);
+    for (bool descriptor : {false, true}) {
+        SCOPED_TRACE(descriptor);
+        // The deflated data lose their last 50 bytes; the size and checksum are the whole text's.
+        CraftedEntry entry{"conversations.json", json, true, descriptor};
+        entry.cut = 50;
+        const ChatRead read = readZip(craftZip({entry}).bytes);
+        EXPECT_EQ(read.error.value_or(""), kUnreadable);
+        EXPECT_FALSE(read.rows && !read.rows->empty());
+    }
+}
+
+// Beside a damaged entry, a sound one keeps its rows, before or after it.
+TEST(ChatZipDamage, ASoundEntryBesideADamagedOneKeepsItsRows) {
+    const std::string damagedJson = chatGptExport(2000);
+    const std::string soundJson = chatGptExport(3, "s");
+    for (bool soundFirst : {false, true}) {
+        SCOPED_TRACE(soundFirst);
+        std::vector<CraftedEntry> entries = {{"conversations.json", damagedJson, false},
+                                             {"more/conversations.json", soundJson, true}};
+        if (soundFirst) std::swap(entries[0], entries[1]);
+        testing::CraftedZip zip = craftZip(entries);
+        const size_t damaged = soundFirst ? 1 : 0;
+        zip.bytes[zip.data[damaged].start + zip.data[damaged].size / 2] = 'X';
+        const ChatRead read = readZip(zip.bytes);
+        ASSERT_TRUE(read.ok);
+        ASSERT_TRUE(read.rows);
+        ASSERT_EQ(read.rows->size(), 3u);
+        for (const auto& row : *read.rows) EXPECT_EQ(row.title.substr(0, 7), "Title s");
+        EXPECT_EQ(read.note, std::nullopt);
+    }
+}
+
+// A stated size that its data cannot reach, or that differs from what they
+// inflate to, is damage; no size is too large to be a lie.
+TEST(ChatZipDamage, StatedSizesThatLieAreDamage) {
+    const std::string json = chatGptExport(1);
+    struct Case {
+        const char* name;
+        CraftedEntry entry;
+    };
+    const Case cases[] = {
+        {"1 GiB", {"conversations.json", json, true, false, false, uint64_t{1} << 30}},
+        {"3 GiB", {"conversations.json", json, true, false, true, uint64_t{3} << 30}},
+        {"2^63", {"conversations.json", json, true, false, true, uint64_t{1} << 63}},
+        {"2^63 after the data", {"conversations.json", json, true, true, true, uint64_t{1} << 63}},
+        {"one byte more", {"conversations.json", json, true, false, false, json.size() + 1}},
+        {"one byte less", {"conversations.json", json, true, false, false, json.size() - 1}},
+        {"stored, one byte more", {"conversations.json", json, false, false, false, json.size() + 1}},
+        {"stored, one byte more after the data", {"conversations.json", json, false, true, false, json.size() + 1}},
+        {"nothing stored, 1 GiB said", {"conversations.json", "", true, false, false, uint64_t{1} << 30}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(readZip(craftZip({{c.entry.name, c.entry.content, c.entry.deflate}}).bytes).rows->size(),
+                  c.entry.content.empty() ? 0u : 1u);
+        const ChatRead read = readZip(craftZip({c.entry}).bytes);
+        EXPECT_FALSE(read.ok);
+        EXPECT_EQ(read.error.value_or(""), kUnreadable);
+    }
+}
+
+// Data descriptors and ZIP64 sizes, as real exports write them, read as before.
+TEST(ChatZipDamage, SoundArchivesOfEveryShapeRead) {
+    const std::string json = chatGptExport(20);
+    for (bool deflate : {false, true}) {
+        for (bool descriptor : {false, true}) {
+            for (bool zip64 : {false, true}) {
+                SCOPED_TRACE(std::to_string(deflate) + std::to_string(descriptor) + std::to_string(zip64));
+                const ChatRead read = readZip(craftZip({{"folder/conversations.json", json, deflate, descriptor, zip64},
+                                                        {"other.json", "{}", deflate, descriptor, zip64}})
+                                                  .bytes);
+                ASSERT_TRUE(read.ok) << read.error.value_or("");
+                EXPECT_EQ(read.rows->size(), 20u);
+            }
+        }
+    }
+    // 65,535 entries fill the count field with what is also ZIP64's marker.
+    std::vector<CraftedEntry> entries(65534, CraftedEntry{"", "", false});
+    for (size_t i = 0; i < entries.size(); ++i) entries[i].name = "x/" + std::to_string(i);
+    entries.push_back({"conversations.json", json});
+    const ChatRead full = readZip(craftZip(entries).bytes);
+    ASSERT_TRUE(full.ok) << full.error.value_or("");
+    EXPECT_EQ(full.rows->size(), 20u);
+}
+
+// Records that share or overlap local data, or point outside the archive or
+// into its directory: not a readable ZIP, however sound each looks alone.
+TEST(ChatZipDamage, RecordsThatOverlapOrPointOutsideAreRefused) {
+    const std::string json = chatGptExport(2);
+    const std::vector<CraftedEntry> one = {{"conversations.json", json}};
+    const std::vector<CraftedEntry> two = {{"a/conversations.json", json}, {"b/conversations.json", json}};
+    const testing::CraftedZip sound = craftZip(two);
+    const uint64_t second = sound.data[1].start - 30 - two[1].name.size();
+    // A stored entry whose data hold a whole local entry, and a record that points at it.
+    const std::string inner = craftZip({{"b.json", json, false}}).bytes;
+    const std::vector<CraftedEntry> nested = {{"a.bin", inner, false}, {"b.json", json, false}};
+    const uint64_t innerAt = craftZip(nested).data[0].start;
+    struct Case {
+        const char* name;
+        std::vector<CraftedEntry> entries;
+        std::vector<CraftedRecord> records;
+    };
+    const Case cases[] = {
+        {"two records, one entry", one, {{0, {}, "a.json"}, {0, {}, "b.json"}}},
+        {"the second entry's record at the first's data", two, {{0}, {1, sound.data[0].start}}},
+        {"the first entry's record inside the second's data", two, {{0, second + 40}, {1}}},
+        {"a record inside another entry's data", nested, {{0}, {1, innerAt}}},
+        {"a record past the end", one, {{0, sound.bytes.size() + 100}}},
+        {"a record at the directory", two, {{0}, {1, sound.directoryStart}}},
+        {"a record at 4 GiB", one, {{0, 0xFFFFFFF0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ChatRead read = readZip(craftZip(c.entries, c.records).bytes);
+        EXPECT_FALSE(read.ok);
+        EXPECT_EQ(read.error.value_or(""), kUnreadable);
+    }
+    EXPECT_EQ(readZip(sound.bytes).rows->size(), 4u);
+}
+
+// Directories and headers that lie about themselves.
+TEST(ChatZipDamage, LyingStructuresAreRefused) {
+    const std::string json = chatGptExport(2);
+    const testing::CraftedZip sound = craftZip({{"conversations.json", json}});
+    const size_t end = sound.bytes.size() - 22;
+    struct Case {
+        const char* name;
+        size_t at;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"more records than there are", end + 8, std::string("\x05\x00\x05\x00", 4)},
+        {"a directory larger than the archive", end + 12, std::string("\x00\x00\x10\x00", 4)},
+        {"a directory past the end", end + 16, std::string("\x00\x00\x10\x00", 4)},
+        {"a local name longer than the data", 26, std::string("\xFF\x7F", 2)},
+        {"a record's ZIP64 marker without its field", sound.directoryStart + 20, std::string("\xFF\xFF\xFF\xFF", 4)},
+        {"the data reaching into the directory", sound.directoryStart + 20, std::string("\xFF\xFF\x00\x00", 4)},
+        {"nothing stored for the stated size", sound.directoryStart + 20, std::string(4, '\0')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = sound.bytes;
+        bytes.replace(c.at, c.bytes.size(), c.bytes);
+        const ChatRead read = readZip(bytes);
+        EXPECT_FALSE(read.ok);
+        EXPECT_EQ(read.error.value_or(""), kUnreadable);
+    }
+
+    // The ZIP64 extra field of the central record: sizes, then the compressed size.
+    const testing::CraftedZip wide = craftZip({{"conversations.json", json, true, false, true}});
+    const size_t extra = wide.directoryStart + 46 + std::string("conversations.json").size() + 4;
+    const std::pair<const char*, size_t> fields[] = {{"ZIP64 size", extra}, {"ZIP64 compressed size", extra + 8}};
+    for (const auto& [name, at] : fields) {
+        SCOPED_TRACE(name);
+        std::string bytes = wide.bytes;
+        for (size_t i = 0; i < 8; ++i) bytes[at + i] = static_cast<char>(0x7F);
+        EXPECT_EQ(readZip(bytes).error.value_or(""), kUnreadable);
+    }
+    EXPECT_EQ(readZip(wide.bytes).rows->size(), 2u);
+}
+
+}  // namespace
+}  // namespace vt
+
+namespace vt {
+namespace {
+
+ChatRead readWithin(const ChatReadCeiling& ceiling, const std::vector<ChatFile>& files) {
+    return ChatExportReader(ChatParserSet::standard(), ceiling).read(files);
+}
+
+ChatFile zipFile(const std::string& bytes) {
+    ChatFile file;
+    file.name = u"export.zip";
+    file.bytes = bytes;
+    return file;
+}
+
+// Ten entries of three conversations; each entry is read twice (its head
+// to tell its form, then the whole), and both reads count.
+TEST(ChatReadCeiling, EveryInflatedByteOfAnArchiveCountsReReadsToo) {
+    std::vector<CraftedEntry> entries;
+    for (int i = 0; i < 10; ++i) {
+        entries.push_back({"e" + std::to_string(i) + "/conversations.json", chatGptExport(3, "e" + std::to_string(i) + "-")});
+    }
+    const uint64_t entryBytes = entries[0].content.size();
+    const std::string bytes = craftZip(entries).bytes;
+    struct Case {
+        uint64_t cap;
+        size_t rows;  // 0: too large
+    };
+    const Case cases[] = {{25 * entryBytes, 30}, {15 * entryBytes, 0}, {5 * entryBytes, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cap / entryBytes);
+        const ChatRead read = readWithin(ChatReadCeiling(c.cap), {zipFile(bytes)});
+        EXPECT_EQ(read.rows ? read.rows->size() : 0, c.rows);
+        if (c.rows == 0) {
+            EXPECT_EQ(read.error.value_or(""), "export.zip is too large to read.");
+        }
+    }
+}
+
+// An entry that states more than the ceiling has left passes it when it is
+// opened, before anything is inflated: the archive is too large, whatever
+// other entries gave.
+TEST(ChatReadCeiling, AnEntryStatingMoreThanIsLeftPassesIt) {
+    const std::string large = chatGptExport(40, "l");
+    const std::string small = chatGptExport(2, "s");
+    const ChatReadCeiling ceiling(large.size() - 1);
+    for (const auto& entries : {std::vector<CraftedEntry>{{"conversations.json", large}},
+                                std::vector<CraftedEntry>{{"b/conversations.json", small}, {"conversations.json", large}}}) {
+        SCOPED_TRACE(entries.size());
+        const ChatRead read = readWithin(ceiling, {zipFile(craftZip(entries).bytes)});
+        EXPECT_EQ(read.error.value_or(""), "export.zip is too large to read.");
+        EXPECT_FALSE(read.rows && !read.rows->empty());
+    }
+}
+
+// Rows past the ceiling on their text are not kept: the file whose rows pass
+// it is too large, and a file before it keeps its rows.
+TEST(ChatReadCeiling, RowsTextPastTheCeilingMakesItsFileTooLarge) {
+    const auto textFile = [](const std::string& name, const std::string& text) {
+        ChatFile file;
+        file.name = EcmaString::fromUtf8(name);
+        file.text = EcmaString::fromUtf8(text);
+        return file;
+    };
+    const ChatReadCeiling ceiling(ChatReadCeiling::kMaxInflatedBytes, 20000);
+    const ChatFile few = textFile("few.json", chatGptExport(3, "f"));
+    const ChatFile many = textFile("many.json", chatGptExport(300, "m"));
+    EXPECT_EQ(readWithin(ceiling, {many}).error.value_or(""), "many.json is too large to read.");
+    const ChatRead both = readWithin(ceiling, {few, many});
+    ASSERT_TRUE(both.rows);
+    EXPECT_EQ(both.rows->size(), 3u);
+    EXPECT_EQ(both.note.value_or(""), "Left out many.json: it is too large to read.");
+    EXPECT_EQ(readWithin(ceiling, {zipFile(craftZip({{"conversations.json", chatGptExport(300, "m")}}).bytes)})
+                  .error.value_or(""),
+              "export.zip is too large to read.");
+}
+
+}  // namespace
+}  // namespace vt

@@ -1,0 +1,164 @@
+#pragma once
+
+// Writes ZIP archives byte by byte, so that tests can give them what a ZIP
+// library would refuse to write: damaged data, central records that share or
+// overlap local data or point outside the archive, and stated sizes that lie.
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vt::testing {
+
+struct CraftedEntry {
+    std::string name;
+    std::string content;
+    bool deflate = true;
+    bool descriptor = false;  // sizes and checksum after the data (general-purpose bit 3)
+    bool zip64 = false;       // sizes in ZIP64 extra fields
+    std::optional<uint64_t> statedSize;  // said instead of the true size, everywhere
+    size_t cut = 0;  // bytes cut from the end of the stored data; the headers count what is left
+};
+
+// One central-directory record: the entry whose local data it points at, and
+// optionally another offset than that entry's (an offset of its own is then
+// all it points at).
+struct CraftedRecord {
+    size_t entry = 0;
+    std::optional<uint64_t> offset;
+    std::string name;  // the entry's name when empty
+};
+
+struct CraftedZip {
+    std::string bytes;
+    struct Data {
+        size_t start = 0;  // of the entry's stored bytes within `bytes`
+        size_t size = 0;
+    };
+    std::vector<Data> data;  // per entry
+    size_t directoryStart = 0;
+};
+
+inline void putLe(std::string& out, uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+// A raw deflate stream of `text`, finished, or ended by `flush` (a full flush
+// leaves bytes that stand alone, so that copies of them inflate to copies).
+inline std::string rawDeflate(const std::string& text, int flush = Z_FINISH) {
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, text.size()) + 64, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, flush);
+    out.resize(out.size() - z.avail_out);
+    deflateEnd(&z);
+    return out;
+}
+
+// The entries in order, then one record per entry, or the records given.
+inline CraftedZip craftZip(const std::vector<CraftedEntry>& entries, std::vector<CraftedRecord> records = {}) {
+    constexpr uint32_t kMarker = 0xFFFFFFFF;
+    CraftedZip zip;
+    struct Written {
+        uint64_t offset, crc, compressed, size;
+        uint16_t flags, method, version;
+    };
+    std::vector<Written> written;
+    std::string lastContent, lastDeflated;  // many entries may hold the same content
+    for (const auto& e : entries) {
+        if (e.deflate && (lastDeflated.empty() || e.content != lastContent)) {
+            lastContent = e.content;
+            lastDeflated = rawDeflate(e.content);
+        }
+        std::string stored = e.deflate ? lastDeflated : e.content;
+        stored.resize(stored.size() - std::min(e.cut, stored.size()));
+        Written w{zip.bytes.size(),
+                  crc32(0, reinterpret_cast<const Bytef*>(e.content.data()), static_cast<uInt>(e.content.size())),
+                  stored.size(),
+                  e.statedSize.value_or(e.content.size()),
+                  static_cast<uint16_t>(0x0800 | (e.descriptor ? 0x0008 : 0)),
+                  static_cast<uint16_t>(e.deflate ? 8 : 0),
+                  static_cast<uint16_t>(e.zip64 ? 45 : 20)};
+        std::string extra;
+        if (e.zip64) {
+            putLe(extra, 0x0001, 2);
+            putLe(extra, 16, 2);
+            putLe(extra, e.descriptor ? 0 : w.size, 8);
+            putLe(extra, e.descriptor ? 0 : w.compressed, 8);
+        }
+        std::string& out = zip.bytes;
+        putLe(out, 0x04034b50, 4);
+        putLe(out, w.version, 2);
+        putLe(out, w.flags, 2);
+        putLe(out, w.method, 2);
+        putLe(out, 0, 4);
+        putLe(out, e.descriptor ? 0 : w.crc, 4);
+        putLe(out, e.zip64 ? kMarker : e.descriptor ? 0 : w.compressed, 4);
+        putLe(out, e.zip64 ? kMarker : e.descriptor ? 0 : w.size, 4);
+        putLe(out, e.name.size(), 2);
+        putLe(out, extra.size(), 2);
+        out += e.name + extra;
+        zip.data.push_back({out.size(), stored.size()});
+        out += stored;
+        if (e.descriptor) {
+            putLe(out, 0x08074b50, 4);
+            putLe(out, w.crc, 4);
+            putLe(out, w.compressed, e.zip64 ? 8 : 4);
+            putLe(out, w.size, e.zip64 ? 8 : 4);
+        }
+        written.push_back(w);
+    }
+    if (records.empty()) {
+        for (size_t i = 0; i < entries.size(); ++i) records.push_back({i});
+    }
+    zip.directoryStart = zip.bytes.size();
+    std::string central;
+    for (const auto& r : records) {
+        const Written& w = written[r.entry];
+        const CraftedEntry& e = entries[r.entry];
+        const std::string name = r.name.empty() ? e.name : r.name;
+        std::string extra;
+        if (e.zip64) {
+            putLe(extra, 0x0001, 2);
+            putLe(extra, 16, 2);
+            putLe(extra, w.size, 8);
+            putLe(extra, w.compressed, 8);
+        }
+        putLe(central, 0x02014b50, 4);
+        putLe(central, 0x0300 | w.version, 2);
+        putLe(central, w.version, 2);
+        putLe(central, w.flags, 2);
+        putLe(central, w.method, 2);
+        putLe(central, 0, 4);
+        putLe(central, w.crc, 4);
+        putLe(central, e.zip64 ? kMarker : w.compressed, 4);
+        putLe(central, e.zip64 ? kMarker : w.size, 4);
+        putLe(central, name.size(), 2);
+        putLe(central, extra.size(), 2);
+        putLe(central, 0, 2);  // comment
+        putLe(central, 0, 2);  // disk
+        putLe(central, 0, 2);  // internal attributes
+        putLe(central, 0100644u << 16, 4);
+        putLe(central, r.offset.value_or(w.offset), 4);
+        central += name + extra;
+    }
+    zip.bytes += central;
+    putLe(zip.bytes, 0x06054b50, 4);
+    putLe(zip.bytes, 0, 4);
+    putLe(zip.bytes, records.size(), 2);
+    putLe(zip.bytes, records.size(), 2);
+    putLe(zip.bytes, central.size(), 4);
+    putLe(zip.bytes, zip.directoryStart, 4);
+    putLe(zip.bytes, 0, 2);
+    return zip;
+}
+
+}  // namespace vt::testing
