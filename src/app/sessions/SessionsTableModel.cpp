@@ -78,7 +78,9 @@ int SessionsTableModel::displayRowOf(const std::filesystem::path& url) const {
 void SessionsTableModel::present(std::vector<SessionRow> rows, std::vector<int> modelIndices, int modelRowCount) {
     const bool sameRows = rows.size() == rows_.size() && modelIndices == modelIndices_ &&
                           std::equal(rows.begin(), rows.end(), rows_.begin(),
-                                     [](const SessionRow& a, const SessionRow& b) { return a.id() == b.id(); });
+                                     [](const SessionRow& a, const SessionRow& b) {
+                                         return a.id().native() == b.id().native();
+                                     });
     displayOf_.assign(static_cast<size_t>(std::max(0, modelRowCount)), -1);
     for (size_t i = 0; i < modelIndices.size(); ++i) {
         const int m = modelIndices[i];
@@ -92,6 +94,31 @@ void SessionsTableModel::present(std::vector<SessionRow> rows, std::vector<int> 
         return;
     }
     for (size_t i = 0; i < rows.size(); ++i) replace(static_cast<int>(i), std::move(rows[i]));
+}
+
+void SessionsTableModel::show(std::vector<int> modelIndices, const std::vector<SessionRow>& modelRows, bool replaced) {
+    const int modelRowCount = static_cast<int>(modelRows.size());
+    if (replaced) {
+        std::vector<SessionRow> rows;
+        rows.reserve(modelIndices.size());
+        for (int m : modelIndices) rows.push_back(modelRows[static_cast<size_t>(m)]);
+        present(std::move(rows), std::move(modelIndices), modelRowCount);
+        return;
+    }
+    if (modelIndices == modelIndices_) return;
+    beginResetModel();
+    // The rows held are the model's rows as they are now: move them over.
+    std::vector<SessionRow> rows;
+    rows.reserve(modelIndices.size());
+    for (int m : modelIndices) {
+        const int held = displayRowOf(m);
+        rows.push_back(held >= 0 ? std::move(rows_[static_cast<size_t>(held)]) : modelRows[static_cast<size_t>(m)]);
+    }
+    rows_ = std::move(rows);
+    modelIndices_ = std::move(modelIndices);
+    displayOf_.assign(static_cast<size_t>(modelRowCount), -1);
+    for (size_t i = 0; i < modelIndices_.size(); ++i) displayOf_[static_cast<size_t>(modelIndices_[i])] = static_cast<int>(i);
+    endResetModel();
 }
 
 void SessionsTableModel::replace(int displayRow, SessionRow row) {

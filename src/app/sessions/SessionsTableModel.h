@@ -36,6 +36,10 @@ public:
     // Shows `rows` (model indices alongside); `modelRowCount` is the size of
     // the model's row list.
     void present(std::vector<SessionRow> rows, std::vector<int> modelIndices, int modelRowCount);
+    // Shows the model rows at `modelIndices`, in that order. Rows shown
+    // already are kept rather than copied again, unless the model replaced
+    // its list since (`replaced`); the same rows as before change nothing.
+    void show(std::vector<int> modelIndices, const std::vector<SessionRow>& modelRows, bool replaced);
     // Replaces one shown row in place and repaints the cells that changed.
     void replace(int displayRow, SessionRow row);
 
