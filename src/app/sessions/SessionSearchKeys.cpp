@@ -2,6 +2,8 @@
 
 #include "sessions/SessionsPresenter.h"
 
+#include <algorithm>
+
 namespace vt {
 
 namespace {
@@ -14,17 +16,26 @@ const std::optional<std::string>& titleOf(const SessionRow& row) {
 }  // namespace
 
 QString SessionSearchKeys::fold(const QString& text) {
+    // Plain ASCII, most titles: already NFC, and folding is lowering.
+    const auto* units = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype size = text.size();
+    if (std::all_of(units, units + size, [](char16_t unit) { return unit < 0x80; })) {
+        QString out(size, Qt::Uninitialized);
+        QChar* to = out.data();
+        for (qsizetype i = 0; i < size; ++i)
+            to[i] = QChar(units[i] >= u'A' && units[i] <= u'Z' ? char16_t(units[i] + 32) : units[i]);
+        return out;
+    }
     // Code point by code point, as Qt's case-insensitive search compares;
     // QString::toCaseFolded would expand a few letters (ß) that it does not.
     const QString normal = text.normalized(QString::NormalizationForm_C);
     QString out;
     out.reserve(normal.size());
-    const qsizetype size = normal.size();
-    for (qsizetype i = 0; i < size; ++i) {
+    const qsizetype length = normal.size();
+    for (qsizetype i = 0; i < length; ++i) {
         const char16_t unit = normal.at(i).unicode();
-        if (QChar::isHighSurrogate(unit) && i + 1 < size && QChar::isLowSurrogate(normal.at(i + 1).unicode())) {
-            const char32_t point = QChar::surrogateToUcs4(unit, normal.at(i + 1).unicode());
-            const char32_t folded = QChar::toCaseFolded(point);
+        if (QChar::isHighSurrogate(unit) && i + 1 < length && QChar::isLowSurrogate(normal.at(i + 1).unicode())) {
+            const char32_t folded = QChar::toCaseFolded(QChar::surrogateToUcs4(unit, normal.at(i + 1).unicode()));
             if (QChar::requiresSurrogates(folded)) {
                 out += QChar(QChar::highSurrogate(folded));
                 out += QChar(QChar::lowSurrogate(folded));

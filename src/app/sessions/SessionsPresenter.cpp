@@ -178,19 +178,11 @@ void SessionsPresenter::Choice::add(const SessionRow& row) {
     high += row.estimate.highCents;
 }
 
-SessionsPresenter::Choice SessionsPresenter::choice(const std::vector<SessionRow>& shown,
-                                                    const std::function<bool(const SessionRow&)>& isChosen) {
-    Choice out;
-    for (const SessionRow& row : shown) {
-        if (isChosen(row)) out.add(row);
-    }
-    return out;
-}
-
 QString SessionsPresenter::pageSubtitle(bool scanning, bool visibleEmpty, const std::vector<SessionRow>& chosen,
                                         const ReadySummary& ready, const DisplayCurrency& display) {
-    return pageSubtitle(scanning, visibleEmpty, choice(chosen, [](const SessionRow&) { return true; }), ready,
-                        display);
+    Choice choice;
+    for (const SessionRow& row : chosen) choice.add(row);
+    return pageSubtitle(scanning, visibleEmpty, choice, ready, display);
 }
 
 QString SessionsPresenter::pageSubtitle(bool scanning, bool visibleEmpty, const Choice& chosen,

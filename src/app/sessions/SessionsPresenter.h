@@ -80,7 +80,6 @@ public:
         int64_t high = 0;
         void add(const SessionRow& row);
     };
-    static Choice choice(const std::vector<SessionRow>& shown, const std::function<bool(const SessionRow&)>& isChosen);
 
     // ---- header ---------------------------------------------------------
     static QString pageSubtitle(bool scanning, bool visibleEmpty, const std::vector<SessionRow>& chosen,

@@ -11,22 +11,6 @@
 
 namespace vt {
 
-namespace {
-
-// The order of std::filesystem::path for the plain absolute paths of
-// session files (a separator sorts before any other character), on their
-// text: cheap enough to sort tens of thousands. Only a hint for building a
-// set: where it disagrees with the path order the set still comes out right.
-bool pathTextLess(const std::string& a, const std::string& b) {
-    const auto [at, bt] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
-    if (bt == b.end()) return false;
-    if (at == a.end()) return true;
-    if (*at == '/') return true;
-    if (*bt == '/') return false;
-    return static_cast<unsigned char>(*at) < static_cast<unsigned char>(*bt);
-}
-
-}  // namespace
 
 SessionsSelectionSync::SessionsSelectionSync(AppModel& model, QTableView& table, const SessionsTableModel& rows,
                                              QObject* parent)
@@ -36,8 +20,12 @@ SessionsSelectionSync::SessionsSelectionSync(AppModel& model, QTableView& table,
     connect(&model_, &AppModel::sessionSelectionChanged, this, [this] {
         lookupStale_ = true;
         lookup_.clear();
-        if (!writing_) showModelSelection();
+        if (!writing_) {
+            shownValid_ = false;
+            showModelSelection();
+        }
     });
+    connect(&rows_, &QAbstractItemModel::modelReset, this, [this] { shownValid_ = false; });
 }
 
 const std::unordered_set<const std::filesystem::path*, SessionsSelectionSync::PathHash,
@@ -58,13 +46,23 @@ bool SessionsSelectionSync::holds(const SessionRow& row) const {
     return lookup().contains(&row.id());
 }
 
+bool SessionsSelectionSync::holdsShown(int displayRow) const {
+    if (!shownValid_) {
+        shownHeld_.assign(static_cast<size_t>(rows_.rowCount()), 0);
+        for (int r = 0; r < rows_.rowCount(); ++r) shownHeld_[static_cast<size_t>(r)] = holds(rows_.row(r)) ? 1 : 0;
+        shownValid_ = true;
+    }
+    return shownHeld_[static_cast<size_t>(displayRow)] != 0;
+}
+
 void SessionsSelectionSync::showModelSelection() {
-    const auto& rows = rows_.rows();
+    const int count = rows_.rowCount();
+    shownValid_ = false;
     QItemSelection target;
     const int last = SessionsTableModel::columnTotal - 1;
     int start = -1;
-    for (int r = 0; r <= static_cast<int>(rows.size()); ++r) {
-        const bool in = r < static_cast<int>(rows.size()) && holds(rows[static_cast<size_t>(r)]);
+    for (int r = 0; r <= count; ++r) {
+        const bool in = r < count && holdsShown(r);
         if (in && start < 0) start = r;
         if (!in && start >= 0) {
             target.select(rows_.index(start, 0), rows_.index(r - 1, last));
@@ -95,19 +93,20 @@ void SessionsSelectionSync::onTableSelectionChanged() {
                 chosen[static_cast<size_t>(r)] = 1;
         }
     }
-    std::vector<const std::filesystem::path*> ids;
+    // Walked in the order of locations, the set is built in one pass.
+    std::vector<char> chosenModelRows(rows_.byLocation().size(), 0);
     for (int r = 0; r < rowCount; ++r) {
-        if (chosen[static_cast<size_t>(r)]) ids.push_back(&rows_.row(r).id());
+        if (chosen[static_cast<size_t>(r)]) chosenModelRows[static_cast<size_t>(rows_.modelIndexOf(r))] = 1;
     }
-    // In order, the set is built in one pass.
-    std::sort(ids.begin(), ids.end(), [](const std::filesystem::path* a, const std::filesystem::path* b) {
-        return pathTextLess(a->native(), b->native());
-    });
     SessionsPresenter::Ids set;
-    for (const std::filesystem::path* id : ids) set.emplace_hint(set.end(), *id);
+    for (int m : rows_.byLocation()) {
+        if (chosenModelRows[static_cast<size_t>(m)]) set.emplace_hint(set.end(), rows_.heldRow(m).id());
+    }
     writing_ = true;
     model_.setSessionSelection(std::move(set));
     writing_ = false;
+    shownHeld_ = std::move(chosen);
+    shownValid_ = true;
 }
 
 }  // namespace vt

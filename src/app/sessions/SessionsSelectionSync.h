@@ -32,6 +32,9 @@ public:
     void quietly(const std::function<void()>& change);
     // Whether the model's selection holds this row.
     bool holds(const SessionRow& row) const;
+    // The same for the table's row at `displayRow`, from what the last
+    // exchange with the table found, without asking the model's set again.
+    bool holdsShown(int displayRow) const;
 
 private:
     struct PathHash {
@@ -52,6 +55,9 @@ private:
     // Points into the model's selection; made again when it changes.
     mutable std::unordered_set<const std::filesystem::path*, PathHash, PathEqual> lookup_;
     mutable bool lookupStale_ = true;
+    // By display row, while the table's rows stay as they were.
+    mutable std::vector<char> shownHeld_;
+    mutable bool shownValid_ = false;
 };
 
 }  // namespace vt

@@ -161,7 +161,11 @@ void SessionsView::buildLayout() {
     selectEligible_->setToolTip(S::selectEligibleHelp);
     selectEligible_->setObjectName(QStringLiteral("selectEligible"));
     connect(selectEligible_, &QAbstractButton::clicked, this, [this] {
-        model_.setSessionSelection(P::eligibleIDs(tableModel_->rows()));
+        P::Ids eligible;
+        for (int r = 0; r < tableModel_->rowCount(); ++r) {
+            if (P::isEligible(tableModel_->row(r))) eligible.insert(tableModel_->row(r).id());
+        }
+        model_.setSessionSelection(std::move(eligible));
     });
     refresh_ = new BrandButton(S::refresh, BrandButton::Kind::Secondary, this);
     refresh_->setSymbol(QStringLiteral("arrow.clockwise"));
@@ -456,24 +460,34 @@ void SessionsView::rowsMoved() {
 
 void SessionsView::presentChrome() {
     chromeDirty_ = false;
-    const std::vector<SessionRow>& shown = tableModel_->rows();
-    const auto isChosen = [this](const SessionRow& row) { return selection_->holds(row); };
-    const P::Choice choice = P::choice(shown, isChosen);
-    const auto inspected = P::inspected(shown, model_.sessionSelection());
+    // One pass over the shown rows, without copies: there may be tens of thousands.
+    const int shown = tableModel_->rowCount();
+    P::Choice choice;
+    bool anyEligible = false;
+    for (int r = 0; r < shown; ++r) {
+        const SessionRow& row = tableModel_->row(r);
+        if (selection_->holdsShown(r)) choice.add(row);
+        anyEligible = anyEligible || P::isEligible(row);
+    }
+    std::optional<SessionRow> inspected;
+    if (model_.sessionSelection().size() == 1) {
+        const int r = tableModel_->displayRowOf(*model_.sessionSelection().begin());
+        if (r >= 0) inspected = tableModel_->row(r);
+    }
 
     presentInspector(inspected);
     const bool scanning = model_.scanning();
     const bool uploading = model_.uploading();
-    const bool visibleEmpty = shown.empty() && visibleCount() == 0;
+    const bool visibleEmpty = shown == 0 && visibleCount() == 0;
     header_->setSubtitle(P::pageSubtitle(scanning, visibleEmpty, choice, model_.ready(), model_.display()));
     send_->setText(P::sendLabel(uploading, choice.sendable, choice.flagged));
     enableHeaderButton(send_, P::sendEnabled(uploading, choice.sendable, choice.flagged));
-    enableHeaderButton(selectEligible_, std::any_of(shown.begin(), shown.end(), &P::isEligible));
+    enableHeaderButton(selectEligible_, anyEligible);
     refresh_->setBusy(scanning);
     enableHeaderButton(refresh_, !scanning);
     scanSpinner_->setVisible(scanning);
     // Setting it repaints the whole table, even to the same value.
-    if (table_->alternatingRowColors() == shown.empty()) table_->setAlternatingRowColors(!shown.empty());
+    if (table_->alternatingRowColors() == (shown == 0)) table_->setAlternatingRowColors(shown > 0);
     presentChips();
     presentOverlay();
     presentFooter();
@@ -629,6 +643,7 @@ void SessionsView::onRowUpdated(int index) {
     if (!keysStale_) keys_.update(index, now);
     const int displayRow = tableModel_->displayRowOf(index);
     if (displayRow < 0) {
+        tableModel_->update(index, now);
         // Not shown: it may have become so (read as a non-sub-agent, a title
         // that matches the search), and its place in the order may differ.
         rowsMoved();
@@ -645,7 +660,7 @@ void SessionsView::onRowUpdated(int index) {
                        P::sortKeysDiffer(before, now, sortOrder_);
     const bool chrome = !onlyProgressDiffers(before, now);
     if (before.modified() != now.modified()) tableModel_->setNow(now_());
-    tableModel_->replace(displayRow, now);
+    tableModel_->update(index, now);
     if (moves) {
         rowsMoved();
         scheduleRows(rowsSettleMs);
