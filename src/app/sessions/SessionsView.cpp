@@ -14,6 +14,7 @@
 #include "sessions/SessionsStrings.h"
 #include "sessions/SessionsTableDelegate.h"
 #include "sessions/SessionsTableModel.h"
+#include "theme/Accessibility.h"
 #include "theme/Brand.h"
 #include "theme/BrandButton.h"
 #include "theme/BrandLabel.h"
@@ -227,6 +228,7 @@ QWidget* SessionsView::buildChipsRow() {
     searchField_ = new QLineEdit(bar);
     searchField_->setPlaceholderText(S::searchPrompt);
     searchField_->setClearButtonEnabled(true);
+    Accessibility::nameClearButton(searchField_, S::clearSearch);
     searchField_->setFixedWidth(searchWidth);
     searchField_->setFont(Fonts::font(13));
     searchField_->setAccessibleName(S::searchPrompt);
@@ -496,17 +498,18 @@ void SessionsView::presentChrome() {
 
 void SessionsView::orderFocus() {
     // Rebuilt parts (header, chips, the inspector's content) join the focus
-    // chain at its end: put the page back in reading order, top to bottom,
-    // then the inspector beside the table.
+    // chain at its end: put the page back in reading order, as the main
+    // window reads it: top to bottom, then the inspector beside the table,
+    // its close button (laid over its corner) last.
     std::vector<QWidget*> order{selectEligible_, refresh_, send_};
     order.insert(order.end(), chipWidgets_.begin(), chipWidgets_.end());
     order.push_back(searchField_);
     order.push_back(table_);
     QWidget* close = inspectorPane_->closeButton();
-    order.push_back(close);
     for (QWidget* control : inspector_->findChildren<QWidget*>()) {
         if (control != close && (control->focusPolicy() & Qt::TabFocus)) order.push_back(control);
     }
+    order.push_back(close);
     for (size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 }
 

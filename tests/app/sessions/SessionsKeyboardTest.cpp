@@ -238,8 +238,11 @@ TEST(SessionsKeyboard, EveryTabStopIsAVisibleControlWithTheInspectorOpen) {
         }
         const auto afterTable = std::find(stops.begin(), stops.end(), table) + 1;
         ASSERT_LT(afterTable, stops.end());
-        EXPECT_EQ(*afterTable, static_cast<QWidget*>(close))
+        EXPECT_TRUE(view->inspector()->isAncestorOf(*afterTable))
             << "after the table comes the inspector, not " << describe(*afterTable).toStdString();
+        const auto closeAt = std::find(stops.begin(), stops.end(), static_cast<QWidget*>(close));
+        ASSERT_GT(closeAt, afterTable);
+        EXPECT_TRUE(view->inspector()->isAncestorOf(*(closeAt - 1))) << "its close button, laid over its corner, last";
     }
 }
 

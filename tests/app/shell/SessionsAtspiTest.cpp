@@ -9,6 +9,7 @@
 
 #include "app/support/ModelSeed.h"
 #include "sessions/SessionsTableModel.h"
+#include "sessions/SessionInspector.h"
 #include "sessions/SessionsView.h"
 #include "shell/MainView.h"
 #include "shell/PageArea.h"
@@ -17,6 +18,7 @@
 #include "shell/SidebarButton.h"
 #include "theme/BrandButton.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QLineEdit>
 #include <QTableView>
@@ -117,24 +119,48 @@ TEST(SessionsAtspi, TabLeavesTheTableForSendAndEveryStateIsNamed) {
     settle();
     EXPECT_EQ(view->sendButton()->text(), QStringLiteral("Send 2"));
 
-    // Shift+Tab leaves at once, for the search field.
+    // Shift+Tab leaves at once, for the search field, and runs up the page
+    // to Send in a few presses, never through the table again.
     EXPECT_EQ(press(Qt::Key_Backtab, Qt::ShiftModifier), view->searchField());
     EXPECT_TRUE(QTest::qWaitFor([&] { return onTheBus(view->searchField()); }, 5000)) << "the bus says so";
-    // Tab back into the table, and on to Send within a few presses.
-    EXPECT_EQ(press(Qt::Key_Tab), table);
-    int presses = 0;
+    int presses = 1;
     while (presses < 8 && QApplication::focusWidget() != view->sendButton()) {
-        press(Qt::Key_Tab);
+        EXPECT_NE(press(Qt::Key_Backtab, Qt::ShiftModifier), table);
         ++presses;
-        EXPECT_NE(QApplication::focusWidget(), table) << "Tab comes back to the table before Send";
     }
     ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(view->sendButton())) << presses << " presses";
     EXPECT_TRUE(QTest::qWaitFor([&] { return onTheBus(view->sendButton()); }, 5000));
     EXPECT_EQ(client.name(app, pathOf(QAccessible::queryAccessibleInterface(view->sendButton()))),
               QStringLiteral("Send 2"));
-    // Shift+Tab from Send goes back the same way, to the table.
-    for (int i = 0; i < 8 && QApplication::focusWidget() != table; ++i) press(Qt::Key_Backtab, Qt::ShiftModifier);
+    // Tab from Send goes back down the same way, into the table.
+    for (int i = 0; i < 8 && QApplication::focusWidget() != table; ++i) press(Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), table);
+    // Tab leaves the table at once.
+    QWidget* left = press(Qt::Key_Tab);
+    ASSERT_NE(left, nullptr);
+    EXPECT_NE(left, table);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return onTheBus(left); }, 5000));
+
+    // One row chosen (an arrow chooses the row it moves to alone): Tab goes
+    // from the table into the inspector, on to "Send to Vellumtide" and its
+    // close button.
+    table->setFocus(Qt::TabFocusReason);
+    settle();
+    press(Qt::Key_Up);
+    view->presentNow();
+    settle();
+    ASSERT_TRUE(view->inspectorOpen());
+    auto* close = view->findChild<QAbstractButton*>(QStringLiteral("closeDetails"));
+    ASSERT_NE(close, nullptr);
+    auto* inspectorSend = view->inspector()->findChild<QAbstractButton*>(QStringLiteral("inspectorSend"));
+    ASSERT_NE(inspectorSend, nullptr);
+    EXPECT_TRUE(view->inspector()->isAncestorOf(press(Qt::Key_Tab))) << "Tab from the table enters the inspector";
+    for (int i = 0; i < 5 && QApplication::focusWidget() != inspectorSend; ++i) press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(inspectorSend));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return onTheBus(inspectorSend); }, 5000));
+    for (int i = 0; i < 5 && QApplication::focusWidget() != close; ++i) press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(close));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return onTheBus(close); }, 5000));
 
     // Names, in every state of the page.
     const QString windowPath = pathOf(QAccessible::queryAccessibleInterface(window.get()));
