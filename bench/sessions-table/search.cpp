@@ -9,14 +9,12 @@
 // Prints the times per keystroke and of select-all for both and, last,
 // "ratio: <page / baseline, keystrokes and select-all together>".
 
+#include "BenchSupport.h"
 #include "app/support/ModelHarness.h"
 #include "app/support/ModelSeed.h"
 #include "model/AppModel.h"
 #include "sessions/SessionsTableModel.h"
 #include "sessions/SessionsView.h"
-#include "theme/Appearance.h"
-#include "theme/BrandStyle.h"
-#include "theme/Fonts.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -31,7 +29,6 @@
 #include <cstdio>
 #include <functional>
 #include <string>
-#include <time.h>
 #include <vector>
 
 namespace {
@@ -82,17 +79,11 @@ private:
     std::vector<QString> titles_;
 };
 
-qint64 threadNanos() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
-
 qint64 timed(const std::function<void()>& work) {
-    const qint64 start = threadNanos();
+    const qint64 start = vt::bench::threadNanos();
     work();
     QCoreApplication::processEvents();
-    return threadNanos() - start;
+    return vt::bench::threadNanos() - start;
 }
 
 struct Run {
@@ -182,10 +173,7 @@ void print(const char* name, const Run& run) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QApplication::setStyle(vt::BrandStyle::create());
-    vt::Fonts::load();
-    vt::Appearance::instance().setScheme(vt::Appearance::Scheme::Light);
-    vt::Appearance::applyPalette();
+    vt::bench::applyLook();
 
     const std::vector<SessionRow> rows = makeRows();
     vt::test::ModelHarness harness;
