@@ -14,14 +14,12 @@
 
 #include "GapTicker.h"
 
+#include "BenchSupport.h"
 #include "app/support/ModelHarness.h"
 #include "app/support/ModelSeed.h"
 #include "model/AppModel.h"
 #include "sessions/SessionsTableModel.h"
 #include "sessions/SessionsView.h"
-#include "theme/Appearance.h"
-#include "theme/BrandStyle.h"
-#include "theme/Fonts.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -39,7 +37,6 @@
 #include <functional>
 #include <map>
 #include <string>
-#include <time.h>
 #include <vector>
 
 namespace {
@@ -139,14 +136,6 @@ struct Run {
     }
 };
 
-// CPU time of the calling thread: what the GUI thread spent itself, apart
-// from the time other processes on the machine took from it.
-qint64 threadNanos() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
-
 // What a table is told: a row on screen starts uploading (returns how to
 // find it again), its progress, and its end.
 struct Upload {
@@ -173,10 +162,10 @@ Run drive(QTableView* table, const Upload& upload) {
     table->viewport()->installEventFilter(&painted);
     int current = -1;
     const auto timed = [&](const std::function<void()>& work) {
-        const qint64 start = threadNanos();
+        const qint64 start = vt::bench::threadNanos();
         work();
         QCoreApplication::processEvents();
-        const qint64 nanos = threadNanos() - start;
+        const qint64 nanos = vt::bench::threadNanos() - start;
         run.longestWorkNanos = std::max(run.longestWorkNanos, nanos);
         if (nanos > kStallMs * 1'000'000) ++run.stalls;
         return nanos;
@@ -269,10 +258,7 @@ void print(const char* name, const Run& run) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QApplication::setStyle(vt::BrandStyle::create());
-    vt::Fonts::load();
-    vt::Appearance::instance().setScheme(vt::Appearance::Scheme::Light);
-    vt::Appearance::applyPalette();
+    vt::bench::applyLook();
 
     const std::vector<SessionRow> rows = makeRows();
     std::map<std::string, int> modelIndexOf;

@@ -2,13 +2,9 @@
 
 namespace vt::RowViews {
 
-namespace {
-
 bool listed(const SessionRow& row, bool showSubagents) {
     return showSubagents || !row.isSubagent();
 }
-
-}  // namespace
 
 std::vector<SessionRow> visible(const std::vector<SessionRow>& rows, bool showSubagents) {
     std::vector<SessionRow> shown;

@@ -11,6 +11,8 @@
 // count only while they are shown.
 namespace vt::RowViews {
 
+// Whether the screens list this row.
+bool listed(const SessionRow& row, bool showSubagents);
 // The rows the screens list, in row order.
 std::vector<SessionRow> visible(const std::vector<SessionRow>& rows, bool showSubagents);
 // The listed rows that can be sent and are eligible, with their estimates added up.

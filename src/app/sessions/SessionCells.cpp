@@ -57,7 +57,7 @@ SessionCells::Badge SessionCells::eligibility(const SessionRow& row) {
                 S::eligibilityEligibleHelp};
     case EligibilityKind::needsReview:
         return {false, S::eligibilityNeedsReview, QStringLiteral("exclamationmark.triangle"), SessionTone::warn,
-                SessionTone::warnSoft, flaggedHelp(flagCodes(row.state))};
+                SessionTone::warnSoft, flaggedHelp(flagCodes(row.state)), true};
     case EligibilityKind::alreadySent:
         return {false, S::eligibilityAlreadySent, QStringLiteral("checkmark.circle"), SessionTone::mutedText,
                 std::nullopt, S::eligibilityAlreadySentHelp};

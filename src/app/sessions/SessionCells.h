@@ -37,6 +37,9 @@ public:
         // Brand::muted fill is the colour of every other row.
         std::optional<SessionTone> background;
         QString help;
+        // A filled badge that also draws the 1-px edge in its text colour:
+        // "Needs review", whose fill is the selected row's colour.
+        bool edged = false;
     };
 
     struct Estimate {

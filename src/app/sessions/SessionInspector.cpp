@@ -11,6 +11,7 @@
 #include "theme/BrandLabel.h"
 #include "theme/Card.h"
 #include "theme/Eyebrow.h"
+#include "theme/FocusKeeper.h"
 #include "theme/Fonts.h"
 #include "theme/LabeledLine.h"
 #include "theme/SelectableWrapText.h"
@@ -141,6 +142,9 @@ void SessionInspector::present(const SessionRow& row, const DisplayCurrency& dis
 
 void SessionInspector::rebuild() {
     const int scroll = verticalScrollBar()->value();
+    // A button that acted keeps the focus, or hands it to its neighbour
+    // when it is gone (Send while the session goes out).
+    FocusKeeper keep(this, this);
     const Content content = SessionInspectorPresenter::present(*row_, display_, uploading_, home_);
     auto* page = new Paper;
     auto* layout = new QVBoxLayout(page);
@@ -156,6 +160,7 @@ void SessionInspector::rebuild() {
     layout->addStretch(1);
     setWidget(page);  // deletes the previous page
     verticalScrollBar()->setValue(scroll);
+    keep.restore(page);
 }
 
 QWidget* SessionInspector::header(const Content& content) const {

@@ -24,6 +24,7 @@ void applySessionBadgeColors(Badge& widget, const SessionCells::Badge& badge) {
     const BrandColor& text = sessionToneColor(badge.foreground);
     widget.setColors(text, badge.background ? sessionToneColor(*badge.background) : text);
     widget.setOutlined(!badge.background);
+    widget.setEdged(badge.edged);
 }
 
 }  // namespace vt

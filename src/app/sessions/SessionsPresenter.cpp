@@ -168,22 +168,29 @@ SessionsPresenter::Ids SessionsPresenter::ids(const std::vector<SessionRow>& row
 
 // ---- header -------------------------------------------------------------
 
+void SessionsPresenter::Choice::add(const SessionRow& row) {
+    ++chosen;
+    if (row.sendable()) ++sendable;
+    if (row.state.kind == StateKind::flagged) ++flagged;
+    if (!row.sendable() || !row.estimate.known || !row.estimate.eligible || row.estimate.highCents <= 0) return;
+    picked = true;
+    low += row.estimate.lowCents;
+    high += row.estimate.highCents;
+}
+
 QString SessionsPresenter::pageSubtitle(bool scanning, bool visibleEmpty, const std::vector<SessionRow>& chosen,
                                         const ReadySummary& ready, const DisplayCurrency& display) {
+    Choice choice;
+    for (const SessionRow& row : chosen) choice.add(row);
+    return pageSubtitle(scanning, visibleEmpty, choice, ready, display);
+}
+
+QString SessionsPresenter::pageSubtitle(bool scanning, bool visibleEmpty, const Choice& chosen,
+                                        const ReadySummary& ready, const DisplayCurrency& display) {
     if (scanning && visibleEmpty) return S::readingSessions;
-    if (!chosen.empty()) {
-        int64_t low = 0;
-        int64_t high = 0;
-        bool picked = false;
-        for (const SessionRow& row : chosen) {
-            if (!row.sendable() || !row.estimate.known || !row.estimate.eligible || row.estimate.highCents <= 0)
-                continue;
-            picked = true;
-            low += row.estimate.lowCents;
-            high += row.estimate.highCents;
-        }
-        QString text = QString::number(chosen.size()) + S::selectedSuffix;
-        if (picked) text += S::aboutLead + amountRange(display, low, high);
+    if (chosen.chosen > 0) {
+        QString text = QString::number(chosen.chosen) + S::selectedSuffix;
+        if (chosen.picked) text += S::aboutLead + amountRange(display, chosen.low, chosen.high);
         return text;
     }
     if (ready.count == 0) return S::nothingEligible;

@@ -68,9 +68,24 @@ public:
     static std::optional<SessionRow> inspected(const std::vector<SessionRow>& shown, const Ids& selection);
     static Ids ids(const std::vector<SessionRow>& rows);
 
+    // What the choice among the shown rows adds up to, in one pass and
+    // without copies: the counts the header shows and the picked rows'
+    // estimate (chosen, sendable, known, eligible and above 0).
+    struct Choice {
+        std::size_t chosen = 0;
+        std::size_t sendable = 0;
+        std::size_t flagged = 0;
+        bool picked = false;
+        int64_t low = 0;
+        int64_t high = 0;
+        void add(const SessionRow& row);
+    };
+
     // ---- header ---------------------------------------------------------
     static QString pageSubtitle(bool scanning, bool visibleEmpty, const std::vector<SessionRow>& chosen,
                                 const ReadySummary& ready, const DisplayCurrency& display);
+    static QString pageSubtitle(bool scanning, bool visibleEmpty, const Choice& chosen, const ReadySummary& ready,
+                                const DisplayCurrency& display);
     static QString sendLabel(bool uploading, std::size_t sendableCount, std::size_t flaggedCount);
     static bool sendEnabled(bool uploading, std::size_t sendableCount, std::size_t flaggedCount);
 

@@ -157,10 +157,11 @@ int SessionsTableDelegate::paintBadge(QPainter& p, const QRect& rect, const Sess
         return checkingSpinner + partSpacing + width;
     }
     // A table repaints many badges; each look is drawn once per appearance.
-    const QString key = QStringLiteral("vt-session-badge:%1:%2:%3:%4:%5:%6")
+    const QString key = QStringLiteral("vt-session-badge:%1:%2:%3:%4:%5:%6:%7")
                             .arg(badge.text, badge.symbol)
                             .arg(static_cast<int>(badge.foreground))
                             .arg(badge.background ? static_cast<int>(*badge.background) : -1)
+                            .arg(badge.edged)
                             .arg(Appearance::isDark())
                             .arg(pixelRatio(p));
     QPixmap pixmap;

@@ -5,6 +5,11 @@
 #include "sessions/SessionsPresenter.h"
 #include "sessions/SessionsStrings.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <numeric>
+
 namespace vt {
 
 namespace S = SessionsStrings;
@@ -12,7 +17,7 @@ namespace S = SessionsStrings;
 SessionsTableModel::SessionsTableModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 int SessionsTableModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    return parent.isValid() ? 0 : static_cast<int>(modelIndices_.size());
 }
 
 int SessionsTableModel::columnCount(const QModelIndex& parent) const {
@@ -69,36 +74,98 @@ int SessionsTableModel::displayRowOf(int modelIndex) const {
 }
 
 int SessionsTableModel::displayRowOf(const std::filesystem::path& url) const {
-    for (size_t i = 0; i < rows_.size(); ++i) {
-        if (rows_[i].id() == url) return static_cast<int>(i);
+    for (int r = 0; r < rowCount(); ++r) {
+        if (row(r).id() == url) return r;
     }
     return -1;
 }
 
-void SessionsTableModel::present(std::vector<SessionRow> rows, std::vector<int> modelIndices, int modelRowCount) {
-    const bool sameRows = rows.size() == rows_.size() && modelIndices == modelIndices_ &&
-                          std::equal(rows.begin(), rows.end(), rows_.begin(),
-                                     [](const SessionRow& a, const SessionRow& b) { return a.id() == b.id(); });
-    displayOf_.assign(static_cast<size_t>(std::max(0, modelRowCount)), -1);
-    for (size_t i = 0; i < modelIndices.size(); ++i) {
-        const int m = modelIndices[i];
-        if (m >= 0 && m < modelRowCount) displayOf_[static_cast<size_t>(m)] = static_cast<int>(i);
-    }
-    if (!sameRows) {
+std::vector<SessionRow> SessionsTableModel::rows() const {
+    std::vector<SessionRow> out;
+    out.reserve(modelIndices_.size());
+    for (int m : modelIndices_) out.push_back(held_[static_cast<size_t>(m)]);
+    return out;
+}
+
+void SessionsTableModel::choose(std::vector<int> modelIndices) {
+    modelIndices_ = std::move(modelIndices);
+    displayOf_.assign(held_.size(), -1);
+    for (size_t i = 0; i < modelIndices_.size(); ++i) displayOf_[static_cast<size_t>(modelIndices_[i])] = static_cast<int>(i);
+}
+
+void SessionsTableModel::show(std::vector<int> modelIndices, const std::vector<SessionRow>& modelRows, bool replaced) {
+    if (!replaced) {
+        if (modelIndices == modelIndices_) return;
         beginResetModel();
-        rows_ = std::move(rows);
-        modelIndices_ = std::move(modelIndices);
+        choose(std::move(modelIndices));
         endResetModel();
         return;
     }
-    for (size_t i = 0; i < rows.size(); ++i) replace(static_cast<int>(i), std::move(rows[i]));
+    // The same rows in the same order: change them in place.
+    const bool sameRows =
+        modelIndices == modelIndices_ && modelRows.size() == held_.size() &&
+        std::all_of(modelIndices.begin(), modelIndices.end(), [&](int m) {
+            return held_[static_cast<size_t>(m)].id().native() == modelRows[static_cast<size_t>(m)].id().native();
+        });
+    if (sameRows) {
+        for (size_t m = 0; m < modelRows.size(); ++m) update(static_cast<int>(m), modelRows[m]);
+        return;
+    }
+    beginResetModel();
+    held_ = modelRows;
+    byLocationStale_ = true;
+    choose(std::move(modelIndices));
+    endResetModel();
 }
 
-void SessionsTableModel::replace(int displayRow, SessionRow row) {
-    if (displayRow < 0 || displayRow >= rowCount()) return;
-    SessionRow& held = rows_[static_cast<size_t>(displayRow)];
-    const auto [first, last] = changedColumns(held, row);
-    held = std::move(row);
+namespace {
+
+// Where two texts first differ, eight bytes at a time: locations share long
+// beginnings.
+size_t firstDifference(const std::string& a, const std::string& b) {
+    const size_t size = std::min(a.size(), b.size());
+    size_t at = 0;
+    for (; at + 8 <= size; at += 8) {
+        uint64_t x = 0;
+        uint64_t y = 0;
+        std::memcpy(&x, a.data() + at, 8);
+        std::memcpy(&y, b.data() + at, 8);
+        if (x != y) break;
+    }
+    while (at < size && a[at] == b[at]) ++at;
+    return at;
+}
+
+bool locationTextLess(const std::string& a, const std::string& b) {
+    const size_t at = firstDifference(a, b);
+    if (at == b.size()) return false;
+    if (at == a.size()) return true;
+    if (a[at] == '/') return true;
+    if (b[at] == '/') return false;
+    return static_cast<unsigned char>(a[at]) < static_cast<unsigned char>(b[at]);
+}
+
+}  // namespace
+
+const std::vector<int>& SessionsTableModel::byLocation() const {
+    if (byLocationStale_) {
+        byLocation_.resize(held_.size());
+        std::iota(byLocation_.begin(), byLocation_.end(), 0);
+        std::sort(byLocation_.begin(), byLocation_.end(), [this](int a, int b) {
+            return locationTextLess(held_[static_cast<size_t>(a)].id().native(), held_[static_cast<size_t>(b)].id().native());
+        });
+        byLocationStale_ = false;
+    }
+    return byLocation_;
+}
+
+void SessionsTableModel::update(int modelIndex, const SessionRow& row) {
+    if (modelIndex < 0 || modelIndex >= static_cast<int>(held_.size())) return;
+    SessionRow& held = held_[static_cast<size_t>(modelIndex)];
+    if (held.id().native() != row.id().native()) byLocationStale_ = true;
+    const int displayRow = displayOf_[static_cast<size_t>(modelIndex)];
+    const auto [first, last] = displayRow >= 0 ? changedColumns(held, row) : std::pair<int, int>{1, 0};
+    held = row;
     if (first <= last) emit dataChanged(index(displayRow, first), index(displayRow, last));
 }
 
@@ -124,18 +191,18 @@ std::pair<int, int> SessionsTableModel::changedColumns(const SessionRow& before,
 void SessionsTableModel::setDisplay(DisplayCurrency display) {
     if (display == display_) return;
     display_ = std::move(display);
-    if (!rows_.empty()) emit dataChanged(index(0, Column::estimateColumn), index(rowCount() - 1, Column::estimateColumn));
+    if (rowCount() > 0) emit dataChanged(index(0, Column::estimateColumn), index(rowCount() - 1, Column::estimateColumn));
 }
 
 void SessionsTableModel::setNow(Instant now) {
     now_ = now;
-    if (!rows_.empty()) emit dataChanged(index(0, Column::activeColumn), index(rowCount() - 1, Column::activeColumn));
+    if (rowCount() > 0) emit dataChanged(index(0, Column::activeColumn), index(rowCount() - 1, Column::activeColumn));
 }
 
 void SessionsTableModel::setInspecting(bool inspecting) {
     if (inspecting == inspecting_) return;
     inspecting_ = inspecting;
-    if (!rows_.empty()) emit dataChanged(index(0, Column::sessionColumn), index(rowCount() - 1, Column::sessionColumn));
+    if (rowCount() > 0) emit dataChanged(index(0, Column::sessionColumn), index(rowCount() - 1, Column::sessionColumn));
 }
 
 }  // namespace vt

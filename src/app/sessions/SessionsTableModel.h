@@ -11,10 +11,13 @@
 
 namespace vt {
 
-// The rows the sessions table shows, in display order. A new list that holds
-// the same rows in the same order updates the changed rows in place; a
-// change of one model row repaints only the cells it changed, so progress
-// reports never reset the table.
+// The rows the sessions table shows, in display order. It holds its own
+// copy of the model's rows, made when the model replaces its list and kept
+// up to date row by row, and shows some of them by model index: a new
+// search or filter only changes which, without copying a row. A new list
+// that holds the same rows in the same order updates the changed rows in
+// place; a change of one model row repaints only the cells it changed, so
+// progress reports never reset the table.
 class SessionsTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -27,17 +30,28 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    const std::vector<SessionRow>& rows() const { return rows_; }
-    const SessionRow& row(int displayRow) const { return rows_[static_cast<size_t>(displayRow)]; }
+    // The rows shown, in display order (a copy).
+    std::vector<SessionRow> rows() const;
+    const SessionRow& row(int displayRow) const { return held_[static_cast<size_t>(modelIndices_[static_cast<size_t>(displayRow)])]; }
+    int modelIndexOf(int displayRow) const { return modelIndices_[static_cast<size_t>(displayRow)]; }
+    // A row held, by model index.
+    const SessionRow& heldRow(int modelIndex) const { return held_[static_cast<size_t>(modelIndex)]; }
     // The display row of a model row, or -1 when it is not shown.
     int displayRowOf(int modelIndex) const;
     int displayRowOf(const std::filesystem::path& url) const;
 
-    // Shows `rows` (model indices alongside); `modelRowCount` is the size of
-    // the model's row list.
-    void present(std::vector<SessionRow> rows, std::vector<int> modelIndices, int modelRowCount);
-    // Replaces one shown row in place and repaints the cells that changed.
-    void replace(int displayRow, SessionRow row);
+    // Shows the model rows at `modelIndices`, in that order. `replaced`: the
+    // model replaced its list since the last call, so the rows are copied
+    // anew; otherwise the rows held are current and only the choice of them
+    // changes (the same choice changes nothing).
+    void show(std::vector<int> modelIndices, const std::vector<SessionRow>& modelRows, bool replaced);
+    // Model indices of the rows held, ordered by location as
+    // std::filesystem::path orders them for plain absolute paths (a
+    // separator before any other character); made once per list.
+    const std::vector<int>& byLocation() const;
+    // Follows one model row replaced in place; repaints the cells that
+    // changed when it is shown.
+    void update(int modelIndex, const SessionRow& row);
 
     void setDisplay(DisplayCurrency display);
     const DisplayCurrency& display() const { return display_; }
@@ -52,9 +66,13 @@ public:
     static std::pair<int, int> changedColumns(const SessionRow& before, const SessionRow& after);
 
 private:
-    std::vector<SessionRow> rows_;
-    std::vector<int> modelIndices_;
-    std::vector<int> displayOf_;  // by model index
+    void choose(std::vector<int> modelIndices);
+
+    std::vector<SessionRow> held_;    // by model index
+    std::vector<int> modelIndices_;   // by display row
+    std::vector<int> displayOf_;      // by model index
+    mutable std::vector<int> byLocation_;
+    mutable bool byLocationStale_ = true;
     DisplayCurrency display_ = DisplayCurrency::usd();
     Instant now_{};
     bool inspecting_ = false;

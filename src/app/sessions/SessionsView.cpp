@@ -3,6 +3,7 @@
 #include "model/AppModel.h"
 #include "model/Background.h"
 #include "model/DateText.h"
+#include "model/RowViews.h"
 #include "sessions/CheckingSpinnerClock.h"
 #include "sessions/SessionInspector.h"
 #include "sessions/SessionsActions.h"
@@ -13,11 +14,13 @@
 #include "sessions/SessionsStrings.h"
 #include "sessions/SessionsTableDelegate.h"
 #include "sessions/SessionsTableModel.h"
+#include "theme/Accessibility.h"
 #include "theme/Brand.h"
 #include "theme/BrandButton.h"
 #include "theme/BrandLabel.h"
 #include "theme/BrandPainter.h"
 #include "theme/Chip.h"
+#include "theme/FocusKeeper.h"
 #include "theme/Fonts.h"
 #include "theme/PageHeader.h"
 #include "theme/Spinner.h"
@@ -28,6 +31,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -158,7 +162,11 @@ void SessionsView::buildLayout() {
     selectEligible_->setToolTip(S::selectEligibleHelp);
     selectEligible_->setObjectName(QStringLiteral("selectEligible"));
     connect(selectEligible_, &QAbstractButton::clicked, this, [this] {
-        model_.setSessionSelection(P::eligibleIDs(tableModel_->rows()));
+        P::Ids eligible;
+        for (int r = 0; r < tableModel_->rowCount(); ++r) {
+            if (P::isEligible(tableModel_->row(r))) eligible.insert(tableModel_->row(r).id());
+        }
+        model_.setSessionSelection(std::move(eligible));
     });
     refresh_ = new BrandButton(S::refresh, BrandButton::Kind::Secondary, this);
     refresh_->setSymbol(QStringLiteral("arrow.clockwise"));
@@ -190,7 +198,10 @@ void SessionsView::buildLayout() {
 }
 
 void SessionsView::buildHeader(bool stacked) {
-    // The buttons outlive the header: it is rebuilt when the inspector stacks it.
+    // The buttons outlive the header: it is rebuilt when the inspector stacks
+    // it. A button with the focus keeps it (moving it to a new parent would
+    // drop it).
+    FocusKeeper keep(header_, this);
     for (QWidget* button : {static_cast<QWidget*>(selectEligible_), static_cast<QWidget*>(refresh_),
                             static_cast<QWidget*>(send_)})
         button->setParent(this);
@@ -205,6 +216,8 @@ void SessionsView::buildHeader(bool stacked) {
                             static_cast<QWidget*>(send_)})
         button->show();
     headerSlot_->addWidget(header_);
+    header_->show();  // now, not when the layout gets to it: the focus goes back into it
+    keep.restore(header_);
 }
 
 QWidget* SessionsView::buildChipsRow() {
@@ -215,6 +228,7 @@ QWidget* SessionsView::buildChipsRow() {
     searchField_ = new QLineEdit(bar);
     searchField_->setPlaceholderText(S::searchPrompt);
     searchField_->setClearButtonEnabled(true);
+    Accessibility::nameClearButton(searchField_, S::clearSearch);
     searchField_->setFixedWidth(searchWidth);
     searchField_->setFont(Fonts::font(13));
     searchField_->setAccessibleName(S::searchPrompt);
@@ -257,6 +271,17 @@ void SessionsView::configureTable() {
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // One Tab stop: Tab and Shift+Tab leave the table, arrows move in it.
+    table_->setTabKeyNavigation(false);
+    table_->installEventFilter(this);
+    // Rows are chosen whole: the keyboard's cell stays in the Session column,
+    // which never hides, so the focus is never on a cell the inspector hid
+    // (a zero-width "Checking…").
+    connect(table_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+        if (current.isValid() && current.column() != SessionsTableModel::sessionColumn)
+            table_->selectionModel()->setCurrentIndex(current.siblingAtColumn(SessionsTableModel::sessionColumn),
+                                                      QItemSelectionModel::NoUpdate);
+    });
     table_->setWordWrap(false);
     table_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     table_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -326,12 +351,15 @@ QWidget* SessionsView::buildFooter() {
 void SessionsView::connectModel() {
     connect(&model_, &AppModel::rowsChanged, this, [this] {
         rowsStale_ = true;
+        keysStale_ = true;
+        rowsMoved();
         rowsDirty_ = true;
         scheduleChrome();
     });
     connect(&model_, &AppModel::rowUpdated, this, &SessionsView::onRowUpdated);
     for (auto signal : {&AppModel::showSubagentsChanged, &AppModel::sessionSourceFilterChanged}) {
         connect(&model_, signal, this, [this] {
+            rowsMoved();
             rowsDirty_ = true;
             scheduleChrome();
         });
@@ -371,57 +399,130 @@ void SessionsView::presentNow() {
 
 void SessionsView::presentRows() {
     rowsDirty_ = false;
+    const bool replaced = rowsStale_;
     rowsStale_ = false;
     rowsTimer_->stop();
-    const std::vector<SessionRow>& all = model_.rows();
-    std::vector<SessionRow> visible = model_.visibleRows();
-    // visibleRows keeps the model's order, so a walk finds each row's index.
-    std::vector<int> modelIndexOfVisible;
-    modelIndexOfVisible.reserve(visible.size());
-    size_t m = 0;
-    for (const SessionRow& row : visible) {
-        while (m < all.size() && all[m].id() != row.id()) ++m;
-        modelIndexOfVisible.push_back(m < all.size() ? static_cast<int>(m++) : -1);
-    }
-    const std::vector<int> order = P::shownOrder(visible, model_.sessionSourceFilter(), search_, sortOrder_);
-    std::vector<SessionRow> shown;
-    std::vector<int> indices;
-    shown.reserve(order.size());
-    indices.reserve(order.size());
-    for (int i : order) {
-        shown.push_back(std::move(visible[static_cast<size_t>(i)]));
-        indices.push_back(modelIndexOfVisible[static_cast<size_t>(i)]);
-    }
-    selection_->quietly(
-        [&] { tableModel_->present(std::move(shown), std::move(indices), static_cast<int>(all.size())); });
+    if (orderStale_) orderRows();
+    std::vector<int> shown = searchRows(SessionSearchKeys::fold(search_));
+    // Rows changed in place since the last look keep "Last active" from
+    // reading a file written a moment ago as one written in the future.
+    tableModel_->setNow(now_());
+    selection_->quietly([&] { tableModel_->show(std::move(shown), model_.rows(), replaced); });
     selection_->showModelSelection();
     chromeDirty_ = true;
 }
 
+void SessionsView::orderRows() {
+    orderStale_ = false;
+    keptValid_ = false;
+    const std::vector<SessionRow>& all = model_.rows();
+    const bool subagents = model_.showSubagents();
+    const auto filter = model_.sessionSourceFilter();
+    ordered_.clear();
+    ordered_.reserve(all.size());
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (RowViews::listed(all[i], subagents) && P::passesFilter(all[i], filter)) ordered_.push_back(static_cast<int>(i));
+    }
+    // Stable: rows every key finds equal keep the model's order.
+    std::stable_sort(ordered_.begin(), ordered_.end(), [&](int a, int b) {
+        return P::compare(all[static_cast<size_t>(a)], all[static_cast<size_t>(b)], sortOrder_) < 0;
+    });
+}
+
+std::vector<int> SessionsView::searchRows(const QString& needle) {
+    if (needle.isEmpty()) {
+        kept_.clear();
+        keptNeedle_.clear();
+        keptValid_ = false;
+        return ordered_;
+    }
+    if (keysStale_) {
+        keys_.update(model_.rows());
+        keysStale_ = false;
+    }
+    // A query that extends the last one keeps a subset of what it kept, in
+    // the same order.
+    const bool narrows = keptValid_ && needle.contains(keptNeedle_);
+    const std::vector<int>& from = narrows ? kept_ : ordered_;
+    std::vector<int> kept;
+    kept.reserve(from.size());
+    for (int m : from) {
+        if (keys_.matches(m, needle)) kept.push_back(m);
+    }
+    kept_ = kept;
+    keptNeedle_ = needle;
+    keptValid_ = true;
+    return kept;
+}
+
+void SessionsView::rowsMoved() {
+    orderStale_ = true;
+    keptValid_ = false;
+}
+
 void SessionsView::presentChrome() {
     chromeDirty_ = false;
-    const std::vector<SessionRow>& shown = tableModel_->rows();
-    const auto chosenRows = P::chosen(shown, model_.sessionSelection());
-    const auto sendable = P::sendable(chosenRows);
-    const auto flagged = P::flagged(chosenRows);
-    const auto inspected = P::inspected(shown, model_.sessionSelection());
+    // One pass over the shown rows, without copies: there may be tens of thousands.
+    const int shown = tableModel_->rowCount();
+    P::Choice choice;
+    bool anyEligible = false;
+    for (int r = 0; r < shown; ++r) {
+        const SessionRow& row = tableModel_->row(r);
+        if (selection_->holdsShown(r)) choice.add(row);
+        anyEligible = anyEligible || P::isEligible(row);
+    }
+    std::optional<SessionRow> inspected;
+    if (model_.sessionSelection().size() == 1) {
+        const int r = tableModel_->displayRowOf(*model_.sessionSelection().begin());
+        if (r >= 0) inspected = tableModel_->row(r);
+    }
 
     presentInspector(inspected);
     const bool scanning = model_.scanning();
     const bool uploading = model_.uploading();
-    const bool visibleEmpty = shown.empty() && visibleCount() == 0;
-    header_->setSubtitle(P::pageSubtitle(scanning, visibleEmpty, chosenRows, model_.ready(), model_.display()));
-    send_->setText(P::sendLabel(uploading, sendable.size(), flagged.size()));
-    send_->setEnabled(P::sendEnabled(uploading, sendable.size(), flagged.size()));
-    selectEligible_->setEnabled(std::any_of(shown.begin(), shown.end(), &P::isEligible));
+    const bool visibleEmpty = shown == 0 && visibleCount() == 0;
+    header_->setSubtitle(P::pageSubtitle(scanning, visibleEmpty, choice, model_.ready(), model_.display()));
+    send_->setText(P::sendLabel(uploading, choice.sendable, choice.flagged));
+    enableHeaderButton(send_, P::sendEnabled(uploading, choice.sendable, choice.flagged));
+    enableHeaderButton(selectEligible_, anyEligible);
     refresh_->setBusy(scanning);
-    refresh_->setEnabled(!scanning);
+    enableHeaderButton(refresh_, !scanning);
     scanSpinner_->setVisible(scanning);
     // Setting it repaints the whole table, even to the same value.
-    if (table_->alternatingRowColors() == shown.empty()) table_->setAlternatingRowColors(!shown.empty());
+    if (table_->alternatingRowColors() == (shown == 0)) table_->setAlternatingRowColors(shown > 0);
     presentChips();
     presentOverlay();
     presentFooter();
+    orderFocus();
+}
+
+void SessionsView::orderFocus() {
+    // Rebuilt parts (header, chips, the inspector's content) join the focus
+    // chain at its end: put the page back in reading order, as the main
+    // window reads it: top to bottom, then the inspector beside the table,
+    // its close button (laid over its corner) last.
+    std::vector<QWidget*> order{selectEligible_, refresh_, send_};
+    order.insert(order.end(), chipWidgets_.begin(), chipWidgets_.end());
+    order.push_back(searchField_);
+    order.push_back(table_);
+    QWidget* close = inspectorPane_->closeButton();
+    for (QWidget* control : inspector_->findChildren<QWidget*>()) {
+        if (control != close && (control->focusPolicy() & Qt::TabFocus)) order.push_back(control);
+    }
+    order.push_back(close);
+    for (size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void SessionsView::enableHeaderButton(QWidget* button, bool enabled) {
+    if (enabled || !button->hasFocus()) {
+        button->setEnabled(enabled);
+        return;
+    }
+    // Disabled under the keyboard (Send starts a batch, Refresh a scan): the
+    // focus goes to the nearest header button, not on down the page.
+    FocusKeeper keep(header_, this);
+    button->setEnabled(false);
+    keep.restore();
 }
 
 int SessionsView::visibleCount() const {
@@ -437,6 +538,9 @@ void SessionsView::presentChips() {
                                  [this](SessionSource source) { return model_.sessionCount(source); });
     if (wanted == chipsShown_) return;
     chipsShown_ = wanted;
+    // A chip with the focus hands it to its stand-in in the new row.
+    QWidget* row = chipsLayout_->parentWidget();
+    FocusKeeper keep(row, this);
     // Deferred: a chip may be the one whose click led here.
     for (Chip* chip : chipWidgets_) {
         chip->hide();
@@ -449,9 +553,13 @@ void SessionsView::presentChips() {
         chip->setAction([this, source] {
             model_.setSessionSourceFilter(P::chipClicked(model_.sessionSourceFilter(), source));
         });
+        chip->setObjectName(spec.source ? QStringLiteral("chip-%1").arg(static_cast<int>(*spec.source))
+                                        : QStringLiteral("chip-all"));
         chipsLayout_->addWidget(chip, 0, Qt::AlignVCenter);
+        chip->show();  // now, not when the layout gets to it: the focus may be handed to it
         chipWidgets_.push_back(chip);
     }
+    keep.restore(row);
 }
 
 void SessionsView::presentOverlay() {
@@ -485,6 +593,21 @@ void SessionsView::presentInspector(const std::optional<SessionRow>& inspected) 
     if (open != inspectorPane_->isOpen()) inspectorPane_->slide(open);
 }
 
+bool SessionsView::eventFilter(QObject* watched, QEvent* event) {
+    // Ctrl+Tab and Ctrl+Shift+Tab leave the table too, as from any control
+    // that keeps Tab for itself.
+    if (watched == table_ && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        if (tab && key->modifiers().testFlag(Qt::ControlModifier)) {
+            const bool back = key->key() == Qt::Key_Backtab || key->modifiers().testFlag(Qt::ShiftModifier);
+            focusNextPrevChild(!back);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void SessionsView::keyPressEvent(QKeyEvent* event) {
     // Escape reaches the page when no child took it (the table and labels leave it).
     if (event->matches(QKeySequence::Cancel) && inspectorOpen()) {
@@ -515,16 +638,20 @@ void SessionsView::setColumnVisibility(Column column, SessionColumns::Visibility
 
 void SessionsView::onRowUpdated(int index) {
     if (rowsStale_ || index < 0 || index >= static_cast<int>(model_.rows().size())) {
+        rowsMoved();
         scheduleRows();
         return;
     }
     const SessionRow& now = model_.rows()[static_cast<size_t>(index)];
+    if (!keysStale_) keys_.update(index, now);
     const int displayRow = tableModel_->displayRowOf(index);
     if (displayRow < 0) {
+        tableModel_->update(index, now);
         // Not shown: it may have become so (read as a non-sub-agent, a title
-        // that matches the search). Visibility follows the model's rule for visibleRows.
-        const bool visible = model_.showSubagents() || !now.isSubagent();
-        if (visible && P::passesFilter(now, model_.sessionSourceFilter()) && P::matchesSearch(now, search_))
+        // that matches the search), and its place in the order may differ.
+        rowsMoved();
+        if (RowViews::listed(now, model_.showSubagents()) && P::passesFilter(now, model_.sessionSourceFilter()) &&
+            P::matchesSearch(now, search_))
             scheduleRows(rowsSettleMs);
         scheduleChrome();
         return;
@@ -535,8 +662,12 @@ void SessionsView::onRowUpdated(int index) {
                        P::matchesSearch(before, search_) != P::matchesSearch(now, search_) ||
                        P::sortKeysDiffer(before, now, sortOrder_);
     const bool chrome = !onlyProgressDiffers(before, now);
-    tableModel_->replace(displayRow, now);
-    if (moves) scheduleRows(rowsSettleMs);
+    if (before.modified() != now.modified()) tableModel_->setNow(now_());
+    tableModel_->update(index, now);
+    if (moves) {
+        rowsMoved();
+        scheduleRows(rowsSettleMs);
+    }
     if (chrome) scheduleChrome();
 }
 
@@ -556,6 +687,7 @@ void SessionsView::onHeaderClicked(int section) {
     const auto column = sortColumnOf(section);
     if (column) {
         sortOrder_ = P::sortClicked(sortOrder_, *column);
+        rowsMoved();
         rowsDirty_ = true;
         scheduleChrome();
     }

@@ -2,6 +2,7 @@
 
 #include "model/SessionRow.h"
 #include "sessions/SessionColumns.h"
+#include "sessions/SessionSearchKeys.h"
 #include "sessions/SessionsPresenter.h"
 
 #include "text/Instant.h"
@@ -83,6 +84,7 @@ public:
     void presentNow();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -97,8 +99,13 @@ private:
     void scheduleRows(int delayMs = 0);
     void scheduleChrome();
     void presentRows();
+    void orderRows();
+    std::vector<int> searchRows(const QString& needle);
+    void rowsMoved();
     void presentChrome();
     void presentChips();
+    void orderFocus();
+    void enableHeaderButton(QWidget* button, bool enabled);
     int visibleCount() const;
     void presentOverlay();
     void presentFooter();
@@ -147,6 +154,18 @@ private:
     bool rowsDirty_ = true;
     bool rowsStale_ = true;  // the model replaced its rows since the last presentRows
     bool chromeDirty_ = true;
+
+    // The search at scale: the listed rows of the source filter in display
+    // order (model indices), made again only when rows, filter or sort
+    // change; the folded search keys of every row; and the rows the last
+    // search kept, which a longer query only narrows.
+    std::vector<int> ordered_;
+    bool orderStale_ = true;
+    SessionSearchKeys keys_;
+    bool keysStale_ = true;
+    std::vector<int> kept_;
+    QString keptNeedle_;
+    bool keptValid_ = false;
 };
 
 }  // namespace vt

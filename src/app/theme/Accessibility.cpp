@@ -7,6 +7,8 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QToolButton>
 #include <QWidget>
 #include <QWindow>
 
@@ -279,6 +281,13 @@ void Accessibility::notifyStateChanged(QWidget* widget, bool selection) {
         changed.checked = true;
     QAccessibleStateChangeEvent event(widget, changed);
     QAccessible::updateAccessibility(&event);
+}
+
+void Accessibility::nameClearButton(QLineEdit* field, const QString& name) {
+    for (QToolButton* button : field->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly)) {
+        button->setAccessibleName(name);
+        button->setToolTip(name);
+    }
 }
 
 } // namespace vt

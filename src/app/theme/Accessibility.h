@@ -6,6 +6,7 @@
 #include <QString>
 
 class QAbstractButton;
+class QLineEdit;
 class QWidget;
 
 namespace vt {
@@ -43,6 +44,9 @@ public:
     // the application's windows while it shows: Qt leaves popups out of the
     // application's children, so that AT-SPI could not reach it.
     static void publishWindow(QWidget* popup);
+    // A field's clear button (QLineEdit::setClearButtonEnabled) is an
+    // unnamed icon: give it a name and the same tooltip.
+    static void nameClearButton(QLineEdit* field, const QString& name);
     // Installs the interfaces above; done when the application starts.
     static void install();
 

@@ -57,6 +57,13 @@ void Badge::setOutlined(bool outlined) {
     update();
 }
 
+void Badge::setEdged(bool edged) {
+    if (edged == edged_)
+        return;
+    edged_ = edged;
+    update();
+}
+
 QSize Badge::sizeHint() const {
     const QFontMetricsF fm(font());
     qreal w = fm.horizontalAdvance(text_);
@@ -70,10 +77,10 @@ void Badge::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::TextAntialiasing, true);
     const QRectF r(rect());
     const QColor fg = foreground_.color();
-    if (outlined_)
-        BrandPainter::strokeInside(p, r, BrandPainter::badgeRadius, fg);
-    else
+    if (!outlined_)
         BrandPainter::fill(p, r, BrandPainter::badgeRadius, background_.color());
+    if (outlined_ || edged_)
+        BrandPainter::strokeInside(p, r, BrandPainter::badgeRadius, fg);
     qreal x = r.left() + hInset;
     if (!symbol_.isEmpty()) {
         Symbols::draw(p, QRectF(x, r.top(), symbolPx, r.height()), symbol_, symbolPx, fg);

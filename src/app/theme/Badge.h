@@ -26,6 +26,10 @@ public:
     void setColors(const BrandColor& foreground, const BrandColor& background);
     bool outlined() const { return outlined_; }
     void setOutlined(bool outlined);
+    // A filled badge that keeps its shape on a surface of its fill's colour
+    // (a selected row): the same 1-px edge over the fill.
+    bool edged() const { return edged_; }
+    void setEdged(bool edged);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -39,6 +43,7 @@ private:
     BrandColor foreground_;
     BrandColor background_;
     bool outlined_ = false;
+    bool edged_ = false;
 };
 
 } // namespace vt

@@ -23,7 +23,8 @@ constexpr int buttonTopInset = 6;
 PageHeader::PageHeader(const QString& title, const QString& subtitle, bool stacked, QWidget* parent)
     : QWidget(parent),
       title_(BrandLabel::headline(title, titlePx)),
-      subtitle_(new BrandLabel(subtitle, subtitlePx, QFont::Normal, Brand::mutedText)),
+      // A child from the start: shown while parentless it would open as a window of its own.
+      subtitle_(new BrandLabel(subtitle, subtitlePx, QFont::Normal, Brand::mutedText, this)),
       actions_(new QHBoxLayout),
       stacked_(stacked) {
     subtitle_->setWordWrap(true);

@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QTableView>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -105,6 +106,44 @@ TEST(SessionsScreens, EachEmptyState) {
         std::unique_ptr<SessionsView> view(page(h.model(), [&](SessionsView& v) { v.setSearch(c.search); }));
         EXPECT_TRUE(view->emptyOverlay()->isVisibleTo(view.get())) << c.name;
     }
+}
+
+// The table as the keyboard leaves it: the ring on the keyboard's row, a
+// selected "Needs review" row (its badge keeps its edge on the selection's
+// fill), and the inspector open beside a focused table.
+TEST(SessionsScreens, KeyboardOnTheTable) {
+    ModelHarness h;
+    enable(h, {SessionSource::codex, SessionSource::claudeCode, SessionSource::cursor});
+    h->setRows(everyState(h.home()));
+    struct Case {
+        const char* name;
+        std::set<std::filesystem::path> chosen;
+    };
+    const Case cases[] = {
+        {"sessions-keyboard-selected", {h->rows()[3].id(), h->rows()[5].id()}},  // ready and flagged
+        {"sessions-keyboard-inspector", {h->rows()[5].id()}},
+    };
+    auto& appearance = Appearance::instance();
+    for (const Case& c : cases) {
+        h->setSessionSelection(c.chosen);
+        for (const auto scheme : {Appearance::Scheme::Light, Appearance::Scheme::Dark}) {
+            appearance.setScheme(scheme);
+            std::unique_ptr<SessionsView> view(page(h.model()));
+            view->resize(pageSize);
+            view->show();
+            view->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+            const int flagged = view->tableModel()->displayRowOf(5);
+            view->table()->selectionModel()->setCurrentIndex(view->tableModel()->index(flagged, 0),
+                                                             QItemSelectionModel::NoUpdate);
+            view->table()->setFocus(Qt::TabFocusReason);
+            for (int i = 0; i < 3; ++i) QApplication::processEvents();
+            const bool dark = scheme == Appearance::Scheme::Dark;
+            view->grab().save(test::screensDir() + QLatin1Char('/') + QString::fromLatin1(c.name) +
+                              (dark ? "-dark.png" : "-light.png"));
+        }
+    }
+    appearance.setScheme(Appearance::Scheme::Light);
 }
 
 TEST(SessionsScreens, ConfirmationForFlaggedSessions) {

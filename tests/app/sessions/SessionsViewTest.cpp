@@ -7,6 +7,7 @@
 #include "app/support/FullMotion.h"
 #include "app/support/ModelHarness.h"
 #include "app/support/ModelSeed.h"
+#include "SessionsTestSupport.h"
 #include "model/AppModel.h"
 #include "platform/DesktopIntegration.h"
 #include "sessions/CheckingSpinnerClock.h"
@@ -166,7 +167,8 @@ protected:
 // filled eligibility badge must differ from each stripe by more than the
 // stripes differ from each other (CIELAB), and a badge without a fill draws
 // an outline that stands 3:1 from both: none may vanish into every other
-// row, as a Brand::muted "Not eligible" did.
+// row, as a Brand::muted "Not eligible" did; nor on a selected row, as the
+// "Needs review" fill did (it is the selection's colour in dark).
 TEST(SessionsTable, EveryEligibilityBadgeStandsOutFromBothStripes) {
     struct Case {
         const char* what;
@@ -184,18 +186,28 @@ TEST(SessionsTable, EveryEligibilityBadgeStandsOutFromBothStripes) {
         const QPalette palette = Appearance::palette(dark);
         const QColor stripes[] = {palette.color(QPalette::Base), palette.color(QPalette::AlternateBase)};
         const double stripeGap = test::deltaE(stripes[0], stripes[1]);
+        const QColor selected = palette.color(QPalette::Highlight);
         for (const Case& c : cases) {
             const SessionCells::Badge badge = SessionCells::eligibility(c.row);
             SCOPED_TRACE(std::string(c.what) + (dark ? " dark" : " light"));
             ASSERT_FALSE(badge.checking);
+            const QColor edge = sessionToneColor(badge.foreground).resolve(dark);
+            const bool outlined = !badge.background || badge.edged;
             for (const QColor& stripe : stripes) {
                 if (badge.background) {
                     const QColor fill = sessionToneColor(*badge.background).resolve(dark);
                     EXPECT_GT(test::deltaE(fill, stripe), stripeGap) << "the fill is lost in a stripe";
-                } else {
-                    const QColor edge = sessionToneColor(badge.foreground).resolve(dark);
+                }
+                if (outlined) {
                     EXPECT_GE(test::contrast(edge, stripe), 3.0) << "the outline is lost in a stripe";
                 }
+            }
+            // On a selected row: a fill of the selection's colour needs the edge.
+            const bool fillShows =
+                badge.background && test::deltaE(sessionToneColor(*badge.background).resolve(dark), selected) > stripeGap;
+            EXPECT_TRUE(fillShows || outlined) << "the badge's shape is lost on a selected row";
+            if (outlined) {
+                EXPECT_GE(test::contrast(edge, selected), 3.0) << "the outline is lost on a selected row";
             }
         }
     }
@@ -415,30 +427,10 @@ TEST(SessionsHeader, SelectEligibleReplacesTheChoiceAndChipsSetTheFilter) {
     EXPECT_EQ(h->sessionSourceFilter(), std::nullopt);
 }
 
-std::string fixture(const std::string& relative) {
-    std::ifstream in(fs::path(VT_SHARED_DIR) / "fixtures" / "real" / relative, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Three real-shaped Codex sessions in the harness's home, scanned.
-void scanThreeSessions(ModelHarness& h) {
-    const std::string bytes = fixture("codex/agent-sessions/small.jsonl");
-    ASSERT_FALSE(bytes.empty());
-    for (int i = 0; i < 3; ++i) {
-        const fs::path file = h.home() / ".codex/sessions/2025/01/02" / ("s" + std::to_string(i) + ".jsonl");
-        fs::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << bytes << std::string(static_cast<size_t>(i + 1), '\n');
-    }
-    h->refresh();
-    ASSERT_TRUE(ModelHarness::waitUntil([&] { return h->lastScan().has_value() && !h->scanning(); }));
-    ModelHarness::settle();
-    ASSERT_EQ(h->rows().size(), 3u);
-}
-
 TEST(SessionsSend, FlaggedSelectionGoesThroughTheConfirmationAndTurnsSent) {
     ModelHarness h({.service = true, .signedIn = true});
     test::FakeUploads uploads(h.service());
-    scanThreeSessions(h);
+    test::scanThreeSessions(h);
     // The content check flags two of them.
     for (int i : {0, 1}) {
         SessionRow r = h->rows()[static_cast<size_t>(i)];
@@ -499,7 +491,7 @@ TEST(SessionsSend, CancelSendsNothingAndMixedChoicesSkipTheQuestion) {
 TEST(SessionsSend, ClosingThePageMidSendLeavesTheBatchToFinish) {
     ModelHarness h({.service = true, .signedIn = true});
     test::FakeUploads uploads(h.service());
-    scanThreeSessions(h);
+    test::scanThreeSessions(h);
     auto view = makeView(h.model());
     userSelects(*view, {0, 1, 2});
     view->presentNow();

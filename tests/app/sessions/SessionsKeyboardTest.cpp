@@ -1,0 +1,374 @@
+// The Sessions page from the keyboard alone: the table is one Tab stop
+// (Tab and Shift+Tab leave it, arrows move and extend within it, Ctrl+Space
+// toggles a row), no hidden control ever takes the focus, sessions are
+// chosen and sent with Tab, arrows and Space, and the focus stays on the
+// control that acted. Also: "Last active" never reads as a future time
+// after rows change.
+#include "sessions/SessionsView.h"
+
+#include "SessionsTestSupport.h"
+#include "app/support/ModelHarness.h"
+#include "app/support/ModelSeed.h"
+#include "model/AppModel.h"
+#include "sessions/SessionInspector.h"
+#include "sessions/SessionsTableModel.h"
+#include "support/FakeUploads.h"
+#include "theme/BrandButton.h"
+#include "theme/Chip.h"
+#include "theme/FocusRing.h"
+#include "theme/PageHeader.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace vt {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ModelHarness;
+using State = SessionRow::State;
+using Kind = SessionRow::State::Kind;
+
+const Instant fixedNow = Instant{std::chrono::sys_days{std::chrono::year{2026} / 3 / 14}} + std::chrono::hours(12);
+
+void settle() {
+    for (int i = 0; i < 5; ++i) {
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+SessionRow rowAt(const std::string& name, State state = State::ready(), int minutesAgo = 0) {
+    SessionRow row = test::seed::row("/home/ann/.codex/sessions/" + name + ".jsonl", std::move(state),
+                                     test::seed::eligibleEstimate(100, 300), SessionSource::codex);
+    row.session.modified = fixedNow - std::chrono::minutes(minutesAgo);
+    return row;
+}
+
+// The page as its own window, shown and active, so that keys go where the focus is.
+std::unique_ptr<SessionsView> activeView(AppModel& model) {
+    auto view = std::make_unique<SessionsView>(model);
+    view->setNow([] { return fixedNow; });
+    view->resize(1180, 720);
+    view->show();
+    view->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    view->presentNow();
+    settle();
+    return view;
+}
+
+QWidget* press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* target = QApplication::focusWidget();
+    EXPECT_NE(target, nullptr) << "a key pressed with nothing focused";
+    if (!target) return nullptr;
+    QTest::keyClick(target, key, modifiers);
+    settle();
+    return QApplication::focusWidget();
+}
+
+// Tabs (or Shift+Tabs) until `target` has the focus; the number of
+// presses, or -1 when it never came within `limit`.
+int tabTo(QWidget* target, bool back = false, int limit = 30) {
+    for (int presses = 1; presses <= limit; ++presses) {
+        if (press(back ? Qt::Key_Backtab : Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier) == target)
+            return presses;
+    }
+    return -1;
+}
+
+std::vector<int> selectedRows(const SessionsView& view) {
+    std::vector<int> out;
+    for (const QModelIndex& index : view.table()->selectionModel()->selectedRows()) out.push_back(index.row());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+QString describe(const QWidget* widget) {
+    if (!widget) return QStringLiteral("nothing");
+    return QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char(' ') + widget->objectName() +
+           QLatin1Char(' ') + widget->accessibleName();
+}
+
+// The table on row 0 with the focus, nothing selected: where each case starts.
+void focusTableOnFirstRow(SessionsView& view) {
+    view.table()->selectionModel()->clearSelection();
+    view.table()->setCurrentIndex(QModelIndex());
+    view.searchField()->setFocus(Qt::TabFocusReason);
+    settle();
+    ASSERT_EQ(tabTo(view.table(), false, 1), 1) << "Tab from the search field enters the table";
+    view.table()->selectionModel()->setCurrentIndex(view.tableModel()->index(0, 0), QItemSelectionModel::NoUpdate);
+    settle();
+}
+
+TEST(SessionsKeyboard, TheTableIsOneTabStopAndKeysMoveAndChooseWithinIt) {
+    ModelHarness h;
+    std::vector<SessionRow> rows;
+    for (int i = 0; i < 6; ++i) rows.push_back(rowAt("s" + std::to_string(i), State::ready(), i));
+    h->setRows(rows);
+    auto view = activeView(h.model());
+    QTableView* table = view->table();
+
+    struct Key {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Key> keys;
+        bool staysInTable;
+        std::vector<int> selected;  // display rows, when the focus stays
+        int current;
+    };
+    const Case cases[] = {
+        {"Tab leaves", {{Qt::Key_Tab, Qt::NoModifier}}, false, {}, 0},
+        {"Shift+Tab leaves", {{Qt::Key_Backtab, Qt::ShiftModifier}}, false, {}, 0},
+        {"Ctrl+Tab leaves", {{Qt::Key_Tab, Qt::ControlModifier}}, false, {}, 0},
+        {"Ctrl+Shift+Tab leaves", {{Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier}}, false, {}, 0},
+        {"Down moves and chooses", {{Qt::Key_Down, Qt::NoModifier}, {Qt::Key_Down, Qt::NoModifier}}, true, {2}, 2},
+        {"Up moves back", {{Qt::Key_Down, Qt::NoModifier}, {Qt::Key_Down, Qt::NoModifier}, {Qt::Key_Up, Qt::NoModifier}},
+         true, {1}, 1},
+        {"Shift+Down extends",
+         {{Qt::Key_Space, Qt::NoModifier}, {Qt::Key_Down, Qt::ShiftModifier}, {Qt::Key_Down, Qt::ShiftModifier}},
+         true, {0, 1, 2}, 2},
+        {"Ctrl+Space toggles rows in and out",
+         {{Qt::Key_Space, Qt::NoModifier},
+          {Qt::Key_Down, Qt::ControlModifier},
+          {Qt::Key_Down, Qt::ControlModifier},
+          {Qt::Key_Space, Qt::ControlModifier},
+          {Qt::Key_Down, Qt::ControlModifier},
+          {Qt::Key_Space, Qt::ControlModifier},
+          {Qt::Key_Space, Qt::ControlModifier}},
+         true, {0, 2}, 3},
+        {"Ctrl+A chooses every row", {{Qt::Key_A, Qt::ControlModifier}}, true, {0, 1, 2, 3, 4, 5}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(focusTableOnFirstRow(*view));
+        ASSERT_EQ(QApplication::focusWidget(), table);
+        for (const Key& key : c.keys) press(key.key, key.modifiers);
+        if (!c.staysInTable) {
+            QWidget* now = QApplication::focusWidget();
+            EXPECT_NE(now, table) << "the focus left the table";
+            EXPECT_NE(now, nullptr);
+            EXPECT_FALSE(now && table->isAncestorOf(now));
+            EXPECT_TRUE(selectedRows(*view).empty()) << "leaving chooses nothing";
+            EXPECT_EQ(table->currentIndex().row(), 0) << "leaving keeps the keyboard's row";
+            continue;
+        }
+        EXPECT_EQ(QApplication::focusWidget(), table);
+        EXPECT_EQ(selectedRows(*view), c.selected);
+        EXPECT_EQ(table->currentIndex().row(), c.current);
+        std::set<fs::path> chosen;
+        for (int r : c.selected) chosen.insert(view->tableModel()->row(r).id());
+        EXPECT_EQ(h->sessionSelection(), chosen) << "the keys' choice is the model's";
+    }
+
+    // Shift+Tab from the table lands on the search field; Tab runs on to
+    // controls after it and round to Send in a few presses.
+    ASSERT_NO_FATAL_FAILURE(focusTableOnFirstRow(*view));
+    EXPECT_EQ(press(Qt::Key_Backtab, Qt::ShiftModifier), view->searchField());
+    ASSERT_NO_FATAL_FAILURE(focusTableOnFirstRow(*view));
+    press(Qt::Key_Space);
+    press(Qt::Key_Down, Qt::ShiftModifier);
+    view->presentNow();
+    ASSERT_EQ(view->sendButton()->text(), QStringLiteral("Send 2"));
+    const int presses = tabTo(view->sendButton(), false, 8);
+    EXPECT_GT(presses, 0) << "Tab from the table reaches Send";
+}
+
+// With the inspector open on a session still being read ("Checking…"),
+// every stop of Tab round the page is a control the user can see, and the
+// inspector's own buttons are among them.
+TEST(SessionsKeyboard, EveryTabStopIsAVisibleControlWithTheInspectorOpen) {
+    ModelHarness h;
+    h->setRows({rowAt("reading", State::reading()), rowAt("ready"), rowAt("flagged", State::flagged({"x"}))});
+    for (const int inspected : {0, 1}) {
+        SCOPED_TRACE(inspected == 0 ? "a row being read" : "a ready row");
+        h->setSessionSelection({});
+        auto view = activeView(h.model());
+        // A click on the row's Eligibility cell, which the inspector then hides.
+        QTableView* table = view->table();
+        const QModelIndex badge = view->tableModel()->index(view->tableModel()->displayRowOf(inspected),
+                                                            SessionsTableModel::eligibilityColumn);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(badge).center());
+        view->presentNow();
+        settle();
+        ASSERT_TRUE(view->inspectorOpen());
+        ASSERT_TRUE(table->isColumnHidden(SessionsTableModel::eligibilityColumn));
+        table->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Right);
+        for (const QModelIndex& current : {table->currentIndex(), table->selectionModel()->currentIndex()}) {
+            EXPECT_FALSE(table->isColumnHidden(current.column()));
+            EXPECT_GT(table->visualRect(current).width(), 0) << "the keyboard's cell is on screen";
+        }
+        view->searchField()->setFocus(Qt::TabFocusReason);
+        settle();
+        std::vector<QWidget*> stops;
+        QWidget* first = QApplication::focusWidget();
+        for (QWidget* at = press(Qt::Key_Tab); at && at != first; at = press(Qt::Key_Tab)) {
+            ASSERT_LT(stops.size(), 60u) << "Tab never comes back round";
+            stops.push_back(at);
+            EXPECT_TRUE(at->isVisible()) << describe(at).toStdString();
+            EXPECT_GT(at->width(), 0) << describe(at).toStdString();
+            EXPECT_GT(at->height(), 0) << describe(at).toStdString();
+            EXPECT_TRUE(at->visibleRegion().boundingRect().isValid()) << describe(at).toStdString() << " is out of sight";
+        }
+        const auto reached = [&](QWidget* w) { return std::find(stops.begin(), stops.end(), w) != stops.end(); };
+        EXPECT_TRUE(reached(view->table()));
+        EXPECT_EQ(reached(view->sendButton()), inspected == 1) << "Send, while it can send";
+        auto* close = view->findChild<QAbstractButton*>(QStringLiteral("closeDetails"));
+        ASSERT_NE(close, nullptr);
+        EXPECT_TRUE(reached(close)) << "the inspector's close button";
+        auto* reveal = view->inspector()->findChild<QAbstractButton*>(QStringLiteral("inspectorShowInFolder"));
+        ASSERT_NE(reveal, nullptr);
+        EXPECT_TRUE(reached(reveal));
+        if (inspected == 1) {
+            auto* send = view->inspector()->findChild<QAbstractButton*>(QStringLiteral("inspectorSend"));
+            ASSERT_NE(send, nullptr);
+            EXPECT_TRUE(reached(send)) << "the inspector's Send";
+        }
+        const auto afterTable = std::find(stops.begin(), stops.end(), table) + 1;
+        ASSERT_LT(afterTable, stops.end());
+        EXPECT_TRUE(view->inspector()->isAncestorOf(*afterTable))
+            << "after the table comes the inspector, not " << describe(*afterTable).toStdString();
+        const auto closeAt = std::find(stops.begin(), stops.end(), static_cast<QWidget*>(close));
+        ASSERT_GT(closeAt, afterTable);
+        EXPECT_TRUE(view->inspector()->isAncestorOf(*(closeAt - 1))) << "its close button, laid over its corner, last";
+    }
+}
+
+// The task "select and send sessions" with Tab, arrows, Space and
+// Ctrl+Space only: into the table, three rows chosen, on to "Send 3",
+// Space. The focus then stays in the header (Send is disabled while the
+// batch runs, so on its neighbour), never on the chips below.
+TEST(SessionsKeyboard, SelectAndSendSessionsWithTheKeyboardAlone) {
+    ModelHarness h({.service = true, .signedIn = true});
+    test::FakeUploads uploads(h.service());
+    ASSERT_NO_FATAL_FAILURE(test::scanThreeSessions(h));
+    auto view = activeView(h.model());
+    view->refreshButton()->setFocus(Qt::TabFocusReason);
+    settle();
+
+    ASSERT_GT(tabTo(view->table()), 0) << "Tab reaches the table";
+    press(Qt::Key_Space);
+    press(Qt::Key_Down, Qt::ShiftModifier);
+    press(Qt::Key_Down, Qt::ControlModifier);
+    press(Qt::Key_Space, Qt::ControlModifier);
+    view->presentNow();
+    ASSERT_EQ(h->sessionSelection().size(), 3u);
+    EXPECT_EQ(view->sendButton()->text(), QStringLiteral("Send 3"));
+
+    const int presses = tabTo(view->sendButton(), true, 10);
+    ASSERT_GT(presses, 0) << "Shift+Tab reaches Send";
+    EXPECT_LE(presses, 6);
+    press(Qt::Key_Space);
+    EXPECT_TRUE(h->uploading());
+    view->presentNow();
+    settle();
+    QWidget* focused = QApplication::focusWidget();
+    EXPECT_EQ(focused, static_cast<QWidget*>(view->refreshButton())) << describe(focused).toStdString();
+    EXPECT_TRUE(FocusRing::shows(focused));
+
+    ASSERT_TRUE(ModelHarness::waitUntil([&] { return !h->uploading(); }));
+    view->presentNow();
+    settle();
+    for (const SessionRow& row : h->rows()) EXPECT_EQ(row.state.kind, Kind::sent);
+    EXPECT_EQ(uploads.uploads().size(), 3u);
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(view->refreshButton()))
+        << describe(QApplication::focusWidget()).toStdString();
+}
+
+// A chip pressed with Space rebuilds the chip row; the focus stays on the
+// chip that now stands in its place. The header rebuilt for the inspector
+// keeps the focus on its button.
+TEST(SessionsKeyboard, ChipsAndHeaderButtonsKeepTheFocusWhenRebuilt) {
+    ModelHarness h;
+    h->setEnabledSources({SessionSource::codex, SessionSource::claudeCode});
+    ASSERT_TRUE(ModelHarness::waitUntil([&] { return !h->scanning(); }));
+    ModelHarness::settle();
+    h->setRows({rowAt("a"), rowAt("b")});
+    auto view = activeView(h.model());
+    ASSERT_GE(view->chips().size(), 2u);
+    Chip* codex = view->chips()[1];
+    const QString title = codex->text();
+    codex->setFocus(Qt::TabFocusReason);
+    settle();
+    press(Qt::Key_Space);
+    view->presentNow();
+    settle();
+    ASSERT_EQ(h->sessionSourceFilter(), SessionSource::codex);
+    auto* focused = qobject_cast<Chip*>(QApplication::focusWidget());
+    ASSERT_NE(focused, nullptr) << describe(QApplication::focusWidget()).toStdString();
+    EXPECT_EQ(focused->text(), title);
+    EXPECT_TRUE(focused->selected());
+
+    // Select eligible chooses both rows: no inspector. Then one row alone
+    // opens it and the header is rebuilt stacked.
+    view->selectEligibleButton()->setFocus(Qt::TabFocusReason);
+    settle();
+    h->setSessionSelection({h->rows()[0].id()});
+    view->presentNow();
+    settle();
+    ASSERT_TRUE(view->header()->stacked());
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(view->selectEligibleButton()))
+        << describe(QApplication::focusWidget()).toStdString();
+}
+
+// "Last active" is measured against a clock that moves on: after a row
+// changes (in place or in a new scan) to a file written a moment ago, it
+// never reads as a time to come.
+TEST(SessionsTable, LastActiveNeverReadsAFutureTimeAfterRowsChange) {
+    ModelHarness h;
+    Instant clock = fixedNow;
+    h->setRows({rowAt("a", State::ready(), 60), rowAt("b", State::ready(), 120)});
+    SessionsView view(h.model());
+    view.setNow([&clock] { return clock; });
+    view.presentNow();
+
+    const auto lastActive = [&](int modelIndex) {
+        const int row = view.tableModel()->displayRowOf(modelIndex);
+        return view.tableModel()->data(view.tableModel()->index(row, SessionsTableModel::activeColumn)).toString();
+    };
+    const auto touched = [&](int index, std::chrono::seconds ago) {
+        SessionRow row = h->rows()[static_cast<size_t>(index)];
+        row.session.modified = clock - ago;
+        return row;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"a row changed in place", [&] { h->setRow(0, touched(0, std::chrono::seconds(3))); }},
+        {"a row changed in place, sorted by earnings",
+         [&] {
+             view.table()->horizontalHeader()->sectionClicked(SessionsTableModel::estimateColumn);
+             view.presentNow();
+             h->setRow(1, touched(1, std::chrono::seconds(14)));
+         }},
+        {"a scan's new rows", [&] { h->setRows({touched(0, std::chrono::seconds(2)), touched(1, std::chrono::seconds(40))}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clock += std::chrono::minutes(10);  // the minute tick has not come yet
+        c.change();
+        view.presentNow();
+        for (int index : {0, 1}) {
+            const QString text = lastActive(index);
+            EXPECT_FALSE(text.startsWith(QStringLiteral("in "))) << text.toStdString();
+            EXPECT_FALSE(text.isEmpty());
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vt
