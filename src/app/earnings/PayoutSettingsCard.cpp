@@ -9,6 +9,7 @@
 #include "theme/BrandLabel.h"
 #include "theme/Card.h"
 #include "theme/Chip.h"
+#include "theme/FocusKeeper.h"
 #include "theme/FocusRing.h"
 #include "theme/Fonts.h"
 #include "theme/SettingsDivider.h"
@@ -17,7 +18,11 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
+#include <QStringList>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <optional>
 
 namespace vt {
 
@@ -47,6 +52,8 @@ PayoutSettingsCard::PayoutSettingsCard(AppModel& model, PayoutOverview overview,
     field_ = new QLineEdit(editor_);
     field_->setObjectName(QStringLiteral("name"));
     field_->setPlaceholderText(T::namePlaceholder);
+    // Named as the heading above it reads.
+    field_->setAccessibleName(T::nameHeading);
     field_->setMaximumWidth(320);
     field_->setFont(Fonts::font(13));
     connect(field_, &QLineEdit::textChanged, this, [this] { present(); });
@@ -152,12 +159,27 @@ void PayoutSettingsCard::cancel() {
 
 void PayoutSettingsCard::choose(int64_t cents) {
     if (cents == overview_.threshold_cents) return;
+    // The chip under the keyboard keeps the focus while the change is saved
+    // (see present()).
+    for (Chip* chip : chips_)
+        if (chip->hasFocus()) chip->setWaiting(true);
     launch(model_.setPayoutThreshold(cents));
+    present();
 }
 
 void PayoutSettingsCard::rebuildChips() {
+    // A chip with the focus hands it to the one that stands for it (the same
+    // title) in the new row, else to its nearest neighbour.
+    std::optional<FocusKeeper> keep;
+    if (std::any_of(chips_.begin(), chips_.end(), [](const Chip* chip) { return chip->hasFocus(); }))
+        keep.emplace(this, this);
+    // A chip waiting for its change to be saved goes on waiting in the new
+    // row, so that the focus can stay on it.
+    QStringList waiting;
     for (Chip* chip : chips_) {
+        if (chip->waiting()) waiting << chip->text();
         chipRow_->removeWidget(chip);
+        chip->hide();
         chip->deleteLater();
     }
     chips_.clear();
@@ -165,10 +187,15 @@ void PayoutSettingsCard::rebuildChips() {
     for (int64_t cents : overview_.thresholds_cents) {
         auto* chip = new Chip(P::chipTitle(cents), std::nullopt, false, this);
         chip->setAction([this, cents] { choose(cents); });
+        chip->setWaiting(waiting.contains(chip->text()));
         chipRow_->addWidget(chip);
+        // Shown now, not a turn of the event loop later, so that the focus
+        // can move to it.
+        chip->show();
         chips_.push_back(chip);
     }
     chipRow_->addStretch(1);
+    if (keep) keep->restore();
 }
 
 void PayoutSettingsCard::present() {
@@ -198,9 +225,14 @@ void PayoutSettingsCard::present() {
     saved_->setText(QString::fromStdString(overview_.recipient_name.value_or(std::string())));
 
     const bool saving = model_.savingPayoutSettings();
+    // While a change is saved the chips cannot be used; the one with the
+    // focus waits instead of being disabled, so that the focus stays on it
+    // rather than moving down the page.
     for (std::size_t i = 0; i < chips_.size(); ++i) {
-        chips_[i]->setSelected(overview_.thresholds_cents[i] == overview_.threshold_cents);
-        chips_[i]->setEnabled(!saving);
+        Chip* chip = chips_[i];
+        chip->setSelected(overview_.thresholds_cents[i] == overview_.threshold_cents);
+        chip->setWaiting(saving && chip->waiting());
+        chip->setEnabled(!saving || chip->waiting());
     }
     note_->setText(P::thresholdNote(overview_, model_.display()));
 }

@@ -30,6 +30,11 @@ inline const QString rootPath = QStringLiteral("/org/a11y/atspi/accessible/root"
 inline const QString accessibleInterface = QStringLiteral("org.a11y.atspi.Accessible");
 inline constexpr int stateChecked = 4;    // ATSPI_STATE_CHECKED
 inline constexpr int stateSelected = 23;  // ATSPI_STATE_SELECTED
+inline constexpr int stateExpandable = 9;  // ATSPI_STATE_EXPANDABLE
+inline constexpr int stateExpanded = 10;   // ATSPI_STATE_EXPANDED
+inline constexpr int stateFocusable = 11;  // ATSPI_STATE_FOCUSABLE
+inline constexpr int stateShowing = 25;    // ATSPI_STATE_SHOWING
+inline const QString valueInterface = QStringLiteral("org.a11y.atspi.Value");
 
 // A client of the accessibility bus, as a screen reader is. Calls run a
 // local event loop, so that the bridge in this same program answers them.
@@ -79,6 +84,47 @@ public:
     }
 
     QString name(const QString& service, const QString& path) { return property(service, path, QStringLiteral("Name")).toString(); }
+
+    QString description(const QString& service, const QString& path) {
+        return property(service, path, QStringLiteral("Description")).toString();
+    }
+
+    // A property of another interface than Accessible (Value's CurrentValue).
+    QVariant propertyOf(const QString& service, const QString& path, const QString& interface, const QString& name) {
+        const QDBusMessage reply = call(service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                        QStringLiteral("Get"), {interface, name});
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
+        return reply.arguments().first().value<QDBusVariant>().variant();
+    }
+
+    // The role as a screen reader names it ("progress bar").
+    QString roleName(const QString& service, const QString& path) {
+        const QDBusMessage reply = call(service, path, accessibleInterface, QStringLiteral("GetRoleName"));
+        return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+                   ? reply.arguments().first().toString()
+                   : QString();
+    }
+
+    // The AT-SPI interfaces an object offers (org.a11y.atspi.Value, ...).
+    QStringList interfaces(const QString& service, const QString& path) {
+        const QDBusMessage reply = call(service, path, accessibleInterface, QStringLiteral("GetInterfaces"));
+        return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+                   ? reply.arguments().first().toStringList()
+                   : QStringList();
+    }
+
+    // What a screen reader says for a progress bar's value: its current
+    // value as a whole percentage of its range ("40 percent"); empty when it
+    // offers no value.
+    QString percentText(const QString& service, const QString& path) {
+        if (!interfaces(service, path).contains(valueInterface)) return {};
+        const double current = propertyOf(service, path, valueInterface, QStringLiteral("CurrentValue")).toDouble();
+        const double minimum = propertyOf(service, path, valueInterface, QStringLiteral("MinimumValue")).toDouble();
+        const double maximum = propertyOf(service, path, valueInterface, QStringLiteral("MaximumValue")).toDouble();
+        if (!(maximum > minimum)) return {};
+        return QString::number(static_cast<int>((current - minimum) * 100 / (maximum - minimum))) +
+               QStringLiteral(" percent");
+    }
 
     bool hasState(const QString& service, const QString& path, int state) {
         const QDBusMessage reply = call(service, path, accessibleInterface, QStringLiteral("GetState"));
