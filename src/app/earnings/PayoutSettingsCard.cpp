@@ -134,6 +134,9 @@ bool PayoutSettingsCard::editorShown() const {
 void PayoutSettingsCard::save() {
     const QString trimmed = P::trimmedName(field_->text());
     if (P::characterCount(trimmed) < 2) return;
+    // Save is disabled while the name is sent: the focus waits in the field,
+    // before anything is rebuilt around it.
+    if (save_->hasFocus()) field_->setFocus(FocusRing::shows(save_) ? Qt::OtherFocusReason : Qt::MouseFocusReason);
     launch(saveName(trimmed));
 }
 

@@ -41,9 +41,10 @@ namespace {
 class EarningsKeyboard : public ::testing::Test {
 protected:
     void SetUp() override {
+        ModelHarness::run(model().loadDashboard());
+        ASSERT_TRUE(model().summary().has_value());
         window.reset(rig.makeActiveWindow());
         ASSERT_NE(window, nullptr);
-        ASSERT_TRUE(drive([&] { return model().summary().has_value() && !model().dashboardLoading(); }));
     }
     void TearDown() override {
         for (const auto& gate : gates) gate->open();
@@ -98,6 +99,12 @@ protected:
         press(Qt::Key_Space);
         ASSERT_EQ(model().section(), item);
         ASSERT_TRUE(drive([&] { return !model().payoutsLoading() && (item != SidebarItem::payouts || model().payouts()); }));
+        // The offscreen platform lets the window go inactive while the page loads.
+        QWidget* at = focused();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        settle();
+        ASSERT_TRUE(focused() == at || !at) << describe(focused()).toStdString();
     }
 
     // Holds the replies of one endpoint until the test opens the gate.
