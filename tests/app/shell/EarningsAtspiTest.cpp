@@ -70,17 +70,34 @@ protected:
         settle();
     }
 
-    // The controls under `at` that a user can move to or act on and that have
-    // no name, as "<role> at <path>"; hidden parts are skipped.
+    // The elements under `at` that a user moves to or acts on (controls,
+    // fields, links, rows, values) and that have no name, as "<role> at
+    // <path>"; hidden parts are skipped, and so are the plain containers.
     QStringList unnamed(const QString& at, int depth = 0) {
+        static const QStringList containers = {QStringLiteral("filler"), QStringLiteral("invalid"),
+                                               QStringLiteral("panel"), QStringLiteral("scroll pane"),
+                                               QStringLiteral("scroll bar")};
+        static const QStringList controls = {
+            QStringLiteral("push button"), QStringLiteral("toggle button"), QStringLiteral("check box"),
+            QStringLiteral("radio button"), QStringLiteral("text"), QStringLiteral("entry"),
+            QStringLiteral("link"), QStringLiteral("page tab"), QStringLiteral("list item"),
+            QStringLiteral("progress bar"), QStringLiteral("combo box"), QStringLiteral("slider")};
         QStringList out;
         if (depth > 40 || !client.hasState(app, at, stateShowing)) return out;
-        const bool reachable = client.hasState(app, at, stateFocusable) ||
-                               client.interfaces(app, at).contains(QStringLiteral("org.a11y.atspi.Action"));
-        if (reachable && client.name(app, at).trimmed().isEmpty())
-            out << client.roleName(app, at) + QStringLiteral(" at ") + at;
+        const QString role = client.roleName(app, at);
+        const bool reachable =
+            controls.contains(role) || (client.hasState(app, at, stateFocusable) && !containers.contains(role));
+        if (reachable && client.name(app, at).trimmed().isEmpty()) out << role + QStringLiteral(" ") + objectAt(at);
         for (const auto& [service, child] : client.children(app, at)) out << unnamed(child, depth + 1);
         return out;
+    }
+
+    // The object behind a path, as "<class> <object name>".
+    static QString objectAt(const QString& at) {
+        QAccessibleInterface* iface = QAccessible::accessibleInterface(at.section(QLatin1Char('/'), -1).toUInt());
+        QObject* object = iface ? iface->object() : nullptr;
+        return object ? QString::fromLatin1(object->metaObject()->className()) + QLatin1Char(' ') + object->objectName()
+                      : at;
     }
 
     // Checks the bar's name, role and what a screen reader reads of its value.
@@ -191,9 +208,10 @@ TEST_F(EarningsAtspi, theGiftCardNameEditorIsNamedByItsHeadingWithOrWithoutASave
     ASSERT_FALSE(card->editorShown());
 
     // After Change.
+    // A screen reader's press: Qt's button animates its click.
     ASSERT_TRUE(client.doAction(app, path(card->changeButton()), 0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card->editorShown(); }, 5000));
     settle();
-    ASSERT_TRUE(card->editorShown());
     EXPECT_EQ(client.name(app, path(card->nameField())), QStringLiteral("Name on the gift card"));
     EXPECT_EQ(client.roleName(app, path(card->nameField())), QStringLiteral("text"));
 
