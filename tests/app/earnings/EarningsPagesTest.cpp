@@ -1,7 +1,6 @@
 // The earnings pages driven like a user would, against the fake service on
 // loopback: accepting offers, paging submissions, the payout details card,
 // redeeming, and every failure with its sentence.
-#include "app/screens/ScreenShots.h"
 #include "app/support/FullMotion.h"
 #include "app/support/ModelHarness.h"
 #include "app/support/ModelSeed.h"
@@ -823,19 +822,6 @@ TEST_F(EarningsPages, AThresholdChipKeepsTheFocusThroughASlowSave) {
         EXPECT_EQ(QApplication::focusWidget(), chip) << "while saving";
         for (Chip* other : view.settingsCard()->chips()) EXPECT_EQ(other->isEnabled(), other == chip);
         EXPECT_TRUE(chip->waiting());
-        if (std::string(c.name) == "same choices") {
-            // For review: the chip waiting with the focus ring, the others disabled.
-            for (const bool dark : {false, true}) {
-                Appearance::instance().setScheme(dark ? Appearance::Scheme::Dark : Appearance::Scheme::Light);
-                pump();
-                view.settingsCard()->grab().save(test::screensDir() +
-                                                 QStringLiteral("/payouts-threshold-waiting-%1.png").arg(dark ? "dark" : "light"));
-            }
-            Appearance::instance().setScheme(Appearance::Scheme::Light);
-            pump();
-            EXPECT_EQ(QApplication::focusWidget(), chip);
-        }
-
         gate->open();
         ASSERT_TRUE(ModelHarness::waitUntil([this] { return !model().savingPayoutSettings(); }));
         view.presentNow();

@@ -6,6 +6,7 @@
 // page.
 #include "ShellTestSupport.h"
 
+#include "app/screens/ScreenShots.h"
 #include "app/support/GatedRoute.h"
 #include "app/support/ReplyGate.h"
 #include "earnings/DashboardSummary.h"
@@ -19,6 +20,7 @@
 #include "shell/RootView.h"
 #include "shell/Sidebar.h"
 #include "shell/SidebarButton.h"
+#include "theme/Appearance.h"
 #include "theme/BrandButton.h"
 #include "theme/BrandLabel.h"
 #include "theme/Chip.h"
@@ -160,6 +162,16 @@ TEST_F(EarningsKeyboard, changeTheThreshold) {
     QAccessibleInterface* chipAccess = QAccessible::queryAccessibleInterface(chip);
     EXPECT_TRUE(chipAccess->state().disabled) << "it cannot be used meanwhile";
     EXPECT_TRUE(chipAccess->actionInterface()->actionNames().isEmpty());
+    // For review: the chip waiting under the keyboard's ring, the others disabled.
+    for (const bool dark : {false, true}) {
+        Appearance::instance().setScheme(dark ? Appearance::Scheme::Dark : Appearance::Scheme::Light);
+        settle();
+        view->settingsCard()->grab().save(screensDir() +
+                                          QStringLiteral("/payouts-threshold-waiting-%1.png").arg(dark ? "dark" : "light"));
+    }
+    Appearance::instance().setScheme(Appearance::Scheme::Light);
+    settle();
+    ASSERT_EQ(focused(), chip);
     press(Qt::Key_Space);
     for (Chip* other : view->settingsCard()->chips()) {
         if (other != chip) {
