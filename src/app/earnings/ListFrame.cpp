@@ -1,7 +1,6 @@
 #include "earnings/ListFrame.h"
 
 #include "theme/FocusKeeper.h"
-#include "theme/FocusRing.h"
 #include "theme/SettingsDivider.h"
 
 #include <QApplication>
@@ -37,7 +36,7 @@ void ListFrame::setRows(const std::vector<KeyedRow>& rows) {
     // A row that goes with the focus in it hands the focus to the nearest
     // control of the list, not on down the page.
     QWidget* focused = QApplication::focusWidget();
-    const Qt::FocusReason reason = FocusRing::shows(focused) ? Qt::OtherFocusReason : Qt::MouseFocusReason;
+    const Qt::FocusReason reason = FocusKeeper::reasonFor(focused);
     QWidget* lost = nullptr;
     for (const KeyedRow& old : rows_) {
         const bool kept =

@@ -12,7 +12,6 @@
 #include "theme/BrandLabel.h"
 #include "theme/ElidedLabel.h"
 #include "theme/FocusKeeper.h"
-#include "theme/FocusRing.h"
 #include "theme/Fonts.h"
 #include "theme/Platform.h"
 #include "theme/PlatformTile.h"
@@ -91,7 +90,7 @@ void OfferRow::present(const Summary::Offer& offer) {
     // accepted: the focus moves to the nearest control of the list, not on
     // down the page.
     const bool focused = accept_->hasFocus();
-    const Qt::FocusReason reason = FocusRing::shows(accept_) ? Qt::OtherFocusReason : Qt::MouseFocusReason;
+    const Qt::FocusReason reason = FocusKeeper::reasonFor(accept_);
     onHold_->setVisible(onHold);
     accept_->setVisible(!onHold);
     accept_->setText(busy ? T::accepting : T::acceptOffer);

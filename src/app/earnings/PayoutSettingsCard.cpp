@@ -10,7 +10,6 @@
 #include "theme/Card.h"
 #include "theme/Chip.h"
 #include "theme/FocusKeeper.h"
-#include "theme/FocusRing.h"
 #include "theme/Fonts.h"
 #include "theme/SettingsDivider.h"
 
@@ -136,7 +135,7 @@ void PayoutSettingsCard::save() {
     if (P::characterCount(trimmed) < 2) return;
     // Save is disabled while the name is sent: the focus waits in the field,
     // before anything is rebuilt around it.
-    if (save_->hasFocus()) field_->setFocus(FocusRing::shows(save_) ? Qt::OtherFocusReason : Qt::MouseFocusReason);
+    if (save_->hasFocus()) field_->setFocus(FocusKeeper::reasonFor(save_));
     launch(saveName(trimmed));
 }
 
@@ -209,7 +208,7 @@ void PayoutSettingsCard::present() {
     // hidden or disabled under the focus hands it on to the next one, far
     // down the page, and the page scrolls there.
     QWidget* focused = QApplication::focusWidget();
-    const Qt::FocusReason reason = FocusRing::shows(focused) ? Qt::OtherFocusReason : Qt::MouseFocusReason;
+    const Qt::FocusReason reason = FocusKeeper::reasonFor(focused);
     if (!editor && focused && editor_->isVisible() && editor_->isAncestorOf(focused)) {
         display_->setVisible(true);
         change_->setFocus(reason);
