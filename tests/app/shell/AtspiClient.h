@@ -40,14 +40,25 @@ inline const QString valueInterface = QStringLiteral("org.a11y.atspi.Value");
 // local event loop, so that the bridge in this same program answers them.
 class Client {
 public:
+    // The bus launcher may answer with its address before the bus takes
+    // connections (on a loaded machine): try again for a while.
     bool connect() {
-        QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                                          QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
-        const QDBusMessage reply = QDBusConnection::sessionBus().call(ask, QDBus::Block, 10000);
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return false;
-        bus_ = std::make_unique<QDBusConnection>(
-            QDBusConnection::connectToBus(reply.arguments().first().toString(), QStringLiteral("vt-atspi-client")));
-        return bus_->isConnected();
+        const QString name = QStringLiteral("vt-atspi-client");
+        QDeadlineTimer limit(30000);
+        for (;;) {
+            QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                                              QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
+            const QDBusMessage reply = QDBusConnection::sessionBus().call(ask, QDBus::Block, 10000);
+            if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+                bus_ = std::make_unique<QDBusConnection>(
+                    QDBusConnection::connectToBus(reply.arguments().first().toString(), name));
+                if (bus_->isConnected()) return true;
+                bus_.reset();
+                QDBusConnection::disconnectFromBus(name);
+            }
+            if (limit.hasExpired()) return false;
+            QTest::qWait(200);
+        }
     }
 
     QDBusMessage call(const QString& service, const QString& path, const QString& interface, const QString& method,

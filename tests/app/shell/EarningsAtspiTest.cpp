@@ -43,14 +43,21 @@ protected:
     bool open() {
         switchOn(client);
         if (::testing::Test::HasFatalFailure()) return false;
-        if (!finishDriven(rig.harness, model().loadDashboard())) return false;
+        if (!finishDriven(rig.harness, model().loadDashboard())) {
+            ADD_FAILURE() << "the demo dashboard loads";
+            return false;
+        }
         model().setSection(SidebarItem::dashboard);
         window.reset(rig.makeWindow());
         window->resize(MainWindow::defaultSize);
         window->show();
-        if (!QTest::qWaitForWindowExposed(window.get())) return false;
+        if (!QTest::qWaitForWindowExposed(window.get())) {
+            ADD_FAILURE() << "the window shows";
+            return false;
+        }
         settle();
         app = client.application();
+        if (app.isEmpty()) ADD_FAILURE() << "the application registered with the AT-SPI registry";
         return !app.isEmpty();
     }
 
