@@ -207,15 +207,24 @@ inline void runInside() {
     environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
     environment.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));  // no GTK bridges of helpers
     QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral("dbus-run-session"),
-                  {QStringLiteral("--"), QStringLiteral("xvfb-run"), QStringLiteral("-a"),
-                   QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=") + filter});
-    ASSERT_TRUE(process.waitForStarted());
-    const bool ended = process.waitForFinished(300'000);
-    if (!ended) process.kill();
-    const QString output = QString::fromUtf8(process.readAll());
+    QString output;
+    bool ended = false;
+    // On a loaded machine the AT-SPI registry may time out registering with
+    // its own bus, and then no application is ever listed: that is no fault
+    // of the program, so such a run is made once more.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QStringLiteral("dbus-run-session"),
+                      {QStringLiteral("--"), QStringLiteral("xvfb-run"), QStringLiteral("-a"),
+                       QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=") + filter});
+        ASSERT_TRUE(process.waitForStarted());
+        ended = process.waitForFinished(300'000);
+        if (!ended) process.kill();
+        output = QString::fromUtf8(process.readAll());
+        const bool registryDown = output.contains(QStringLiteral("Couldn't register with accessibility bus"));
+        if (!ended || process.exitCode() == 0 || !registryDown) break;
+    }
     ASSERT_TRUE(ended) << output.toStdString();
     EXPECT_EQ(process.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
