@@ -6,6 +6,7 @@
 #include "earnings/EarningsPage.h"
 #include "earnings/ListFrame.h"
 #include "earnings/OfferRow.h"
+#include "earnings/RecentRow.h"
 #include "earnings/StatTile.h"
 #include "earnings/SubmissionLine.h"
 #include "model/AppModel.h"
@@ -38,22 +39,6 @@ BrandLabel* wrapped(qreal px, const QString& name, QWidget* parent) {
     label->setObjectName(name);
     return label;
 }
-
-// The widget of a recent submission: its line, inset as the list wants it.
-class RecentRow : public QWidget {
-public:
-    RecentRow(const Submission& row, const DisplayCurrency& display, Instant now, QWidget* parent)
-        : QWidget(parent) {
-        auto* inset = new QVBoxLayout(this);
-        inset->setContentsMargins(14, 10, 14, 10);
-        line_ = new SubmissionLine(row, display, now, false, false, this);
-        inset->addWidget(line_);
-    }
-    SubmissionLine* line() const { return line_; }
-
-private:
-    SubmissionLine* line_;
-};
 
 }  // namespace
 

@@ -1,7 +1,9 @@
 #include "earnings/ListFrame.h"
 
+#include "theme/FocusKeeper.h"
 #include "theme/SettingsDivider.h"
 
+#include <QApplication>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -31,16 +33,23 @@ QWidget* ListFrame::unclaimed(const std::string& key, const std::vector<KeyedRow
 }
 
 void ListFrame::setRows(const std::vector<KeyedRow>& rows) {
+    // A row that goes with the focus in it hands the focus to the nearest
+    // control of the list, not on down the page.
+    QWidget* focused = QApplication::focusWidget();
+    const Qt::FocusReason reason = FocusKeeper::reasonFor(focused);
+    QWidget* lost = nullptr;
     for (const KeyedRow& old : rows_) {
         const bool kept =
             std::any_of(rows.begin(), rows.end(), [&](const KeyedRow& row) { return row.second == old.second; });
         if (kept) continue;
+        if (focused && old.second->isAncestorOf(focused)) lost = focused;
         contentLayout()->removeWidget(old.second);
         old.second->hide();
         old.second->deleteLater();
     }
     rows_ = rows;
     relayout();
+    if (lost) FocusKeeper::keepNear(lost, reason);
 }
 
 void ListFrame::relayout() {

@@ -11,6 +11,7 @@
 #include "theme/BrandButton.h"
 #include "theme/BrandLabel.h"
 #include "theme/ElidedLabel.h"
+#include "theme/FocusKeeper.h"
 #include "theme/Fonts.h"
 #include "theme/Platform.h"
 #include "theme/PlatformTile.h"
@@ -85,10 +86,16 @@ void OfferRow::present(const Summary::Offer& offer) {
     using C = DashboardPresenter::Offer::Control;
     const bool onHold = face.control == C::onHold;
     const bool busy = face.control == C::accepting;
+    // Accept, pressed from the keyboard, is disabled while the offer is
+    // accepted: the focus moves to the nearest control of the list, not on
+    // down the page.
+    const bool focused = accept_->hasFocus();
+    const Qt::FocusReason reason = FocusKeeper::reasonFor(accept_);
     onHold_->setVisible(onHold);
     accept_->setVisible(!onHold);
     accept_->setText(busy ? T::accepting : T::acceptOffer);
     accept_->setEnabled(!busy);
+    if (focused) FocusKeeper::keepNear(accept_, reason);
 }
 
 BrandButton* OfferRow::acceptButton() const {

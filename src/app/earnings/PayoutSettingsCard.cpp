@@ -9,7 +9,7 @@
 #include "theme/BrandLabel.h"
 #include "theme/Card.h"
 #include "theme/Chip.h"
-#include "theme/FocusRing.h"
+#include "theme/FocusKeeper.h"
 #include "theme/Fonts.h"
 #include "theme/SettingsDivider.h"
 
@@ -17,7 +17,11 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
+#include <QStringList>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <optional>
 
 namespace vt {
 
@@ -47,6 +51,8 @@ PayoutSettingsCard::PayoutSettingsCard(AppModel& model, PayoutOverview overview,
     field_ = new QLineEdit(editor_);
     field_->setObjectName(QStringLiteral("name"));
     field_->setPlaceholderText(T::namePlaceholder);
+    // Named as the heading above it reads.
+    field_->setAccessibleName(T::nameHeading);
     field_->setMaximumWidth(320);
     field_->setFont(Fonts::font(13));
     connect(field_, &QLineEdit::textChanged, this, [this] { present(); });
@@ -127,6 +133,9 @@ bool PayoutSettingsCard::editorShown() const {
 void PayoutSettingsCard::save() {
     const QString trimmed = P::trimmedName(field_->text());
     if (P::characterCount(trimmed) < 2) return;
+    // Save is disabled while the name is sent: the focus waits in the field,
+    // before anything is rebuilt around it.
+    if (save_->hasFocus()) field_->setFocus(FocusKeeper::reasonFor(save_));
     launch(saveName(trimmed));
 }
 
@@ -152,12 +161,27 @@ void PayoutSettingsCard::cancel() {
 
 void PayoutSettingsCard::choose(int64_t cents) {
     if (cents == overview_.threshold_cents) return;
+    // The chip under the keyboard keeps the focus while the change is saved
+    // (see present()).
+    for (Chip* chip : chips_)
+        if (chip->hasFocus()) chip->setWaiting(true);
     launch(model_.setPayoutThreshold(cents));
+    present();
 }
 
 void PayoutSettingsCard::rebuildChips() {
+    // A chip with the focus hands it to the one that stands for it (the same
+    // title) in the new row, else to its nearest neighbour.
+    std::optional<FocusKeeper> keep;
+    if (std::any_of(chips_.begin(), chips_.end(), [](const Chip* chip) { return chip->hasFocus(); }))
+        keep.emplace(this, this);
+    // A chip waiting for its change to be saved goes on waiting in the new
+    // row, so that the focus can stay on it.
+    QStringList waiting;
     for (Chip* chip : chips_) {
+        if (chip->waiting()) waiting << chip->text();
         chipRow_->removeWidget(chip);
+        chip->hide();
         chip->deleteLater();
     }
     chips_.clear();
@@ -165,10 +189,15 @@ void PayoutSettingsCard::rebuildChips() {
     for (int64_t cents : overview_.thresholds_cents) {
         auto* chip = new Chip(P::chipTitle(cents), std::nullopt, false, this);
         chip->setAction([this, cents] { choose(cents); });
+        chip->setWaiting(waiting.contains(chip->text()));
         chipRow_->addWidget(chip);
+        // Shown now, not a turn of the event loop later, so that the focus
+        // can move to it.
+        chip->show();
         chips_.push_back(chip);
     }
     chipRow_->addStretch(1);
+    if (keep) keep->restore();
 }
 
 void PayoutSettingsCard::present() {
@@ -179,7 +208,7 @@ void PayoutSettingsCard::present() {
     // hidden or disabled under the focus hands it on to the next one, far
     // down the page, and the page scrolls there.
     QWidget* focused = QApplication::focusWidget();
-    const Qt::FocusReason reason = FocusRing::shows(focused) ? Qt::OtherFocusReason : Qt::MouseFocusReason;
+    const Qt::FocusReason reason = FocusKeeper::reasonFor(focused);
     if (!editor && focused && editor_->isVisible() && editor_->isAncestorOf(focused)) {
         display_->setVisible(true);
         change_->setFocus(reason);
@@ -198,9 +227,14 @@ void PayoutSettingsCard::present() {
     saved_->setText(QString::fromStdString(overview_.recipient_name.value_or(std::string())));
 
     const bool saving = model_.savingPayoutSettings();
+    // While a change is saved the chips cannot be used; the one with the
+    // focus waits instead of being disabled, so that the focus stays on it
+    // rather than moving down the page.
     for (std::size_t i = 0; i < chips_.size(); ++i) {
-        chips_[i]->setSelected(overview_.thresholds_cents[i] == overview_.threshold_cents);
-        chips_[i]->setEnabled(!saving);
+        Chip* chip = chips_[i];
+        chip->setSelected(overview_.thresholds_cents[i] == overview_.threshold_cents);
+        chip->setWaiting(saving && chip->waiting());
+        chip->setEnabled(!saving || chip->waiting());
     }
     note_->setText(P::thresholdNote(overview_, model_.display()));
 }

@@ -34,6 +34,7 @@ SubmissionEntry::SubmissionEntry(AppModel& model, const Submission& row, Instant
 void SubmissionEntry::present(const Submission& row, Instant now, bool open) {
     hover_->setSelected(open);
     hover_->setAccessibleDescription(open ? T::hidesDetails : T::showsDetails);
+    Accessibility::setExpanded(hover_, open);
     line_->present(row, model_.display(), now, open);
     if (open) {
         showDetail(row);

@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace vt {
@@ -36,6 +37,8 @@ SubmissionsView::SubmissionsView(AppModel& model, QWidget* parent) : EarningsPag
     searchField_->setPlaceholderText(T::searchPrompt);
     searchField_->setAccessibleName(T::searchPrompt);
     searchField_->setClearButtonEnabled(true);
+    // Qt's clear button shows an icon and reads as nothing.
+    for (QToolButton* clear : searchField_->findChildren<QToolButton*>()) clear->setAccessibleName(T::clearSearch);
     searchField_->setFont(Fonts::font(13));
     searchField_->setMinimumWidth(200);
     connect(searchField_, &QLineEdit::textChanged, this, &SubmissionsView::setSearch);

@@ -23,6 +23,10 @@ constexpr auto buttonProperty = "vtAccessibleButton";
 constexpr auto pressableProperty = "vtAccessiblePressable";
 constexpr auto combinedProperty = "vtAccessibleCombined";
 constexpr auto publishedProperty = "vtAccessibleWindow";
+constexpr auto currentProperty = "vtAccessibleCurrent";
+constexpr auto minimumProperty = "vtAccessibleMinimum";
+constexpr auto maximumProperty = "vtAccessibleMaximum";
+constexpr auto expandedProperty = "vtAccessibleExpanded";
 
 // A control the user acts on: it stays an element of its own inside a
 // combined row.
@@ -59,9 +63,33 @@ private:
     }
 };
 
-class BrandAccessible : public QAccessibleWidget {
+class BrandAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
 public:
     explicit BrandAccessible(QWidget* w) : QAccessibleWidget(w, roleOf(w)) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ValueInterface && widget()->property(currentProperty).isValid())
+            return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    // Read only: the value follows what the widget shows.
+    QVariant currentValue() const override { return widget()->property(currentProperty); }
+    void setCurrentValue(const QVariant&) override {}
+    QVariant maximumValue() const override { return widget()->property(maximumProperty); }
+    QVariant minimumValue() const override { return widget()->property(minimumProperty); }
+    QVariant minimumStepSize() const override { return 0.0; }
+
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        const QVariant expanded = widget()->property(expandedProperty);
+        if (expanded.isValid()) {
+            s.expandable = true;
+            s.expanded = expanded.toBool();
+            s.collapsed = !expanded.toBool();
+        }
+        return s;
+    }
 
     QString text(QAccessible::Text t) const override {
         if (widget()->property(decorativeProperty).toBool())
@@ -248,6 +276,32 @@ void Accessibility::setValue(QWidget* widget, const QString& value) {
 
 QString Accessibility::value(const QWidget* widget) {
     return widget->property(valueProperty).toString();
+}
+
+void Accessibility::setRangeValue(QWidget* widget, double current, double minimum, double maximum,
+                                  const QString& text) {
+    installFactory();
+    if (!widget->property(roleProperty).isValid()) setRole(widget, QAccessible::Client);
+    const QVariant before = widget->property(currentProperty);
+    widget->setProperty(minimumProperty, minimum);
+    widget->setProperty(maximumProperty, maximum);
+    widget->setProperty(currentProperty, current);
+    widget->setProperty(valueProperty, text);
+    if (!before.isValid() || before.toDouble() == current || !QAccessible::isActive()) return;
+    QAccessibleValueChangeEvent event(widget, current);
+    QAccessible::updateAccessibility(&event);
+}
+
+void Accessibility::setExpanded(QWidget* widget, bool expanded) {
+    if (!widget->property(roleProperty).isValid()) setRole(widget, QAccessible::Client);
+    const QVariant before = widget->property(expandedProperty);
+    widget->setProperty(expandedProperty, expanded);
+    if (!before.isValid() || before.toBool() == expanded || !QAccessible::isActive()) return;
+    QAccessible::State changed;
+    changed.expanded = true;
+    changed.collapsed = true;
+    QAccessibleStateChangeEvent event(widget, changed);
+    QAccessible::updateAccessibility(&event);
 }
 
 void Accessibility::setButton(QAbstractButton* button, QAccessible::Role role, ButtonAccessible::Kind kind) {

@@ -28,6 +28,14 @@ public:
     // The value read out after the name ("40 percent").
     static void setValue(QWidget* widget, const QString& value);
     static QString value(const QWidget* widget);
+    // A value that is a number in a range (a progress bar): `current` from
+    // `minimum` to `maximum`, read through the value interface, with `text`
+    // as its value text. Screen readers on Linux read a progress bar's
+    // number, as a percentage of its range, not the text.
+    static void setRangeValue(QWidget* widget, double current, double minimum, double maximum, const QString& text);
+    // Something that opens and closes (a row with details): expandable, and
+    // expanded while open; tells assistive technology when that changes.
+    static void setExpanded(QWidget* widget, bool expanded);
     // A painted button seen as `role` whose every action is a click (see
     // ButtonAccessible).
     static void setButton(QAbstractButton* button, QAccessible::Role role, ButtonAccessible::Kind kind);

@@ -13,6 +13,12 @@ QAbstractButton* ButtonAccessible::button() const {
     return static_cast<QAbstractButton*>(widget());
 }
 
+// A button that waits for its action to end (a chip) keeps the focus but
+// cannot be used meanwhile.
+bool ButtonAccessible::usable() const {
+    return button()->isEnabled() && !button()->property("waiting").toBool();
+}
+
 bool ButtonAccessible::selected() const {
     const QVariant property = button()->property("selected");
     return property.isValid() ? property.toBool() : button()->isChecked();
@@ -39,16 +45,17 @@ QAccessible::State ButtonAccessible::state() const {
         s.selected = selected();
     }
     if (button()->isDown()) s.pressed = true;
+    if (!usable()) s.disabled = true;
     return s;
 }
 
 QStringList ButtonAccessible::actionNames() const {
-    if (!button()->isEnabled()) return {};
+    if (!usable()) return {};
     return {kind_ == Kind::Toggle ? toggleAction() : pressAction()};
 }
 
 void ButtonAccessible::doAction(const QString& actionName) {
-    if (!button()->isEnabled()) return;
+    if (!usable()) return;
     if (actionName == pressAction() || actionName == toggleAction()) button()->click();
 }
 

@@ -30,6 +30,7 @@ public:
 private:
     QAbstractButton* button() const;
     bool selected() const;
+    bool usable() const;
     Kind kind_;
 };
 

@@ -6,7 +6,9 @@
 #include "theme/FocusRing.h"
 #include "theme/Fonts.h"
 
+#include <QAccessible>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -33,7 +35,7 @@ Chip::Chip(const QString& title, std::optional<int> count, bool selected, QWidge
     setAttribute(Qt::WA_Hover, true);
     Accessibility::setButton(this, QAccessible::Button, ButtonAccessible::Kind::Press);
     connect(this, &QAbstractButton::clicked, this, [this] {
-        if (action_)
+        if (action_ && !waiting_)
             action_();
     });
 }
@@ -56,6 +58,47 @@ void Chip::setSelected(bool selected) {
 
 void Chip::setAction(std::function<void()> action) {
     action_ = std::move(action);
+}
+
+void Chip::setWaiting(bool waiting) {
+    if (waiting == waiting_)
+        return;
+    waiting_ = waiting;
+    setAttribute(Qt::WA_Hover, !waiting);
+    if (waiting)
+        hovering_ = false;
+    update();
+    if (QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.disabled = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+bool Chip::event(QEvent* event) {
+    if (waiting_) {
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+                event->accept();
+                return true;
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease: {
+                // Tab and the arrows still move on; what would press the chip does nothing.
+                const int key = static_cast<QKeyEvent*>(event)->key();
+                if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Select) {
+                    event->accept();
+                    return true;
+                }
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    return QAbstractButton::event(event);
 }
 
 QString Chip::countText() const {
@@ -87,7 +130,7 @@ void Chip::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::TextAntialiasing, true);
     const QRectF r(rect());
     const bool on = selected();
-    const bool enabled = isEnabled();
+    const bool enabled = isEnabled() && !waiting_;
     const bool hovered = hovering_ && enabled;
     // A chip that cannot be used now dims its ink; its edge stays as clear
     // as its text.

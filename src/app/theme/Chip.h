@@ -19,6 +19,7 @@ namespace vt {
 class Chip : public QAbstractButton {
     Q_OBJECT
     Q_PROPERTY(bool selected READ selected WRITE setSelected)
+    Q_PROPERTY(bool waiting READ waiting WRITE setWaiting)
 public:
     // The least opacity of Brand::ink that stays 3:1 from both the card and
     // the page in either appearance.
@@ -32,12 +33,19 @@ public:
     bool selected() const { return isChecked(); }
     void setSelected(bool selected);
     void setAction(std::function<void()> action);
+    // Waiting: the chip's action is under way and it cannot be used until it
+    // ends. It draws and reads as disabled and ignores clicks and keys, but
+    // unlike a disabled chip it keeps the keyboard focus, which Qt would hand
+    // on to the next control down the page.
+    bool waiting() const { return waiting_; }
+    void setWaiting(bool waiting);
     bool hovering() const { return hovering_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
@@ -48,6 +56,7 @@ private:
     std::optional<int> count_;
     std::function<void()> action_;
     bool hovering_ = false;
+    bool waiting_ = false;
 };
 
 } // namespace vt

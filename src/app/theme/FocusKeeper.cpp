@@ -54,10 +54,6 @@ QWidget* nearest(const std::vector<QWidget*>& list, int at) {
     return nullptr;
 }
 
-Qt::FocusReason reasonFor(const QWidget* focused) {
-    return FocusRing::shows(focused) ? Qt::OtherFocusReason : Qt::MouseFocusReason;
-}
-
 } // namespace
 
 FocusKeeper::FocusKeeper(QWidget* scope, QWidget* parkOn) : scope_(scope), park_(parkOn) {
@@ -113,6 +109,10 @@ QWidget* FocusKeeper::standIn(QWidget* area) const {
     if (QWidget* near = nearest(order, order_ < 0 ? 0 : order_)) return near;
     if (area->isVisible() && area->focusPolicy() != Qt::NoFocus) return area;
     return park_ && park_->isVisible() ? park_.data() : nullptr;
+}
+
+Qt::FocusReason FocusKeeper::reasonFor(const QWidget* focused) {
+    return FocusRing::shows(focused) ? Qt::OtherFocusReason : Qt::MouseFocusReason;
 }
 
 void FocusKeeper::keepNear(QWidget* control, Qt::FocusReason reason) {

@@ -34,6 +34,9 @@ public:
     // After `control` acted and may now be hidden or disabled: the focus
     // stays on it, or moves to the nearest usable control of its group.
     static void keepNear(QWidget* control, Qt::FocusReason reason);
+    // The reason to give the focus back with: one the keyboard brought (its
+    // ring shows) comes back with its ring, a clicked one without.
+    static Qt::FocusReason reasonFor(const QWidget* focused);
 
 private:
     QWidget* standIn(QWidget* within) const;

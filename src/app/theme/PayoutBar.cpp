@@ -38,7 +38,7 @@ PayoutBar::PayoutBar(double fraction, int height, QWidget* parent)
         update();
     });
     Accessibility::setLeaf(this, QAccessible::ProgressBar, accessibleLabel);
-    Accessibility::setValue(this, valueText(fraction));
+    presentValue();
 }
 
 double PayoutBar::clamped(double fraction) {
@@ -48,8 +48,7 @@ double PayoutBar::clamped(double fraction) {
 }
 
 QString PayoutBar::valueText(double fraction) {
-    const double percent = std::trunc(clamped(fraction) * 100);
-    return QString::number(static_cast<int>(percent)) + QStringLiteral(" percent");
+    return QString::number(percent(fraction)) + QStringLiteral(" percent");
 }
 
 void PayoutBar::setFraction(double fraction) {
@@ -57,7 +56,7 @@ void PayoutBar::setFraction(double fraction) {
     fraction_ = fraction;
     if (same)
         return;
-    Accessibility::setValue(this, valueText(fraction));
+    presentValue();
     const double target = clamped(fraction);
     animation_->stop();
     if (ReduceMotion::isOn() || !isVisible()) {
@@ -68,6 +67,16 @@ void PayoutBar::setFraction(double fraction) {
     animation_->setStartValue(shown_);
     animation_->setEndValue(target);
     animation_->start();
+}
+
+// The percent as a number from 0 to 100, which is what a screen reader reads
+// out ("40 percent"), and the same as the value text.
+void PayoutBar::presentValue() {
+    Accessibility::setRangeValue(this, percent(fraction_), 0, 100, valueText(fraction_));
+}
+
+int PayoutBar::percent(double fraction) {
+    return static_cast<int>(std::trunc(clamped(fraction) * 100));
 }
 
 void PayoutBar::setBarHeight(int height) {

@@ -25,7 +25,9 @@ public:
     // The fraction as drawn: 1 when not less than 1 or not a number, 0 when
     // negative, else the fraction.
     static double clamped(double fraction);
-    // "<c x 100, truncated> percent".
+    // c x 100, truncated.
+    static int percent(double fraction);
+    // "<percent> percent".
     static QString valueText(double fraction);
     // The fill's width now (follows the animation).
     double fillWidth() const;
@@ -36,6 +38,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void presentValue();
+
     double fraction_;
     double shown_;  // the clamped fraction currently drawn
     QVariantAnimation* animation_;

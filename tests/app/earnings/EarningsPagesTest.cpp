@@ -32,6 +32,7 @@
 #include "theme/LinkButton.h"
 #include "theme/RevealPane.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QEnterEvent>
@@ -713,6 +714,126 @@ TEST_F(EarningsPages, DashboardRowsFollowTheModelInOrder) {
     EXPECT_EQ(offers->rowCount(), 0);
     EXPECT_NE(named<QWidget>(view, QStringLiteral("noOffers")), nullptr);
     EXPECT_EQ(named<QWidget>(view, QStringLiteral("offerCount")), nullptr);
+}
+
+// An offer that goes while the keyboard is on its Accept (accepted in the
+// tray, or gone from the service) hands the focus to the nearest offer's
+// Accept: the one after it, else the one before.
+TEST_F(EarningsPages, AnOfferThatGoesLeavesTheFocusOnTheNearestOffer) {
+    struct Case {
+        const char* gone;
+        const char* focusedAfter;
+    };
+    for (const Case& c : {Case{"t_1", "t_2"}, Case{"t_2", "t_1"}}) {
+        SCOPED_TRACE(c.gone);
+        ModelHarness::run(model().loadDashboard());
+        DashboardView view(model());
+        showActive(view);
+        ListFrame* offers = view.summary()->offerList();
+        BrandButton* accept = static_cast<OfferRow*>(offers->row(c.gone))->acceptButton();
+        accept->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(accept->hasFocus());
+
+        Summary after = *model().summary();
+        std::erase_if(after.offers, [&](const Summary::Offer& offer) { return offer.trajectory_id == c.gone; });
+        model().setSummary(after);
+        view.presentNow();
+        ModelHarness::settle();
+        ASSERT_EQ(offers->row(c.gone), nullptr);
+        EXPECT_EQ(QApplication::focusWidget(),
+                  static_cast<OfferRow*>(offers->row(c.focusedAfter))->acceptButton());
+    }
+}
+
+// A recent submission reads as one element: its line's texts joined.
+TEST_F(EarningsPages, ARecentSubmissionIsOneElementNamedByItsTexts) {
+    ModelHarness::run(model().loadDashboard());
+    DashboardView view(model());
+    showActive(view);
+    QWidget* row = view.summary()->recentList()->row("s_1");
+    ASSERT_NE(row, nullptr);
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(row);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->role(), QAccessible::ListItem);
+    EXPECT_EQ(a->childCount(), 0) << "no title, amount or badge apart";
+    const QString name = a->text(QAccessible::Name);
+    for (const auto* label : all<BrandLabel>(*row)) {
+        if (!label->text().isEmpty()) {
+            EXPECT_TRUE(name.contains(label->text().simplified())) << label->text().toStdString();
+        }
+    }
+    EXPECT_TRUE(name.contains(QStringLiteral("Refactor parser"))) << name.toStdString();
+}
+
+// A submission row says it can open, and whether it is open now.
+TEST_F(EarningsPages, ASubmissionRowIsExpandableAndSaysWhenItIsOpen) {
+    ModelHarness::run(model().loadDashboard());
+    SubmissionsView view(model());
+    showActive(view);
+    auto* entry = view.findChild<SubmissionEntry*>();
+    ASSERT_NE(entry, nullptr);
+    QAccessibleInterface* row = QAccessible::queryAccessibleInterface(entry->hoverRow());
+    for (const bool open : {false, true, false}) {
+        SCOPED_TRACE(open);
+        if (open != view.expanded().has_value()) row->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        view.presentNow();
+        ModelHarness::settle();
+        EXPECT_TRUE(row->state().expandable);
+        EXPECT_EQ(row->state().expanded, open);
+        EXPECT_EQ(row->state().collapsed, !open);
+    }
+}
+
+// Runs posted events without waiting for the workers (one is held at a gate).
+void pump() {
+    for (int round = 0; round < 3; ++round) {
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// A threshold chip pressed from the keyboard keeps the focus while a slow
+// service saves the change, and after it: on the same chip, or on the chip
+// that stands for it when the reloaded choices rebuild the row.
+TEST_F(EarningsPages, AThresholdChipKeepsTheFocusThroughASlowSave) {
+    struct Case {
+        const char* name;
+        const char* choices;
+    };
+    for (const Case& c : {Case{"same choices", "[1000, 2500, 5000]"}, Case{"new choices", "[1000, 5000, 10000]"}}) {
+        SCOPED_TRACE(c.name);
+        ModelHarness::run(model().loadPayouts());
+        PayoutsView view(model());
+        showActive(view);
+        Chip* chip = view.settingsCard()->chips()[2];
+        chip->setFocus(Qt::TabFocusReason);
+        auto gate = hold("POST", "/api/desktop/payouts/threshold", R"({"saved": true})");
+        service().queueReply("GET", "/api/desktop/payouts",
+                             FakeReply::ok(std::string(R"({"threshold_cents": 5000, "thresholds_cents": )") + c.choices +
+                                           R"(, "recipient_name": "Ada Lovelace", "redeemable_cents": 1250,
+                                           "owed_cents": 0, "referral_credit_cents": 0, "retry_cents": 0,
+                                           "can_redeem": true, "test_account": false, "history": []})"));
+        ASSERT_TRUE(chip->hasFocus());
+        QTest::keyClick(chip, Qt::Key_Space);
+        ASSERT_TRUE(ModelHarness::waitUntil([&] { return gate->arrived() == 1; }));
+        view.presentNow();
+        pump();
+        ASSERT_TRUE(model().savingPayoutSettings());
+        EXPECT_EQ(QApplication::focusWidget(), chip) << "while saving";
+        for (Chip* other : view.settingsCard()->chips()) EXPECT_EQ(other->isEnabled(), other == chip);
+        EXPECT_TRUE(chip->waiting());
+        gate->open();
+        ASSERT_TRUE(ModelHarness::waitUntil([this] { return !model().savingPayoutSettings(); }));
+        view.presentNow();
+        ModelHarness::settle();
+        auto* focused = qobject_cast<Chip*>(QApplication::focusWidget());
+        ASSERT_NE(focused, nullptr);
+        EXPECT_EQ(focused->text().toStdString(), "$50");
+        EXPECT_TRUE(focused->selected());
+        EXPECT_TRUE(focused->isEnabled());
+        EXPECT_FALSE(focused->waiting());
+        EXPECT_TRUE(view.settingsCard()->isAncestorOf(focused));
+    }
 }
 
 TEST_F(EarningsPages, SubmissionsKeepFocusAndHoverAcrossModelChanges) {

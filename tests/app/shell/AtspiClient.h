@@ -30,19 +30,35 @@ inline const QString rootPath = QStringLiteral("/org/a11y/atspi/accessible/root"
 inline const QString accessibleInterface = QStringLiteral("org.a11y.atspi.Accessible");
 inline constexpr int stateChecked = 4;    // ATSPI_STATE_CHECKED
 inline constexpr int stateSelected = 23;  // ATSPI_STATE_SELECTED
+inline constexpr int stateExpandable = 9;  // ATSPI_STATE_EXPANDABLE
+inline constexpr int stateExpanded = 10;   // ATSPI_STATE_EXPANDED
+inline constexpr int stateFocusable = 11;  // ATSPI_STATE_FOCUSABLE
+inline constexpr int stateShowing = 25;    // ATSPI_STATE_SHOWING
+inline const QString valueInterface = QStringLiteral("org.a11y.atspi.Value");
 
 // A client of the accessibility bus, as a screen reader is. Calls run a
 // local event loop, so that the bridge in this same program answers them.
 class Client {
 public:
+    // The bus launcher may answer with its address before the bus takes
+    // connections (on a loaded machine): try again for a while.
     bool connect() {
-        QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                                          QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
-        const QDBusMessage reply = QDBusConnection::sessionBus().call(ask, QDBus::Block, 10000);
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return false;
-        bus_ = std::make_unique<QDBusConnection>(
-            QDBusConnection::connectToBus(reply.arguments().first().toString(), QStringLiteral("vt-atspi-client")));
-        return bus_->isConnected();
+        const QString name = QStringLiteral("vt-atspi-client");
+        QDeadlineTimer limit(30000);
+        for (;;) {
+            QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                                              QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
+            const QDBusMessage reply = QDBusConnection::sessionBus().call(ask, QDBus::Block, 10000);
+            if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+                bus_ = std::make_unique<QDBusConnection>(
+                    QDBusConnection::connectToBus(reply.arguments().first().toString(), name));
+                if (bus_->isConnected()) return true;
+                bus_.reset();
+                QDBusConnection::disconnectFromBus(name);
+            }
+            if (limit.hasExpired()) return false;
+            QTest::qWait(200);
+        }
     }
 
     QDBusMessage call(const QString& service, const QString& path, const QString& interface, const QString& method,
@@ -79,6 +95,47 @@ public:
     }
 
     QString name(const QString& service, const QString& path) { return property(service, path, QStringLiteral("Name")).toString(); }
+
+    QString description(const QString& service, const QString& path) {
+        return property(service, path, QStringLiteral("Description")).toString();
+    }
+
+    // A property of another interface than Accessible (Value's CurrentValue).
+    QVariant propertyOf(const QString& service, const QString& path, const QString& interface, const QString& name) {
+        const QDBusMessage reply = call(service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                        QStringLiteral("Get"), {interface, name});
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
+        return reply.arguments().first().value<QDBusVariant>().variant();
+    }
+
+    // The role as a screen reader names it ("progress bar").
+    QString roleName(const QString& service, const QString& path) {
+        const QDBusMessage reply = call(service, path, accessibleInterface, QStringLiteral("GetRoleName"));
+        return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+                   ? reply.arguments().first().toString()
+                   : QString();
+    }
+
+    // The AT-SPI interfaces an object offers (org.a11y.atspi.Value, ...).
+    QStringList interfaces(const QString& service, const QString& path) {
+        const QDBusMessage reply = call(service, path, accessibleInterface, QStringLiteral("GetInterfaces"));
+        return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+                   ? reply.arguments().first().toStringList()
+                   : QStringList();
+    }
+
+    // What a screen reader says for a progress bar's value: its current
+    // value as a whole percentage of its range ("40 percent"); empty when it
+    // offers no value.
+    QString percentText(const QString& service, const QString& path) {
+        if (!interfaces(service, path).contains(valueInterface)) return {};
+        const double current = propertyOf(service, path, valueInterface, QStringLiteral("CurrentValue")).toDouble();
+        const double minimum = propertyOf(service, path, valueInterface, QStringLiteral("MinimumValue")).toDouble();
+        const double maximum = propertyOf(service, path, valueInterface, QStringLiteral("MaximumValue")).toDouble();
+        if (!(maximum > minimum)) return {};
+        return QString::number(static_cast<int>((current - minimum) * 100 / (maximum - minimum))) +
+               QStringLiteral(" percent");
+    }
 
     bool hasState(const QString& service, const QString& path, int state) {
         const QDBusMessage reply = call(service, path, accessibleInterface, QStringLiteral("GetState"));
@@ -150,15 +207,24 @@ inline void runInside() {
     environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
     environment.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));  // no GTK bridges of helpers
     QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral("dbus-run-session"),
-                  {QStringLiteral("--"), QStringLiteral("xvfb-run"), QStringLiteral("-a"),
-                   QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=") + filter});
-    ASSERT_TRUE(process.waitForStarted());
-    const bool ended = process.waitForFinished(300'000);
-    if (!ended) process.kill();
-    const QString output = QString::fromUtf8(process.readAll());
+    QString output;
+    bool ended = false;
+    // On a loaded machine the AT-SPI registry may time out registering with
+    // its own bus, and then no application is ever listed: that is no fault
+    // of the program, so such a run is made once more.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QStringLiteral("dbus-run-session"),
+                      {QStringLiteral("--"), QStringLiteral("xvfb-run"), QStringLiteral("-a"),
+                       QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=") + filter});
+        ASSERT_TRUE(process.waitForStarted());
+        ended = process.waitForFinished(300'000);
+        if (!ended) process.kill();
+        output = QString::fromUtf8(process.readAll());
+        const bool registryDown = output.contains(QStringLiteral("Couldn't register with accessibility bus"));
+        if (!ended || process.exitCode() == 0 || !registryDown) break;
+    }
     ASSERT_TRUE(ended) << output.toStdString();
     EXPECT_EQ(process.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();

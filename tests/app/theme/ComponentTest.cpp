@@ -87,6 +87,65 @@ TEST(PayoutBarWidget, isOneAccessibleElementWithTheFixedLabel) {
     EXPECT_EQ(bar.height(), 6);
 }
 
+// Screen readers on Linux read a progress bar's number as a percentage of
+// its range: the number is the truncated percent, from 0 to 100.
+TEST(PayoutBarWidget, offersItsPercentAsANumberInARange) {
+    struct Case {
+        double fraction;
+        double current;
+    };
+    PayoutBar bar(0.5, 6);
+    for (const Case& c : {Case{0.5, 50}, Case{0.999, 99}, Case{-0.2, 0}, Case{1.7, 100},
+                          Case{std::numeric_limits<double>::quiet_NaN(), 100}, Case{0.4, 40}}) {
+        SCOPED_TRACE(c.fraction);
+        bar.setFraction(c.fraction);
+        QAccessibleValueInterface* value = accessible(&bar)->valueInterface();
+        ASSERT_NE(value, nullptr);
+        EXPECT_DOUBLE_EQ(value->currentValue().toDouble(), c.current);
+        EXPECT_DOUBLE_EQ(value->minimumValue().toDouble(), 0);
+        EXPECT_DOUBLE_EQ(value->maximumValue().toDouble(), 100);
+        EXPECT_EQ(accessible(&bar)->text(QAccessible::Value), PayoutBar::valueText(c.fraction));
+        value->setCurrentValue(7);
+        EXPECT_DOUBLE_EQ(value->currentValue().toDouble(), c.current) << "read only";
+    }
+}
+
+// A waiting chip keeps the focus a disabled one would hand on, and nothing
+// presses it meanwhile: not the pointer, Space, Return or a screen reader.
+TEST(ChipWaiting, keepsTheFocusButCannotBePressed) {
+    QWidget window;
+    auto* chip = new Chip(QStringLiteral("$50"), std::nullopt, false, &window);
+    auto* after = new Chip(QStringLiteral("$100"), std::nullopt, false, &window);
+    after->move(0, 40);
+    int actions = 0;
+    chip->setAction([&] { ++actions; });
+    window.show();
+    QApplication::setActiveWindow(&window);
+    chip->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(chip->hasFocus());
+
+    chip->setWaiting(true);
+    EXPECT_TRUE(chip->hasFocus());
+    QTest::keyClick(chip, Qt::Key_Space);
+    QTest::keyClick(chip, Qt::Key_Return);
+    QTest::mouseClick(chip, Qt::LeftButton);
+    QAccessibleInterface* a = accessible(chip);
+    EXPECT_TRUE(a->state().disabled);
+    EXPECT_TRUE(a->actionInterface()->actionNames().isEmpty());
+    a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(actions, 0);
+    EXPECT_TRUE(chip->hasFocus());
+    const QImage waiting = chip->grab().toImage();
+
+    chip->setWaiting(false);
+    EXPECT_NE(chip->grab().toImage(), waiting) << "it draws as disabled while waiting";
+    EXPECT_FALSE(a->state().disabled);
+    QTest::keyClick(chip, Qt::Key_Space);
+    EXPECT_EQ(actions, 1);
+    QTest::keyClick(chip, Qt::Key_Tab);
+    EXPECT_TRUE(after->hasFocus()) << "Tab moves on as ever";
+}
+
 TEST(EyebrowText, isUpperCasedByTheUnicodeDefaultMapping) {
     struct Case {
         const char* in;
