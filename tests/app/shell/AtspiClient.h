@@ -30,6 +30,7 @@ inline const QString rootPath = QStringLiteral("/org/a11y/atspi/accessible/root"
 inline const QString accessibleInterface = QStringLiteral("org.a11y.atspi.Accessible");
 inline constexpr int stateChecked = 4;    // ATSPI_STATE_CHECKED
 inline constexpr int stateSelected = 23;  // ATSPI_STATE_SELECTED
+inline constexpr int stateShowing = 25;   // ATSPI_STATE_SHOWING
 
 // A client of the accessibility bus, as a screen reader is. Calls run a
 // local event loop, so that the bridge in this same program answers them.
@@ -102,6 +103,41 @@ public:
         return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
                reply.arguments().first().toBool();
     }
+
+    // The role as the bridge names it ("push button", "frame", "notification").
+    QString roleName(const QString& service, const QString& path) {
+        const QDBusMessage reply = call(service, path, accessibleInterface, QStringLiteral("GetRoleName"));
+        return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+                   ? reply.arguments().first().toString()
+                   : QString();
+    }
+
+    // The AT-SPI interfaces an object offers ("org.a11y.atspi.Value", ...).
+    QStringList interfaces(const QString& service, const QString& path) {
+        const QDBusMessage reply = call(service, path, accessibleInterface, QStringLiteral("GetInterfaces"));
+        return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+                   ? reply.arguments().first().toStringList()
+                   : QStringList();
+    }
+
+    // The Value interface's current value; invalid when there is none.
+    QVariant currentValue(const QString& service, const QString& path) {
+        const QDBusMessage reply =
+            call(service, path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                 {QStringLiteral("org.a11y.atspi.Value"), QStringLiteral("CurrentValue")});
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
+        return reply.arguments().first().value<QDBusVariant>().variant();
+    }
+
+    // Asks the registry for events of a kind ("object:state-changed:showing"),
+    // as a screen reader does; the bridge sends only the kinds asked for.
+    bool registerEvent(const QString& event) {
+        const QDBusMessage reply = call(QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry"),
+                                        QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("RegisterEvent"), {event});
+        return reply.type() == QDBusMessage::ReplyMessage;
+    }
+
+    QDBusConnection& bus() { return *bus_; }
 
     // The bus name of this application on the accessibility bus, once the
     // bridge has registered it.
