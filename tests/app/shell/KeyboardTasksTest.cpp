@@ -35,21 +35,6 @@ const std::vector<fs::path> kChatExports = {
     fs::path(VT_SHARED_DIR) / "fixtures/real/chatgpt/openwebui-importer/gpt_example.json",
     fs::path(VT_SHARED_DIR) / "fixtures/real/chatgpt/librechat/chatgpt-tree.json"};
 
-// A desktop whose file chooser answers at once with `chosen`.
-class ChoosingDesktop final : public DesktopIntegration {
-public:
-    ChoosingDesktop() { DesktopIntegration::setInstance(this); }
-    ~ChoosingDesktop() override { DesktopIntegration::setInstance(nullptr); }
-    bool openWebLink(const QString&) override { return true; }
-    void showInFolder(const std::vector<fs::path>&) override {}
-    void copyText(const QString&) override {}
-    void chooseFiles(QWidget*, const QString&, const QStringList&,
-                     std::function<void(std::vector<fs::path>)> done) override {
-        done(chosen);
-    }
-    std::vector<fs::path> chosen;
-};
-
 ModelHarness::Options withService() {
     ModelHarness::Options options;
     options.service = true;
@@ -80,7 +65,7 @@ std::size_t requestsTo(FakeService& service, const std::string& method, const st
 }
 
 TEST(KeyboardTasks, importAChatExportAndSendTwoConversations) {
-    ChoosingDesktop desktop;
+    RecordingDesktop desktop;
     desktop.chosen = kChatExports;
     ShellRig rig{withService()};
     FakeUploads uploads(rig.harness.service());
