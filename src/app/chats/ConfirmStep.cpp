@@ -8,6 +8,7 @@
 #include "theme/BrandLabel.h"
 #include "theme/Card.h"
 #include "theme/CheckBox.h"
+#include "theme/FocusKeeper.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -85,9 +86,15 @@ void ConfirmStep::present() {
     send_->setText(button.text);
     send_->setSymbol(button.symbol);
     send_->setBusy(button.busy);
-    // A focused button that is disabled hands focus on to the next control,
-    // and the scrolling page would jump to it, away from the send's progress.
-    if (!button.enabled && send_->hasFocus()) send_->clearFocus();
+    // A focused button that is disabled would hand the focus on to the next
+    // control down the window, and the scrolling page would jump there, away
+    // from the send's progress: the focus moves to the nearest control here.
+    if (!button.enabled && send_->hasFocus()) {
+        FocusKeeper keep(this, this);
+        send_->setEnabled(false);
+        keep.restore();
+        return;
+    }
     send_->setEnabled(button.enabled);
 }
 

@@ -68,6 +68,9 @@ DropZone::DropZone(QWidget* parent) : QWidget(parent) {
 }
 
 void DropZone::present(const UploadChatsPresenter::DropZone& zone, bool enabled) {
+    // A read hides "Choose files…": the zone holds its focus meanwhile, so
+    // that it comes back there rather than going on down the page.
+    if (zone.reading && !showsReading()) readingKeeper_.emplace(this, this);
     readingPane_->setVisible(zone.reading);
     idlePane_->setVisible(!zone.reading);
     reading_->setText(zone.readingText);
@@ -75,6 +78,10 @@ void DropZone::present(const UploadChatsPresenter::DropZone& zone, bool enabled)
     accepting_ = enabled;
     choose_->setEnabled(enabled);
     if (!enabled) setDropping(false);
+    if (!zone.reading && readingKeeper_) {
+        readingKeeper_->restore();
+        readingKeeper_.reset();
+    }
 }
 
 bool DropZone::showsReading() const {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "chats/UploadChatsPresenter.h"
+#include "theme/FocusKeeper.h"
 
 #include <QWidget>
 
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 class QMimeData;
@@ -58,6 +60,8 @@ private:
     BrandButton* choose_;
     bool dropping_ = false;
     bool accepting_ = true;
+    // Holds the focus of "Choose files…" while a read hides it.
+    std::optional<FocusKeeper> readingKeeper_;
 };
 
 }  // namespace vt

@@ -15,6 +15,8 @@
 #include "platform/DesktopIntegration.h"
 #include "theme/Brand.h"
 #include "theme/BrandButton.h"
+#include "theme/FocusKeeper.h"
+#include "theme/FocusRing.h"
 #include "theme/PageHeader.h"
 #include "theme/ScrollPage.h"
 
@@ -207,9 +209,15 @@ void UploadChatsView::presentIntake() {
 
 void UploadChatsView::choose() {
     const QPointer<AppModel> model(&model_);
+    // The chooser hands the focus back to "Choose files…" when it closes,
+    // before a read takes the button out of view (the zone then holds it).
+    QWidget* button = dropZone_->chooseButton();
+    const QPointer<QWidget> acted = button->hasFocus() ? button : nullptr;
+    const Qt::FocusReason reason = FocusRing::keyboardFocused(button) ? Qt::OtherFocusReason : Qt::MouseFocusReason;
     DesktopIntegration::instance().chooseFiles(
         this, S::chooserTitle, {S::chooserFilter, S::chooserAllFiles},
-        [model](std::vector<std::filesystem::path> chosen) {
+        [model, acted, reason](std::vector<std::filesystem::path> chosen) {
+            if (acted) FocusKeeper::keepNear(acted, reason);
             // A read belongs to the model: it goes ahead even if the page has gone.
             if (model && !chosen.empty()) launch(model->readChatExport(std::move(chosen)));
         });

@@ -17,6 +17,7 @@
 #include "theme/BrandLogo.h"
 #include "theme/Card.h"
 #include "theme/ElidedLabel.h"
+#include "theme/FocusKeeper.h"
 #include "theme/Eyebrow.h"
 #include "theme/Fonts.h"
 #include "theme/LinkButton.h"
@@ -151,6 +152,9 @@ void MenuBarPanel::present() {
     }
     shown_ = std::move(state);
     installing_ = model_.updatePhase().has_value();
+    // The control that acted (an Accept now disabled, a row now gone) hands
+    // the focus to its stand-in in the new content, never to nothing.
+    FocusKeeper keep(this, this);
     if (content_) {
         // Out of the layout at once, so the new size counts the new content only.
         outer_->removeWidget(content_);
@@ -166,8 +170,10 @@ void MenuBarPanel::present() {
     stack->addWidget(new SettingsDivider);
     stack->addWidget(footer());
     outer_->addWidget(content_);
+    content_->show();  // now, not when the layout gets round to it: the focus may move there
     presentChecked();
     adjustSize();
+    keep.restore(content_);
 }
 
 void MenuBarPanel::presentChecked() {

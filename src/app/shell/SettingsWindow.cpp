@@ -9,6 +9,7 @@
 #include "shell/SettingsPresenter.h"
 #include "shell/SettingsStrings.h"
 #include "shell/SettingsToggle.h"
+#include "theme/Accessibility.h"
 #include "theme/Badge.h"
 #include "theme/Brand.h"
 #include "theme/BrandButton.h"
@@ -67,6 +68,8 @@ SettingsWindow::SettingsWindow(AppModel& model, AppCommands& commands, std::func
     if (!trayAvailable_) trayAvailable_ = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     setObjectName(QStringLiteral("settings"));
     setWindowTitle(SettingsStrings::windowTitle);
+    // A window to assistive technology, named by its title.
+    Accessibility::setRole(this, QAccessible::Window);
     setFixedWidth(contentWidth);
     setMinimumHeight(minimumHeight);
     resize(contentWidth, idealHeight);

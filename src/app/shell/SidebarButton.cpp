@@ -11,6 +11,7 @@
 #include "theme/Symbols.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace vt {
@@ -101,6 +102,17 @@ QSize SidebarButton::sizeHint() const {
 QRectF SidebarButton::cellRect() const {
     if (!compact_) return QRectF(rect());
     return QRectF((width() - compactCellWidth) / 2.0, compactTop, compactCellWidth, compactCellHeight);
+}
+
+void SidebarButton::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (!event->isAutoRepeat()) click();
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void SidebarButton::enterEvent(QEnterEvent* event) {

@@ -43,6 +43,8 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // Return and Enter switch to the page, as Space does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QRectF cellRect() const;

@@ -1,5 +1,6 @@
 #include "shell/ToastView.h"
 
+#include "theme/Accessibility.h"
 #include "theme/Brand.h"
 #include "theme/BrandPainter.h"
 #include "theme/Fonts.h"
@@ -30,6 +31,9 @@ QFont toastFont() {
 
 ToastView::ToastView(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Spoken when it shows (Qt publishes every show) and when a new toast
+    // takes its place while it shows.
+    Accessibility::setNotification(this);
     auto* shadow = new QGraphicsDropShadowEffect(this);
     shadow->setColor(QColor(0, 0, 0, 51));
     shadow->setBlurRadius(16);
@@ -39,6 +43,9 @@ ToastView::ToastView(QWidget* parent) : QWidget(parent) {
 
 void ToastView::setToast(const Toast& toast) {
     const bool textChanged = toast.message != toast_.message;
+    // A new toast is said even when its text repeats the last one (the same
+    // failure again).
+    const bool fresh = toast.id != toast_.id;
     toast_ = toast;
     setAccessibleName(toast_.message);
     resize(sizeHint());
@@ -47,6 +54,7 @@ void ToastView::setToast(const Toast& toast) {
         QAccessibleEvent event(this, QAccessible::NameChanged);
         QAccessible::updateAccessibility(&event);
     }
+    if (fresh) Accessibility::announce(this);
 }
 
 void ToastView::setAvailableWidth(int width) {

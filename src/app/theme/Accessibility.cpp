@@ -1,8 +1,10 @@
 #include "theme/Accessibility.h"
 
 #include "theme/ReadingOrder.h"
+#include "theme/TickRows.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAccessibleObject>
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -27,6 +29,7 @@ constexpr auto currentProperty = "vtAccessibleCurrent";
 constexpr auto minimumProperty = "vtAccessibleMinimum";
 constexpr auto maximumProperty = "vtAccessibleMaximum";
 constexpr auto expandedProperty = "vtAccessibleExpanded";
+constexpr auto tickRowsProperty = "vtAccessibleTickRows";
 
 // A control the user acts on: it stays an element of its own inside a
 // combined row.
@@ -192,6 +195,8 @@ QAccessibleInterface* factory(const QString&, QObject* object) {
     if (auto* b = qobject_cast<QAbstractButton*>(widget); b && button.isValid())
         return new ButtonAccessible(b, static_cast<QAccessible::Role>(widget->property(roleProperty).toInt()),
                                     static_cast<ButtonAccessible::Kind>(button.toInt()));
+    if (widget->property(tickRowsProperty).toBool())
+        if (auto* view = qobject_cast<QAbstractItemView*>(widget)) return TickRows::listInterface(view);
     if (widget->property(decorativeProperty).isValid() || widget->property(roleProperty).isValid())
         return new BrandAccessible(widget);
     return nullptr;
@@ -207,12 +212,14 @@ void Accessibility::forgetInterface(QWidget* widget) {
 }
 
 namespace {
+// Qt asks the factory installed last first, and Qt Widgets installs its own
+// at the end of making the QApplication (after the startup function below),
+// which claims every plain QWidget: each time a widget is given one of the
+// properties above, this one moves in front again (a list of a few), so that
+// a plain QWidget (a combined row, a notification) gets its interface here.
 void ensureFactory() {
-    static const bool installed = [] {
-        QAccessible::installFactory(factory);
-        return true;
-    }();
-    (void)installed;
+    QAccessible::removeFactory(factory);
+    QAccessible::installFactory(factory);
 }
 
 // As soon as the application exists, before any window or assistive
@@ -268,7 +275,9 @@ void Accessibility::setValue(QWidget* widget, const QString& value) {
     if (widget->property(valueProperty).toString() == value)
         return;
     widget->setProperty(valueProperty, value);
-    if (QAccessible::isActive()) {
+    // The bridge publishes a value change only of an element with a value.
+    QAccessibleInterface* iface = QAccessible::isActive() ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+    if (iface && iface->valueInterface()) {
         QAccessibleValueChangeEvent event(widget, value);
         QAccessible::updateAccessibility(&event);
     }
@@ -323,6 +332,27 @@ QString Accessibility::combinedText(const QWidget* widget) {
 void Accessibility::publishWindow(QWidget* popup) {
     install();
     popup->setProperty(publishedProperty, true);
+}
+
+TickRows* Accessibility::setTickRows(QAbstractItemView* view, std::function<void(int row)> press) {
+    installFactory();
+    auto* rows = new TickRows(view, std::move(press));
+    view->setProperty(tickRowsProperty, true);
+    // A plain list's interface, built while the view was made, is forgotten.
+    forgetInterface(view);
+    return rows;
+}
+
+void Accessibility::setNotification(QWidget* widget) {
+    setLeaf(widget, QAccessible::Notification, widget->accessibleName());
+}
+
+// Qt 6.4 has no announcement event and its AT-SPI bridge drops alerts; a
+// notification's "showing" state turning on is what screen readers speak.
+void Accessibility::announce(QWidget* widget) {
+    if (!QAccessible::isActive() || !widget->isVisible()) return;
+    QAccessibleEvent shown(widget, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
 }
 
 void Accessibility::notifyStateChanged(QWidget* widget, bool selection) {

@@ -5,11 +5,16 @@
 #include <QAccessible>
 #include <QString>
 
+#include <functional>
+
 class QAbstractButton;
 class QLineEdit;
+class QAbstractItemView;
 class QWidget;
 
 namespace vt {
+
+class TickRows;
 
 // Accessibility the platform's widgets do not give painted controls:
 // decorative widgets that assistive technology skips, and a role and a
@@ -55,6 +60,16 @@ public:
     // A field's clear button (QLineEdit::setClearButtonEnabled) is an
     // unnamed icon: give it a name and the same tooltip.
     static void nameClearButton(QLineEdit* field, const QString& name);
+    // A list whose rows are ticked rather than selected: each row one
+    // checkable element whose actions call `press` (see TickRows). Call
+    // TickRows::watch after each setModel.
+    static TickRows* setTickRows(QAbstractItemView* view, std::function<void(int row)> press);
+    // A message that comes and goes by itself (a toast): seen as a
+    // notification, which a screen reader speaks when it shows.
+    static void setNotification(QWidget* widget);
+    // Shows a shown notification again to assistive technology, so that a
+    // screen reader speaks its new text.
+    static void announce(QWidget* widget);
     // Installs the interfaces above; done when the application starts.
     static void install();
 

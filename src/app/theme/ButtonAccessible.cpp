@@ -63,4 +63,21 @@ QStringList ButtonAccessible::keyBindingsForAction(const QString&) const {
     return {};
 }
 
+std::optional<int> ButtonAccessible::number() const {
+    bool ok = false;
+    const int value = Accessibility::value(button()).toInt(&ok);
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+void* ButtonAccessible::interface_cast(QAccessible::InterfaceType type) {
+    if (type == QAccessible::ValueInterface)
+        return number() ? static_cast<QAccessibleValueInterface*>(this) : nullptr;
+    return QAccessibleWidget::interface_cast(type);
+}
+
+QVariant ButtonAccessible::currentValue() const {
+    const auto value = number();
+    return value ? QVariant(*value) : QVariant();
+}
+
 } // namespace vt

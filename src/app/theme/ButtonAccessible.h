@@ -2,6 +2,8 @@
 
 #include <QAccessibleWidget>
 
+#include <optional>
+
 class QAbstractButton;
 
 namespace vt {
@@ -15,7 +17,9 @@ namespace vt {
 //    "selected".
 //  - Toggle kind: a check box or switch; the toggle action, and "checkable"
 //    and "checked" from the button.
-class ButtonAccessible : public QAccessibleWidget {
+// A value text that is a whole number (a sidebar item's badge) is also
+// given as a value, which is all of it that Qt's AT-SPI bridge publishes.
+class ButtonAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
 public:
     enum class Kind { Press, Toggle };
 
@@ -26,11 +30,19 @@ public:
     QStringList actionNames() const override;
     void doAction(const QString& actionName) override;
     QStringList keyBindingsForAction(const QString& actionName) const override;
+    void* interface_cast(QAccessible::InterfaceType type) override;
+
+    QVariant currentValue() const override;
+    void setCurrentValue(const QVariant&) override {}
+    QVariant maximumValue() const override { return currentValue(); }
+    QVariant minimumValue() const override { return 0; }
+    QVariant minimumStepSize() const override { return 1; }
 
 private:
     QAbstractButton* button() const;
     bool selected() const;
     bool usable() const;
+    std::optional<int> number() const;
     Kind kind_;
 };
 

@@ -54,10 +54,19 @@ QWidget* nearest(const std::vector<QWidget*>& list, int at) {
     return nullptr;
 }
 
+// The control that has, or gets back, the focus of the window `scope` is
+// in: while a dialog over the window is active, the window keeps that
+// control for when it is active again.
+QWidget* focusOf(const QWidget* scope) {
+    const QWidget* window = scope ? scope->window() : nullptr;
+    if (!window || window->isActiveWindow()) return QApplication::focusWidget();
+    return window->focusWidget();
+}
+
 } // namespace
 
 FocusKeeper::FocusKeeper(QWidget* scope, QWidget* parkOn) : scope_(scope), park_(parkOn) {
-    QWidget* focused = QApplication::focusWidget();
+    QWidget* focused = focusOf(scope);
     if (!scope || !focused || (focused != scope && !scope->isAncestorOf(focused))) return;
     held_ = true;
     focused_ = focused;
@@ -79,7 +88,7 @@ void FocusKeeper::restore(QWidget* within) {
     if (!area) return;
     // Something outside took the focus meanwhile (another window, a field
     // the user moved to): leave it there.
-    QWidget* now = QApplication::focusWidget();
+    QWidget* now = focusOf(area);
     const auto ours = [&](QWidget* widget) {
         return widget == park_ || (scope_ && (widget == scope_ || scope_->isAncestorOf(widget))) ||
                widget == area || area->isAncestorOf(widget);
@@ -112,7 +121,7 @@ QWidget* FocusKeeper::standIn(QWidget* area) const {
 }
 
 Qt::FocusReason FocusKeeper::reasonFor(const QWidget* focused) {
-    return FocusRing::shows(focused) ? Qt::OtherFocusReason : Qt::MouseFocusReason;
+    return FocusRing::keyboardFocused(focused) ? Qt::OtherFocusReason : Qt::MouseFocusReason;
 }
 
 void FocusKeeper::keepNear(QWidget* control, Qt::FocusReason reason) {

@@ -17,7 +17,9 @@ namespace vt {
 // stands in its place (same kind, and same object name or accessible name);
 // else on the nearest shown, enabled control of its group (its parent), then
 // of the scope, by tab order; never on nothing. A focus the keyboard brought
-// comes back with its ring; a clicked one without.
+// comes back with its ring; a clicked one without. While a dialog over the
+// window is active, this works on the control the window gives the focus
+// back to when the dialog closes.
 class FocusKeeper {
 public:
     explicit FocusKeeper(QWidget* scope, QWidget* parkOn = nullptr);

@@ -10,13 +10,16 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <map>
 
 namespace vt {
 
 namespace {
 
-// Remembers which widget the keyboard last gave the focus to, from the
-// reason of every focus-in in the application.
+// Remembers, per window, which widget the keyboard last gave the focus to,
+// from the reason of every focus-in in the application. Per window, because
+// a dialog over the window (a file chooser) gives its own first control a
+// keyboard focus, and closing it must bring the ring back where it was.
 class KeyboardFocus : public QObject {
 public:
     static KeyboardFocus& instance() {
@@ -28,7 +31,10 @@ public:
         return *tracker;
     }
 
-    bool holds(const QWidget* widget) const { return widget == widget_.data(); }
+    bool holds(const QWidget* widget) const {
+        const auto found = byWindow_.find(widget->window());
+        return found != byWindow_.end() && found->second.window && found->second.widget == widget;
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -39,10 +45,10 @@ protected:
             case Qt::BacktabFocusReason:
             case Qt::ShortcutFocusReason:
             case Qt::OtherFocusReason:
-                widget_ = widget;
+                remember(widget, widget);
                 break;
             case Qt::MouseFocusReason:
-                widget_ = nullptr;
+                remember(widget, nullptr);
                 break;
             default:
                 // Back from another window, a menu or a popup: as it was.
@@ -53,7 +59,18 @@ protected:
 
 private:
     using QObject::QObject;
-    QPointer<QWidget> widget_;
+
+    void remember(QWidget* widget, QWidget* keyboard) {
+        // Windows that have gone leave no entries behind.
+        std::erase_if(byWindow_, [](const auto& entry) { return !entry.second.window; });
+        byWindow_[widget->window()] = {widget->window(), keyboard};
+    }
+
+    struct Entry {
+        QPointer<const QWidget> window;
+        QPointer<QWidget> widget;
+    };
+    std::map<const QWidget*, Entry> byWindow_;
 };
 
 // From the start: a tracker made at the first paint of a focused control
@@ -66,7 +83,11 @@ Q_COREAPP_STARTUP_FUNCTION(trackFromStart)
 }  // namespace
 
 bool FocusRing::shows(const QWidget* widget) {
-    return widget && widget->hasFocus() && QCoreApplication::instance() && KeyboardFocus::instance().holds(widget);
+    return widget && widget->hasFocus() && keyboardFocused(widget);
+}
+
+bool FocusRing::keyboardFocused(const QWidget* widget) {
+    return widget && QCoreApplication::instance() && KeyboardFocus::instance().holds(widget);
 }
 
 void FocusRing::paint(QPainter& painter, const QRectF& rect, qreal radius) {

@@ -26,6 +26,9 @@ public:
     // keyboard brought it there (Tab, Shift+Tab, a shortcut or the program),
     // not a click. Coming back to the window keeps what was shown.
     static bool shows(const QWidget* widget);
+    // Whether the keyboard brought the focus of the widget's window to it:
+    // the ring it shows whenever that window is active.
+    static bool keyboardFocused(const QWidget* widget);
     static void paint(QPainter& painter, const QRectF& rect, qreal radius);
     // Paints the ring when the widget shows one.
     static void paintIfFocused(QPainter& painter, const QWidget* widget, const QRectF& rect, qreal radius);

@@ -27,6 +27,10 @@ PageHeader::PageHeader(const QString& title, const QString& subtitle, bool stack
       subtitle_(new BrandLabel(subtitle, subtitlePx, QFont::Normal, Brand::mutedText, this)),
       actions_(new QHBoxLayout),
       stacked_(stacked) {
+    // Parented before it is shown: a label without a parent would be shown
+    // as a window of its own, and the desktop would make it the active one.
+    title_->setParent(this);
+    subtitle_->setParent(this);
     subtitle_->setWordWrap(true);
     subtitle_->setVisible(!subtitle.isEmpty());
     subtitle_->setAlignment(Qt::AlignLeft | Qt::AlignTop);

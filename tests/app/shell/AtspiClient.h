@@ -88,10 +88,7 @@ public:
     }
 
     QVariant property(const QString& service, const QString& path, const QString& name) {
-        const QDBusMessage reply = call(service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                        QStringLiteral("Get"), {accessibleInterface, name});
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
-        return reply.arguments().first().value<QDBusVariant>().variant();
+        return propertyOf(service, path, accessibleInterface, name);
     }
 
     QString name(const QString& service, const QString& path) { return property(service, path, QStringLiteral("Name")).toString(); }
@@ -108,7 +105,7 @@ public:
         return reply.arguments().first().value<QDBusVariant>().variant();
     }
 
-    // The role as a screen reader names it ("progress bar").
+    // The role as the bridge names it ("progress bar", "frame", "notification").
     QString roleName(const QString& service, const QString& path) {
         const QDBusMessage reply = call(service, path, accessibleInterface, QStringLiteral("GetRoleName"));
         return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
@@ -159,6 +156,21 @@ public:
         return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
                reply.arguments().first().toBool();
     }
+
+    // The Value interface's current value; invalid when there is none.
+    QVariant currentValue(const QString& service, const QString& path) {
+        return propertyOf(service, path, valueInterface, QStringLiteral("CurrentValue"));
+    }
+
+    // Asks the registry for events of a kind ("object:state-changed:showing"),
+    // as a screen reader does; the bridge sends only the kinds asked for.
+    bool registerEvent(const QString& event) {
+        const QDBusMessage reply = call(QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry"),
+                                        QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("RegisterEvent"), {event});
+        return reply.type() == QDBusMessage::ReplyMessage;
+    }
+
+    QDBusConnection& bus() { return *bus_; }
 
     // The bus name of this application on the accessibility bus, once the
     // bridge has registered it.

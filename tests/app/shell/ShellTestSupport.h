@@ -43,10 +43,14 @@ public:
         return true;
     }
     void showInFolder(const std::vector<std::filesystem::path>&) override {}
+    // The file chooser answers at once with `chosen` (nothing: cancelled).
     void chooseFiles(QWidget*, const QString&, const QStringList&,
-                     std::function<void(std::vector<std::filesystem::path>)>) override {}
+                     std::function<void(std::vector<std::filesystem::path>)> done) override {
+        done(chosen);
+    }
     void copyText(const QString&) override {}
     std::vector<QString> opened;
+    std::vector<std::filesystem::path> chosen;
 };
 
 // A main window on a harnessed model, with the pieces the application
