@@ -33,4 +33,8 @@ function(vt_add_test name)
     VT_BINARY_DIR="${PROJECT_BINARY_DIR}")
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 900)
+  if(ARG_GUI OR ARG_QT)
+    # Runs Qt's event loop and thread pool: see scripts/test on ThreadSanitizer.
+    set_tests_properties(${name} PROPERTIES LABELS qt)
+  endif()
 endfunction()
