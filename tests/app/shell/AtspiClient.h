@@ -223,8 +223,8 @@ inline void runInside() {
     bool ended = false;
     // On a loaded machine the AT-SPI registry may time out registering with
     // its own bus, and then no application is ever listed: that is no fault
-    // of the program, so such a run is made once more.
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    // of the program, so such a run is made again (twice at most).
+    for (int attempt = 0; attempt < 3; ++attempt) {
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(QStringLiteral("dbus-run-session"),
