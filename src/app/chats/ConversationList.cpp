@@ -7,6 +7,7 @@
 #include "chats/ConversationView.h"
 #include "chats/UploadChatsStrings.h"
 #include "model/AppModel.h"
+#include "theme/Accessibility.h"
 #include "theme/Brand.h"
 #include "theme/BrandButton.h"
 #include "theme/BrandLabel.h"
@@ -37,6 +38,7 @@ ConversationList::ConversationList(AppModel& model, QWidget* parent) : QWidget(p
     searchField_->setAccessibleName(S::searchPrompt);
     searchField_->setMaximumWidth(200);
     searchField_->setClearButtonEnabled(true);
+    Accessibility::nameClearButton(searchField_, S::clearSearch);
     searchField_->setFont(Fonts::font(13));
     selectAll_ = new BrandButton(S::selectAll, BrandButton::Kind::Secondary, this);
     header->addWidget(count_, 0, Qt::AlignVCenter);

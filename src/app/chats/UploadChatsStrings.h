@@ -37,6 +37,8 @@ inline const QString conversationOne = QStringLiteral("%1 conversation");
 inline const QString conversationMany = QStringLiteral("%1 conversations");
 inline const QString selectedLine = QStringLiteral("%1 selected · up to %2 at a time");
 inline const QString searchPrompt = QStringLiteral("Search your chats");
+// The search field's clear button, named as on the other pages' searches.
+inline const QString clearSearch = QStringLiteral("Clear search");
 inline const QString selectAll = QStringLiteral("Select all");
 inline const QString capNote = QStringLiteral("Showing the newest 500. Search to find others.");
 inline const QString partSeparator = QStringLiteral(" · ");

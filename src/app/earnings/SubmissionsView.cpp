@@ -6,6 +6,7 @@
 #include "earnings/SubmissionsStrings.h"
 #include "model/AppModel.h"
 #include "model/Background.h"
+#include "theme/Accessibility.h"
 #include "theme/Brand.h"
 #include "theme/BrandButton.h"
 #include "theme/Card.h"
@@ -18,7 +19,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QScrollArea>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace vt {
@@ -37,8 +37,7 @@ SubmissionsView::SubmissionsView(AppModel& model, QWidget* parent) : EarningsPag
     searchField_->setPlaceholderText(T::searchPrompt);
     searchField_->setAccessibleName(T::searchPrompt);
     searchField_->setClearButtonEnabled(true);
-    // Qt's clear button shows an icon and reads as nothing.
-    for (QToolButton* clear : searchField_->findChildren<QToolButton*>()) clear->setAccessibleName(T::clearSearch);
+    Accessibility::nameClearButton(searchField_, T::clearSearch);
     searchField_->setFont(Fonts::font(13));
     searchField_->setMinimumWidth(200);
     connect(searchField_, &QLineEdit::textChanged, this, &SubmissionsView::setSearch);

@@ -29,6 +29,7 @@
 #include "theme/CheckBox.h"
 #include "theme/PageHeader.h"
 
+#include <QAccessible>
 #include <QElapsedTimer>
 #include <QHelpEvent>
 #include <QToolTip>
@@ -38,6 +39,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -433,6 +435,14 @@ TEST(UploadChatsViewTest, SearchFiltersThreeThousandConversationsAsTheUserTypes)
                       .indexOf(QStringLiteral("Conversation 29")),
                   -1);
     EXPECT_FALSE(list.capNote()->isVisibleTo(page.view.get()));
+
+    // The clear button that typing brings up is read by its name, not as an
+    // unnamed icon.
+    QToolButton* clear = nullptr;
+    for (QToolButton* button : field->findChildren<QToolButton*>())
+        if (button->isVisibleTo(field)) clear = button;
+    ASSERT_NE(clear, nullptr);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(clear)->text(QAccessible::Name), QStringLiteral("Clear search"));
 
     field->clear();
     QCoreApplication::processEvents();
