@@ -34,10 +34,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::ModelHarness;
+using test::fixedNow;
 using State = SessionRow::State;
 using Kind = SessionRow::State::Kind;
-
-const Instant fixedNow = Instant{std::chrono::sys_days{std::chrono::year{2026} / 3 / 14}} + std::chrono::hours(12);
 
 void settle() {
     for (int i = 0; i < 5; ++i) {

@@ -3,15 +3,20 @@
 // What the Sessions page tests share: real-shaped session files scanned
 // into a harnessed model.
 #include "app/support/ModelHarness.h"
+#include "text/Instant.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 namespace vt::test {
+
+// The page's clock in these tests: noon, 14 March 2026.
+inline const Instant fixedNow = Instant{std::chrono::sys_days{std::chrono::year{2026} / 3 / 14}} + std::chrono::hours(12);
 
 inline std::string fixture(const std::string& relative) {
     std::ifstream in(std::filesystem::path(VT_SHARED_DIR) / "fixtures" / "real" / relative, std::ios::binary);

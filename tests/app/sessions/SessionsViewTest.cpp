@@ -48,11 +48,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::ModelHarness;
+using test::fixedNow;
 using State = SessionRow::State;
 using Kind = SessionRow::State::Kind;
 using C = SessionColumns::Column;
-
-const Instant fixedNow = Instant{std::chrono::sys_days{std::chrono::year{2026} / 3 / 14}} + std::chrono::hours(12);
 
 class RecordingDesktop final : public DesktopIntegration {
 public:
