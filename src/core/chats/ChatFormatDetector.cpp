@@ -1,6 +1,7 @@
 #include "chats/ChatFormatDetector.h"
 
 #include "chats/ChatJsonDepth.h"
+#include "chats/ChatPrefixedSource.h"
 #include "chats/ChatReadError.h"
 #include "chats/ChatTooLargeError.h"
 #include "chats/ChatValueBytes.h"
@@ -160,16 +161,19 @@ void ChatFormatDetector::detectUtf8(std::u16string_view name, std::string_view b
 
 void ChatFormatDetector::detectSource(std::u16string_view name, const ChatByteSource& source, MemoryBudget& budget,
                                       const ChatConversationSink& sink) const {
-    // Markdown and HTML are told by the name or by the text's head; only a
-    // file that may be one of them is decoded whole and detected as text.
-    std::u16string head = EcmaString::fromUtf8(source.head(kHeadBytes));
+    // The form is told from the head, read by the reader that then reads on
+    // for the rows: one pass over the bytes, whatever the form.
+    ChatPrefixedSource prefixed(source, kHeadBytes);
+    const std::u16string head = EcmaString::fromUtf8(prefixed.head());
     std::vector<ChatConversation> conversations;
     if (hasMarkdownName(name) || hasConversationHeading(head) || looksLikeHtml(name, head)) {
-        // The text counts against the budget for as long as it is held; it is
-        // let go before the rows of what it gave are made, except that a
-        // Markdown conversation's rows are made message by message as it is read.
+        // Only a file that may be Markdown or HTML is decoded whole and
+        // detected as text. The text counts against the budget for as long as
+        // it is held; it is let go before the rows of what it gave are made,
+        // except that a Markdown conversation's rows are made message by
+        // message as it is read.
         size_t held = 0;
-        std::optional<std::u16string> text = source.text(budget, &held);
+        std::optional<std::u16string> text = prefixed.text(budget, &held);
         struct GiveBack {
             MemoryBudget& budget;
             size_t bytes;
@@ -181,30 +185,51 @@ void ChatFormatDetector::detectSource(std::u16string_view name, const ChatByteSo
             return;
         }
         conversations = detect(name, *text);
-    } else if (readJsonArray(source, budget, sink) || (!budget.exceeded() && readJsonMember(source, budget, sink))) {
-        return;
     } else {
-        if (budget.exceeded()) tooLarge(name, budget);
-        std::optional<EcmaValue> value = EcmaJson::parseUtf8(source.open(), budget);
-        if (!value && budget.exceeded()) tooLarge(name, budget);
-        if (!value && ChatJsonDepth::tooDeep(source.open())) tooDeep(name);
-        conversations = readJson(name, value);
+        conversations = readJsonSource(name, prefixed, budget, sink);
     }
     for (auto& c : conversations) sink.take(std::move(c));
 }
 
+std::vector<ChatConversation> ChatFormatDetector::readJsonSource(std::u16string_view name, ChatPrefixedSource& source,
+                                                                 MemoryBudget& budget,
+                                                                 const ChatConversationSink& sink) const {
+    // An array or a wrapping object is read as it streams; where that pass
+    // cannot tell what reading the whole tree would, the whole tree is read
+    // after it (a second pass, which odd files alone take).
+    const std::optional<char> first = source.firstJsonByte();
+    std::optional<EcmaValue> whole;  // judged as the whole tree would be, when the pass leaves one
+    if (first == '[') {
+        switch (readJsonArray(source, budget, sink)) {
+            case Streamed::Read: return {};
+            case Streamed::NoForm: whole = EcmaValue::array({}); break;
+            case Streamed::Undecided: break;
+        }
+    } else if (first == '{' && readJsonMember(source, budget, sink, whole)) {
+        return {};
+    }
+    if (budget.exceeded()) tooLarge(name, budget);
+    if (whole) return readJson(name, whole);
+    const std::optional<EcmaValue> value = EcmaJson::parseUtf8(source.open(), budget);
+    if (!value && budget.exceeded()) tooLarge(name, budget);
+    if (!value && ChatJsonDepth::tooDeep(source.open())) tooDeep(name);
+    return readJson(name, value);
+}
+
 // A top-level array read element by element, each element let go once
 // converted: the form that recognises the array is followed as the elements
-// arrive, and its conversations are made and handed over as they come. False,
-// with all of them withdrawn, whenever this could differ from reading the
-// whole tree (a form without element tests, a change of the leading form, a
-// conversion that fails, invalid JSON, an empty array, a budget passed); the
+// arrive, and its conversations are made and handed over as they come.
+// NoForm when every element was looked at and no form leads: the forms'
+// element tests then say that none recognises the whole array either (nor an
+// empty one). Undecided, with all withdrawn, whenever this could differ from
+// reading the whole tree (a form without element tests, a change of the
+// leading form, a conversion that fails, invalid JSON, a budget passed); the
 // caller then reads the whole tree, which also words any failure.
-bool ChatFormatDetector::readJsonArray(const ChatByteSource& source, MemoryBudget& budget,
+ChatFormatDetector::Streamed ChatFormatDetector::readJsonArray(const ChatByteSource& source, MemoryBudget& budget,
                                        const ChatConversationSink& sink) const {
     const std::vector<ChatJsonFormat>& formats = parsers_.jsonFormats;
     for (const auto& format : formats) {
-        if (!format.eachElement && !format.someElement) return false;
+        if (!format.eachElement && !format.someElement) return Streamed::Undecided;
     }
     struct Seen {
         bool every = true;  // every element so far passed eachElement
@@ -292,27 +317,28 @@ bool ChatFormatDetector::readJsonArray(const ChatByteSource& source, MemoryBudge
     }, budget);
     if (complete && chosen && gathering) {
         for (auto& c : formats[*chosen].parseGathered(EcmaValue::array(std::move(kept)))) sink.take(std::move(c));
-        return true;
+        return Streamed::Read;
     }
-    if (complete && chosen) return true;
+    if (complete && chosen) return Streamed::Read;
     if (handed > 0) sink.withdraw(handed);
-    return false;
+    return complete ? Streamed::NoForm : Streamed::Undecided;
 }
 
 // A wrapping object whose list member holds the conversations (the first form
 // that names such a member), its elements read and converted one by one as
 // above. False, with all withdrawn, unless the list held conversations of the
-// form and no form before it recognises the rest of the object; the caller
-// then reads the whole tree.
+// form and no form before it recognises the rest of the object. When the list
+// held nothing (or is missing), what was read is the whole object and is put
+// in `whole`; otherwise the caller reads the whole tree.
 bool ChatFormatDetector::readJsonMember(const ChatByteSource& source, MemoryBudget& budget,
-                                        const ChatConversationSink& sink) const {
+                                        const ChatConversationSink& sink, std::optional<EcmaValue>& whole) const {
     const std::vector<ChatJsonFormat>& formats = parsers_.jsonFormats;
     const auto streams = [](const ChatJsonFormat& f) { return !f.listMember.empty() && f.eachElement && f.parseElement; };
     const auto found = std::find_if(formats.begin(), formats.end(), streams);
     if (found == formats.end()) return false;
     const ChatJsonFormat& format = *found;
     size_t handed = 0;
-    const std::optional<EcmaValue> rest = EcmaJson::forEachMemberElementUtf8(
+    std::optional<EcmaValue> rest = EcmaJson::forEachMemberElementUtf8(
         source.open(), format.listMember,
         [&](EcmaValue&& handedElement) {
             std::optional<ChatConversation> conversation;
@@ -328,6 +354,10 @@ bool ChatFormatDetector::readJsonMember(const ChatByteSource& source, MemoryBudg
             return true;
         },
         budget);
+    if (rest && handed == 0) {
+        whole = std::move(rest);
+        return false;
+    }
     bool decided = rest && handed > 0;
     for (auto before = formats.begin(); decided && before != found; ++before) {
         if (before->recognises && before->recognises(*rest)) decided = false;

@@ -12,6 +12,8 @@
 
 namespace vt {
 
+class ChatPrefixedSource;
+
 // Decides what a file's text is (Claude Markdown, Gemini activity page, or one
 // of the JSON forms) and hands it to that reader. Throws ChatReadError with the
 // sentence for the user when the text is none of them.
@@ -28,11 +30,14 @@ public:
     // read element by element as they are made (its whole tree is never held),
     // the others once all are read. When it throws, nothing stays handed over.
     void detectUtf8(std::u16string_view name, std::string_view bytes, const ChatConversationSink& sink) const;
-    // The same for bytes pulled from a source, within the read's budget: JSON
-    // is parsed as the bytes arrive, never held whole; Markdown and HTML are
-    // decoded whole (and a Markdown conversation handed over message by message
-    // where the sink takes it so). Throws ChatTooLargeError when reading would
-    // pass the budget, or when JSON nests deeper than the reader goes.
+    // The same for bytes pulled from a source, within the read's budget: the
+    // form is told from the head that the one pass over the bytes reads first
+    // (only JSON whose streamed read cannot tell what its whole tree gives is
+    // read again); JSON is parsed as the bytes arrive, never held whole;
+    // Markdown and HTML are decoded whole (and a Markdown conversation handed
+    // over message by message where the sink takes it so). Throws
+    // ChatTooLargeError when reading would pass the budget, or when JSON nests
+    // deeper than the reader goes.
     void detectSource(std::u16string_view name, const ChatByteSource& source, MemoryBudget& budget,
                       const ChatConversationSink& sink) const;
 
@@ -49,8 +54,14 @@ private:
     // signature (its conversation to the sink, within the budget), else the failure.
     void readMarkdown(std::u16string_view name, std::u16string_view text, MemoryBudget& budget,
                       const ChatConversationSink& sink) const;
-    bool readJsonArray(const ChatByteSource& source, MemoryBudget& budget, const ChatConversationSink& sink) const;
-    bool readJsonMember(const ChatByteSource& source, MemoryBudget& budget, const ChatConversationSink& sink) const;
+    // A JSON text's conversations to the sink, those it streams as they come.
+    std::vector<ChatConversation> readJsonSource(std::u16string_view name, ChatPrefixedSource& source,
+                                                 MemoryBudget& budget, const ChatConversationSink& sink) const;
+    // What a pass over a streamed array told.
+    enum class Streamed { Read, NoForm, Undecided };
+    Streamed readJsonArray(const ChatByteSource& source, MemoryBudget& budget, const ChatConversationSink& sink) const;
+    bool readJsonMember(const ChatByteSource& source, MemoryBudget& budget, const ChatConversationSink& sink,
+                        std::optional<EcmaValue>& whole) const;
 
     const ChatParserSet& parsers_;
 };

@@ -1,6 +1,59 @@
 #include "chats/ChatReadCeiling.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
 namespace vt {
+
+namespace {
+
+// The lowest memory limit of the control group at `path` (under `root`) and
+// of the groups above it; UINT64_MAX where none is set or readable.
+uint64_t groupLimit(const std::filesystem::path& root, std::string path, const char* file) {
+    uint64_t lowest = UINT64_MAX;
+    while (true) {
+        std::ifstream in(root / path.substr(std::min(path.size(), path.find_first_not_of('/'))) / file);
+        uint64_t limit = 0;
+        if (in >> limit) lowest = std::min(lowest, limit);  // "max" (no limit) reads as nothing
+        if (path.empty() || path == "/") return lowest;
+        const size_t slash = path.find_last_of('/');
+        path = slash == std::string::npos ? std::string() : path.substr(0, slash);
+    }
+}
+
+// The memory this process may use: the machine's, or less where a control
+// group (v1 or v2) limits it.
+uint64_t usableMemory() {
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    uint64_t usable = pages > 0 && pageSize > 0 ? uint64_t(pages) * uint64_t(pageSize) : 0;
+    std::ifstream groups("/proc/self/cgroup");
+    for (std::string line; std::getline(groups, line);) {
+        const size_t first = line.find(':');
+        const size_t second = line.find(':', first + 1);
+        if (first == std::string::npos || second == std::string::npos) continue;
+        const std::string controllers = line.substr(first + 1, second - first - 1);
+        const std::string path = line.substr(second + 1);
+        uint64_t limit = UINT64_MAX;
+        if (controllers.empty()) limit = groupLimit("/sys/fs/cgroup", path, "memory.max");
+        if (("," + controllers + ",").find(",memory,") != std::string::npos) {
+            limit = groupLimit("/sys/fs/cgroup/memory", path, "memory.limit_in_bytes");
+        }
+        if (limit > 0) usable = usable == 0 ? limit : std::min(usable, limit);
+    }
+    return usable == UINT64_MAX ? 0 : usable;
+}
+
+}  // namespace
+
+uint64_t ChatReadCeiling::machineRowTextCap() {
+    static const uint64_t cap = rowTextCapFor(usableMemory());
+    return cap;
+}
 
 void ChatReadCeiling::inflate(uint64_t bytes) {
     const bool room = fits(bytes);

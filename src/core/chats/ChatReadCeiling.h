@@ -6,15 +6,23 @@
 namespace vt {
 
 // What one read may inflate and return at most, whatever the shape of its
-// archives: every byte inflated from a ZIP entry counts (each re-read too), and
-// so does the text of every row kept. The memory bound grows with the rows'
-// text; this keeps it finite. Both caps sit well above the largest real export.
+// archives. Inflated bytes bound the read's time: each ZIP entry's bytes count
+// once, however often the entry is read, and the cap sits well above any real
+// export. The rows' text bounds its memory (the read holds a few times that
+// text), so its cap follows the machine.
 class ChatReadCeiling {
 public:
-    static constexpr uint64_t kMaxInflatedBytes = uint64_t{3} << 29;  // 1.5 GiB
-    static constexpr uint64_t kMaxRowText = uint64_t{1} << 30;        // 1 GiB
+    static constexpr uint64_t kMaxInflatedBytes = uint64_t{4} << 30;  // 4 GiB
+    static constexpr uint64_t kMinRowText = uint64_t{1} << 30;        // 1 GiB
 
-    explicit ChatReadCeiling(uint64_t maxInflatedBytes = kMaxInflatedBytes, uint64_t maxRowText = kMaxRowText)
+    // A quarter of the memory the process may use, never below kMinRowText.
+    static constexpr uint64_t rowTextCapFor(uint64_t memoryBytes) {
+        return memoryBytes / 4 > kMinRowText ? memoryBytes / 4 : kMinRowText;
+    }
+    // rowTextCapFor this machine's memory, or its control group's limit where lower.
+    static uint64_t machineRowTextCap();
+
+    explicit ChatReadCeiling(uint64_t maxInflatedBytes = kMaxInflatedBytes, uint64_t maxRowText = machineRowTextCap())
         : maxInflated_(maxInflatedBytes), maxRowText_(maxRowText) {}
 
     // Thrown by a reader that would pass the ceiling.

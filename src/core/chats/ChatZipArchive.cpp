@@ -44,27 +44,35 @@ bool sizesAgree(const zip_stat_t& st) {
 
 class EntrySource final : public ChatByteSource {
 public:
-    EntrySource(zip* archive, ChatZipArchive::Entry entry, ChatReadCeiling& ceiling)
-        : archive_(archive), entry_(std::move(entry)), ceiling_(ceiling) {}
+    // `counted`: how far into the entry the ceiling has counted, over every
+    // source of it; it must outlive the source.
+    EntrySource(zip* archive, ChatZipArchive::Entry entry, ChatReadCeiling& ceiling, uint64_t& counted)
+        : archive_(archive), entry_(std::move(entry)), ceiling_(ceiling), counted_(counted) {}
 
-    // Every byte counts against the ceiling; the end comes only at exactly
-    // the stated size, so a stated size that lies is damage.
+    // Each byte of the entry counts against the ceiling once, the first time
+    // any reader reaches it; the end comes only at exactly the stated size, so
+    // a stated size that lies is damage.
     EcmaJson::Reader open() const override {
         // An entry is read whole, so what it states is what it will take.
-        if (!ceiling_.fits(entry_.size)) ceiling_.inflate(entry_.size);
+        const uint64_t uncounted = entry_.size - std::min(entry_.size, counted_);
+        if (!ceiling_.fits(uncounted)) ceiling_.inflate(uncounted);
         if (ceiling_.passed()) throw ChatReadCeiling::Passed();
         std::shared_ptr<zip_file_t> file(zip_fopen_index(archive_, entry_.index, 0), [](zip_file_t* f) {
             if (f) zip_fclose(f);
         });
         if (!file) throw ChatZipArchive::Damaged("the entry cannot be opened");
-        return [file, left = entry_.size, &ceiling = ceiling_](char* buffer, size_t size) mutable -> size_t {
-            const zip_int64_t n = zip_fread(file.get(), buffer, size);
+        return [file, at = uint64_t{0}, size = entry_.size, &ceiling = ceiling_,
+                &counted = counted_](char* buffer, size_t wanted) mutable -> size_t {
+            const zip_int64_t n = zip_fread(file.get(), buffer, wanted);
             if (n < 0) throw ChatZipArchive::Damaged("the entry is damaged");
-            if (static_cast<uint64_t>(n) > left) throw ChatZipArchive::Damaged("the entry inflates beyond its stated size");
-            if (n == 0 && left > 0 && size > 0) throw ChatZipArchive::Damaged("the entry ends before its stated size");
-            ceiling.inflate(static_cast<uint64_t>(n));
+            if (static_cast<uint64_t>(n) > size - at) throw ChatZipArchive::Damaged("the entry inflates beyond its stated size");
+            if (n == 0 && at < size && wanted > 0) throw ChatZipArchive::Damaged("the entry ends before its stated size");
+            at += static_cast<uint64_t>(n);
+            if (at > counted) {
+                ceiling.inflate(at - counted);
+                counted = at;
+            }
             if (ceiling.passed()) throw ChatReadCeiling::Passed();
-            left -= static_cast<uint64_t>(n);
             return static_cast<size_t>(n);
         };
     }
@@ -75,12 +83,13 @@ private:
     zip* archive_;
     ChatZipArchive::Entry entry_;
     ChatReadCeiling& ceiling_;
+    uint64_t& counted_;
 };
 
 }  // namespace
 
 std::unique_ptr<ChatByteSource> ChatZipArchive::source(const Entry& entry, ChatReadCeiling& ceiling) const {
-    return std::make_unique<EntrySource>(archive_, entry, ceiling);
+    return std::make_unique<EntrySource>(archive_, entry, ceiling, counted_[entry.index]);
 }
 
 ChatZipArchive::ChatZipArchive(zip* archive) : archive_(archive) {}

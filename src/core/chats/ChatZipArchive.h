@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 struct zip;
@@ -58,7 +59,8 @@ public:
     const std::vector<Entry>& entries() const { return entries_; }
 
     // The entry's bytes inflated a piece at a time as they are read, never
-    // whole, each byte counted against the read's ceiling. Reading throws
+    // whole, each byte counted against the read's ceiling once, however often
+    // the entry is read (through this source or another). Reading throws
     // Damaged when the entry is damaged or inflates to another size than it
     // states, and ChatReadCeiling::Passed once the ceiling is passed; an entry
     // that states more than the ceiling has left passes it when opened. The archive and the ceiling
@@ -71,6 +73,7 @@ private:
                                                       uint64_t size);
     zip* archive_;
     std::vector<Entry> entries_;
+    mutable std::unordered_map<uint64_t, uint64_t> counted_;  // per entry index: bytes counted against a ceiling
 };
 
 }  // namespace vt

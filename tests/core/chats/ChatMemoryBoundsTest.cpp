@@ -11,6 +11,7 @@
 #include "core/PeakMemory.h"
 
 #include "chats/ChatExportReader.h"
+#include "chats/ChatReadCeiling.h"
 #include "chats/ChatReader.h"
 
 #include <gtest/gtest.h>
@@ -431,8 +432,19 @@ const std::vector<Case>& cases() {
              return std::vector{d / "bomb.zip"};
          },
          false, 0, 0, -1, "bomb.zip isn't a readable ZIP file."},
-        {"zip_1600_entries_of_1mb_pass_the_ceiling",
+        {"zip_1600_entries_of_1mb_of_notes",
          [](const fs::path& d) { return std::vector{manyEntriesZip(d, 1600)}; },
+         false, 0, 0, -1, "many.zip has no conversations we recognize. Upload the ZIP from the app's data export."},
+        {"zip_entries_of_white_space_pass_the_ceiling",
+         [](const fs::path& d) {
+             // Entries of 64 MiB that hold nothing, the first one past the ceiling on inflated bytes.
+             std::vector<std::pair<std::string, Pieces>> entries;
+             for (uint64_t i = 0; i <= ChatReadCeiling::kMaxInflatedBytes / (64 * kMiB); ++i) {
+                 entries.push_back({"notes/" + std::to_string(i) + ".json", {{mib(" "), 64}, {"{}"}}});
+             }
+             writeZip(d / "many.zip", entries);
+             return std::vector{d / "many.zip"};
+         },
          false, 0, 0, -1, "many.zip is too large to read."},
         {"json_nested_a_million_deep",
          [](const fs::path& d) { return std::vector{file(d, "conversations.json", nestedArrays(1000000))}; },

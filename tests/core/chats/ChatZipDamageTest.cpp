@@ -261,28 +261,46 @@ ChatFile zipFile(const std::string& bytes) {
     return file;
 }
 
-// Ten entries of three conversations; each entry is read twice (its head
-// to tell its form, then the whole), and both reads count.
-TEST(ChatReadCeiling, EveryInflatedByteOfAnArchiveCountsReReadsToo) {
+// Each entry's bytes count against the ceiling once, however often it is
+// read: ten entries of three conversations beside entries of other kinds,
+// some of which are read again to word their failure (Markdown without the
+// signature, an array whose whole tree must tell, text that is no JSON). The
+// archive reads under a ceiling of exactly its entries' bytes, and not one
+// byte less.
+TEST(ChatReadCeiling, EachEntrysBytesCountOnce) {
     std::vector<CraftedEntry> entries;
     for (int i = 0; i < 10; ++i) {
         entries.push_back({"e" + std::to_string(i) + "/conversations.json", chatGptExport(3, "e" + std::to_string(i) + "-")});
     }
-    const uint64_t entryBytes = entries[0].content.size();
+    entries.push_back({"model_comparisons.json", R"([{"id":"m1","input":{}},{"id":"m2","input":{}}])"});
+    entries.push_back({"notes.md", std::string(20000, 'n')});
+    entries.push_back({"odd.json", "[1," + chatGptExport(2, "o").substr(1)});
+    entries.push_back({"broken.json", chatGptExport(2, "b") + ","});
+    entries.push_back({"user.json", std::string(10000, ' ') + R"({"id":"u1"})"});
+    uint64_t total = 0;
+    for (const auto& entry : entries) total += entry.content.size();
     const std::string bytes = craftZip(entries).bytes;
     struct Case {
         uint64_t cap;
         size_t rows;  // 0: too large
     };
-    const Case cases[] = {{25 * entryBytes, 30}, {15 * entryBytes, 0}, {5 * entryBytes, 0}};
+    const Case cases[] = {{total, 30}, {total - 1, 0}, {total / 2, 0}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.cap / entryBytes);
+        SCOPED_TRACE(c.cap);
         const ChatRead read = readWithin(ChatReadCeiling(c.cap), {zipFile(bytes)});
         EXPECT_EQ(read.rows ? read.rows->size() : 0, c.rows);
-        if (c.rows == 0) {
-            EXPECT_EQ(read.error.value_or(""), "export.zip is too large to read.");
-        }
+        EXPECT_EQ(read.error.value_or(""), c.rows ? "" : "export.zip is too large to read.");
     }
+}
+
+// The rows' text bounds the read's memory, so its cap follows the machine: a
+// quarter of its memory, never below 1 GiB.
+TEST(ChatReadCeiling, RowsTextCapIsAQuarterOfMemoryNeverBelowOneGiB) {
+    constexpr uint64_t GiB = uint64_t{1} << 30;
+    const std::pair<uint64_t, uint64_t> cases[] = {{0, GiB}, {2 * GiB, GiB}, {4 * GiB, GiB}, {6 * GiB, 3 * GiB / 2},
+                                                   {64 * GiB, 16 * GiB}};
+    for (const auto& [memory, cap] : cases) EXPECT_EQ(ChatReadCeiling::rowTextCapFor(memory), cap) << memory;
+    EXPECT_GE(ChatReadCeiling::machineRowTextCap(), GiB);
 }
 
 // An entry that states more than the ceiling has left passes it when it is

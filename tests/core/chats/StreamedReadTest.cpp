@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <random>
 
@@ -207,6 +208,79 @@ TEST(StreamedRead, WrappedListsReadAsTheWholeTree) {
     }
     EXPECT_GT(streamed, 100u);
     EXPECT_GT(withdrawn, 10u);
+}
+
+// A source in memory that counts how often it is opened and how many bytes
+// its readers pull.
+class CountingSource final : public ChatByteSource {
+public:
+    explicit CountingSource(std::string bytes) : bytes_(std::move(bytes)) {}
+    EcmaJson::Reader open() const override {
+        ++opens;
+        return [this, at = size_t{0}](char* buffer, size_t size) mutable {
+            const size_t n = std::min(size, bytes_.size() - at);
+            std::memcpy(buffer, bytes_.data() + at, n);
+            at += n;
+            pulled += n;
+            return n;
+        };
+    }
+    std::optional<uint64_t> size() const override { return bytes_.size(); }
+    mutable size_t opens = 0;
+    mutable size_t pulled = 0;
+
+private:
+    std::string bytes_;
+};
+
+// Telling a file's form takes no pass of its own, and every shape an export
+// holds is then read in one pass over its bytes, with what reading the whole
+// tree gives: conversations, files of other kinds beside them, and white space
+// around them however long.
+TEST(StreamedRead, EachShapeOfAnExportIsReadInOnePass) {
+    const std::string conversation =
+        R"({"title":"One","create_time":1700000000,"update_time":1700000001,"conversation_id":"c1","current_node":"a",)"
+        R"("mapping":{"q":{"message":{"author":{"role":"user"},"content":{"content_type":"text","parts":["Hi"]}},)"
+        R"("parent":null,"children":["a"]},"a":{"message":{"author":{"role":"assistant"},"content":{"content_type":)"
+        R"("text","parts":["Hello"]}},"parent":"q","children":[]}}})";
+    const std::string comparison = R"({"id":"m1","input":{"messages":[{"text":"which is better?"}]},"output":[{"score":1}]})";
+    const std::string grok =
+        R"({"conversations":[{"conversation":{"id":"g1","title":"Hi"},"responses":[{"response":{"_id":"r1",)"
+        R"("sender":"human","message":"hello","create_time":"2025-01-01T00:00:00Z"}}]}],"projects":[]})";
+    const std::string space(100000, ' ');
+    struct Case {
+        const char* name;
+        std::string bytes;
+        size_t conversations;
+    };
+    const Case cases[] = {
+        {"conversations.json", "[" + conversation + "," + conversation + "]", 2},
+        {"conversations.json", space + "\n[" + conversation + "]" + space, 1},
+        {"model_comparisons.json", "[" + comparison + "," + comparison + "]", 0},
+        {"empty.json", space + "[]" + space, 0},
+        {"user.json", space + R"({"id":"u1","email":"a@example.com"})", 0},
+        {"prod-grok-backend.json", grok, 1},
+        {"chat.md", "# Conversation: Hi\n\n---\n**Sender:** Human\n\nHello\n" + space, 1},
+        {"MyActivity.html", "<html><body>" + space + "</body></html>", 0},
+        {"notes.json", space + "null", 0},
+    };
+    const ChatFormatDetector detector(ChatParserSet::standard());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " of " + std::to_string(c.bytes.size()) + " bytes");
+        const CountingSource source(c.bytes);
+        std::vector<ChatConversation> kept;
+        const ChatConversationSink sink{[&](ChatConversation&& one) { kept.push_back(std::move(one)); },
+                                        [&](size_t n) { kept.resize(kept.size() - n); }};
+        MemoryBudget budget;
+        const Outcome streamed = outcomeOf([&] {
+            detector.detectSource(u16(c.name), source, budget, sink);
+            return std::move(kept);
+        });
+        EXPECT_EQ(streamed, readWhole(detector, c.name, c.bytes));
+        EXPECT_EQ(streamed.conversations.size(), c.conversations);
+        EXPECT_EQ(source.opens, 1u);
+        EXPECT_EQ(source.pulled, c.bytes.size());
+    }
 }
 
 // Rows are made as the conversations stream in; those taken back when the
