@@ -1,7 +1,7 @@
 # vt_add_test(<name> [QT|GUI] SOURCES ... [LIBS ...]): one GoogleTest binary,
-# registered with CTest. Tests find the shared fixtures through VT_SHARED_DIR
-# and run with a fixed time zone and locale so that results never depend on
-# the machine.
+# registered with CTest. Tests run with VT_SHARED_DIR in their environment
+# (the real fixtures, found through support/RealFixtures.h) and with a fixed
+# time zone and locale so that results never depend on the machine.
 #   QT   the binary's main creates a QCoreApplication (headless model tests)
 #   GUI  the binary's main creates a QApplication on the offscreen platform
 #        with the application's fonts, style and fixed appearance
@@ -28,7 +28,6 @@ function(vt_add_test name)
   endif()
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
-    VT_SHARED_DIR="${VT_SHARED_DIR}"
     VT_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     VT_BINARY_DIR="${PROJECT_BINARY_DIR}")
   add_test(NAME ${name} COMMAND ${name})

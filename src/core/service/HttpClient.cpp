@@ -376,6 +376,7 @@ HttpClient::HttpClient(TestHooks hooks) : hooks_(std::move(hooks)), pool_(std::m
 HttpClient::~HttpClient() = default;
 
 HttpResponse HttpClient::perform(const HttpRequest& request) const {
+    if (hooks_.observe) hooks_.observe(request);
     const TrustStore& trust = hooks_.trustStore ? *hooks_.trustStore : TrustStore::system();
     if (!trust.found() && !hooks_.extraCaFile) {
         reportNoTrustStore();

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -45,6 +46,8 @@ public:
         std::optional<std::chrono::milliseconds> timeout;
         // Replaces every call's overall ceiling.
         std::optional<std::chrono::milliseconds> ceiling;
+        // Sees each request as it is performed, with the limits it asks for.
+        std::function<void(const HttpRequest&)> observe;
     };
 
     HttpClient();

@@ -28,6 +28,7 @@
 #include "theme/BrandLabel.h"
 #include "theme/CheckBox.h"
 #include "theme/PageHeader.h"
+#include "support/RealFixtures.h"
 
 #include <QAccessible>
 #include <QElapsedTimer>
@@ -53,7 +54,7 @@ using test::ModelHarness;
 using test::OnPaper;
 using test::RecordingDesktop;
 
-const fs::path kRealChatGpt = fs::path(VT_SHARED_DIR) / "fixtures/real/chatgpt";
+const fs::path kRealChatGpt = test::realFixtures() / "chatgpt";
 
 ChatRow conversation(int i, int64_t messages = 6, std::vector<std::string> flags = {}) {
     ChatRow row;
@@ -185,6 +186,7 @@ TEST(UploadChatsViewTest, WithoutGuidesStepOneIsEmptyAndStepThreeKeepsItsNumber)
 }
 
 TEST(UploadChatsViewTest, ARealExportDroppedOnTheZoneIsReadAndTwoConversationsAreSent) {
+    VT_REQUIRE_REAL_FIXTURES();
     ModelHarness::Options options;
     options.service = true;
     options.signedIn = true;
@@ -264,6 +266,7 @@ TEST(UploadChatsViewTest, DragsWithoutFileLocationsAreNotTaken) {
 }
 
 TEST(UploadChatsViewTest, TheChooserPicksFilesAndItsChoiceIsRead) {
+    VT_REQUIRE_REAL_FIXTURES();
     RecordingDesktop desktop;
     UploadPage page;
     page.open();

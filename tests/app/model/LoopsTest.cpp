@@ -56,6 +56,7 @@ protected:
 };
 
 TEST_F(LoopsTest, StartRunsOnceAndTheLoopsWaitTenMinutesAndADay) {
+    VT_REQUIRE_REAL_FIXTURES();
     SessionHome::codex(h.home(), "a", SessionHome::fixture("codex/agent-sessions/small.jsonl"));
     h.service().replyAlways("GET", fxPath, FakeReply::ok(euros));
     answerManifest(FakeReply::json(404, "{}"));

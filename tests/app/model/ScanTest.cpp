@@ -175,6 +175,7 @@ protected:
 };
 
 TEST_F(ScanTest, AnUnchangedFileIsNotReadAgainAChangedOneIs) {
+    VT_REQUIRE_REAL_FIXTURES();
     const std::string codex = SessionHome::fixture("codex/agent-sessions/small.jsonl");
     const std::string claude = SessionHome::fixture("claude_code/agent-sessions/small.jsonl");
     const fs::path kept = SessionHome::codex(home(), "kept", codex);
@@ -214,6 +215,7 @@ TEST_F(ScanTest, AnUnchangedFileIsNotReadAgainAChangedOneIs) {
 }
 
 TEST_F(ScanTest, AnUploadingRowIsKeptOnlyWhileItsFileChanged) {
+    VT_REQUIRE_REAL_FIXTURES();
     const std::string codex = SessionHome::fixture("codex/agent-sessions/small.jsonl");
     const fs::path changing = SessionHome::codex(home(), "changing", codex);
     const fs::path steady = SessionHome::codex(home(), "steady", codex + "\n");
@@ -237,6 +239,7 @@ TEST_F(ScanTest, AnUploadingRowIsKeptOnlyWhileItsFileChanged) {
 }
 
 TEST_F(ScanTest, UnknownEstimatesGoInSlicesOf500AndAFailedSliceLeavesSubstitutes) {
+    VT_REQUIRE_REAL_FIXTURES();
     EstimateRoute route(h.service(), 3);
     const std::string base = SessionHome::fixture("codex/agent-sessions/codex_051_usage.jsonl");
     for (int i = 0; i < 1201; ++i) {
@@ -283,6 +286,7 @@ TEST_F(ScanTest, UnknownEstimatesGoInSlicesOf500AndAFailedSliceLeavesSubstitutes
 // of reading); a failure there stops the asking and is reported only once
 // reading is done, with the same outcome as a failure after it.
 TEST_F(ScanTest, ASliceAskedWhileReadingThatFailsIsReportedAfterReading) {
+    VT_REQUIRE_REAL_FIXTURES();
     EstimateRoute route(h.service(), 2);
     const std::string base = SessionHome::fixture("codex/agent-sessions/codex_051_usage.jsonl");
     for (int i = 0; i < 1201; ++i) {
@@ -316,6 +320,7 @@ TEST_F(ScanTest, ASliceAskedWhileReadingThatFailsIsReportedAfterReading) {
 }
 
 TEST_F(ScanTest, ASecondRefreshDuringDiscoveryLeavesNoTraceOfTheFirst) {
+    VT_REQUIRE_REAL_FIXTURES();
     EstimateRoute route(h.service());
     const std::string codex = SessionHome::fixture("codex/agent-sessions/small.jsonl");
     const std::string claude = SessionHome::fixture("claude_code/agent-sessions/small.jsonl");
@@ -356,6 +361,7 @@ TEST_F(ScanTest, ASecondRefreshDuringDiscoveryLeavesNoTraceOfTheFirst) {
 }
 
 TEST_F(ScanTest, ReadsOfASupersededScanAreDropped) {
+    VT_REQUIRE_REAL_FIXTURES();
     const std::string codex = SessionHome::fixture("codex/agent-sessions/small.jsonl");
     SessionHome::codex(home(), "a", codex);
     SessionHome::codex(home(), "b", codex + "\n");
@@ -389,6 +395,7 @@ TEST_F(ScanTest, ReadsOfASupersededScanAreDropped) {
 }
 
 TEST_F(ScanTest, ASupersededScansEstimateCallChangesNothing) {
+    VT_REQUIRE_REAL_FIXTURES();
     std::promise<void> gate;
     EstimateRoute route(h.service(), 0, gate.get_future().share());
     SessionHome::codex(home(), "a", SessionHome::fixture("codex/agent-sessions/small.jsonl"));
@@ -416,6 +423,7 @@ TEST_F(ScanTest, ASupersededScansEstimateCallChangesNothing) {
 }
 
 TEST(ScanWithoutEstimates, SignedOutOrDemoReadsFilesButAsksNothing) {
+    VT_REQUIRE_REAL_FIXTURES();
     struct Case {
         const char* name;
         ModelHarness::Options options;
@@ -441,6 +449,7 @@ TEST(ScanWithoutEstimates, SignedOutOrDemoReadsFilesButAsksNothing) {
 }
 
 TEST_F(ScanTest, AnUnreadableFileATooLargeOneAndATooShortOneGetTheirStates) {
+    VT_REQUIRE_REAL_FIXTURES();
     const fs::path empty = SessionHome::codex(home(), "empty", "");
     // Valid, but its 6 MB of tiny values would take far more than a read may.
     std::string tiny = R"({"type":"session_meta","message":{"content":[0)";
@@ -459,6 +468,7 @@ TEST_F(ScanTest, AnUnreadableFileATooLargeOneAndATooShortOneGetTheirStates) {
 
 
 TEST_F(ScanTest, ARowTheBatchMarkedSentStaysSentWhenTheScanReadTheLedgerBefore) {
+    VT_REQUIRE_REAL_FIXTURES();
     const std::string codex = SessionHome::fixture("codex/agent-sessions/small.jsonl");
     const fs::path sent = SessionHome::codex(home(), "sent", codex);
     const fs::path copied = SessionHome::codex(home(), "copied", codex + "\n");
@@ -505,6 +515,7 @@ private:
 };
 
 TEST(LedgerAtStart, TheModelIsMadeWhileTheLedgerIsLockedAndTheScanWaitsForIt) {
+    VT_REQUIRE_REAL_FIXTURES();
     ModelHarness h{ModelHarness::Options{.service = true, .signedIn = true}};
     const fs::path file = SessionHome::codex(h.home(), "recorded", SessionHome::fixture("codex/agent-sessions/small.jsonl"));
     h->refresh();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/RealFixtures.h"
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -14,7 +16,7 @@ namespace vt::test {
 namespace SessionHome {
 
 inline std::string fixture(const std::string& relative) {
-    const std::filesystem::path file = std::filesystem::path(VT_SHARED_DIR) / "fixtures" / "real" / relative;
+    const std::filesystem::path file = realFixtures() / relative;
     std::ifstream in(file, std::ios::binary);
     if (!in) throw std::runtime_error("missing fixture " + file.string());
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

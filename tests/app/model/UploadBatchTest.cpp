@@ -25,6 +25,7 @@ using Kind = SessionRow::State::Kind;
 using State = SessionRow::State;
 
 TEST(UploadBatch, AFailedMiddleRowStopsTheBatchOnlyForStopErrors) {
+    VT_REQUIRE_REAL_FIXTURES();
     struct Case {
         const char* name;
         FakeReply reply;  // the second prepare's answer
@@ -88,6 +89,7 @@ TEST(UploadBatch, AFailedMiddleRowStopsTheBatchOnlyForStopErrors) {
 }
 
 TEST(UploadBatch, AGrownRowSendsWhatItSupersedesAFlaggedOneIsSentAsNew) {
+    VT_REQUIRE_REAL_FIXTURES();
     struct Case {
         const char* name;
         bool flagged;  // the user confirmed sending a flagged row
@@ -236,6 +238,7 @@ TEST(UploadBatch, ASecondCallWhileABatchRunsIsIgnored) {
 
 
 TEST(UploadBatch, AFileMovedOrDeletedSinceTheScanSaysSoByName) {
+    VT_REQUIRE_REAL_FIXTURES();
     const std::string fixture = SessionHome::fixture("codex/agent-sessions/small.jsonl");
     for (const char* change : {"deleted", "moved"}) {
         ModelHarness h({.service = true, .signedIn = true});

@@ -250,6 +250,7 @@ TEST(SessionsKeyboard, EveryTabStopIsAVisibleControlWithTheInspectorOpen) {
 // Space. The focus then stays in the header (Send is disabled while the
 // batch runs, so on its neighbour), never on the chips below.
 TEST(SessionsKeyboard, SelectAndSendSessionsWithTheKeyboardAlone) {
+    VT_REQUIRE_REAL_FIXTURES();
     ModelHarness h({.service = true, .signedIn = true});
     test::FakeUploads uploads(h.service());
     ASSERT_NO_FATAL_FAILURE(test::scanThreeSessions(h));

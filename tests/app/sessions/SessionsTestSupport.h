@@ -4,6 +4,7 @@
 // into a harnessed model.
 #include "app/support/ModelHarness.h"
 #include "text/Instant.h"
+#include "support/RealFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ namespace vt::test {
 inline const Instant fixedNow = Instant{std::chrono::sys_days{std::chrono::year{2026} / 3 / 14}} + std::chrono::hours(12);
 
 inline std::string fixture(const std::string& relative) {
-    std::ifstream in(std::filesystem::path(VT_SHARED_DIR) / "fixtures" / "real" / relative, std::ios::binary);
+    std::ifstream in(realFixtures() / relative, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 

@@ -427,6 +427,7 @@ TEST(SessionsHeader, SelectEligibleReplacesTheChoiceAndChipsSetTheFilter) {
 }
 
 TEST(SessionsSend, FlaggedSelectionGoesThroughTheConfirmationAndTurnsSent) {
+    VT_REQUIRE_REAL_FIXTURES();
     ModelHarness h({.service = true, .signedIn = true});
     test::FakeUploads uploads(h.service());
     test::scanThreeSessions(h);
@@ -488,6 +489,7 @@ TEST(SessionsSend, CancelSendsNothingAndMixedChoicesSkipTheQuestion) {
 }
 
 TEST(SessionsSend, ClosingThePageMidSendLeavesTheBatchToFinish) {
+    VT_REQUIRE_REAL_FIXTURES();
     ModelHarness h({.service = true, .signedIn = true});
     test::FakeUploads uploads(h.service());
     test::scanThreeSessions(h);

@@ -23,6 +23,7 @@
 #include "theme/BrandButton.h"
 #include "theme/CheckBox.h"
 #include "theme/FocusRing.h"
+#include "support/RealFixtures.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -37,7 +38,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kChatExport = fs::path(VT_SHARED_DIR) / "fixtures/real/chatgpt/librechat/chatgpt-tree.json";
+const fs::path kChatExport = test::realFixtures() / "chatgpt/librechat/chatgpt-tree.json";
 
 ModelHarness::Options withService() {
     ModelHarness::Options options;
@@ -164,6 +165,7 @@ TEST_F(FocusAfterAction, acceptInTheTrayPanelMovesTheFocusToTheNextOfferWhileIts
 }
 
 TEST_F(FocusAfterAction, closingTheFileChooserGivesTheFocusBackToChooseFiles) {
+    VT_REQUIRE_REAL_FIXTURES();
     DialogDesktop desktop;
     ASSERT_NO_FATAL_FAILURE(open(withService(), SidebarItem::uploads));
     BrandButton* choose = chats()->dropZone()->chooseButton();

@@ -17,6 +17,7 @@
 #include "support/FakeUploads.h"
 #include "theme/BrandButton.h"
 #include "theme/CheckBox.h"
+#include "support/RealFixtures.h"
 
 #include <QListView>
 #include <QTest>
@@ -32,8 +33,8 @@ namespace fs = std::filesystem;
 
 // Two real exports, chosen together: three conversations between them.
 const std::vector<fs::path> kChatExports = {
-    fs::path(VT_SHARED_DIR) / "fixtures/real/chatgpt/openwebui-importer/gpt_example.json",
-    fs::path(VT_SHARED_DIR) / "fixtures/real/chatgpt/librechat/chatgpt-tree.json"};
+    test::realFixtures() / "chatgpt/openwebui-importer/gpt_example.json",
+    test::realFixtures() / "chatgpt/librechat/chatgpt-tree.json"};
 
 ModelHarness::Options withService() {
     ModelHarness::Options options;
@@ -65,6 +66,7 @@ std::size_t requestsTo(FakeService& service, const std::string& method, const st
 }
 
 TEST(KeyboardTasks, importAChatExportAndSendTwoConversations) {
+    VT_REQUIRE_REAL_FIXTURES();
     RecordingDesktop desktop;
     desktop.chosen = kChatExports;
     ShellRig rig{withService()};

@@ -7,6 +7,7 @@
 #include "chats/ChatExportReader.h"
 #include "chats/ChatFile.h"
 #include "chats/ChatReader.h"
+#include "support/RealFixtures.h"
 
 #include <gtest/gtest.h>
 #include <zip.h>
@@ -20,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using parsertest::u16;
 
-const fs::path kReal = fs::path(VT_SHARED_DIR) / "fixtures" / "real";
+const fs::path kReal = test::realFixtures();
 
 std::vector<fs::path> jsonFilesUnder(const fs::path& folder) {
     std::vector<fs::path> files;
@@ -40,6 +41,7 @@ struct Expected {
 };
 
 TEST(RealExports, EveryFileReadsIntoRowsWithTheMessagesItHolds) {
+    VT_REQUIRE_REAL_FIXTURES();
     const Expected expected[] = {
         // Active branch of 8 nodes: a hidden system node and 3 user + 3 assistant turns on the current branch.
         {"chatgpt/librechat/chatgpt-tree.json", "chatgpt", {{"d5dc5307-6807-41a0-8b04-4acee626eeb7", 6}}, nullptr},
@@ -77,6 +79,7 @@ TEST(RealExports, EveryFileReadsIntoRowsWithTheMessagesItHolds) {
 }
 
 TEST(RealExports, ChatGptBranchAndClaudeThinkingByHand) {
+    VT_REQUIRE_REAL_FIXTURES();
     ChatRead tree = ChatReader().read({kReal / "chatgpt/librechat/chatgpt-tree.json"});
     ASSERT_EQ(tree.rows.value_or(std::vector<ChatRow>{}).size(), 1u);
     EXPECT_EQ(tree.rows->front().title, "Assist user with summary");

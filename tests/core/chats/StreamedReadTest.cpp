@@ -11,6 +11,7 @@
 #include "chats/ChatParserSet.h"
 #include "chats/ChatReadError.h"
 #include "chats/ClaudeLinksError.h"
+#include "support/RealFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using parsertest::u16;
 
-const fs::path kReal = fs::path(VT_SHARED_DIR) / "fixtures" / "real";
+const fs::path kReal = test::realFixtures();
 
 struct Outcome {
     std::vector<ChatConversation> conversations;
@@ -88,6 +89,7 @@ std::vector<fs::path> realJsonFiles() {
 }
 
 TEST(StreamedRead, RealExportsReadAsTheirWholeTree) {
+    VT_REQUIRE_REAL_FIXTURES();
     const ChatFormatDetector detector(ChatParserSet::standard());
     size_t streamed = 0;
     for (const auto& path : realJsonFiles()) {
@@ -105,6 +107,7 @@ TEST(StreamedRead, RealExportsReadAsTheirWholeTree) {
 // of the forms that have none), and odd ones, in seeded random arrays, some
 // of them broken.
 TEST(StreamedRead, MixedAndBrokenArraysReadAsTheWholeTree) {
+    VT_REQUIRE_REAL_FIXTURES();
     std::vector<std::string> elements = {
         R"({"id":"d1","title":"Sorting","mapping":{"root":{"id":"root","parent":null,"children":["1"],"message":null},
             "1":{"id":"1","parent":"root","children":[],"message":{"model":"deepseek-chat","inserted_at":"2025-02-01T09:00:00.000+08:00",

@@ -9,6 +9,7 @@
 #include "support/TempDir.h"
 #include "text/JsonReader.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -260,6 +261,18 @@ TEST_F(UploaderTest, PutTimeoutGrowsWithSize) {
     EXPECT_EQ(Uploader::putCeiling(100000000), 20000s);
 }
 
+// What one PUT attempt asks of the client.
+struct PutLimits {
+    std::chrono::milliseconds idle;
+    std::chrono::milliseconds ceiling;
+    uint64_t replyCap;
+    bool operator==(const PutLimits&) const = default;
+    friend void PrintTo(const PutLimits& limits, std::ostream* out) {
+        *out << "idle " << limits.idle.count() << " ms, ceiling " << limits.ceiling.count() << " ms, reply cap "
+             << limits.replyCap;
+    }
+};
+
 TEST_F(UploaderTest, PutLimitIsIdleTimeAndItsReplyIsBounded) {
     const APIError failed = APIError::offline(Uploader::transferFailedMessage);
     auto answer = [](FakeReply reply) { return Fault{Fault::Kind::ActThenReply, std::move(reply), 0ms}; };
@@ -267,20 +280,27 @@ TEST_F(UploaderTest, PutLimitIsIdleTimeAndItsReplyIsBounded) {
         const char* name;
         std::vector<Fault> faults;
         std::optional<APIError> expected;  // nullopt: uploaded
+        // Uploaded: the PUTs the service answered. Failed: the attempts made.
         size_t puts;
     };
     const std::vector<Case> cases = {
-        // Pauses of 200 ms: past the idle limit in all, never in one go, even
-        // when a loaded machine stretches one many times over.
-        {"a slow but steady reply", {answer(FakeReply::trickled("stored, slowly but surely", 200ms, 2))}, std::nullopt, 1},
+        {"a slow but steady reply", {answer(FakeReply::trickled("stored, slowly but surely", 20ms, 2))}, std::nullopt, 1},
         {"a reply at the cap", {answer(FakeReply::ok(std::string(Uploader::maxPutReplyBytes, ' ')))}, std::nullopt, 1},
         {"replies past the cap",
          std::vector<Fault>(3, answer(FakeReply::ok(std::string(Uploader::maxPutReplyBytes + 1, ' ')))), failed, 3},
     };
+    // Counted, not timed: what each attempt asks of the client (that an idle
+    // limit ends only a silent transfer is the client's own test), and the
+    // attempts themselves, which a connection a loaded machine lets the
+    // service drop before the request still counts among.
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Uploader local(api, ledger, std::make_shared<const HttpClient>(service.hooks(2s)),
-                             std::make_shared<ManualClock>());
+        std::vector<PutLimits> asked;
+        HttpClient::TestHooks hooks = service.hooks();
+        hooks.observe = [&asked](const HttpRequest& request) {
+            if (request.method == "PUT") asked.push_back({request.idleTimeout, request.timeout, request.maxBodyBytes});
+        };
+        const Uploader local(api, ledger, std::make_shared<const HttpClient>(hooks), std::make_shared<ManualClock>());
         uploads.setFaults(inTurn("PUT", "/put/", c.faults));
         service.clearRequests();
         const UploadItem item = numberedItem("idle");
@@ -292,7 +312,10 @@ TEST_F(UploaderTest, PutLimitIsIdleTimeAndItsReplyIsBounded) {
             ASSERT_TRUE(c.expected) << error.what();
             EXPECT_EQ(error, *c.expected);
         }
-        EXPECT_EQ(requestsTo("PUT", "/put/").size(), c.puts);
+        const auto size = static_cast<uint64_t>(item.identity.byteSize);
+        const PutLimits expected{Uploader::putTimeout(size), Uploader::putCeiling(size), Uploader::maxPutReplyBytes};
+        EXPECT_THAT(asked, ::testing::Each(expected));
+        EXPECT_EQ(c.expected ? asked.size() : requestsTo("PUT", "/put/").size(), c.puts);
     }
 }
 

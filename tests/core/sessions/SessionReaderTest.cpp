@@ -3,6 +3,7 @@
 #include "core/PeakMemory.h"
 #include "text/JsonReader.h"
 #include "text/JsonWriter.h"
+#include "support/RealFixtures.h"
 
 #include <gtest/gtest.h>
 #include <openssl/sha.h>
@@ -510,7 +511,7 @@ struct RealFile {
 };
 
 std::vector<RealFile> realSessionFiles() {
-    const fs::path root = fs::path(VT_SHARED_DIR) / "fixtures" / "real";
+    const fs::path root = test::realFixtures();
     std::vector<RealFile> files;
     const std::pair<const char*, SessionSource> folders[] = {
         {"claude_code", SessionSource::claudeCode}, {"codex", SessionSource::codex}, {"cursor", SessionSource::cursor}};
@@ -525,10 +526,11 @@ std::vector<RealFile> realSessionFiles() {
 }
 
 SessionIdentity readReal(const std::string& relative, SessionSource folder) {
-    return SessionReader::identity(fs::path(VT_SHARED_DIR) / "fixtures" / "real" / relative, folder);
+    return SessionReader::identity(test::realFixtures() / relative, folder);
 }
 
 TEST(SessionReaderRealFiles, EveryFileReadsWithItsSource) {
+    VT_REQUIRE_REAL_FIXTURES();
     // Files whose records carry no recognised type nor the Cursor shape: an old
     // Codex rollout without the record envelope, usage-only Claude Code lines
     // and a drifted schema. By the service's rules they have no source.
@@ -558,8 +560,7 @@ TEST(SessionReaderRealFiles, EveryFileReadsWithItsSource) {
         EXPECT_LE(m.maxToolSignatureCount, m.toolCalls);
         EXPECT_LE(m.models.size(), 10u);
         EXPECT_EQ(identity.contentSha256.size(), 64u);
-        EXPECT_EQ(identity.byteSize, static_cast<int64_t>(fs::file_size(fs::path(VT_SHARED_DIR) / "fixtures" /
-                                                                         "real" / file.relative)));
+        EXPECT_EQ(identity.byteSize, static_cast<int64_t>(fs::file_size(test::realFixtures() / file.relative)));
         if (m.firstTimestamp) {
             EXPECT_LE(*m.firstTimestamp, *m.lastTimestamp);
         }
@@ -567,6 +568,7 @@ TEST(SessionReaderRealFiles, EveryFileReadsWithItsSource) {
 }
 
 TEST(SessionReaderRealFiles, FourReadsAtOnceGiveTheSameIdentities) {
+    VT_REQUIRE_REAL_FIXTURES();
     const auto files = realSessionFiles();
     std::vector<SessionIdentity> sequential;
     for (const RealFile& file : files) sequential.push_back(readReal(file.relative, file.folder));
@@ -590,6 +592,7 @@ TEST(SessionReaderRealFiles, FourReadsAtOnceGiveTheSameIdentities) {
 Instant at(std::chrono::sys_days day, std::chrono::microseconds time) { return Instant{day} + time; }
 
 TEST(SessionReaderRealFiles, ClaudeCodeSampleSession) {
+    VT_REQUIRE_REAL_FIXTURES();
     using namespace std::chrono;
     const SessionIdentity identity =
         readReal("claude_code/claude-code-transcripts/sample_session.jsonl", SessionSource::claudeCode);
@@ -621,6 +624,7 @@ TEST(SessionReaderRealFiles, ClaudeCodeSampleSession) {
 }
 
 TEST(SessionReaderRealFiles, CodexLargeSession) {
+    VT_REQUIRE_REAL_FIXTURES();
     using namespace std::chrono;
     const SessionIdentity identity = readReal("codex/agent-sessions/large.jsonl", SessionSource::codex);
     EXPECT_EQ(identity.source, "codex");
@@ -647,6 +651,7 @@ TEST(SessionReaderRealFiles, CodexLargeSession) {
 }
 
 TEST(SessionReaderRealFiles, CursorSmallSession) {
+    VT_REQUIRE_REAL_FIXTURES();
     const SessionIdentity identity = readReal("cursor/agent-sessions/small.jsonl", SessionSource::cursor);
     EXPECT_EQ(identity.source, "cursor");
     EXPECT_EQ(identity.sessionId, std::nullopt);
@@ -666,6 +671,7 @@ TEST(SessionReaderRealFiles, CursorSmallSession) {
 }
 
 TEST(SessionReaderRealFiles, UsageOnlyLinesStillCountTheirModels) {
+    VT_REQUIRE_REAL_FIXTURES();
     const SessionIdentity identity =
         readReal("claude_code/ccusage/projects/project-beta/session-beta/chat.jsonl", SessionSource::claudeCode);
     EXPECT_EQ(identity.source, std::nullopt);
@@ -677,6 +683,7 @@ TEST(SessionReaderRealFiles, UsageOnlyLinesStillCountTheirModels) {
 }
 
 TEST(SessionReaderRealFiles, SubagentTranscriptsNameTheirAgent) {
+    VT_REQUIRE_REAL_FIXTURES();
     const SessionIdentity identity = readReal(
         "claude_code/agent-sessions/subagent/0a1b2c3d-4e5f-4061-8071-2a3b4c5d6e7f/subagents/agent-a0ad4f44468bdf20d.jsonl",
         SessionSource::claudeCode);
