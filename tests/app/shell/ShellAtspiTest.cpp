@@ -455,22 +455,15 @@ TEST(ShellAtspi, theDashboardsAcceptButtonsNameTheirOffer) {
 // in the run of Orca in tests/app/orca).
 TEST(ShellAtspi, choosingSessionsAnnouncesHowManyAreChosen) {
     if (!inside()) return runInside();
-    Client client;
-    ASSERT_NO_FATAL_FAILURE(switchOn(client));
-    RecordingDesktop desktop;
-    ShellRig rig{ModelHarness::Options{.demo = true, .demoState = std::string("normal")}};
-    AppModel& model = rig.harness.model();
-    model.setRows(seed::rowsInEveryState(rig.harness.home() / ".claude"));
-    model.setSection(SidebarItem::sessions);
-    // Listening first: its probe window would take the activation.
+    Screen screen;
+    AppModel& model = screen.model();
+    model.setRows(seed::rowsInEveryState(screen.rig.harness.home() / ".claude"));
+    ASSERT_NO_FATAL_FAILURE(screen.open(SidebarItem::sessions));
+    Client& client = screen.client;
+    const QString& app = screen.app;
     BusEvents events(client.bus());
     ASSERT_NO_FATAL_FAILURE(listenTo(client, events, QStringLiteral("object:state-changed:showing")));
-    std::unique_ptr<MainWindow> window(rig.makeActiveWindow());
-    ASSERT_NE(window, nullptr);
-    settle();
-    const QString app = client.application();
-    ASSERT_FALSE(app.isEmpty());
-    auto* view = window->findChild<SessionsView*>();
+    auto* view = screen.window->findChild<SessionsView*>();
     ASSERT_NE(view, nullptr);
     const QString announcer = objectPath(view->announcer());
     EXPECT_EQ(client.roleName(app, announcer), QStringLiteral("notification"));
