@@ -29,16 +29,16 @@ AppChip::AppChip(const QString& platform, const QString& label, QWidget* parent)
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setAccessibleName(label);
-    // The model holds the choice: assistive technology sees a button that
-    // is selected, and its action is a click.
-    Accessibility::setButton(this, QAccessible::Button, ButtonAccessible::Kind::Press);
+    // The model holds the choice: assistive technology sees one option of
+    // several, checked while chosen, and its action is a click.
+    Accessibility::setButton(this, QAccessible::RadioButton, ButtonAccessible::Kind::Choice);
 }
 
 void AppChip::setSelected(bool selected) {
     if (selected == selected_) return;
     selected_ = selected;
     update();
-    Accessibility::notifyStateChanged(this, true);
+    Accessibility::notifyStateChanged(this, false);
 }
 
 QSize AppChip::sizeHint() const {

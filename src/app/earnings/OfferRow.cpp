@@ -94,6 +94,9 @@ void OfferRow::present(const Summary::Offer& offer) {
     onHold_->setVisible(onHold);
     accept_->setVisible(!onHold);
     accept_->setText(busy ? T::accepting : T::acceptOffer);
+    // Alone, "Accept offer" does not say which offer a screen reader is on.
+    accept_->setAccessibleName(
+        QStringList{accept_->text(), QString::fromStdString(offer.title), face.amount}.join(QStringLiteral(", ")));
     accept_->setEnabled(!busy);
     if (focused) FocusKeeper::keepNear(accept_, reason);
 }

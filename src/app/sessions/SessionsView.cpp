@@ -15,6 +15,7 @@
 #include "sessions/SessionsTableDelegate.h"
 #include "sessions/SessionsTableModel.h"
 #include "theme/Accessibility.h"
+#include "theme/Announcer.h"
 #include "theme/Brand.h"
 #include "theme/BrandButton.h"
 #include "theme/BrandLabel.h"
@@ -129,6 +130,7 @@ SessionsView::SessionsView(AppModel& model, QWidget* parent)
     minuteTimer_->start();
 
     buildLayout();
+    announcer_ = new Announcer(this);
     connectModel();
     tableModel_->setDisplay(model_.display());
     tableModel_->setNow(now_());
@@ -481,7 +483,9 @@ void SessionsView::presentChrome() {
     const bool scanning = model_.scanning();
     const bool uploading = model_.uploading();
     const bool visibleEmpty = shown == 0 && visibleCount() == 0;
-    header_->setSubtitle(P::pageSubtitle(scanning, visibleEmpty, choice, model_.ready(), model_.display()));
+    const QString subtitle = P::pageSubtitle(scanning, visibleEmpty, choice, model_.ready(), model_.display());
+    header_->setSubtitle(subtitle);
+    announceChoice(choice.chosen, subtitle);
     send_->setText(P::sendLabel(uploading, choice.sendable, choice.flagged));
     enableHeaderButton(send_, P::sendEnabled(uploading, choice.sendable, choice.flagged));
     enableHeaderButton(selectEligible_, anyEligible);
@@ -494,6 +498,13 @@ void SessionsView::presentChrome() {
     presentOverlay();
     presentFooter();
     orderFocus();
+}
+
+// Choosing rows changes the subtitle ("2 selected") and nothing that has the
+// focus: a screen reader is told the subtitle whenever the count changes.
+void SessionsView::announceChoice(std::size_t chosen, const QString& subtitle) {
+    if (choiceSaid_ && *choiceSaid_ != chosen) announcer_->say(subtitle);
+    choiceSaid_ = chosen;
 }
 
 void SessionsView::orderFocus() {

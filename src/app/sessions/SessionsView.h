@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QHBoxLayout;
@@ -22,6 +23,7 @@ class QVBoxLayout;
 
 namespace vt {
 
+class Announcer;
 class AppModel;
 class BrandButton;
 class BrandLabel;
@@ -66,6 +68,7 @@ public:
     BrandButton* selectEligibleButton() const { return selectEligible_; }
     BrandButton* refreshButton() const { return refresh_; }
     PageHeader* header() const { return header_; }
+    Announcer* announcer() const { return announcer_; }
     SessionInspector* inspector() const { return inspector_; }
     bool inspectorOpen() const;
     QMessageBox* confirmation() const;
@@ -103,6 +106,7 @@ private:
     std::vector<int> searchRows(const QString& needle);
     void rowsMoved();
     void presentChrome();
+    void announceChoice(std::size_t chosen, const QString& subtitle);
     void presentChips();
     void orderFocus();
     void enableHeaderButton(QWidget* button, bool enabled);
@@ -146,6 +150,8 @@ private:
     BrandLabel* footerNote_ = nullptr;
     SessionsInspectorPane* inspectorPane_ = nullptr;
     SessionInspector* inspector_ = nullptr;
+    Announcer* announcer_ = nullptr;
+    std::optional<std::size_t> choiceSaid_;  // the count of chosen rows last told
 
     // Presentation bookkeeping.
     QTimer* presentTimer_ = nullptr;

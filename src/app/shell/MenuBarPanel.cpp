@@ -358,6 +358,9 @@ QWidget* MenuBarPanel::offersBlock(const Summary& summary) {
             auto* accept = new BrandButton(line.buttonText, BrandButton::Kind::Secondary);
             accept->setObjectName(QStringLiteral("accept-") + text(line.id));
             accept->setEnabled(!line.accepting);
+            // Alone, "Accept" does not say which offer a screen reader is on.
+            accept->setAccessibleName(
+                QStringList{line.buttonText, line.title, line.amount}.join(QStringLiteral(", ")));
             const std::string id = line.id;
             connect(accept, &QAbstractButton::clicked, this, [this, id] {
                 if (!model_.summary()) return;

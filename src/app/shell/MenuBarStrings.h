@@ -5,8 +5,9 @@
 // Every text of the tray panel and the tray icon's menu.
 namespace vt::MenuBarStrings {
 
-// The panel's name for assistive technology.
-inline const QString panelName = QStringLiteral("Vellumtide");
+// The panel's name for assistive technology: its own, so that it is not
+// taken for the main window ("Vellumtide").
+inline const QString panelName = QStringLiteral("Vellumtide tray panel");
 inline const QString demoBadge = QStringLiteral("DEMO");
 // Update banner.
 inline const QString updateAvailable = QStringLiteral("Update available");

@@ -82,6 +82,7 @@ void SidebarButton::setBadge(std::optional<int> badge) {
     if (badge == badge_) return;
     badge_ = badge;
     Accessibility::setValue(this, badge ? QString::number(*badge) : QString());
+    setAccessibleDescription(badge ? SidebarStrings::badgeDescription(item_, *badge) : QString());
     updateCompactMask();
     updateGeometry();
     update();

@@ -42,5 +42,15 @@ inline const QString moreToPayout = QStringLiteral(" more to your next payout");
 inline const QString readyToPayOut = QStringLiteral("Ready to pay out");
 inline const QString openDashboard = QStringLiteral("Open your dashboard");
 inline const QString manyBadge = QStringLiteral("99+");
+// What a page's badge counts, for assistive technology: screen readers speak
+// a page tab's description, not its value.
+inline const QString offerSuffix = QStringLiteral(" offer");
+inline const QString offersSuffix = QStringLiteral(" offers");
+inline const QString eligibleSuffix = QStringLiteral(" eligible to send");
+inline QString badgeDescription(SidebarItem item, int count) {
+    const QString number = QString::number(count);
+    if (item == SidebarItem::sessions) return number + eligibleSuffix;
+    return number + (count == 1 ? offerSuffix : offersSuffix);
+}
 
 }  // namespace vt::SidebarStrings

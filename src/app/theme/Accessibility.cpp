@@ -1,5 +1,6 @@
 #include "theme/Accessibility.h"
 
+#include "theme/AtspiStateEvent.h"
 #include "theme/ReadingOrder.h"
 #include "theme/TickRows.h"
 
@@ -311,6 +312,9 @@ void Accessibility::setExpanded(QWidget* widget, bool expanded) {
     changed.collapsed = true;
     QAccessibleStateChangeEvent event(widget, changed);
     QAccessible::updateAccessibility(&event);
+    // Qt's bridge drops that one.
+    AtspiStateEvent::publish(widget, QStringLiteral("expanded"), expanded);
+    AtspiStateEvent::publish(widget, QStringLiteral("collapsed"), !expanded);
 }
 
 void Accessibility::setButton(QAbstractButton* button, QAccessible::Role role, ButtonAccessible::Kind kind) {

@@ -39,7 +39,8 @@ public:
     // number, as a percentage of its range, not the text.
     static void setRangeValue(QWidget* widget, double current, double minimum, double maximum, const QString& text);
     // Something that opens and closes (a row with details): expandable, and
-    // expanded while open; tells assistive technology when that changes.
+    // expanded while open; tells assistive technology when that changes
+    // (through AtspiStateEvent too, which a screen reader hears).
     static void setExpanded(QWidget* widget, bool expanded);
     // A painted button seen as `role` whose every action is a click (see
     // ButtonAccessible).

@@ -44,6 +44,10 @@ QAccessible::State ButtonAccessible::state() const {
         s.selectable = true;
         s.selected = selected();
     }
+    if (kind_ == Kind::Choice) {
+        s.checkable = true;
+        s.checked = selected();
+    }
     if (button()->isDown()) s.pressed = true;
     if (!usable()) s.disabled = true;
     return s;

@@ -17,11 +17,16 @@ namespace vt {
 //    "selected".
 //  - Toggle kind: a check box or switch; the toggle action, and "checkable"
 //    and "checked" from the button.
+//  - Choice kind: one of a few options of which one is the current choice
+//    (a filter chip, a threshold): the press action, and "checkable",
+//    "checked" and "selected" while it is the choice, which screen readers
+//    speak for a radio button ("selected", "not selected"), not for a
+//    push button.
 // A value text that is a whole number (a sidebar item's badge) is also
 // given as a value, which is all of it that Qt's AT-SPI bridge publishes.
 class ButtonAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
 public:
-    enum class Kind { Press, Toggle };
+    enum class Kind { Press, Toggle, Choice };
 
     ButtonAccessible(QAbstractButton* button, QAccessible::Role role, Kind kind);
 

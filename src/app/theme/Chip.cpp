@@ -33,7 +33,7 @@ Chip::Chip(const QString& title, std::optional<int> count, bool selected, QWidge
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover, true);
-    Accessibility::setButton(this, QAccessible::Button, ButtonAccessible::Kind::Press);
+    Accessibility::setButton(this, QAccessible::RadioButton, ButtonAccessible::Kind::Choice);
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (action_ && !waiting_)
             action_();
@@ -53,7 +53,8 @@ void Chip::setSelected(bool selected) {
         return;
     setChecked(selected);
     update();
-    Accessibility::notifyStateChanged(this, true);
+    // Checked: the change Qt's AT-SPI bridge passes on (it drops "selected").
+    Accessibility::notifyStateChanged(this, false);
 }
 
 void Chip::setAction(std::function<void()> action) {

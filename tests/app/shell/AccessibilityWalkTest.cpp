@@ -19,6 +19,7 @@
 #include "earnings/PayoutRow.h"
 #include "earnings/SubmissionEntry.h"
 #include "earnings/SubmissionsView.h"
+#include "shell/MenuBarStrings.h"
 #include "shell/BalanceFooter.h"
 #include "shell/MainView.h"
 #include "shell/MenuBarPanel.h"
@@ -366,7 +367,7 @@ TEST_F(AccessibilityWalk, theTrayPanelIsAWindowOfTheApplicationAndNamesItsContro
     EXPECT_EQ(root->child(index), panelFace);
     EXPECT_EQ(panelFace->parent(), root);
     EXPECT_EQ(panelFace->role(), QAccessible::Window);
-    EXPECT_EQ(panelFace->text(QAccessible::Name), QStringLiteral("Vellumtide"));
+    EXPECT_EQ(panelFace->text(QAccessible::Name), MenuBarStrings::panelName);
 
     // The balance, the tiles and the offers read, not only the buttons.
     QStringList texts;

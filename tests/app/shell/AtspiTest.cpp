@@ -11,6 +11,7 @@
 #include "chats/ConversationList.h"
 #include "chats/UploadChatsView.h"
 #include "earnings/SubmissionEntry.h"
+#include "shell/MenuBarStrings.h"
 #include "shell/MainView.h"
 #include "shell/MenuBarPanel.h"
 #include "shell/PageArea.h"
@@ -60,7 +61,7 @@ TEST(Atspi, aScreenReaderReadsTheTrayPanelAndTicksAChatRow) {
     bool listed = false;
     for (const auto& [service, path] : client.children(app, rootPath)) listed = listed || path == panelPath;
     EXPECT_TRUE(listed) << "the panel is a child of the application's root";
-    EXPECT_EQ(client.name(app, panelPath), QStringLiteral("Vellumtide"));
+    EXPECT_EQ(client.name(app, panelPath), MenuBarStrings::panelName);
     QStringList read;
     std::function<void(const QString&, int)> walk = [&](const QString& path, int depth) {
         if (depth > 30) return;

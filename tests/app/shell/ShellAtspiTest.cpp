@@ -1,9 +1,13 @@
 // The shell as a screen reader on Linux meets it (see AtspiClient.h): a
 // toast is a notification that the bridge announces on the bus when it shows
 // and when its text changes in place; the settings window is a frame; the
-// sidebar's page tabs carry their badge as their value; the tray panel's
-// offers read as one element each; and every control has a name in each
-// state of the chats page, the settings window and the tray panel.
+// sidebar's page tabs carry their badge as their value and, in words, as
+// their description; the tray panel is a window of its own name and its
+// offers read as one element each, their buttons naming the offer; chips that
+// are the current choice are checked radio buttons; choosing sessions and
+// opening a submission row are published as a screen reader hears them; and
+// every control has a name in each state of the chats page, the settings
+// window and the tray panel.
 #include "AtspiClient.h"
 #include "ShellTestSupport.h"
 
@@ -15,13 +19,29 @@
 #include "shell/MenuBarStrings.h"
 #include "shell/PageArea.h"
 #include "shell/RootView.h"
+#include "earnings/DashboardPresenter.h"
+#include "earnings/OfferRow.h"
+#include "earnings/PayoutSettingsCard.h"
+#include "earnings/PayoutsView.h"
+#include "earnings/SubmissionEntry.h"
+#include "earnings/SubmissionsView.h"
+#include "sessions/SessionsTableModel.h"
+#include "sessions/SessionsView.h"
 #include "shell/SettingsWindow.h"
 #include "shell/Sidebar.h"
 #include "shell/SidebarButton.h"
+#include "shell/SidebarStrings.h"
 #include "shell/ToastView.h"
+#include "theme/Announcer.h"
+#include "theme/BrandButton.h"
+#include "theme/Chip.h"
+#include "theme/HoverRow.h"
+#include "theme/PageHeader.h"
+#include "theme/BrandLabel.h"
 
 #include <QAccessible>
 #include <QDBusMessage>
+#include <QTableView>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -219,6 +239,8 @@ TEST(ShellAtspi, sidebarTabsReadTheirBadgeAsTheirValue) {
     EXPECT_EQ(client.roleName(screen.app, dashboard), QStringLiteral("page tab"));
     EXPECT_TRUE(client.interfaces(screen.app, dashboard).contains(valueInterface));
     EXPECT_EQ(client.currentValue(screen.app, dashboard).toInt(), offers);
+    // Screen readers speak a page tab's description, not its value.
+    EXPECT_EQ(client.description(screen.app, dashboard), QString::number(offers) + QStringLiteral(" offers"));
     for (SidebarItem plain : {SidebarItem::submissions, SidebarItem::payouts, SidebarItem::sources})
         EXPECT_FALSE(client.interfaces(screen.app, paths.at(plain)).contains(valueInterface))
             << "no badge, no value: " << client.name(screen.app, paths.at(plain)).toStdString();
@@ -231,9 +253,14 @@ TEST(ShellAtspi, sidebarTabsReadTheirBadgeAsTheirValue) {
     settle();
     EXPECT_TRUE(events.waitFor(dashboard, QStringLiteral("PropertyChange"), QStringLiteral("accessible-value"), 0, from));
     EXPECT_EQ(client.currentValue(screen.app, dashboard).toInt(), offers + 1);
+    EXPECT_EQ(client.description(screen.app, dashboard), QString::number(offers + 1) + QStringLiteral(" offers"));
+    screen.model().setSummary(seed::summary(12345, 1));
+    settle();
+    EXPECT_EQ(client.description(screen.app, dashboard), QStringLiteral("1 offer"));
     screen.model().setSummary(seed::summary(12345, 0));
     settle();
     EXPECT_FALSE(client.interfaces(screen.app, dashboard).contains(valueInterface));
+    EXPECT_EQ(client.description(screen.app, dashboard), QString());
 }
 
 TEST(ShellAtspi, theSettingsWindowIsAFrameNamedInEveryState) {
@@ -271,6 +298,10 @@ TEST(ShellAtspi, trayOffersReadAsOneElementEachAndThePanelIsNamedWithAndWithoutT
     ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
     settle();
     const QString path = objectPath(panel);
+    // A window of its own name, not the main window's.
+    EXPECT_EQ(screen.client.roleName(screen.app, path), QStringLiteral("frame"));
+    EXPECT_EQ(screen.client.name(screen.app, path), MenuBarStrings::panelName);
+    EXPECT_NE(screen.client.name(screen.app, path), screen.client.name(screen.app, objectPath(screen.window.get())));
 
     const QList<Node> nodes = walk(screen.client, screen.app, path);
     const auto lines = MenuBarPresenter::offerLines(*model.summary(), model.accepting(), model.display());
@@ -291,7 +322,9 @@ TEST(ShellAtspi, trayOffersReadAsOneElementEachAndThePanelIsNamedWithAndWithoutT
             ASSERT_EQ(row->children.size(), 1) << "only its button inside";
             const QString button = row->children.first().second;
             EXPECT_EQ(screen.client.roleName(screen.app, button), QStringLiteral("push button"));
-            EXPECT_EQ(screen.client.name(screen.app, button), line.buttonText);
+            // The button says which offer it accepts.
+            EXPECT_EQ(screen.client.name(screen.app, button),
+                      line.buttonText + QStringLiteral(", ") + line.title + QStringLiteral(", ") + line.amount);
         }
         for (const Node& node : nodes)
             EXPECT_TRUE(node.name != line.title && node.name != line.amount)
@@ -305,6 +338,202 @@ TEST(ShellAtspi, trayOffersReadAsOneElementEachAndThePanelIsNamedWithAndWithoutT
     EXPECT_EQ(unnamed(screen.client, screen.app, path), QStringList()) << "without offers";
     panel->close();
     settle();
+}
+
+// The chip that is the current choice (a source filter, a threshold, a
+// currency) is a radio button that is checked; the others are not; choosing
+// another moves the check, which the bus publishes.
+TEST(ShellAtspi, theChosenChipIsACheckedRadioButtonWhereverChipsChoose) {
+    if (!inside()) return runInside();
+    Screen screen;
+    ASSERT_NO_FATAL_FAILURE(screen.open());
+    AppModel& model = screen.model();
+    model.setRows(seed::rowsInEveryState(screen.rig.harness.home() / ".claude"));
+    Client& client = screen.client;
+    BusEvents events(client.bus());
+    ASSERT_NO_FATAL_FAILURE(listenTo(client, events, QStringLiteral("object:state-changed:checked")));
+    SettingsWindow settings(model, screen.rig.commands);
+
+    struct Place {
+        const char* name;
+        std::function<std::vector<Chip*>()> chips;
+    };
+    const auto page = [&] { return screen.window->rootView()->mainView()->pageArea()->page(); };
+    const auto chipsOf = [](QWidget* widget) {
+        std::vector<Chip*> out;
+        if (widget)
+            for (Chip* chip : widget->findChildren<Chip*>())
+                if (chip->isVisible()) out.push_back(chip);
+        return out;
+    };
+    const Place places[] = {
+        {"the sessions page's source chips",
+         [&] {
+             model.setSection(SidebarItem::sessions);
+             settle();
+             return chipsOf(page());
+         }},
+        {"the payouts page's threshold chips",
+         [&] {
+             model.setSection(SidebarItem::payouts);
+             settle();
+             ModelHarness::waitUntil([&] {
+                 settle();
+                 if (screen.rig.harness.clock().waiting() > 0)
+                     screen.rig.harness.clock().advance(std::chrono::milliseconds(10));
+                 auto* view = qobject_cast<PayoutsView*>(page());
+                 return !model.payoutsLoading() && view && view->settingsCard() &&
+                        !view->settingsCard()->chips().empty();
+             });
+             auto* view = qobject_cast<PayoutsView*>(page());
+             return view && view->settingsCard() ? view->settingsCard()->chips() : std::vector<Chip*>{};
+         }},
+        {"the settings window's currency chips",
+         [&] {
+             settings.show();
+             settle();
+             return std::vector<Chip*>{settings.localChip(), settings.usdChip()};
+         }},
+    };
+    for (const Place& place : places) {
+        SCOPED_TRACE(place.name);
+        std::vector<Chip*> chips = place.chips();
+        ASSERT_GE(chips.size(), 2u);
+        Chip* chosen = nullptr;
+        Chip* other = nullptr;
+        for (Chip* chip : chips) {
+            const QString at = objectPath(chip);
+            EXPECT_EQ(client.roleName(screen.app, at), QStringLiteral("radio button")) << chip->text().toStdString();
+            EXPECT_EQ(client.hasState(screen.app, at, stateChecked), chip->selected()) << chip->text().toStdString();
+            if (chip->selected()) chosen = chip;
+            else if (!other && chip->isEnabled()) other = chip;
+        }
+        ASSERT_NE(chosen, nullptr) << "one chip is the choice";
+        ASSERT_NE(other, nullptr);
+        // A screen reader's action chooses another, as a click does.
+        const QString text = other->text();
+        const qsizetype from = events.count();
+        ASSERT_TRUE(client.doAction(screen.app, objectPath(other), 0));
+        settle();
+        Chip* now = nullptr;
+        for (Chip* chip : place.chips())
+            if (chip->text() == text) now = chip;
+        ASSERT_NE(now, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return now->selected(); }, 5000)) << text.toStdString();
+        EXPECT_TRUE(client.hasState(screen.app, objectPath(now), stateChecked));
+        // A chip made anew (the sessions page rebuilds its row) is born checked.
+        if (now == other) {
+            EXPECT_TRUE(events.waitFor(objectPath(now), QStringLiteral("StateChanged"), QStringLiteral("checked"), 1, from))
+                << "the new choice's check is published";
+        }
+    }
+    settings.close();
+}
+
+// "Accept offer" says which offer it accepts: its title and amount.
+TEST(ShellAtspi, theDashboardsAcceptButtonsNameTheirOffer) {
+    if (!inside()) return runInside();
+    Screen screen;
+    ASSERT_NO_FATAL_FAILURE(screen.open());
+    screen.model().setSummary(seed::summary(12345, 2));
+    settle();
+    QStringList expected;
+    for (const auto& offer : screen.model().summary()->offers)
+        expected << QStringLiteral("Accept offer, ") + QString::fromStdString(offer.title) + QStringLiteral(", ") +
+                        DashboardPresenter::offer(offer, screen.model().display(), {}).amount;
+    QStringList names;
+    for (OfferRow* row : screen.window->findChildren<OfferRow*>())
+        if (row->acceptButton()) names << screen.client.name(screen.app, objectPath(row->acceptButton()));
+    expected.sort();
+    names.sort();
+    EXPECT_EQ(names, expected);
+}
+
+// Choosing sessions changes a text that has no focus ("2 selected"): each
+// change of the count shows a notification of that text, which is what a
+// screen reader speaks, whatever chose them ("Select eligible" here; the keys
+// in the run of Orca in tests/app/orca).
+TEST(ShellAtspi, choosingSessionsAnnouncesHowManyAreChosen) {
+    if (!inside()) return runInside();
+    Screen screen;
+    AppModel& model = screen.model();
+    model.setRows(seed::rowsInEveryState(screen.rig.harness.home() / ".claude"));
+    ASSERT_NO_FATAL_FAILURE(screen.open(SidebarItem::sessions));
+    Client& client = screen.client;
+    const QString& app = screen.app;
+    BusEvents events(client.bus());
+    ASSERT_NO_FATAL_FAILURE(listenTo(client, events, QStringLiteral("object:state-changed:showing")));
+    auto* view = screen.window->findChild<SessionsView*>();
+    ASSERT_NE(view, nullptr);
+    const QString announcer = objectPath(view->announcer());
+    EXPECT_EQ(client.roleName(app, announcer), QStringLiteral("notification"));
+
+    model.setSessionSelection({});
+    view->presentNow();
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+    };
+    const auto choose = [&](std::set<std::filesystem::path> ids) {
+        model.setSessionSelection(std::move(ids));
+        settle();
+        view->presentNow();
+        settle();
+    };
+    const Step steps[] = {
+        {"a row", [&] { choose({model.rows()[3].id()}); }},
+        {"two rows", [&] { choose({model.rows()[3].id(), model.rows()[4].id()}); }},
+        {"none", [&] { choose({}); }},
+        {"Select eligible",
+         [&] {
+             model.setSessionSelection({});
+             view->presentNow();
+             settle();
+             view->selectEligibleButton()->click();
+             view->presentNow();
+             settle();
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const QString before = view->header()->subtitleLabel()->text();
+        const qsizetype from = events.count();
+        step.act();
+        const QString subtitle = view->header()->subtitleLabel()->text();
+        ASSERT_NE(subtitle, before) << "the count changed";
+        EXPECT_TRUE(events.waitFor(announcer, QStringLiteral("StateChanged"), QStringLiteral("showing"), 1, from))
+            << "announced";
+        EXPECT_EQ(client.name(app, announcer), subtitle);
+    }
+    // Nothing changed, nothing said.
+    const qsizetype from = events.count();
+    view->presentNow();
+    settle();
+    QTest::qWait(200);
+    EXPECT_FALSE(events.seen(announcer, QStringLiteral("StateChanged"), QStringLiteral("showing"), 1, from));
+}
+
+// Qt's bridge drops the expanded state's changes: a submission row that opens
+// and closes publishes them itself, and the bus's states follow.
+TEST(ShellAtspi, aSubmissionRowPublishesItsOpeningAndClosing) {
+    if (!inside()) return runInside();
+    Screen screen;
+    ASSERT_NO_FATAL_FAILURE(screen.open(SidebarItem::submissions));
+    BusEvents events(screen.client.bus());
+    ASSERT_NO_FATAL_FAILURE(listenTo(screen.client, events, QStringLiteral("object:state-changed:expanded")));
+    ASSERT_TRUE(ModelHarness::waitUntil([&] {
+        settle();
+        return !screen.window->findChildren<SubmissionEntry*>().isEmpty();
+    }));
+    const QString row = objectPath(screen.window->findChildren<SubmissionEntry*>().first()->hoverRow());
+    for (const int open : {1, 0}) {
+        SCOPED_TRACE(open ? "opening" : "closing");
+        const qsizetype from = events.count();
+        ASSERT_TRUE(screen.client.doAction(screen.app, row, 0));
+        settle();
+        EXPECT_TRUE(events.waitFor(row, QStringLiteral("StateChanged"), QStringLiteral("expanded"), open, from));
+        EXPECT_EQ(screen.client.hasState(screen.app, row, stateExpanded), open == 1);
+    }
 }
 
 TEST(ShellAtspi, theChatsPageNamesEveryControlInEveryState) {

@@ -347,7 +347,8 @@ std::string appearanceName(const ::testing::TestParamInfo<bool>& param) {
 INSTANTIATE_TEST_SUITE_P(Appearances, ControlState, ::testing::Bool(), appearanceName);
 
 // What a screen reader offers on a control is what a click does: a chip's
-// press runs its action and leaves the selection to the owner; the check
+// press runs its action and leaves the selection to the owner, and the chip
+// reads as one option of several, checked while it is the choice; the check
 // box's and the switch's toggle report a click, as the screens listen to.
 TEST(ControlActions, everyAccessibleActionIsAClick) {
     int runs = 0;
@@ -356,16 +357,18 @@ TEST(ControlActions, everyAccessibleActionIsAClick) {
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&chip);
     ASSERT_NE(a, nullptr);
     ASSERT_NE(a->actionInterface(), nullptr);
-    EXPECT_EQ(a->role(), QAccessible::Button);
+    EXPECT_EQ(a->role(), QAccessible::RadioButton);
     EXPECT_EQ(a->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
     EXPECT_TRUE(a->state().selectable);
     EXPECT_FALSE(a->state().selected);
-    EXPECT_FALSE(a->state().checkable) << "the owner holds the selection";
+    EXPECT_TRUE(a->state().checkable);
+    EXPECT_FALSE(a->state().checked);
     a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(runs, 1);
-    EXPECT_FALSE(chip.selected());
+    EXPECT_FALSE(chip.selected()) << "the owner holds the selection";
     chip.setSelected(true);
     EXPECT_TRUE(a->state().selected);
+    EXPECT_TRUE(a->state().checked);
 
     CheckBox box;
     SwitchToggle toggle(false);

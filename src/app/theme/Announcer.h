@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QWidget>
+
+namespace vt {
+
+// Something said to a screen reader alone, such as a count that changed
+// while the focus stayed where it was: a notification that draws nothing and
+// shows anew each time it is given a text, which is what screen readers speak
+// (Qt 6.4's AT-SPI bridge drops announcements and alerts). Silent while its
+// page is not shown.
+class Announcer : public QWidget {
+    Q_OBJECT
+public:
+    explicit Announcer(QWidget* parent);
+
+    void say(const QString& text);
+    // The last text said.
+    QString text() const { return accessibleName(); }
+
+protected:
+    void hideEvent(QHideEvent* event) override;
+};
+
+}  // namespace vt
