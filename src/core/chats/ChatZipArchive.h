@@ -2,7 +2,6 @@
 
 #include "chats/ChatByteSource.h"
 #include "chats/ChatReadCeiling.h"
-#include "chats/ChatZipLayout.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -17,6 +16,8 @@ struct zip;
 struct zip_source;
 
 namespace vt {
+
+class ChatZipLayout;
 
 // A ZIP archive: its entries in archive order with their raw names and folder
 // flags, and each entry's bytes on demand. An archive is untrusted input: one
@@ -67,8 +68,9 @@ public:
 
 private:
     explicit ChatZipArchive(zip* archive);
-    static std::unique_ptr<ChatZipArchive> openSource(zip_source* source, const ChatZipLayout::ReadAt& readAt,
-                                                      uint64_t size);
+    // The archive libzip reads from the source, when it is the one the layout
+    // describes; takes the source.
+    static std::unique_ptr<ChatZipArchive> openSource(zip_source* source, const ChatZipLayout& layout);
     zip* archive_;
     std::vector<Entry> entries_;
 };
