@@ -10,7 +10,8 @@
 // field wrapped), and endings that name other directories: fake end records,
 // a second directory, a ZIP64 locator beside a plain end record naming
 // another, an all-zero end record in the comment. The input layout is the one
-// fuzz/make_seeds.py writes (ChatZipBuilder.h).
+// fuzz/make_seeds.py writes (ChatZipBuilder.h). Before reading, the target
+// traps where the structure check takes another directory than libzip.
 //
 // Two targets are built from this file. fuzz_chat_zip keeps every archive
 // small (kMaxInflatedBytes inflated at most), so that thousands of inputs run
@@ -18,10 +19,12 @@
 // archive of hundreds of megabytes, for the shapes that only show at that size
 // (bombs, long messages, millions of short lines or records), a few inputs a second.
 #include "ChatZipBuilder.h"
+#include "ZipDirectoryAgreement.h"
 #include "chats/ChatExportReader.h"
 #include "chats/ChatFile.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
@@ -34,6 +37,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     file.bytes = buildZip(in);
     // VT_FUZZ_DUMP=<file>: keep the archive, to turn a finding into a test.
     if (const char* dump = std::getenv("VT_FUZZ_DUMP")) std::ofstream(dump, std::ios::binary) << file.bytes;
+    // The structure check never takes another directory than libzip.
+    std::string detail;
+    if (vt::fuzzzip::directoryAgreement(file.bytes, &detail) == vt::fuzzzip::Agreement::Differs) {
+        std::fprintf(stderr, "the structure check and libzip read different directories: %s\n", detail.c_str());
+        __builtin_trap();
+    }
     (void)vt::ChatExportReader().read({file});
     return 0;
 }

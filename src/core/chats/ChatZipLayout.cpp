@@ -103,6 +103,11 @@ std::optional<Directory> directoryNamedAt(const ReadAt& readAt, const Tail& tail
     return d;
 }
 
+// Whether `bytes` begin with a central record's signature.
+bool startsRecord(std::string_view bytes) {
+    return bytes.size() >= 4 && le(bytes, 0, 4) == kCentralSignature;
+}
+
 // The length of the central record whose fixed part `bytes` hold; 0 when they hold none.
 size_t centralLength(std::string_view bytes) {
     if (bytes.size() < kCentralBytes || le(bytes, 0, 4) != kCentralSignature) return 0;
@@ -175,12 +180,12 @@ private:
     size_t used_ = 0;
 };
 
-// The records that fill the directory exactly, as libzip reads them, when one
-// of the end records naming it counts them.
-std::optional<std::vector<Record>> recordsOf(const ReadAt& readAt, const std::vector<Directory>& named) {
-    DirectoryReader reader(readAt, named.front());
+// The records that fill the directory exactly, as libzip reads them, when its
+// end record counts them.
+std::optional<std::vector<Record>> recordsOf(const ReadAt& readAt, const Directory& d) {
+    DirectoryReader reader(readAt, d);
     std::vector<Record> records;
-    for (uint64_t left = named.front().size; left > 0;) {
+    for (uint64_t left = d.size; left > 0;) {
         const size_t length = centralLength(reader.peek(kCentralBytes));
         if (length == 0 || length > left) return std::nullopt;
         const std::string_view bytes = reader.peek(length);
@@ -190,9 +195,7 @@ std::optional<std::vector<Record>> recordsOf(const ReadAt& readAt, const std::ve
         reader.skip(length);
         left -= length;
     }
-    if (std::none_of(named.begin(), named.end(), [&](const Directory& d) { return d.counts(records.size()); })) {
-        return std::nullopt;
-    }
+    if (!d.counts(records.size())) return std::nullopt;
     return records;
 }
 
@@ -240,11 +243,14 @@ std::optional<ChatZipLayout> ChatZipLayout::read(const ReadAt& readAt, uint64_t 
     if (tail.bytes.size() != tailBytes) return std::nullopt;
 
     // The end records in libzip's order, front to back (past room for a
-    // locator once the tail is full). Each costs at most one small read: the
-    // fixed part of the first record it names, once per offset.
-    std::vector<Directory> named;    // the end records naming the one directory whose first record reads
+    // locator once the tail is full). Each costs at most one small read: its
+    // directory's first bytes, once per offset. libzip reads on past the first
+    // record of every directory that starts with one, and reads each of them
+    // whole, however many end records name it: where two do, the archive is
+    // refused, which also keeps libzip's own reading to one directory.
+    std::optional<Directory> named;  // the directory that starts with a record
     std::optional<uint64_t> empty;   // where an end record names an empty directory
-    std::map<uint64_t, size_t> firstRecords;  // offset → length of the central record there (0: none)
+    std::map<uint64_t, bool> startsRecordAt;
     for (size_t at = tailBytes == kTailBytes ? kLocator64Bytes : 0; at + kEndBytes <= tail.bytes.size(); ++at) {
         if (le(tail.bytes, at, 4) != kEndSignature) continue;
         const std::optional<Directory> d = directoryNamedAt(readAt, tail, at);
@@ -253,26 +259,22 @@ std::optional<ChatZipLayout> ChatZipLayout::read(const ReadAt& readAt, uint64_t 
             if (d->count == 0 && !empty) empty = d->offset;
             continue;
         }
-        if (!named.empty() && named.front().offset == d->offset && named.front().size == d->size) {
-            named.push_back(*d);
-            continue;
-        }
-        auto [first, fresh] = firstRecords.try_emplace(d->offset, 0);
-        if (fresh) first->second = centralLength(tail.at(readAt, d->offset, kCentralBytes));
-        if (first->second == 0 || first->second > d->size) continue;
-        if (!named.empty()) return std::nullopt;  // two directories may read
-        named.push_back(*d);
+        auto [first, fresh] = startsRecordAt.try_emplace(d->offset, false);
+        if (fresh) first->second = startsRecord(tail.at(readAt, d->offset, 4));
+        if (!first->second) continue;
+        if (named) return std::nullopt;
+        named = d;
     }
 
     // libzip keeps a directory with records over an empty one whose end
     // record a comment may hold; when the records do not read, the empty one.
     ChatZipLayout layout;
-    if (!named.empty()) {
-        std::optional<std::vector<Record>> records = recordsOf(readAt, named);
+    if (named) {
+        std::optional<std::vector<Record>> records = recordsOf(readAt, *named);
         if (records) {
             placeLocalData(readAt, *records);
             layout.records = std::move(*records);
-            layout.directoryStart = named.front().offset;
+            layout.directoryStart = named->offset;
             return layout;
         }
     }

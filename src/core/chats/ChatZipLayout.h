@@ -16,9 +16,9 @@ namespace vt {
 // The directory is the one libzip reads: libzip tries every end record in the
 // archive's last 64 KiB, follows a ZIP64 locator that precedes one, and keeps
 // a directory whose records read (the count field may hold the count modulo
-// 65,536, as older Info-ZIP writes it). Opening costs a few reads of the tail,
-// one small read per end record, the directory once, and the local headers in
-// offset order through one buffer, whatever the tail holds.
+// 65,536, as older Info-ZIP writes it) over an empty one. Opening costs a read
+// of the tail, one small read per end record, the directory once, and the
+// local headers in offset order through one buffer, whatever the tail holds.
 class ChatZipLayout {
 public:
     // Up to `length` bytes at `offset`; fewer where the archive ends.
@@ -35,8 +35,8 @@ public:
     uint64_t directoryStart = 0;
 
     // nullopt when no end record leads to a directory whose records all read,
-    // and when end records name more than one directory that starts with a
-    // record: which of them libzip keeps is not ours to guess.
+    // and when more than one end record names a directory that starts with a
+    // record: which libzip keeps is not ours to guess, and it would read each.
     static std::optional<ChatZipLayout> read(const ReadAt& readAt, uint64_t archiveSize);
 
     // Whether every entry's local header reads, its header and data lie before

@@ -5,6 +5,7 @@
 #include "CraftedZip.h"
 
 #include "ChatZipBuilder.h"
+#include "ZipDirectoryAgreement.h"
 #include "chats/ChatZipArchive.h"
 #include "chats/ChatZipLayout.h"
 
@@ -76,13 +77,6 @@ std::string directoryOf(const testing::CraftedZip& zip) {
     return zip.bytes.substr(zip.directoryStart, zip.bytes.size() - 22 - zip.directoryStart);
 }
 
-std::optional<ChatZipLayout> layoutOf(const std::string& bytes) {
-    SparseArchive archive;
-    archive.append(bytes);
-    Reads reads;
-    return ChatZipLayout::read(archive.reader(reads), archive.size);
-}
-
 using LibzipArchive = std::unique_ptr<zip_t, void (*)(zip_t*)>;
 
 // The archive as libzip opens it for ChatZipArchive (null when it does not).
@@ -127,7 +121,7 @@ TEST(ChatZipLayout, OpeningCostsAboutTheDirectoryWhateverTheTailHolds) {
     const Case cases[] = {
         {"2,900 end records naming the archive from its start", kMiB, 2900, FakeEnds::NamingTheStart, true},
         {"one end record naming a 1 GiB directory", 1024 * kMiB, 1, FakeEnds::NamingTheStart, true},
-        {"2,900 end records naming the directory", kMiB, 2900, FakeEnds::NamingTheDirectory, true},
+        {"2,900 end records naming the directory", kMiB, 2900, FakeEnds::NamingTheDirectory, false},
         {"2,900 end records naming the directory and more", kMiB, 2900, FakeEnds::NamingMoreThanTheDirectory, false},
     };
     for (const auto& c : cases) {
@@ -170,8 +164,8 @@ TEST(ChatZipLayout, LocalHeadersCloseTogetherShareReads) {
     EXPECT_LE(reads.bytes, 2 * bytes.size());
 }
 
-// Archives whose end records name more than one directory: opened as libzip
-// reads them, or refused; never another directory than libzip's.
+// Archives whose end records name more than one directory, or one twice:
+// opened as libzip reads them, or refused; never another directory than libzip's.
 TEST(ChatZipLayout, TwoDirectoriesReadAsLibzipReadsThemOrNotAtAll) {
     // Three entries of the same size; a harmless directory of one record
     // each, and an overlapping one over the same data, spanning as much, with
@@ -211,8 +205,9 @@ TEST(ChatZipLayout, TwoDirectoriesReadAsLibzipReadsThemOrNotAtAll) {
                      "b/conversations.json"});
     const testing::CraftedZip zeroInData = craftZip({entries[0], entries[1], entries[2], {"end.bin", kZeroEnd, false}});
     cases.push_back({"an all-zero end record in an entry's data", zeroInData.bytes, true, "b/conversations.json"});
+    // Were it read, libzip would read the directory once for each end record naming it.
     cases.push_back({"the comment repeating the end record",
-                     locals + h + craftEnd(3, h.size(), oAt, craftEnd(3, h.size(), oAt)), true, "b/conversations.json"});
+                     locals + h + craftEnd(3, h.size(), oAt, craftEnd(3, h.size(), oAt)), false, "b/conversations.json"});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<std::string> libzip = libzipNames(c.bytes);
@@ -247,10 +242,11 @@ TEST(ChatZipLayout, CountsModulo65536WithoutZip64Read) {
 // Every archive the ZIP fuzz target builds from its seeds: where the check
 // finds a directory, libzip reads that one, entry for entry, down to where
 // each entry's data lie; where it finds none, libzip reads none either, but
-// for the archives whose end records name two directories.
+// for the archives whose end records name directories that start with a
+// record more than once.
 TEST(ChatZipLayout, AgreesWithLibzipOnTheFuzzSeeds) {
-    const std::set<std::string> twoDirectories = {"fake-ends-naming-more-than-the-directory",
-                                                  "second-directory-after-overlap"};
+    const std::set<std::string> manyEndRecords = {"fake-ends-naming-more-than-the-directory",
+                                                  "fake-ends-naming-the-directory", "second-directory-after-overlap"};
     const std::filesystem::path corpus = std::filesystem::path(VT_SOURCE_DIR) / "fuzz" / "corpus" / "fuzz_chat_zip";
     std::set<std::string> refusedWhereLibzipReads;
     size_t seeds = 0;
@@ -263,34 +259,13 @@ TEST(ChatZipLayout, AgreesWithLibzipOnTheFuzzSeeds) {
         FuzzInput input(reinterpret_cast<const uint8_t*>(seed.data()), seed.size());
         const std::string bytes = fuzzzip::buildZip(input);
 
-        const std::optional<ChatZipLayout> layout = layoutOf(bytes);
-        const LibzipArchive archive = openWithLibzip(bytes);
-        if (!layout) {
-            if (archive) refusedWhereLibzipReads.insert(name);
-            continue;
-        }
-        ASSERT_TRUE(archive);
-        ASSERT_EQ(static_cast<uint64_t>(zip_get_num_entries(archive.get(), 0)), layout->records.size());
-        for (size_t i = 0; i < layout->records.size(); ++i) {
-            const ChatZipLayout::Record& record = layout->records[i];
-            zip_stat_t st;
-            ASSERT_EQ(zip_stat_index(archive.get(), i, 0, &st), 0);
-            ASSERT_EQ(st.comp_size, record.compressedSize) << i;
-            ASSERT_EQ(st.size, record.size) << i;
-            if (record.end > bytes.size() || record.compressedSize > 1 << 20) continue;
-            // The stored bytes libzip reads are those the layout places.
-            zip_file_t* raw = zip_fopen_index(archive.get(), i, ZIP_FL_COMPRESSED);
-            if (!raw) continue;
-            std::string data(static_cast<size_t>(record.compressedSize), '\0');
-            const zip_int64_t got = zip_fread(raw, data.data(), data.size());
-            zip_fclose(raw);
-            if (got == static_cast<zip_int64_t>(data.size())) {
-                ASSERT_EQ(data, bytes.substr(static_cast<size_t>(record.end - record.compressedSize), data.size())) << i;
-            }
-        }
+        std::string detail;
+        const fuzzzip::Agreement agreement = fuzzzip::directoryAgreement(bytes, &detail);
+        EXPECT_NE(agreement, fuzzzip::Agreement::Differs) << detail;
+        if (agreement == fuzzzip::Agreement::Refused && !libzipNames(bytes).empty()) refusedWhereLibzipReads.insert(name);
     }
     EXPECT_GE(seeds, 46u);
-    EXPECT_EQ(refusedWhereLibzipReads, twoDirectories);
+    EXPECT_EQ(refusedWhereLibzipReads, manyEndRecords);
 }
 
 }  // namespace
