@@ -73,11 +73,19 @@ def zip_entry(seed, name, method, options, template, scale=0, mantissa=0, custom
                 seed.below((1 << 64) - 1 if options & ZIP64 else 1 << 32, value)
 
 
-def zip_archive(entries, zip64_end=False, stub=None, aliases=None):
+FAKE_ENDS, SECOND_DIRECTORY, LOCATOR_ELSEWHERE, ZERO_END_IN_COMMENT = range(4)
+NAMING_THE_START, NAMING_MORE_THAN_THE_DIRECTORY, NAMING_THE_DIRECTORY = range(3)
+
+
+def zip_archive(entries, zip64_end=False, stub=None, aliases=None, ending=None):
     """aliases: (entry, count, shift): count more central records of that entry,
-    their offsets shifted by shift bytes."""
+    their offsets shifted by shift bytes (beyond 3,000 the count field wraps).
+    ending: (kind, firsts, fakes, naming): how the archive ends besides its end
+    record; firsts: entries in a second directory; fakes, naming: fake end records."""
+    wide = aliases is not None and aliases[1] > 3000
     seed = Seed()
-    seed.byte((1 if stub is not None else 0) | (2 if zip64_end else 0) | (4 if aliases else 0))
+    seed.byte((1 if stub is not None else 0) | (2 if zip64_end else 0) | (4 if aliases else 0)
+              | (8 if ending else 0) | (16 if wide else 0))
     if stub is not None:
         seed.text(64, stub)
     seed.below(6, len(entries) - 1)
@@ -85,7 +93,14 @@ def zip_archive(entries, zip64_end=False, stub=None, aliases=None):
         zip_entry(seed, **entry)
     if aliases:
         entry, count, shift = aliases
-        seed.below(len(entries), entry).below(3000, count - 1).below(1 << 16, shift)
+        seed.below(len(entries), entry).below(70000 if wide else 3000, count - 1).below(1 << 16, shift)
+    if ending:
+        kind, firsts, fakes, naming = ending
+        seed.below(4, kind)
+        if kind != ZERO_END_IN_COMMENT:
+            seed.below(len(entries), firsts - 1)
+        if kind == FAKE_ENDS:
+            seed.below(3000, fakes - 1).below(3, naming)
     return bytes(seed.out)
 
 
@@ -172,6 +187,27 @@ def chat_zip_seeds():
         "says-2-63-zip64-descriptor": zip_archive(
             [dict(name=0, method=8, options=ZIP64 | DESCRIPTOR | LIE, template=3, mantissa=3,
                   lies=(None, (3, 1 << 63), (0, 0)))], zip64_end=True),
+        "fake-ends-naming-the-start": zip_archive(
+            [dict(name=0, method=8, options=0, template=3, mantissa=3)],
+            ending=(FAKE_ENDS, 1, 2900, NAMING_THE_START)),
+        "fake-ends-naming-more-than-the-directory": zip_archive(
+            [dict(name=0, method=8, options=0, template=3, mantissa=3)],
+            ending=(FAKE_ENDS, 1, 2900, NAMING_MORE_THAN_THE_DIRECTORY)),
+        "fake-ends-naming-the-directory": zip_archive(
+            [dict(name=0, method=8, options=0, template=3, mantissa=3)],
+            ending=(FAKE_ENDS, 1, 2900, NAMING_THE_DIRECTORY)),
+        "second-directory-after-overlap": zip_archive(
+            [dict(name=0, method=8, options=0, template=6, **large(12))], aliases=(0, 2, 0),
+            ending=(SECOND_DIRECTORY, 1, 0, 0)),
+        "zip64-locator-to-overlap-beside-decoy": zip_archive(
+            [dict(name=0, method=8, options=0, template=6, **large(12))], aliases=(0, 49, 0),
+            ending=(LOCATOR_ELSEWHERE, 1, 0, 0)),
+        "zero-end-in-comment": zip_archive(
+            [dict(name=0, method=8, options=0, template=3, mantissa=3)], ending=(ZERO_END_IN_COMMENT, 0, 0, 0)),
+        "count-wrapped-65536-records": zip_archive(
+            [dict(name=0, method=8, options=0, template=3, mantissa=3)], aliases=(0, 65535, 0)),
+        "count-wrapped-70000-records": zip_archive(
+            [dict(name=0, method=8, options=0, template=3, mantissa=3)], aliases=(0, 69999, 0)),
         "nothing-stored-for-1gib": zip_archive(
             [dict(name=0, method=8, options=LIE, template=3, mantissa=3, lies=(None, (3, 1 << 30), (3, 0)))]),
     }

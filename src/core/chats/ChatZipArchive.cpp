@@ -1,5 +1,7 @@
 #include "chats/ChatZipArchive.h"
 
+#include "chats/ChatZipLayout.h"
+
 #include <zip.h>
 
 #include <fcntl.h>
@@ -40,6 +42,17 @@ bool sizesAgree(const zip_stat_t& st) {
     if (st.comp_method == ZIP_CM_STORE) return st.size == st.comp_size;
     if (st.comp_method == ZIP_CM_DEFLATE) return st.size / ChatZipArchive::kMaxDeflateRatio <= st.comp_size;
     return true;
+}
+
+// The layout of the directory libzip will read, when it is sound: refused
+// before libzip reads anything, and before anything is inflated, are entries
+// that share or overlap their data (one entry read many times over), that
+// reach into the directory or past the end, and end records that name more
+// than one directory.
+std::optional<ChatZipLayout> soundLayout(const ChatZipLayout::ReadAt& readAt, uint64_t size) {
+    std::optional<ChatZipLayout> layout = ChatZipLayout::read(readAt, size);
+    if (layout && !layout->disjoint()) return std::nullopt;
+    return layout;
 }
 
 class EntrySource final : public ChatByteSource {
@@ -102,14 +115,16 @@ std::unique_ptr<ChatZipArchive> ChatZipArchive::open(std::string_view bytes) {
     // libzip takes an empty buffer for a new, empty archive; no bytes hold no
     // end-of-central-directory record, so they are no ZIP.
     if (bytes.empty()) return nullptr;
+    const auto readAt = [bytes](uint64_t offset, size_t length) {
+        return offset < bytes.size() ? std::string(bytes.substr(static_cast<size_t>(offset), length)) : std::string();
+    };
+    const std::optional<ChatZipLayout> layout = soundLayout(readAt, bytes.size());
+    if (!layout) return nullptr;
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
     zip_error_fini(&error);
-    const auto readAt = [bytes](uint64_t offset, size_t length) {
-        return offset < bytes.size() ? std::string(bytes.substr(static_cast<size_t>(offset), length)) : std::string();
-    };
-    return source ? openSource(source, readAt, bytes.size()) : nullptr;
+    return source ? openSource(source, *layout) : nullptr;
 }
 
 std::unique_ptr<ChatZipArchive> ChatZipArchive::openFile(const std::filesystem::path& path) {
@@ -138,6 +153,11 @@ std::unique_ptr<ChatZipArchive> ChatZipArchive::openFile(const std::filesystem::
         out.resize(filled);
         return out;
     };
+    const std::optional<ChatZipLayout> layout = soundLayout(readAt, size);
+    if (!layout) {
+        std::fclose(file);
+        return nullptr;
+    }
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_filep_create(file, 0, -1, &error);  // owns the file from here
@@ -146,11 +166,10 @@ std::unique_ptr<ChatZipArchive> ChatZipArchive::openFile(const std::filesystem::
         std::fclose(file);
         return nullptr;
     }
-    return openSource(source, readAt, size);
+    return openSource(source, *layout);
 }
 
-std::unique_ptr<ChatZipArchive> ChatZipArchive::openSource(zip_source_t* source, const ChatZipLayout::ReadAt& readAt,
-                                                           uint64_t size) {
+std::unique_ptr<ChatZipArchive> ChatZipArchive::openSource(zip_source_t* source, const ChatZipLayout& layout) {
     zip_error_t error;
     zip_error_init(&error);
     zip* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
@@ -160,22 +179,17 @@ std::unique_ptr<ChatZipArchive> ChatZipArchive::openSource(zip_source_t* source,
         return nullptr;
     }
     std::unique_ptr<ChatZipArchive> result(new ChatZipArchive(archive));
-    // Refused before anything is inflated: entries that share or overlap
-    // their data (one entry read many times over), that reach into the
-    // directory or past the end, and sizes their data cannot have.
-    const std::optional<ChatZipLayout> layout = ChatZipLayout::read(readAt, size);
     const zip_int64_t count = zip_get_num_entries(archive, 0);
-    if (!layout || count < 0 || layout->records.size() != static_cast<uint64_t>(count) || !layout->disjoint()) {
-        return nullptr;
-    }
+    if (count < 0 || layout.records.size() != static_cast<uint64_t>(count)) return nullptr;
     for (zip_int64_t i = 0; i < count; ++i) {
         auto index = static_cast<zip_uint64_t>(i);
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat_index(archive, index, ZIP_FL_ENC_RAW, &st) != 0) continue;
-        const ChatZipLayout::Record& record = layout->records[index];
+        const ChatZipLayout::Record& record = layout.records[index];
         // libzip's view and the layout's must be of one directory.
-        if (((st.valid & ZIP_STAT_COMP_SIZE) && st.comp_size != record.compressedSize) || !sizesAgree(st)) {
+        if (((st.valid & ZIP_STAT_COMP_SIZE) && st.comp_size != record.compressedSize) ||
+            ((st.valid & ZIP_STAT_SIZE) && st.size != record.size) || !sizesAgree(st)) {
             return nullptr;
         }
         const char* name = zip_get_name(archive, index, ZIP_FL_ENC_RAW);

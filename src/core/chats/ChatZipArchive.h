@@ -2,7 +2,6 @@
 
 #include "chats/ChatByteSource.h"
 #include "chats/ChatReadCeiling.h"
-#include "chats/ChatZipLayout.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -18,6 +17,8 @@ struct zip;
 struct zip_source;
 
 namespace vt {
+
+class ChatZipLayout;
 
 // A ZIP archive: its entries in archive order with their raw names and folder
 // flags, and each entry's bytes on demand. An archive is untrusted input: one
@@ -69,8 +70,9 @@ public:
 
 private:
     explicit ChatZipArchive(zip* archive);
-    static std::unique_ptr<ChatZipArchive> openSource(zip_source* source, const ChatZipLayout::ReadAt& readAt,
-                                                      uint64_t size);
+    // The archive libzip reads from the source, when it is the one the layout
+    // describes; takes the source.
+    static std::unique_ptr<ChatZipArchive> openSource(zip_source* source, const ChatZipLayout& layout);
     zip* archive_;
     std::vector<Entry> entries_;
     mutable std::unordered_map<uint64_t, uint64_t> counted_;  // per entry index: bytes counted against a ceiling

@@ -63,6 +63,39 @@ inline std::string rawDeflate(const std::string& text, int flush = Z_FINISH) {
     return out;
 }
 
+// An end record naming a directory, with a comment; the count field holds
+// the count modulo 65,536, as older Info-ZIP writes it.
+inline std::string craftEnd(uint64_t count, uint64_t directoryBytes, uint64_t directoryAt, const std::string& comment = {}) {
+    std::string out;
+    putLe(out, 0x06054b50, 4);
+    putLe(out, 0, 4);
+    putLe(out, count & 0xFFFF, 2);
+    putLe(out, count & 0xFFFF, 2);
+    putLe(out, directoryBytes, 4);
+    putLe(out, directoryAt, 4);
+    putLe(out, comment.size(), 2);
+    return out + comment;
+}
+
+// A ZIP64 end record naming a directory, and its locator.
+inline std::string craftZip64End(uint64_t count, uint64_t directoryBytes, uint64_t directoryAt, uint64_t recordAt) {
+    std::string out;
+    putLe(out, 0x06064b50, 4);
+    putLe(out, 44, 8);
+    putLe(out, 45, 2);
+    putLe(out, 45, 2);
+    putLe(out, 0, 8);
+    putLe(out, count, 8);
+    putLe(out, count, 8);
+    putLe(out, directoryBytes, 8);
+    putLe(out, directoryAt, 8);
+    putLe(out, 0x07064b50, 4);
+    putLe(out, 0, 4);
+    putLe(out, recordAt, 8);
+    putLe(out, 1, 4);
+    return out;
+}
+
 // The entries in order, then one record per entry, or the records given.
 inline CraftedZip craftZip(const std::vector<CraftedEntry>& entries, std::vector<CraftedRecord> records = {}) {
     constexpr uint32_t kMarker = 0xFFFFFFFF;
@@ -150,14 +183,58 @@ inline CraftedZip craftZip(const std::vector<CraftedEntry>& entries, std::vector
         putLe(central, r.offset.value_or(w.offset), 4);
         central += name + extra;
     }
-    zip.bytes += central;
-    putLe(zip.bytes, 0x06054b50, 4);
-    putLe(zip.bytes, 0, 4);
-    putLe(zip.bytes, records.size(), 2);
-    putLe(zip.bytes, records.size(), 2);
-    putLe(zip.bytes, central.size(), 4);
-    putLe(zip.bytes, zip.directoryStart, 4);
-    putLe(zip.bytes, 0, 2);
+    zip.bytes += central + craftEnd(records.size(), central.size(), zip.directoryStart);
+    return zip;
+}
+
+// A stored entry of `dataBytes` zeros, too many to hold: its local header,
+// the zeros (left out), its directory and end record, then `fakes` more end
+// records, each naming as its directory the archive from its start, the
+// directory, or the directory and a few bytes more (a directory that starts
+// with a record, although it does not read). The checksum is left 0: opening
+// never inflates.
+enum class FakeEnds { NamingTheStart, NamingTheDirectory, NamingMoreThanTheDirectory };
+
+struct ZerosZip {
+    std::string head;
+    uint64_t zeros = 0;
+    std::string tail;
+
+    uint64_t size() const { return head.size() + zeros + tail.size(); }
+};
+
+inline ZerosZip craftZerosZip(uint64_t dataBytes, size_t fakes, FakeEnds naming) {
+    const std::string name = "zeros.bin";
+    // The fields local headers and central records share, from the flags on.
+    std::string common;
+    putLe(common, 0, 8);  // flags, stored, time, date
+    putLe(common, 0, 4);  // checksum
+    putLe(common, dataBytes, 4);
+    putLe(common, dataBytes, 4);
+    putLe(common, name.size(), 2);
+    putLe(common, 0, 2);  // extra
+    ZerosZip zip;
+    putLe(zip.head, 0x04034b50, 4);
+    putLe(zip.head, 20, 2);
+    zip.head += common + name;
+    zip.zeros = dataBytes;
+    const uint64_t directoryAt = zip.head.size() + dataBytes;
+    std::string central;
+    putLe(central, 0x02014b50, 4);
+    putLe(central, 0x0314, 2);
+    putLe(central, 20, 2);
+    central += common;
+    putLe(central, 0, 6);  // comment, disk, internal attributes
+    putLe(central, 0100644u << 16, 4);
+    putLe(central, 0, 4);  // the local header's offset
+    central += name;
+    zip.tail = central + craftEnd(1, central.size(), directoryAt);
+    for (size_t i = 0; i < fakes; ++i) {
+        const uint64_t at = directoryAt + zip.tail.size();
+        if (naming == FakeEnds::NamingTheStart) zip.tail += craftEnd(1, at, 0);
+        if (naming == FakeEnds::NamingTheDirectory) zip.tail += craftEnd(1, central.size(), directoryAt);
+        if (naming == FakeEnds::NamingMoreThanTheDirectory) zip.tail += craftEnd(1, central.size() + 1 + i % 16, directoryAt);
+    }
     return zip;
 }
 
