@@ -82,7 +82,8 @@ void EarningsPage::addRefreshButton(PageHeader* header, const QString& text, std
 
 void EarningsPage::setRefreshing(bool refreshing) {
     refreshing_ = refreshing;
-    refresh_->setEnabled(!refreshing);
+    // Waiting, not disabled: a Refresh pressed from the keyboard keeps the focus.
+    refresh_->setWaiting(refreshing);
     refresh_->setBusy(refreshing);
     refresh_->setSymbol(refreshing ? QString() : refreshSymbol);
 }

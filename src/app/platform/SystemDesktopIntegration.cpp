@@ -2,6 +2,7 @@
 
 #include "platform/WebLink.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -12,8 +13,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QUrl>
+#include <QWindow>
+
+#include <memory>
 
 namespace vt {
 
@@ -63,13 +68,45 @@ void SystemDesktopIntegration::chooseFiles(QWidget* parent, const QString& title
     dialog->setFileMode(QFileDialog::ExistingFiles);
     dialog->setNameFilters(nameFilters);
     dialog->setDirectory(chooserFolder());
-    QObject::connect(dialog, &QFileDialog::filesSelected, dialog, [done](const QStringList& files) {
-        std::vector<std::filesystem::path> paths;
-        for (const auto& file : files) paths.emplace_back(file.toStdString());
-        done(std::move(paths));
+    // The files are noted while the dialog is still up, and handed on once
+    // it has closed and its window has the activation back.
+    auto chosen = std::make_shared<std::vector<std::filesystem::path>>();
+    QObject::connect(dialog, &QFileDialog::filesSelected, dialog, [chosen](const QStringList& files) {
+        chosen->clear();
+        for (const auto& file : files) chosen->emplace_back(file.toStdString());
     });
-    QObject::connect(dialog, &QFileDialog::rejected, dialog, [done] { done({}); });
+    const QPointer<QWidget> owner = parent ? parent->window() : nullptr;
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, owner, chosen, done](int result) {
+        takeBackActivation(dialog, owner);
+        done(result == QDialog::Accepted ? std::move(*chosen) : std::vector<std::filesystem::path>{});
+    });
     dialog->open();
+}
+
+// A closing dialog leaves the activation to the window system, and Qt's
+// widgets can miss it being handed back: while a popup is open (the name
+// field's completer, when a typed path is taken with Return) the widgets
+// ignore the window system's activation of the window under the dialog,
+// and destroying the dialog then leaves them no active window at all. The
+// window is active to the window system (shortcuts work), but no control
+// has the focus, Tab moves nothing and assistive technology sees an
+// inactive frame. So the dialog's popups close first, then the window asks
+// for the activation (nothing else hands it back without a window manager)
+// or takes what the window system already gave it.
+void SystemDesktopIntegration::takeBackActivation(QWidget* dialog, QWidget* owner) {
+    // The dialog was modal: a popup still open is its own (the completer's
+    // has no parent to tell by).
+    for (int guard = 0; guard < 8; ++guard) {
+        QWidget* popup = QApplication::activePopupWidget();
+        if (!popup) break;
+        popup->close();
+    }
+    if (!owner || !owner->isVisible()) return;
+    if (const QWidget* active = QApplication::activeWindow(); active && active != dialog && active->isVisible()) return;
+    if (owner->windowHandle() && QGuiApplication::focusWindow() == owner->windowHandle())
+        QApplication::setActiveWindow(owner);
+    else
+        owner->activateWindow();
 }
 
 QString SystemDesktopIntegration::chooserFolder() {

@@ -17,6 +17,9 @@ public:
     // Where the file chooser opens: the user's download folder (exports land
     // there), else home; never the folder the program was started from.
     static QString chooserFolder();
+
+private:
+    static void takeBackActivation(QWidget* dialog, QWidget* owner);
 };
 
 }  // namespace vt

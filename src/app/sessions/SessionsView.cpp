@@ -490,7 +490,8 @@ void SessionsView::presentChrome() {
     enableHeaderButton(send_, P::sendEnabled(uploading, choice.sendable, choice.flagged));
     enableHeaderButton(selectEligible_, anyEligible);
     refresh_->setBusy(scanning);
-    enableHeaderButton(refresh_, !scanning);
+    // Waiting, not disabled: a Refresh pressed from the keyboard keeps the focus.
+    refresh_->setWaiting(scanning);
     scanSpinner_->setVisible(scanning);
     // Setting it repaints the whole table, even to the same value.
     if (table_->alternatingRowColors() == (shown == 0)) table_->setAlternatingRowColors(shown > 0);

@@ -7,6 +7,7 @@
 #include "shell/RootView.h"
 #include "shell/SidebarCompactSetting.h"
 #include "shell/SidebarStrings.h"
+#include "shell/SignOutConfirmation.h"
 #include "shell/UpdateRequiredAlert.h"
 #include "theme/Appearance.h"
 #include "theme/Brand.h"
@@ -169,21 +170,9 @@ void MainWindow::presentSignedIn() {
 }
 
 void MainWindow::confirmSignOut() {
-    auto* box = new QMessageBox(this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    box->setIcon(QMessageBox::Question);
-    box->setTextFormat(Qt::PlainText);
-    box->setText(MainWindowStrings::signOutQuestion);
-    box->setInformativeText(MainWindowStrings::signOutDetail);
-    QPushButton* signOut = box->addButton(MainWindowStrings::signOutButton, QMessageBox::AcceptRole);
-    QPushButton* cancel = box->addButton(MainWindowStrings::cancel, QMessageBox::RejectRole);
-    box->setDefaultButton(signOut);
-    box->setEscapeButton(cancel);
-    connect(box, &QMessageBox::finished, this, [this, box, signOut] {
-        if (box->clickedButton() == signOut) launch(model_.signOut());
-    });
-    box->open();
+    const SignOutConfirmation::Texts texts{MainWindowStrings::signOutQuestion, MainWindowStrings::signOutDetail,
+                                           MainWindowStrings::signOutButton, MainWindowStrings::cancel};
+    SignOutConfirmation::open(this, texts, [this] { launch(model_.signOut()); });
 }
 
 }  // namespace vt

@@ -2,11 +2,15 @@
 
 #include "model/AppModel.h"
 #include "shell/MainView.h"
+#include "shell/PageArea.h"
 #include "shell/SignInView.h"
 #include "theme/Brand.h"
+#include "theme/FocusKeeper.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace vt {
 
@@ -22,6 +26,10 @@ RootView::RootView(AppModel& model, AppCommands* commands, SignInSession& sessio
 void RootView::present() {
     const bool signedIn = model_.signedIn();
     if (content_ && signedIn == showingMain_) return;
+    // Signing in or out from inside the window takes the focus to the first
+    // control of what is shown next; meanwhile this view holds it.
+    std::optional<FocusKeeper> keep;
+    if (content_) keep.emplace(content_, this);
     if (content_) {
         // The old screen may be mid-click (its button signed in): remove it
         // from view now, delete it once control has left it.
@@ -36,6 +44,9 @@ void RootView::present() {
         content_ = new SignInView(model_, session_, this);
     slot_->addWidget(content_);
     content_->show();
+    if (!keep || !keep->holds()) return;
+    MainView* main = mainView();
+    keep->enter(main && main->pageArea()->page() ? main->pageArea()->page() : content_.data());
 }
 
 MainView* RootView::mainView() const {

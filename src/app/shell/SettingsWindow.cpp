@@ -9,6 +9,7 @@
 #include "shell/SettingsPresenter.h"
 #include "shell/SettingsStrings.h"
 #include "shell/SettingsToggle.h"
+#include "shell/SignOutConfirmation.h"
 #include "theme/Accessibility.h"
 #include "theme/Badge.h"
 #include "theme/Brand.h"
@@ -26,6 +27,7 @@
 #include "theme/SettingsDivider.h"
 #include "theme/SymbolIcon.h"
 
+#include <QAction>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QMessageBox>
@@ -68,6 +70,12 @@ SettingsWindow::SettingsWindow(AppModel& model, AppCommands& commands, std::func
     if (!trayAvailable_) trayAvailable_ = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     setObjectName(QStringLiteral("settings"));
     setWindowTitle(SettingsStrings::windowTitle);
+    // Escape and Ctrl+W close it, as they close a dialog.
+    auto* closing = new QAction(this);
+    closing->setShortcuts({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)});
+    closing->setShortcutContext(Qt::WindowShortcut);
+    connect(closing, &QAction::triggered, this, &QWidget::close);
+    addAction(closing);
     // A window to assistive technology, named by its title.
     Accessibility::setRole(this, QAccessible::Window);
     setFixedWidth(contentWidth);
@@ -285,22 +293,10 @@ QWidget* SettingsWindow::privacyNote() {
 
 void SettingsWindow::confirmSignOut() {
     if (confirmation_) return;
-    auto* box = new QMessageBox(this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    box->setIcon(QMessageBox::Question);
-    box->setTextFormat(Qt::PlainText);
-    box->setText(SettingsStrings::confirmTitle);
-    box->setInformativeText(SettingsStrings::confirmMessage);
-    QPushButton* signOut = box->addButton(SettingsStrings::signOut, QMessageBox::DestructiveRole);
-    QPushButton* cancel = box->addButton(SettingsStrings::cancel, QMessageBox::RejectRole);
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
-    connect(box, &QMessageBox::finished, this, [this, box, signOut] {
-        if (box->clickedButton() == signOut) launch(model_.signOut());
-    });
-    confirmation_ = box;
-    box->open();
+    const SignOutConfirmation::Texts texts{SettingsStrings::confirmTitle, SettingsStrings::confirmMessage,
+                                           SettingsStrings::signOut, SettingsStrings::cancel,
+                                           QMessageBox::DestructiveRole};
+    confirmation_ = SignOutConfirmation::open(this, texts, [this] { launch(model_.signOut()); });
 }
 
 void SettingsWindow::flipSource(SessionSource source, bool on) {

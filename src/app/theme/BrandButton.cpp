@@ -1,5 +1,6 @@
 #include "theme/BrandButton.h"
 
+#include "theme/Accessibility.h"
 #include "theme/Brand.h"
 #include "theme/BrandPainter.h"
 #include "theme/FocusRing.h"
@@ -7,7 +8,9 @@
 #include "theme/ReduceMotion.h"
 #include "theme/Spinner.h"
 #include "theme/Symbols.h"
+#include "theme/WaitingButton.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -80,8 +83,29 @@ void BrandButton::setBusy(bool busy) {
     update();
 }
 
+void BrandButton::setWaiting(bool waiting) {
+    if (waiting == waiting_)
+        return;
+    waiting_ = waiting;
+    if (waiting) {
+        setDown(false);
+        // Told as disabled meanwhile, through the interface that reads "waiting".
+        if (!property("vtAccessibleButton").isValid())
+            Accessibility::setButton(this, QAccessible::Button, ButtonAccessible::Kind::Press);
+    }
+    WaitingButton::changed(this, waiting);
+}
+
+bool BrandButton::event(QEvent* event) {
+    if (waiting_ && WaitingButton::presses(event)) {
+        event->accept();
+        return true;
+    }
+    return QAbstractButton::event(event);
+}
+
 double BrandButton::currentOpacity() const {
-    if (!isEnabled())
+    if (!isEnabled() || waiting_)
         return disabledOpacity;
     return 1.0 + (pressedOpacity - 1.0) * press_;
 }

@@ -15,6 +15,7 @@ class BrandButton : public QAbstractButton {
     Q_OBJECT
     Q_PROPERTY(Kind kind READ kind WRITE setKind)
     Q_PROPERTY(QString symbol READ symbol WRITE setSymbol)
+    Q_PROPERTY(bool waiting READ waiting WRITE setWaiting)
 public:
     enum class Kind { Primary, Secondary };
     Q_ENUM(Kind)
@@ -34,6 +35,11 @@ public:
     // button and sets its busy text).
     bool busy() const { return busy_; }
     void setBusy(bool busy);
+    // Waiting for its own action to end: drawn and announced as disabled and
+    // deaf to clicks and keys, but it keeps the keyboard focus, where a
+    // disabled button would hand it on down the window.
+    bool waiting() const { return waiting_; }
+    void setWaiting(bool waiting);
 
     // The opacity the button is drawn with now (tests read it).
     double currentOpacity() const;
@@ -45,6 +51,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
     // The keyboard focus ring over the finished button (subclasses that
     // paint their own label call it last).
     void paintFocusRing(QPainter& painter) const;
@@ -54,6 +61,7 @@ private:
     Kind kind_;
     QString symbol_;
     bool busy_ = false;
+    bool waiting_ = false;
     qreal spinAngle_ = 0;
     double press_ = 0.0;  // 0 released .. 1 pressed
     QVariantAnimation* pressAnimation_;

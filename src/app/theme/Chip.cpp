@@ -5,10 +5,10 @@
 #include "theme/BrandPainter.h"
 #include "theme/FocusRing.h"
 #include "theme/Fonts.h"
+#include "theme/WaitingButton.h"
 
 #include <QAccessible>
 #include <QFontMetricsF>
-#include <QKeyEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -65,39 +65,15 @@ void Chip::setWaiting(bool waiting) {
     if (waiting == waiting_)
         return;
     waiting_ = waiting;
-    setAttribute(Qt::WA_Hover, !waiting);
     if (waiting)
         hovering_ = false;
-    update();
-    if (QAccessible::isActive()) {
-        QAccessible::State changed;
-        changed.disabled = true;
-        QAccessibleStateChangeEvent event(this, changed);
-        QAccessible::updateAccessibility(&event);
-    }
+    WaitingButton::changed(this, waiting);
 }
 
 bool Chip::event(QEvent* event) {
-    if (waiting_) {
-        switch (event->type()) {
-            case QEvent::MouseButtonPress:
-            case QEvent::MouseButtonRelease:
-            case QEvent::MouseButtonDblClick:
-                event->accept();
-                return true;
-            case QEvent::KeyPress:
-            case QEvent::KeyRelease: {
-                // Tab and the arrows still move on; what would press the chip does nothing.
-                const int key = static_cast<QKeyEvent*>(event)->key();
-                if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Select) {
-                    event->accept();
-                    return true;
-                }
-                break;
-            }
-            default:
-                break;
-        }
+    if (waiting_ && WaitingButton::presses(event)) {
+        event->accept();
+        return true;
     }
     return QAbstractButton::event(event);
 }

@@ -1,9 +1,11 @@
 #include "theme/FocusKeeper.h"
 
 #include "theme/FocusRing.h"
+#include "theme/ReadingOrder.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QPointer>
 #include <QWidget>
 
 #include <cstdlib>
@@ -63,6 +65,52 @@ QWidget* focusOf(const QWidget* scope) {
     return window->focusWidget();
 }
 
+// Whether `widget` has the focus, or gets it back when its window is active again.
+bool holdsFocus(const QWidget* widget) {
+    return widget && (widget->hasFocus() || focusOf(widget) == widget);
+}
+
+// Gives a park its own focus policy back once the focus has left it: at
+// once when it has, else when the focus moves or its window is activated.
+class ParkRelease final : public QObject {
+public:
+    explicit ParkRelease(QWidget* park) : QObject(park), park_(park), window_(park->window()) {
+        connect(qApp, &QApplication::focusChanged, this, &ParkRelease::check);
+        park->installEventFilter(this);
+        if (window_ != park) window_->installEventFilter(this);
+    }
+    ~ParkRelease() override {
+        if (window_) window_->removeEventFilter(this);
+    }
+
+    // The release still waiting on `park`, if any.
+    static ParkRelease* of(QWidget* park) {
+        // Not findChildren: without a meta-object of its own, that would take any child.
+        for (QObject* child : park->children())
+            if (auto* release = dynamic_cast<ParkRelease*>(child); release && !release->done_) return release;
+        return nullptr;
+    }
+
+    void check() {
+        if (done_ || holdsFocus(park_)) return;
+        done_ = true;
+        park_->setFocusPolicy(Qt::NoFocus);
+        deleteLater();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::FocusOut || event->type() == QEvent::WindowActivate)
+            QMetaObject::invokeMethod(this, &ParkRelease::check, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    QWidget* park_;
+    QPointer<QWidget> window_;
+    bool done_ = false;
+};
+
 } // namespace
 
 FocusKeeper::FocusKeeper(QWidget* scope, QWidget* parkOn) : scope_(scope), park_(parkOn) {
@@ -77,9 +125,27 @@ FocusKeeper::FocusKeeper(QWidget* scope, QWidget* parkOn) : scope_(scope), park_
     order_ = indexOf(tabOrder(scope), focused);
     reason_ = reasonFor(focused);
     if (parkOn && focused != parkOn) {
-        if (parkOn->focusPolicy() == Qt::NoFocus) parkOn->setFocusPolicy(Qt::ClickFocus);
+        if (parkOn->focusPolicy() == Qt::NoFocus && !ParkRelease::of(parkOn)) {
+            parkOn->setFocusPolicy(Qt::ClickFocus);
+            parkPolicyChanged_ = true;
+        }
         parkOn->setFocus(reason_);
     }
+}
+
+FocusKeeper::~FocusKeeper() {
+    releasePark();
+}
+
+void FocusKeeper::releasePark() {
+    if (!park_) return;
+    ParkRelease* release = ParkRelease::of(park_);
+    if (!parkPolicyChanged_ && !release) return;
+    parkPolicyChanged_ = false;
+    // Still holding the focus (nothing else could take it), the park keeps
+    // it, and its policy goes back once the focus moves on.
+    if (!release) release = new ParkRelease(park_);
+    release->check();
 }
 
 void FocusKeeper::restore(QWidget* within) {
@@ -93,9 +159,32 @@ void FocusKeeper::restore(QWidget* within) {
         return widget == park_ || (scope_ && (widget == scope_ || scope_->isAncestorOf(widget))) ||
                widget == area || area->isAncestorOf(widget);
     };
-    if (now && !ours(now)) return;
+    if (now && !ours(now)) {
+        releasePark();
+        return;
+    }
     QWidget* target = usable(focused_) ? focused_.data() : standIn(area);
     if (target && target != now) target->setFocus(reason_);
+    releasePark();
+}
+
+void FocusKeeper::enter(QWidget* area) {
+    if (!held_ || !area) return;
+    QWidget* now = focusOf(area);
+    const bool ours = !now || now == park_ || (scope_ && (now == scope_ || scope_->isAncestorOf(now)));
+    if (ours && !enterFirst(area, reason_)) {
+        // Nothing to take it yet: the area itself holds it, else the park.
+        if (area->focusPolicy() != Qt::NoFocus) area->setFocus(reason_);
+    }
+    releasePark();
+}
+
+bool FocusKeeper::enterFirst(QWidget* area, Qt::FocusReason reason) {
+    // Tab goes by reading order in the windows: so does the first stop.
+    const QList<QWidget*> stops = ReadingOrder::tabStops(area);
+    if (stops.isEmpty()) return false;
+    stops.first()->setFocus(reason);
+    return true;
 }
 
 QWidget* FocusKeeper::standIn(QWidget* area) const {

@@ -19,10 +19,15 @@ namespace vt {
 // of the scope, by tab order; never on nothing. A focus the keyboard brought
 // comes back with its ring; a clicked one without. While a dialog over the
 // window is active, this works on the control the window gives the focus
-// back to when the dialog closes.
+// back to when the dialog closes. A park that takes no focus of its own
+// takes it by click while it holds it, and gets its own policy back once
+// the focus has moved on.
 class FocusKeeper {
 public:
     explicit FocusKeeper(QWidget* scope, QWidget* parkOn = nullptr);
+    ~FocusKeeper();
+    FocusKeeper(const FocusKeeper&) = delete;
+    FocusKeeper& operator=(const FocusKeeper&) = delete;
 
     // Whether a control inside the scope held the focus when this was made.
     bool holds() const { return held_; }
@@ -40,8 +45,17 @@ public:
     // ring shows) comes back with its ring, a clicked one without.
     static Qt::FocusReason reasonFor(const QWidget* focused);
 
+    // Gives the focus to the first control of `area` (shown in place of the
+    // scope: another page), as it was brought; does nothing when the focus
+    // was not inside the scope, or when something outside took it since.
+    void enter(QWidget* area);
+    // The first control of `area` by reading order takes the focus; false
+    // when there is none.
+    static bool enterFirst(QWidget* area, Qt::FocusReason reason);
+
 private:
     QWidget* standIn(QWidget* within) const;
+    void releasePark();
 
     QPointer<QWidget> scope_;
     QPointer<QWidget> park_;
@@ -53,6 +67,7 @@ private:
     int order_ = -1;
     Qt::FocusReason reason_ = Qt::OtherFocusReason;
     bool held_ = false;
+    bool parkPolicyChanged_ = false;
 };
 
 } // namespace vt

@@ -204,7 +204,7 @@ TEST_F(EarningsPages, RefreshOutlivesItsPage) {
         "in_review_cents": 0, "in_review_count": 0, "offers": []})");
     view->refreshButton()->click();
     EXPECT_TRUE(view->refreshing());
-    EXPECT_FALSE(view->refreshButton()->isEnabled());
+    EXPECT_TRUE(view->refreshButton()->waiting());
     view.reset();  // the user moved to another page while the reload runs
     gate->open();
     ASSERT_TRUE(ModelHarness::waitUntil([this] { return model().summary() && model().summary()->balance_cents == 1; }));

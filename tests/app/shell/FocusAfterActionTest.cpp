@@ -72,27 +72,11 @@ public:
     QPointer<QDialog> dialog;
 };
 
-class FocusAfterAction : public ::testing::Test {
+class FocusAfterAction : public MainWindowTest {
 protected:
-    void open(ModelHarness::Options options, SidebarItem section) {
-        rig = std::make_unique<ShellRig>(std::move(options));
-        rig->harness.model().setSection(section);
-        window.reset(rig->makeActiveWindow());
-        ASSERT_NE(window, nullptr);
-    }
-    AppModel& model() { return rig->harness.model(); }
     UploadChatsView* chats() {
         return qobject_cast<UploadChatsView*>(window->rootView()->mainView()->pageArea()->page());
     }
-    // Puts the focus on `control` as Tab would.
-    static void focusByKeyboard(QWidget* control) {
-        control->setFocus(Qt::TabFocusReason);
-        settle();
-        ASSERT_TRUE(control->hasFocus());
-    }
-
-    std::unique_ptr<ShellRig> rig;
-    std::unique_ptr<MainWindow> window;
 };
 
 TEST_F(FocusAfterAction, sendPressedWithSpaceLeavesTheFocusOnTheReviewBoxBesideIt) {

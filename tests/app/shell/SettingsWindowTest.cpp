@@ -271,6 +271,28 @@ TEST_F(SettingsWindowTest, CancelKeepsTheUserSignedIn) {
     EXPECT_NE(confirmationButton(*window, SettingsStrings::signOut), nullptr);
 }
 
+TEST_F(SettingsWindowTest, EscapeAndCtrlWCloseTheWindow) {
+    ModelHarness harness;
+    auto window = open(harness);
+    const struct {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } cases[] = {{"Escape", Qt::Key_Escape, Qt::NoModifier}, {"Ctrl+W", Qt::Key_W, Qt::ControlModifier}};
+    for (const auto& c : cases) {
+        // Twice each: a window opened again closes again.
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(c.name);
+            window->show();
+            window->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+            QTest::keyClick(window->windowHandle(), c.key, c.modifiers);
+            QApplication::processEvents();
+            EXPECT_FALSE(window->isVisible());
+        }
+    }
+}
+
 TEST_F(SettingsWindowTest, ConfirmedSignOut) {
     struct Case {
         const char* name;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/support/ModelHarness.h"
+#include "core/chats/TestZip.h"
 #include "platform/DesktopIntegration.h"
 #include "platform/SignInSession.h"
 #include "shell/AppCommands.h"
@@ -10,7 +11,11 @@
 #include <QApplication>
 #include <QTest>
 
+#include <gtest/gtest.h>
+
+#include <fstream>
 #include <memory>
+#include <sstream>
 
 namespace vt::test {
 
@@ -79,5 +84,37 @@ struct ShellRig {
     SignInSession session;
     SidebarCompactSetting compact;
 };
+
+// A test with the main window of a harnessed model, shown and active on `section`.
+class MainWindowTest : public ::testing::Test {
+protected:
+    void open(ModelHarness::Options options, SidebarItem section) {
+        rig = std::make_unique<ShellRig>(std::move(options));
+        rig->harness.model().setSection(section);
+        window.reset(rig->makeActiveWindow());
+        ASSERT_NE(window, nullptr);
+    }
+    AppModel& model() { return rig->harness.model(); }
+    // Puts the focus on `control` as Tab would.
+    static void focusByKeyboard(QWidget* control) {
+        control->setFocus(Qt::TabFocusReason);
+        settle();
+        ASSERT_TRUE(control->hasFocus());
+    }
+
+    std::unique_ptr<ShellRig> rig;
+    std::unique_ptr<MainWindow> window;
+};
+
+// A ChatGPT data export as it is downloaded: a ZIP holding conversations.json
+// (a real one from the shared fixtures), written at `zip`.
+inline void writeChatGptExport(const std::filesystem::path& zip) {
+    std::filesystem::create_directories(zip.parent_path());
+    std::ifstream in(std::filesystem::path(VT_SHARED_DIR) / "fixtures/real/chatgpt/openwebui-importer/gpt_example.json",
+                     std::ios::binary);
+    std::stringstream json;
+    json << in.rdbuf();
+    std::ofstream(zip, std::ios::binary) << testing::makeZip({{"conversations.json", json.str()}});
+}
 
 }  // namespace vt::test

@@ -1,0 +1,330 @@
+// Where the focus rests after actions that replace, hide or disable what is
+// around it, driven by real key events on the real window: Refresh on every
+// page, "See all" and the Go menu, signing in again, and the real file
+// chooser taking a typed ZIP path after a row was selected. After each, a
+// named control that shows has the focus and Tab moves it on; no control
+// without a name takes the focus; the sign-out question opens on Cancel.
+#include "ShellTestSupport.h"
+
+#include "app/model/DrivenTask.h"
+#include "app/screens/ScreenShots.h"
+#include "app/support/ModelSeed.h"
+#include "chats/DropZone.h"
+#include "chats/UploadChatsView.h"
+#include "earnings/EarningsPage.h"
+#include "earnings/PayoutSettingsCard.h"
+#include "earnings/PayoutsView.h"
+#include "platform/SystemDesktopIntegration.h"
+#include "sessions/SessionsView.h"
+#include "shell/MainView.h"
+#include "shell/PageArea.h"
+#include "shell/RootView.h"
+#include "shell/SettingsWindow.h"
+#include "shell/SignInView.h"
+#include "theme/Appearance.h"
+#include "theme/BrandButton.h"
+#include "theme/FocusRing.h"
+#include "theme/LinkButton.h"
+#include "theme/ReadingOrder.h"
+
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QCompleter>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace vt::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+QString nameOf(QWidget* widget) {
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
+    return iface ? iface->text(QAccessible::Name) : QString();
+}
+
+std::string describe(QWidget* widget) {
+    if (!widget) return "nothing";
+    return std::string(widget->metaObject()->className()) + " \"" + nameOf(widget).toStdString() + "\" " +
+           widget->objectName().toStdString();
+}
+
+// The focusable widgets of `window` that show and have no name.
+std::vector<std::string> unnamedStops(QWidget* window) {
+    std::vector<std::string> out;
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        if (!widget->isVisible() || widget->isWindow() || widget->focusPolicy() == Qt::NoFocus) continue;
+        if (nameOf(widget).isEmpty()) out.push_back(describe(widget));
+    }
+    return out;
+}
+
+class FocusRest : public MainWindowTest {
+protected:
+    QWidget* page() { return window->rootView()->mainView()->pageArea()->page(); }
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        // Through the window, as the window system delivers keys.
+        QTest::keyClick(window->windowHandle(), key, modifiers);
+        settle();
+    }
+    // The window is active, a named control that shows has the focus, and
+    // Tab moves the focus to another such control.
+    void expectFocusThatTabMoves(const std::string& where) {
+        SCOPED_TRACE(where);
+        EXPECT_TRUE(window->isActiveWindow());
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr) << "nothing has the focus";
+        EXPECT_EQ(focused->window(), window.get());
+        EXPECT_TRUE(focused->isVisible()) << describe(focused);
+        EXPECT_FALSE(nameOf(focused).isEmpty()) << describe(focused);
+        press(Qt::Key_Tab);
+        QWidget* next = QApplication::focusWidget();
+        ASSERT_NE(next, nullptr) << "Tab left nothing focused";
+        EXPECT_NE(next, focused) << "Tab moved nothing from " << describe(focused);
+        EXPECT_TRUE(next->isVisible()) << describe(next);
+        EXPECT_FALSE(nameOf(next).isEmpty()) << describe(next);
+    }
+};
+
+ModelHarness::Options withService() {
+    ModelHarness::Options options;
+    options.service = true;
+    options.signedIn = true;
+    return options;
+}
+
+TEST_F(FocusRest, refreshKeepsTheFocusOnEveryPage) {
+    ASSERT_NO_FATAL_FAILURE(open(withService(), SidebarItem::dashboard));
+    for (const SidebarItem section :
+         {SidebarItem::dashboard, SidebarItem::sessions, SidebarItem::submissions, SidebarItem::payouts}) {
+        model().setSection(section);
+        settle();
+        const std::string name = describe(page());
+        const auto idle = [&] {
+            if (auto* earnings = qobject_cast<EarningsPage*>(page())) return !earnings->refreshing();
+            return !model().scanning();
+        };
+        ASSERT_TRUE(ModelHarness::waitUntil(idle)) << name;
+        settle();
+        auto* refresh = page()->findChild<BrandButton*>(QStringLiteral("refresh"));
+        ASSERT_NE(refresh, nullptr) << name;
+        // Twice in a row.
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_NO_FATAL_FAILURE(focusByKeyboard(refresh));
+            press(Qt::Key_Space);
+            EXPECT_EQ(QApplication::focusWidget(), refresh) << name << " while it loads: " << describe(QApplication::focusWidget());
+            EXPECT_TRUE(FocusRing::shows(refresh)) << name << ": its ring shows meanwhile";
+            ASSERT_TRUE(ModelHarness::waitUntil(idle)) << name;
+            settle();
+            EXPECT_EQ(QApplication::focusWidget(), refresh) << name << ": " << describe(QApplication::focusWidget());
+            expectFocusThatTabMoves(name);
+        }
+    }
+}
+
+TEST_F(FocusRest, seeAllAndTheGoMenuTakeTheFocusToTheNewPagesFirstControl) {
+    ASSERT_NO_FATAL_FAILURE(open(withService(), SidebarItem::dashboard));
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(finishDriven(rig->harness, model().loadDashboard()));
+        ASSERT_TRUE(ModelHarness::waitUntil([&] { return page()->findChild<LinkButton*>(QStringLiteral("seeAll")); }));
+        settle();
+        auto* seeAll = page()->findChild<LinkButton*>(QStringLiteral("seeAll"));
+        ASSERT_NO_FATAL_FAILURE(focusByKeyboard(seeAll));
+        press(Qt::Key_Space);
+        ASSERT_EQ(model().section(), SidebarItem::submissions);
+        QWidget* first = ReadingOrder::tabStops(page()).value(0);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), first) << describe(QApplication::focusWidget());
+        expectFocusThatTabMoves("after See all");
+
+        // Back by the Go menu's shortcut, pressed from inside the page.
+        ASSERT_TRUE(page()->isAncestorOf(QApplication::focusWidget()));
+        press(Qt::Key_1, Qt::ControlModifier);
+        ASSERT_EQ(model().section(), SidebarItem::dashboard);
+        first = ReadingOrder::tabStops(page()).value(0);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), first) << describe(QApplication::focusWidget());
+        expectFocusThatTabMoves("after the Go menu");
+    }
+}
+
+TEST_F(FocusRest, signingInAgainFocusesThePagesFirstControl) {
+    ASSERT_NO_FATAL_FAILURE(open(ModelHarness::Options{.demo = true}, SidebarItem::dashboard));
+    for (int round = 0; round < 2; ++round) {
+        ModelHarness::run(model().signOut());
+        settle();
+        ASSERT_FALSE(model().signedIn());
+        SignInView* signIn = window->rootView()->signInView();
+        ASSERT_NE(signIn, nullptr);
+        ASSERT_NO_FATAL_FAILURE(focusByKeyboard(signIn->signInButton()));
+        press(Qt::Key_Space);
+        ASSERT_TRUE(ModelHarness::waitUntil([&] { return model().signedIn(); }));
+        settle();
+        ASSERT_NE(window->rootView()->mainView(), nullptr);
+        QWidget* focused = QApplication::focusWidget();
+        EXPECT_TRUE(focused && page()->isAncestorOf(focused)) << describe(focused);
+        EXPECT_EQ(focused, ReadingOrder::tabStops(page()).value(0));
+        expectFocusThatTabMoves("after signing in");
+    }
+}
+
+TEST_F(FocusRest, theChooserTakingAZipAfterASelectedRowGivesTheFocusBack) {
+    // The real chooser, its name field and its completer.
+    ASSERT_NO_FATAL_FAILURE(open(withService(), SidebarItem::sessions));
+    model().setRows(seed::rowsInEveryState(rig->harness.home() / ".claude"));
+    const fs::path zip = rig->harness.home() / "Downloads/chatgpt-export.zip";
+    writeChatGptExport(zip);
+    for (int round = 0; round < 2; ++round) {
+        model().setSection(SidebarItem::sessions);
+        settle();
+        auto* sessions = qobject_cast<SessionsView*>(page());
+        ASSERT_NE(sessions, nullptr);
+        ASSERT_TRUE(ModelHarness::waitUntil([&] { return sessions->table()->model()->rowCount() > 0; }));
+        ASSERT_NO_FATAL_FAILURE(focusByKeyboard(sessions->table()));
+        press(Qt::Key_Down);
+        ASSERT_FALSE(model().sessionSelection().empty());
+        press(Qt::Key_3, Qt::ControlModifier);
+        auto* chats = qobject_cast<UploadChatsView*>(page());
+        ASSERT_NE(chats, nullptr);
+        if (model().chatPlatform() != "chatgpt") model().setChatPlatform("chatgpt");
+        settle();
+        BrandButton* choose = chats->dropZone()->chooseButton();
+        ASSERT_NO_FATAL_FAILURE(focusByKeyboard(choose));
+        press(Qt::Key_Space);
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        QTest::keyClicks(name, QString::fromStdString(zip.string()));
+        // Return lands while the name's completer is open, as when a person
+        // types: the popup is what the widgets' activation trips over.
+        ASSERT_TRUE(ModelHarness::waitUntil([&] { return name->completer() && name->completer()->popup()->isVisible(); }));
+        QTest::keyClick(name->completer()->popup(), Qt::Key_Return);
+        settle();
+        ASSERT_TRUE(ModelHarness::waitUntil([&] { return !model().chatReading() && !model().chatRows().empty(); }))
+            << model().chatError().value_or(QString()).toStdString();
+        settle();
+        EXPECT_TRUE(window->isActiveWindow()) << "the window has its activation back";
+        EXPECT_EQ(QApplication::focusWidget(), choose) << describe(QApplication::focusWidget());
+        EXPECT_TRUE(unnamedStops(window.get()).empty()) << ::testing::PrintToString(unnamedStops(window.get()));
+        expectFocusThatTabMoves("after the chooser");
+        model().clearChatExport();
+        settle();
+    }
+}
+
+TEST_F(FocusRest, theNameEditorLeavesNoUnnamedControlToFocus) {
+    ASSERT_NO_FATAL_FAILURE(open(withService(), SidebarItem::payouts));
+    auto* payouts = qobject_cast<PayoutsView*>(page());
+    ASSERT_NE(payouts, nullptr);
+    ASSERT_TRUE(ModelHarness::waitUntil([&] { return model().payouts() && !payouts->refreshing(); }));
+    settle();
+    for (int round = 0; round < 2; ++round) {
+        PayoutSettingsCard* card = payouts->settingsCard();
+        ASSERT_NE(card, nullptr);
+        ASSERT_NO_FATAL_FAILURE(focusByKeyboard(card->changeButton()));
+        press(Qt::Key_Space);
+        ASSERT_TRUE(card->editorShown());
+        EXPECT_TRUE(card->nameField()->hasFocus());
+        // The overview reloads under the open editor.
+        ASSERT_TRUE(finishDriven(rig->harness, model().loadPayouts()));
+        settle();
+        EXPECT_TRUE(card->nameField()->hasFocus()) << describe(QApplication::focusWidget());
+        EXPECT_TRUE(unnamedStops(window.get()).empty()) << ::testing::PrintToString(unnamedStops(window.get()));
+        if (!card->cancelButton()->isVisible()) break;
+        card->cancelButton()->click();
+        settle();
+    }
+}
+
+TEST_F(FocusRest, theSignOutQuestionOpensOnCancelFromEveryPath) {
+    ASSERT_NO_FATAL_FAILURE(open(ModelHarness::Options{.demo = true}, SidebarItem::dashboard));
+    SettingsWindow settings(model(), rig->commands, [] { return false; });
+    const struct {
+        const char* name;
+        std::function<QMessageBox*()> ask;
+    } paths[] = {
+        {"File ▸ Sign Out…",
+         [&] {
+             window->activateWindow();
+             EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+             window->signOutAction()->trigger();
+             return window->findChild<QMessageBox*>();
+         }},
+        {"Settings ▸ Sign out",
+         [&] {
+             settings.show();
+             settings.activateWindow();
+             EXPECT_TRUE(QTest::qWaitForWindowActive(&settings));
+             settings.accountButton()->click();
+             return settings.signOutConfirmation();
+         }},
+    };
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path.name);
+        for (int round = 0; round < 2; ++round) {
+            QMessageBox* box = path.ask();
+            ASSERT_NE(box, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(box));
+            settle();
+            auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
+            ASSERT_NE(focused, nullptr) << describe(QApplication::focusWidget());
+            EXPECT_EQ(focused->text(), QStringLiteral("Cancel"));
+            EXPECT_EQ(box->defaultButton(), focused);
+            // Return, as if pressed once more after choosing the menu item.
+            QTest::keyClick(box->windowHandle(), Qt::Key_Return);
+            settle();
+            EXPECT_TRUE(model().signedIn());
+        }
+    }
+}
+
+// For review: a Refresh pressed from the keyboard, waiting for its load with
+// the focus on it (drawn as disabled, with its ring), and the sign-out
+// question on Cancel.
+TEST_F(FocusRest, screens) {
+    auto& appearance = Appearance::instance();
+    const Appearance::Scheme before = appearance.scheme();
+    for (const auto& [scheme, suffix] : {std::pair{Appearance::Scheme::Light, "light"}, std::pair{Appearance::Scheme::Dark, "dark"}}) {
+        appearance.setScheme(scheme);
+        QWidget holder;
+        auto* column = new QVBoxLayout(&holder);
+        auto* refresh = new BrandButton(QStringLiteral("Refresh"), BrandButton::Kind::Secondary, &holder);
+        refresh->setBusy(true);
+        refresh->setWaiting(true);
+        column->addWidget(refresh, 0, Qt::AlignCenter);
+        holder.resize(220, 70);
+        holder.show();
+        holder.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&holder));
+        (void)FocusRing::keyboardFocused(refresh);  // the tracker of focus reasons is on
+        refresh->setFocus(Qt::TabFocusReason);
+        settle();
+        ASSERT_TRUE(refresh->hasFocus());
+        holder.grab().save(screensDir() + QStringLiteral("/refresh-waiting-focused-") + QLatin1String(suffix) +
+                           QStringLiteral(".png"));
+    }
+    appearance.setScheme(before);
+    ASSERT_NO_FATAL_FAILURE(open(withService(), SidebarItem::dashboard));
+    window->signOutAction()->trigger();
+    auto* box = window->findChild<QMessageBox*>();
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(box));
+    settle();
+    grabSettled(*box, box->size()).save(screensDir() + QStringLiteral("/sign-out-question.png"));
+    box->reject();
+    settle();
+}
+
+}  // namespace
+}  // namespace vt::test
