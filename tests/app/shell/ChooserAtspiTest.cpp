@@ -38,6 +38,7 @@ constexpr int stateActive = 1;    // ATSPI_STATE_ACTIVE
 constexpr int stateFocused = 12;  // ATSPI_STATE_FOCUSED
 
 TEST(ChooserAtspi, aZipTakenFromTheCompleterGivesTheWindowBackItsFocus) {
+    VT_REQUIRE_REAL_FIXTURES();
     if (!inside()) return runInside();
     Client client;
     ASSERT_NO_FATAL_FAILURE(switchOn(client));

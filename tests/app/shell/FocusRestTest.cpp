@@ -178,6 +178,7 @@ TEST_F(FocusRest, signingInAgainFocusesThePagesFirstControl) {
 }
 
 TEST_F(FocusRest, theChooserTakingAZipAfterASelectedRowGivesTheFocusBack) {
+    VT_REQUIRE_REAL_FIXTURES();
     // The real chooser, its name field and its completer.
     ASSERT_NO_FATAL_FAILURE(open(withService(), SidebarItem::sessions));
     model().setRows(seed::rowsInEveryState(rig->harness.home() / ".claude"));

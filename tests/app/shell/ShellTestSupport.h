@@ -2,6 +2,7 @@
 
 #include "app/support/ModelHarness.h"
 #include "core/chats/TestZip.h"
+#include "support/RealFixtures.h"
 #include "platform/DesktopIntegration.h"
 #include "platform/SignInSession.h"
 #include "shell/AppCommands.h"
@@ -110,7 +111,7 @@ protected:
 // (a real one from the shared fixtures), written at `zip`.
 inline void writeChatGptExport(const std::filesystem::path& zip) {
     std::filesystem::create_directories(zip.parent_path());
-    std::ifstream in(std::filesystem::path(VT_SHARED_DIR) / "fixtures/real/chatgpt/openwebui-importer/gpt_example.json",
+    std::ifstream in(realFixtures() / "chatgpt/openwebui-importer/gpt_example.json",
                      std::ios::binary);
     std::stringstream json;
     json << in.rdbuf();
