@@ -35,6 +35,15 @@ constexpr int partSpacing = 6;
 constexpr int symbolGap = 4;
 constexpr int barHeight = 8;
 constexpr int barMaxWidth = 110;
+// The cell's content, inside its insets.
+QRect contentOf(const QRect& cell) {
+    return cell.adjusted(SessionsTableDelegate::cellInset, 3, -SessionsTableDelegate::cellInset, -3);
+}
+
+// The checking spinner at the left of a badge's place.
+QRectF spinnerIn(const QRect& rect) {
+    return QRectF(rect.left(), rect.center().y() - checkingSpinner / 2.0, checkingSpinner, checkingSpinner);
+}
 }  // namespace
 
 SessionsTableDelegate::SessionsTableDelegate(const SessionsTableModel& model, QObject* parent)
@@ -65,7 +74,7 @@ void SessionsTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     if (!index.isValid() || index.row() >= model_.rowCount()) return;
 
     const SessionRow& row = model_.row(index.row());
-    const QRect rect = option.rect.adjusted(cellInset, 3, -cellInset, -3);
+    const QRect rect = contentOf(option.rect);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, true);
     painter->setRenderHint(QPainter::TextAntialiasing, true);
@@ -129,15 +138,25 @@ void SessionsTableDelegate::paintText(QPainter& p, const QRect& rect, const QStr
     p.drawStaticText(QPointF(rect.left(), top), *laidOut);
 }
 
-void SessionsTableDelegate::paintSession(QPainter& p, const QRect& rect, const SessionRow& row) const {
-    const QFont titleFont = Fonts::font(titlePx, Fonts::medium);
-    const QFont subtitleFont = Fonts::font(subtitlePx);
-    const int titleHeight = QFontMetrics(titleFont).height();
-    const int secondHeight = std::max(QFontMetrics(subtitleFont).height(), badge_->sizeHint().height());
+SessionsTableDelegate::SessionLines SessionsTableDelegate::sessionLines(const QRect& rect) const {
+    const int titleHeight = QFontMetrics(Fonts::font(titlePx, Fonts::medium)).height();
+    const int secondHeight =
+        std::max(QFontMetrics(Fonts::font(subtitlePx)).height(), badge_->sizeHint().height());
     const int top = rect.top() + (rect.height() - titleHeight - lineSpacing - secondHeight) / 2;
-    paintText(p, QRect(rect.left(), top, rect.width(), titleHeight), SessionsPresenter::displayTitle(row), titlePx,
-              Fonts::medium, Brand::ink.color());
-    QRect second(rect.left(), top + titleHeight + lineSpacing, rect.width(), secondHeight);
+    return {QRect(rect.left(), top, rect.width(), titleHeight),
+            QRect(rect.left(), top + titleHeight + lineSpacing, rect.width(), secondHeight)};
+}
+
+QRect SessionsTableDelegate::spinnerArea(const QRect& cell, int column) const {
+    const QRect rect = contentOf(cell);
+    const QRect place = column == SessionsTableModel::sessionColumn ? sessionLines(rect).second : rect;
+    return spinnerIn(place).toAlignedRect().adjusted(-1, -1, 1, 1) & cell;
+}
+
+void SessionsTableDelegate::paintSession(QPainter& p, const QRect& rect, const SessionRow& row) const {
+    const SessionLines lines = sessionLines(rect);
+    paintText(p, lines.title, SessionsPresenter::displayTitle(row), titlePx, Fonts::medium, Brand::ink.color());
+    QRect second = lines.second;
     if (model_.inspecting()) {
         const int used = paintBadge(p, second, SessionCells::eligibility(row));
         second.setLeft(second.left() + used + partSpacing);
@@ -147,8 +166,7 @@ void SessionsTableDelegate::paintSession(QPainter& p, const QRect& rect, const S
 
 int SessionsTableDelegate::paintBadge(QPainter& p, const QRect& rect, const SessionCells::Badge& badge) const {
     if (badge.checking) {
-        const QRectF spin(rect.left(), rect.center().y() - checkingSpinner / 2.0, checkingSpinner, checkingSpinner);
-        Spinner::paint(p, spin, spinnerClock_ ? spinnerClock_->angle() : 0, Brand::mutedText.color());
+        Spinner::paint(p, spinnerIn(rect), spinnerClock_ ? spinnerClock_->angle() : 0, Brand::mutedText.color());
         const QFont font = Fonts::font(checkingPx);
         const int textLeft = rect.left() + checkingSpinner + partSpacing;
         const int width = QFontMetrics(font).horizontalAdvance(badge.text);

@@ -31,8 +31,17 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     // The clock that turns the "Checking…" spinners; without one they stand still.
     void setSpinnerClock(const CheckingSpinnerClock* clock) { spinnerClock_ = clock; }
+    // Where a checking row's spinner turns in its cell of `column`, with its
+    // antialiased edge: all a turn needs repainted.
+    QRect spinnerArea(const QRect& cell, int column) const;
 
 private:
+    struct SessionLines {
+        QRect title;
+        QRect second;
+    };
+    // The Session cell's two lines in its content rectangle.
+    SessionLines sessionLines(const QRect& rect) const;
     void paintSession(QPainter& p, const QRect& rect, const SessionRow& row) const;
     // Draws the badge (or the checking spinner) at the left of rect; returns its width.
     int paintBadge(QPainter& p, const QRect& rect, const SessionCells::Badge& badge) const;
