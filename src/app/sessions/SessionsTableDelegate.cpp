@@ -22,6 +22,8 @@
 #include <QPainter>
 #include <QPixmapCache>
 
+#include <cmath>
+
 namespace vt {
 
 namespace {
@@ -119,8 +121,8 @@ QPixmap SessionsTableDelegate::snapshot(QWidget& widget, const QPainter& p) {
     return pixmap;
 }
 
-void SessionsTableDelegate::paintText(QPainter& p, const QRect& rect, const QString& text, qreal px, int weight,
-                                      const QColor& color) const {
+int SessionsTableDelegate::paintText(QPainter& p, const QRect& rect, const QString& text, qreal px, int weight,
+                                     const QColor& color) const {
     const QFont font = Fonts::font(px, weight);
     p.setFont(font);
     p.setPen(color);
@@ -136,6 +138,7 @@ void SessionsTableDelegate::paintText(QPainter& p, const QRect& rect, const QStr
     // Centred on the line's height, as drawText would.
     const qreal top = rect.top() + (rect.height() - QFontMetricsF(font).height()) / 2;
     p.drawStaticText(QPointF(rect.left(), top), *laidOut);
+    return static_cast<int>(std::ceil(laidOut->size().width()));
 }
 
 SessionsTableDelegate::SessionLines SessionsTableDelegate::sessionLines(const QRect& rect) const {
@@ -164,14 +167,31 @@ void SessionsTableDelegate::paintSession(QPainter& p, const QRect& rect, const S
     paintText(p, second, SessionsPresenter::rowSubtitle(row), subtitlePx, QFont::Normal, Brand::mutedText.color());
 }
 
+void SessionsTableDelegate::paintSpinner(QPainter& p, const QRect& rect) const {
+    // The ring turns in whole steps: each one is drawn once per appearance.
+    const qreal angle = spinnerClock_ ? spinnerClock_->angle() : 0;
+    const qreal ratio = pixelRatio(p);
+    const QString key =
+        QStringLiteral("vt-checking-spinner:%1:%2:%3").arg(angle).arg(Appearance::isDark()).arg(ratio);
+    QPixmap pixmap;
+    if (!QPixmapCache::find(key, &pixmap)) {
+        pixmap = QPixmap(QSize(checkingSpinner, checkingSpinner) * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter ring(&pixmap);
+        Spinner::paint(ring, QRectF(0, 0, checkingSpinner, checkingSpinner), angle, Brand::mutedText.color());
+        ring.end();
+        QPixmapCache::insert(key, pixmap);
+    }
+    p.drawPixmap(spinnerIn(rect).topLeft(), pixmap);
+}
+
 int SessionsTableDelegate::paintBadge(QPainter& p, const QRect& rect, const SessionCells::Badge& badge) const {
     if (badge.checking) {
-        Spinner::paint(p, spinnerIn(rect), spinnerClock_ ? spinnerClock_->angle() : 0, Brand::mutedText.color());
-        const QFont font = Fonts::font(checkingPx);
+        paintSpinner(p, rect);
         const int textLeft = rect.left() + checkingSpinner + partSpacing;
-        const int width = QFontMetrics(font).horizontalAdvance(badge.text);
-        paintText(p, QRect(textLeft, rect.top(), rect.right() - textLeft, rect.height()), badge.text, checkingPx,
-                  QFont::Normal, Brand::mutedText.color());
+        const int width = paintText(p, QRect(textLeft, rect.top(), rect.right() - textLeft, rect.height()), badge.text,
+                                    checkingPx, QFont::Normal, Brand::mutedText.color());
         return checkingSpinner + partSpacing + width;
     }
     // A table repaints many badges; each look is drawn once per appearance.

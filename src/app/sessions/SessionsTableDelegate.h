@@ -48,8 +48,11 @@ private:
     void paintEstimate(QPainter& p, const QRect& rect, const SessionRow& row) const;
     void paintStatus(QPainter& p, const QRect& rect, const SessionRow& row) const;
     void paintFocusRing(QPainter& p, const QStyleOptionViewItem& option, const QModelIndex& index) const;
-    void paintText(QPainter& p, const QRect& rect, const QString& text, qreal px, int weight,
-                   const QColor& color) const;
+    // Draws the text elided to rect; returns the width it took.
+    int paintText(QPainter& p, const QRect& rect, const QString& text, qreal px, int weight,
+                  const QColor& color) const;
+    // The checking ring at the left of rect, at the clock's angle.
+    void paintSpinner(QPainter& p, const QRect& rect) const;
 
     // The widget drawn into a pixmap at the painter's pixel ratio.
     static QPixmap snapshot(QWidget& widget, const QPainter& p);
