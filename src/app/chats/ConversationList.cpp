@@ -80,13 +80,14 @@ ConversationList::ConversationList(AppModel& model, QWidget* parent) : QWidget(p
     connect(selectAll_, &QAbstractButton::clicked, this, [this] { model_.selectAllChats(); });
     connect(view_, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) { clickRow(index.row()); });
     connect(view_, &ConversationView::rowPressed, this, &ConversationList::clickRow);
+    connect(&model_, &AppModel::chatRowsChanged, this, [this] { index_.reset(); });
 
     rowsReplaced();
     sendingChanged();
 }
 
 void ConversationList::rowsReplaced() {
-    index_ = ConversationSearchIndex(model_.chatRows());
+    index_.reset();
     listModel_->rowsReplaced();
     count_->setText(P::countText(model_.chatRows().size()));
     selectionChanged();
@@ -114,7 +115,8 @@ void ConversationList::setSearch(const QString& text) {
 }
 
 void ConversationList::refilter() {
-    ConversationSearchIndex::Result result = index_.search(search_, P::rowCap);
+    if (!index_) index_.emplace(model_.chatRows());
+    ConversationSearchIndex::Result result = index_->search(search_, P::rowCap);
     note_->setVisible(result.more);
     listModel_->setShown(std::move(result.rows));
     fitHeight();

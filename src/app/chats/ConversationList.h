@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <optional>
+
 class QLineEdit;
 class QListView;
 
@@ -55,7 +57,9 @@ private:
     void fitHeight();
 
     AppModel& model_;
-    ConversationSearchIndex index_;
+    // Made from the model's rows on the first search after they change;
+    // dropped the moment they are replaced, as its positions are theirs.
+    std::optional<ConversationSearchIndex> index_;
     QString search_;
     BrandLabel* count_;
     BrandLabel* selected_;

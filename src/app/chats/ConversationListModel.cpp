@@ -7,7 +7,12 @@ namespace vt {
 namespace P = ConversationPresenter;
 
 ConversationListModel::ConversationListModel(const AppModel& model, QObject* parent)
-    : QAbstractListModel(parent), model_(model) {}
+    : QAbstractListModel(parent), model_(model) {
+    // Positions into the model's rows mean nothing once they are replaced:
+    // let go of them at once, not when the page next presents itself (a
+    // click or a screen reader may come in between).
+    connect(&model_, &AppModel::chatRowsChanged, this, &ConversationListModel::rowsReplaced);
+}
 
 void ConversationListModel::rowsReplaced() {
     beginResetModel();

@@ -65,10 +65,9 @@ AppModel::~AppModel() {
 
 template <class T>
 bool AppModel::assign(T& field, T value, void (AppModel::*changed)()) {
-    if (field == value) {
-        field = std::move(value);
-        return false;
-    }
+    // An equal value leaves the stored one in place: replacing it unannounced
+    // would pull it from under whoever is reading it.
+    if (field == value) return false;
     field = std::move(value);
     emit(this->*changed)();
     return true;
@@ -154,7 +153,7 @@ void AppModel::setScanning(bool value) {
 
 void AppModel::setEnabledSources(std::set<SessionSource> value) {
     const bool changed = enabledSources_ != value;
-    enabledSources_ = std::move(value);
+    if (changed) enabledSources_ = std::move(value);
     settings_->setEnabledSources(enabledSources_);
     refresh();
     // Announced once the setting is written and its scan has started.

@@ -1,23 +1,24 @@
 #include "sessions/CheckingSpinnerClock.h"
 
 #include "sessions/SessionCells.h"
+#include "sessions/SessionsTableDelegate.h"
 #include "sessions/SessionsTableModel.h"
 #include "theme/ReduceMotion.h"
 
 #include <QEvent>
 #include <QScrollBar>
 #include <QTableView>
-
-#include <cmath>
+#include <QWindow>
 
 namespace vt {
 
 namespace {
-constexpr qreal turnMilliseconds = 1000;  // one full turn a second, like the Spinner widget
+constexpr qint64 turnMilliseconds = 1000;  // one full turn a second, like the Spinner widget
 }
 
-CheckingSpinnerClock::CheckingSpinnerClock(QTableView& table, const SessionsTableModel& model, QObject* parent)
-    : QObject(parent), table_(&table), model_(model) {
+CheckingSpinnerClock::CheckingSpinnerClock(QTableView& table, const SessionsTableModel& model,
+                                           const SessionsTableDelegate& delegate, QObject* parent)
+    : QObject(parent), table_(&table), model_(model), delegate_(delegate) {
     timer_.setInterval(frameMilliseconds);
     connect(&timer_, &QTimer::timeout, this, &CheckingSpinnerClock::tick);
     // Anything that can bring a checking row on screen wakes the clock.
@@ -28,13 +29,43 @@ CheckingSpinnerClock::CheckingSpinnerClock(QTableView& table, const SessionsTabl
     connect(table.verticalScrollBar(), &QScrollBar::valueChanged, this, &CheckingSpinnerClock::wake);
     connect(&ReduceMotion::instance(), &ReduceMotion::changed, this, &CheckingSpinnerClock::wake);
     table.installEventFilter(this);
+    watchWindow();
     clock_.start();
 }
 
+void CheckingSpinnerClock::watchWindow() {
+    QWidget* window = table_ ? table_->window() : nullptr;
+    QWindow* handle = window ? window->windowHandle() : nullptr;
+    if (window != window_) {
+        if (window_ && window_ != table_) window_->removeEventFilter(this);
+        window_ = window;
+        if (window_ && window_ != table_) window_->installEventFilter(this);
+    }
+    if (handle != windowHandle_) {
+        if (windowHandle_) windowHandle_->removeEventFilter(this);
+        windowHandle_ = handle;
+        if (windowHandle_) windowHandle_->installEventFilter(this);
+    }
+}
+
 bool CheckingSpinnerClock::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == table_ && (event->type() == QEvent::Show || event->type() == QEvent::Resize))
-        QTimer::singleShot(0, this, &CheckingSpinnerClock::wake);
+    const QEvent::Type type = event->type();
+    if (watched == table_) {
+        if (type == QEvent::Hide) timer_.stop();
+        if (type == QEvent::Show) watchWindow();
+    }
+    // Shown, resized, brought back from minimised or uncovered: there may be spinners to turn.
+    const bool back = (watched == table_ && (type == QEvent::Show || type == QEvent::Resize)) ||
+                      (watched == window_ && type == QEvent::WindowStateChange) ||
+                      (watched == windowHandle_ && type == QEvent::Expose);
+    if (back) QTimer::singleShot(0, this, &CheckingSpinnerClock::wake);
     return QObject::eventFilter(watched, event);
+}
+
+bool CheckingSpinnerClock::onScreen() const {
+    if (!table_ || !table_->isVisible() || table_->window()->isMinimized()) return false;
+    const QWindow* window = table_->window()->windowHandle();
+    return window && window->isExposed();
 }
 
 void CheckingSpinnerClock::wake() {
@@ -42,23 +73,27 @@ void CheckingSpinnerClock::wake() {
         timer_.stop();
         if (angle_ != 0) {
             angle_ = 0;
-            repaintSpinnerCells();
+            repaintSpinners();
         }
         return;
     }
-    if (!timer_.isActive() && table_ && table_->isVisible()) timer_.start();
+    if (!timer_.isActive() && onScreen()) timer_.start();
 }
 
 void CheckingSpinnerClock::tick() {
-    if (!table_ || !table_->isVisible() || ReduceMotion::isOn()) {
+    if (!onScreen() || ReduceMotion::isOn()) {
         timer_.stop();
         return;
     }
-    angle_ = std::fmod(static_cast<qreal>(clock_.elapsed()), turnMilliseconds) * 360.0 / turnMilliseconds;
-    if (!repaintSpinnerCells()) timer_.stop();
+    const qint64 step = clock_.elapsed() % turnMilliseconds * stepsPerTurn / turnMilliseconds;
+    const qreal angle = static_cast<qreal>(step) * 360.0 / stepsPerTurn;
+    // A late or early tick within the same step has nothing new to draw.
+    if (angle == angle_) return;
+    angle_ = angle;
+    if (!repaintSpinners()) timer_.stop();
 }
 
-bool CheckingSpinnerClock::repaintSpinnerCells() {
+bool CheckingSpinnerClock::repaintSpinners() {
     if (!table_ || model_.rowCount() == 0) return false;
     const int viewportHeight = table_->viewport()->height();
     const int first = std::max(0, table_->rowAt(0));
@@ -71,7 +106,8 @@ bool CheckingSpinnerClock::repaintSpinnerCells() {
     for (int row = first; row <= last; ++row) {
         if (!SessionCells::eligibility(model_.row(row)).checking) continue;
         any = true;
-        table_->viewport()->update(table_->visualRect(model_.index(row, column)));
+        const QRect cell = table_->visualRect(model_.index(row, column));
+        table_->viewport()->update(delegate_.spinnerArea(cell, column));
     }
     return any;
 }

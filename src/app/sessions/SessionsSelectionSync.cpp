@@ -11,75 +11,28 @@
 
 namespace vt {
 
-
 SessionsSelectionSync::SessionsSelectionSync(AppModel& model, QTableView& table, const SessionsTableModel& rows,
                                              QObject* parent)
     : QObject(parent), model_(model), table_(table), rows_(rows) {
     connect(table_.selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &SessionsSelectionSync::onTableSelectionChanged);
     connect(&model_, &AppModel::sessionSelectionChanged, this, [this] {
-        lookupStale_ = true;
-        lookup_.clear();
-        if (!writing_) {
-            shownValid_ = false;
-            showModelSelection();
-        }
+        held_.reset();
+        showModelSelection();
     });
-    connect(&rows_, &QAbstractItemModel::modelReset, this, [this] { shownValid_ = false; });
 }
 
-const std::unordered_set<const std::filesystem::path*, SessionsSelectionSync::PathHash,
-                         SessionsSelectionSync::PathEqual>&
-SessionsSelectionSync::lookup() const {
-    if (lookupStale_) {
-        lookup_.clear();
-        const auto& selection = model_.sessionSelection();
-        lookup_.reserve(selection.size());
-        for (const std::filesystem::path& id : selection) lookup_.insert(&id);
-        lookupStale_ = false;
-    }
-    return lookup_;
-}
-
-bool SessionsSelectionSync::holds(const SessionRow& row) const {
-    if (model_.sessionSelection().empty()) return false;
-    return lookup().contains(&row.id());
+const std::vector<char>& SessionsSelectionSync::held() const {
+    if (!held_ || held_->rowsVersion != rows_.rowsVersion())
+        held_ = Held{rows_.rowsVersion(), rows_.heldIn(model_.sessionSelection())};
+    return held_->chosen;
 }
 
 bool SessionsSelectionSync::holdsShown(int displayRow) const {
-    if (!shownValid_) {
-        shownHeld_.assign(static_cast<size_t>(rows_.rowCount()), 0);
-        for (int r = 0; r < rows_.rowCount(); ++r) shownHeld_[static_cast<size_t>(r)] = holds(rows_.row(r)) ? 1 : 0;
-        shownValid_ = true;
-    }
-    return shownHeld_[static_cast<size_t>(displayRow)] != 0;
+    return held()[static_cast<size_t>(rows_.modelIndexOf(displayRow))] != 0;
 }
 
-void SessionsSelectionSync::showModelSelection() {
-    const int count = rows_.rowCount();
-    shownValid_ = false;
-    QItemSelection target;
-    const int last = SessionsTableModel::columnTotal - 1;
-    int start = -1;
-    for (int r = 0; r <= count; ++r) {
-        const bool in = r < count && holdsShown(r);
-        if (in && start < 0) start = r;
-        if (!in && start >= 0) {
-            target.select(rows_.index(start, 0), rows_.index(r - 1, last));
-            start = -1;
-        }
-    }
-    quietly([&] { table_.selectionModel()->select(target, QItemSelectionModel::ClearAndSelect); });
-}
-
-void SessionsSelectionSync::quietly(const std::function<void()>& change) {
-    syncing_ = true;
-    change();
-    syncing_ = false;
-}
-
-void SessionsSelectionSync::onTableSelectionChanged() {
-    if (syncing_) return;
+std::vector<char> SessionsSelectionSync::selectedInTable() const {
     // The rows whose every column is selected, as selectedRows() has them,
     // read off the ranges instead of asked row by row.
     QItemSelectionModel* selection = table_.selectionModel();
@@ -93,20 +46,50 @@ void SessionsSelectionSync::onTableSelectionChanged() {
                 chosen[static_cast<size_t>(r)] = 1;
         }
     }
+    return chosen;
+}
+
+void SessionsSelectionSync::showModelSelection() {
+    const int count = rows_.rowCount();
+    std::vector<char> target(static_cast<size_t>(count), 0);
+    for (int r = 0; r < count; ++r) target[static_cast<size_t>(r)] = holdsShown(r) ? 1 : 0;
+    // The user's own change, come back from the model: the table has it, with
+    // its anchor for Shift+click; selecting again would drop that.
+    if (target == selectedInTable()) return;
+    QItemSelection ranges;
+    const int last = SessionsTableModel::columnTotal - 1;
+    int start = -1;
+    for (int r = 0; r <= count; ++r) {
+        const bool in = r < count && target[static_cast<size_t>(r)];
+        if (in && start < 0) start = r;
+        if (!in && start >= 0) {
+            ranges.select(rows_.index(start, 0), rows_.index(r - 1, last));
+            start = -1;
+        }
+    }
+    quietly([&] { table_.selectionModel()->select(ranges, QItemSelectionModel::ClearAndSelect); });
+}
+
+void SessionsSelectionSync::quietly(const std::function<void()>& change) {
+    const bool outer = syncing_;
+    syncing_ = true;
+    change();
+    syncing_ = outer;
+}
+
+void SessionsSelectionSync::onTableSelectionChanged() {
+    if (syncing_) return;
+    const std::vector<char> chosen = selectedInTable();
     // Walked in the order of locations, the set is built in one pass.
-    std::vector<char> chosenModelRows(rows_.byLocation().size(), 0);
-    for (int r = 0; r < rowCount; ++r) {
+    std::vector<char> chosenModelRows(static_cast<size_t>(rows_.heldCount()), 0);
+    for (int r = 0; r < rows_.rowCount(); ++r) {
         if (chosen[static_cast<size_t>(r)]) chosenModelRows[static_cast<size_t>(rows_.modelIndexOf(r))] = 1;
     }
     SessionsPresenter::Ids set;
     for (int m : rows_.byLocation()) {
         if (chosenModelRows[static_cast<size_t>(m)]) set.emplace_hint(set.end(), rows_.heldRow(m).id());
     }
-    writing_ = true;
     model_.setSessionSelection(std::move(set));
-    writing_ = false;
-    shownHeld_ = std::move(chosen);
-    shownValid_ = true;
 }
 
 }  // namespace vt

@@ -1,12 +1,11 @@
 #pragma once
 
-#include "model/SessionRow.h"
-
 #include <QObject>
 
-#include <filesystem>
+#include <cstdint>
 #include <functional>
-#include <unordered_set>
+#include <optional>
+#include <vector>
 
 class QTableView;
 
@@ -26,38 +25,33 @@ class SessionsSelectionSync : public QObject {
 public:
     SessionsSelectionSync(AppModel& model, QTableView& table, const SessionsTableModel& rows, QObject* parent);
 
-    // Shows the model's selection in the table.
+    // Shows the model's selection in the table (nothing changes when the
+    // table shows it already).
     void showModelSelection();
     // Runs `change` to the table's rows without writing the selection back.
     void quietly(const std::function<void()>& change);
-    // Whether the model's selection holds this row.
-    bool holds(const SessionRow& row) const;
-    // The same for the table's row at `displayRow`, from what the last
-    // exchange with the table found, without asking the model's set again.
+    // Whether the model's selection holds the table's row at `displayRow`.
     bool holdsShown(int displayRow) const;
 
 private:
-    struct PathHash {
-        std::size_t operator()(const std::filesystem::path* path) const { return std::filesystem::hash_value(*path); }
-    };
-    struct PathEqual {
-        bool operator()(const std::filesystem::path* a, const std::filesystem::path* b) const { return *a == *b; }
+    // Which rows the table model holds (by model index) are chosen, worked
+    // out from the model's choice by value. Made on demand for one version
+    // of those rows; dropped when the model's choice changes.
+    struct Held {
+        std::uint64_t rowsVersion = 0;
+        std::vector<char> chosen;
     };
 
     void onTableSelectionChanged();
-    const std::unordered_set<const std::filesystem::path*, PathHash, PathEqual>& lookup() const;
+    const std::vector<char>& held() const;
+    // The display rows the table has selected, as whole rows.
+    std::vector<char> selectedInTable() const;
 
     AppModel& model_;
     QTableView& table_;
     const SessionsTableModel& rows_;
     bool syncing_ = false;  // the table is being changed, not by the user
-    bool writing_ = false;  // the model is being told the user's choice
-    // Points into the model's selection; made again when it changes.
-    mutable std::unordered_set<const std::filesystem::path*, PathHash, PathEqual> lookup_;
-    mutable bool lookupStale_ = true;
-    // By display row, while the table's rows stay as they were.
-    mutable std::vector<char> shownHeld_;
-    mutable bool shownValid_ = false;
+    mutable std::optional<Held> held_;
 };
 
 }  // namespace vt

@@ -22,6 +22,8 @@
 #include <QPainter>
 #include <QPixmapCache>
 
+#include <cmath>
+
 namespace vt {
 
 namespace {
@@ -35,6 +37,15 @@ constexpr int partSpacing = 6;
 constexpr int symbolGap = 4;
 constexpr int barHeight = 8;
 constexpr int barMaxWidth = 110;
+// The cell's content, inside its insets.
+QRect contentOf(const QRect& cell) {
+    return cell.adjusted(SessionsTableDelegate::cellInset, 3, -SessionsTableDelegate::cellInset, -3);
+}
+
+// The checking spinner at the left of a badge's place.
+QRectF spinnerIn(const QRect& rect) {
+    return QRectF(rect.left(), rect.center().y() - checkingSpinner / 2.0, checkingSpinner, checkingSpinner);
+}
 }  // namespace
 
 SessionsTableDelegate::SessionsTableDelegate(const SessionsTableModel& model, QObject* parent)
@@ -65,7 +76,7 @@ void SessionsTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     if (!index.isValid() || index.row() >= model_.rowCount()) return;
 
     const SessionRow& row = model_.row(index.row());
-    const QRect rect = option.rect.adjusted(cellInset, 3, -cellInset, -3);
+    const QRect rect = contentOf(option.rect);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, true);
     painter->setRenderHint(QPainter::TextAntialiasing, true);
@@ -110,8 +121,8 @@ QPixmap SessionsTableDelegate::snapshot(QWidget& widget, const QPainter& p) {
     return pixmap;
 }
 
-void SessionsTableDelegate::paintText(QPainter& p, const QRect& rect, const QString& text, qreal px, int weight,
-                                      const QColor& color) const {
+int SessionsTableDelegate::paintText(QPainter& p, const QRect& rect, const QString& text, qreal px, int weight,
+                                     const QColor& color) const {
     const QFont font = Fonts::font(px, weight);
     p.setFont(font);
     p.setPen(color);
@@ -127,17 +138,28 @@ void SessionsTableDelegate::paintText(QPainter& p, const QRect& rect, const QStr
     // Centred on the line's height, as drawText would.
     const qreal top = rect.top() + (rect.height() - QFontMetricsF(font).height()) / 2;
     p.drawStaticText(QPointF(rect.left(), top), *laidOut);
+    return static_cast<int>(std::ceil(laidOut->size().width()));
+}
+
+SessionsTableDelegate::SessionLines SessionsTableDelegate::sessionLines(const QRect& rect) const {
+    const int titleHeight = QFontMetrics(Fonts::font(titlePx, Fonts::medium)).height();
+    const int secondHeight =
+        std::max(QFontMetrics(Fonts::font(subtitlePx)).height(), badge_->sizeHint().height());
+    const int top = rect.top() + (rect.height() - titleHeight - lineSpacing - secondHeight) / 2;
+    return {QRect(rect.left(), top, rect.width(), titleHeight),
+            QRect(rect.left(), top + titleHeight + lineSpacing, rect.width(), secondHeight)};
+}
+
+QRect SessionsTableDelegate::spinnerArea(const QRect& cell, int column) const {
+    const QRect rect = contentOf(cell);
+    const QRect place = column == SessionsTableModel::sessionColumn ? sessionLines(rect).second : rect;
+    return spinnerIn(place).toAlignedRect().adjusted(-1, -1, 1, 1) & cell;
 }
 
 void SessionsTableDelegate::paintSession(QPainter& p, const QRect& rect, const SessionRow& row) const {
-    const QFont titleFont = Fonts::font(titlePx, Fonts::medium);
-    const QFont subtitleFont = Fonts::font(subtitlePx);
-    const int titleHeight = QFontMetrics(titleFont).height();
-    const int secondHeight = std::max(QFontMetrics(subtitleFont).height(), badge_->sizeHint().height());
-    const int top = rect.top() + (rect.height() - titleHeight - lineSpacing - secondHeight) / 2;
-    paintText(p, QRect(rect.left(), top, rect.width(), titleHeight), SessionsPresenter::displayTitle(row), titlePx,
-              Fonts::medium, Brand::ink.color());
-    QRect second(rect.left(), top + titleHeight + lineSpacing, rect.width(), secondHeight);
+    const SessionLines lines = sessionLines(rect);
+    paintText(p, lines.title, SessionsPresenter::displayTitle(row), titlePx, Fonts::medium, Brand::ink.color());
+    QRect second = lines.second;
     if (model_.inspecting()) {
         const int used = paintBadge(p, second, SessionCells::eligibility(row));
         second.setLeft(second.left() + used + partSpacing);
@@ -145,15 +167,31 @@ void SessionsTableDelegate::paintSession(QPainter& p, const QRect& rect, const S
     paintText(p, second, SessionsPresenter::rowSubtitle(row), subtitlePx, QFont::Normal, Brand::mutedText.color());
 }
 
+void SessionsTableDelegate::paintSpinner(QPainter& p, const QRect& rect) const {
+    // The ring turns in whole steps: each one is drawn once per appearance.
+    const qreal angle = spinnerClock_ ? spinnerClock_->angle() : 0;
+    const qreal ratio = pixelRatio(p);
+    const QString key =
+        QStringLiteral("vt-checking-spinner:%1:%2:%3").arg(angle).arg(Appearance::isDark()).arg(ratio);
+    QPixmap pixmap;
+    if (!QPixmapCache::find(key, &pixmap)) {
+        pixmap = QPixmap(QSize(checkingSpinner, checkingSpinner) * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter ring(&pixmap);
+        Spinner::paint(ring, QRectF(0, 0, checkingSpinner, checkingSpinner), angle, Brand::mutedText.color());
+        ring.end();
+        QPixmapCache::insert(key, pixmap);
+    }
+    p.drawPixmap(spinnerIn(rect).topLeft(), pixmap);
+}
+
 int SessionsTableDelegate::paintBadge(QPainter& p, const QRect& rect, const SessionCells::Badge& badge) const {
     if (badge.checking) {
-        const QRectF spin(rect.left(), rect.center().y() - checkingSpinner / 2.0, checkingSpinner, checkingSpinner);
-        Spinner::paint(p, spin, spinnerClock_ ? spinnerClock_->angle() : 0, Brand::mutedText.color());
-        const QFont font = Fonts::font(checkingPx);
+        paintSpinner(p, rect);
         const int textLeft = rect.left() + checkingSpinner + partSpacing;
-        const int width = QFontMetrics(font).horizontalAdvance(badge.text);
-        paintText(p, QRect(textLeft, rect.top(), rect.right() - textLeft, rect.height()), badge.text, checkingPx,
-                  QFont::Normal, Brand::mutedText.color());
+        const int width = paintText(p, QRect(textLeft, rect.top(), rect.right() - textLeft, rect.height()), badge.text,
+                                    checkingPx, QFont::Normal, Brand::mutedText.color());
         return checkingSpinner + partSpacing + width;
     }
     // A table repaints many badges; each look is drawn once per appearance.

@@ -31,16 +31,28 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     // The clock that turns the "Checking…" spinners; without one they stand still.
     void setSpinnerClock(const CheckingSpinnerClock* clock) { spinnerClock_ = clock; }
+    // Where a checking row's spinner turns in its cell of `column`, with its
+    // antialiased edge: all a turn needs repainted.
+    QRect spinnerArea(const QRect& cell, int column) const;
 
 private:
+    struct SessionLines {
+        QRect title;
+        QRect second;
+    };
+    // The Session cell's two lines in its content rectangle.
+    SessionLines sessionLines(const QRect& rect) const;
     void paintSession(QPainter& p, const QRect& rect, const SessionRow& row) const;
     // Draws the badge (or the checking spinner) at the left of rect; returns its width.
     int paintBadge(QPainter& p, const QRect& rect, const SessionCells::Badge& badge) const;
     void paintEstimate(QPainter& p, const QRect& rect, const SessionRow& row) const;
     void paintStatus(QPainter& p, const QRect& rect, const SessionRow& row) const;
     void paintFocusRing(QPainter& p, const QStyleOptionViewItem& option, const QModelIndex& index) const;
-    void paintText(QPainter& p, const QRect& rect, const QString& text, qreal px, int weight,
-                   const QColor& color) const;
+    // Draws the text elided to rect; returns the width it took.
+    int paintText(QPainter& p, const QRect& rect, const QString& text, qreal px, int weight,
+                  const QColor& color) const;
+    // The checking ring at the left of rect, at the clock's angle.
+    void paintSpinner(QPainter& p, const QRect& rect) const;
 
     // The widget drawn into a pixmap at the painter's pixel ratio.
     static QPixmap snapshot(QWidget& widget, const QPainter& p);

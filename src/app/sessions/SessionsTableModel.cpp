@@ -114,6 +114,7 @@ void SessionsTableModel::show(std::vector<int> modelIndices, const std::vector<S
     beginResetModel();
     held_ = modelRows;
     byLocationStale_ = true;
+    ++rowsVersion_;
     choose(std::move(modelIndices));
     endResetModel();
 }
@@ -159,10 +160,34 @@ const std::vector<int>& SessionsTableModel::byLocation() const {
     return byLocation_;
 }
 
+std::vector<char> SessionsTableModel::heldIn(const std::set<std::filesystem::path>& locations) const {
+    std::vector<char> in(held_.size(), 0);
+    const auto location = [this](int m) -> const std::string& { return held_[static_cast<size_t>(m)].id().native(); };
+    const std::vector<int>& order = byLocation();
+    size_t at = 0;
+    const std::string* previous = nullptr;
+    for (const std::filesystem::path& wanted : locations) {
+        // The set is in the paths' order; where that is not the text order
+        // (paths that are not plain), a walk in step would miss rows.
+        if (previous && !locationTextLess(*previous, wanted.native())) {
+            for (size_t m = 0; m < held_.size(); ++m) in[m] = locations.contains(held_[m].id()) ? 1 : 0;
+            return in;
+        }
+        previous = &wanted.native();
+        while (at < order.size() && locationTextLess(location(order[at]), wanted.native())) ++at;
+        for (size_t same = at; same < order.size() && location(order[same]) == wanted.native(); ++same)
+            in[static_cast<size_t>(order[same])] = 1;
+    }
+    return in;
+}
+
 void SessionsTableModel::update(int modelIndex, const SessionRow& row) {
     if (modelIndex < 0 || modelIndex >= static_cast<int>(held_.size())) return;
     SessionRow& held = held_[static_cast<size_t>(modelIndex)];
-    if (held.id().native() != row.id().native()) byLocationStale_ = true;
+    if (held.id().native() != row.id().native()) {
+        byLocationStale_ = true;
+        ++rowsVersion_;
+    }
     const int displayRow = displayOf_[static_cast<size_t>(modelIndex)];
     const auto [first, last] = displayRow >= 0 ? changedColumns(held, row) : std::pair<int, int>{1, 0};
     held = row;

@@ -7,6 +7,9 @@
 
 #include <QAbstractTableModel>
 
+#include <cstdint>
+#include <filesystem>
+#include <set>
 #include <vector>
 
 namespace vt {
@@ -36,6 +39,11 @@ public:
     int modelIndexOf(int displayRow) const { return modelIndices_[static_cast<size_t>(displayRow)]; }
     // A row held, by model index.
     const SessionRow& heldRow(int modelIndex) const { return held_[static_cast<size_t>(modelIndex)]; }
+    int heldCount() const { return static_cast<int>(held_.size()); }
+    // Changes whenever the rows held are replaced or one takes another
+    // location: what was worked out per model index from their locations is
+    // then out of date.
+    std::uint64_t rowsVersion() const { return rowsVersion_; }
     // The display row of a model row, or -1 when it is not shown.
     int displayRowOf(int modelIndex) const;
     int displayRowOf(const std::filesystem::path& url) const;
@@ -49,6 +57,9 @@ public:
     // std::filesystem::path orders them for plain absolute paths (a
     // separator before any other character); made once per list.
     const std::vector<int>& byLocation() const;
+    // Which rows held (by model index) have their location in `locations`,
+    // in one pass over both in location order.
+    std::vector<char> heldIn(const std::set<std::filesystem::path>& locations) const;
     // Follows one model row replaced in place; repaints the cells that
     // changed when it is shown.
     void update(int modelIndex, const SessionRow& row);
@@ -73,6 +84,7 @@ private:
     std::vector<int> displayOf_;      // by model index
     mutable std::vector<int> byLocation_;
     mutable bool byLocationStale_ = true;
+    std::uint64_t rowsVersion_ = 0;
     DisplayCurrency display_ = DisplayCurrency::usd();
     Instant now_{};
     bool inspecting_ = false;

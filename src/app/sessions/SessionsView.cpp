@@ -265,7 +265,7 @@ QWidget* SessionsView::buildTableFrame() {
 void SessionsView::configureTable() {
     table_->setModel(tableModel_);
     table_->setItemDelegate(delegate_);
-    delegate_->setSpinnerClock(new CheckingSpinnerClock(*table_, *tableModel_, table_));
+    delegate_->setSpinnerClock(new CheckingSpinnerClock(*table_, *tableModel_, *delegate_, table_));
     table_->setObjectName(QStringLiteral("sessionsTable"));
     table_->setAccessibleName(S::title);
     table_->setFrameShape(QFrame::NoFrame);

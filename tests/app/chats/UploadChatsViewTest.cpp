@@ -403,6 +403,32 @@ TEST(UploadChatsViewTest, ClicksAndSelectAllFollowTheModelsRules) {
     EXPECT_EQ(list.listModel()->rowCount(), 9);  // 0, 7, ..., 56
 }
 
+// The list lets go of the model's rows the moment they are replaced, not
+// when the page next presents itself: a click arriving in between reaches
+// no row of the new list by an old place (here one past its end), a search
+// typed in between looks through the new rows, and the next presentation
+// shows them.
+TEST(UploadChatsViewTest, ReplacedConversationsAreLetGoAtOnce) {
+    UploadPage page;
+    page.model.setChatRows(conversations(6));
+    page.open();
+    ConversationList& list = page.list();
+    ASSERT_EQ(list.listModel()->rowCount(), 6);
+    const QRect last = list.view()->visualRect(list.listModel()->index(5, 0));
+
+    page.model.setChatRows(conversations(2));
+    EXPECT_EQ(list.listModel()->rowCount(), 0);
+    QTest::mouseClick(list.view()->viewport(), Qt::LeftButton, Qt::NoModifier, last.center());
+    EXPECT_TRUE(page.model.chatSelection().empty());
+    // A search typed in between looks through the new rows.
+    page.view->setSearch(QStringLiteral("o"));
+    EXPECT_EQ(list.listModel()->rowCount(), 2);
+    page.view->setSearch(QString());
+    page.settle();
+    ASSERT_EQ(list.listModel()->rowCount(), 2);
+    EXPECT_EQ(list.listModel()->chat(1).key, conversation(1).key);
+}
+
 TEST(UploadChatsViewTest, SearchFiltersThreeThousandConversationsAsTheUserTypes) {
     UploadPage page;
     page.model.setChatRows(conversations(3000));

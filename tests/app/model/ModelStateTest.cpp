@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
 namespace vt {
 namespace {
 
@@ -91,6 +97,49 @@ TEST(ModelAnnouncements, EqualValuesAreStoredSilentlyAndRowsAlwaysAnnounce) {
     model.setChatState("0:a", ChatSendState::sent());
     EXPECT_EQ(log.events(),
               (std::vector<std::string>{"section", "rows", "rows", "summary", "payouts", "chatStates"}));
+}
+
+// An equal value leaves the stored one where it is, silently: whoever read
+// the getter a moment ago (a page walking the choice) still reads it whole.
+template <class T, class Probe>
+void expectEqualValueKeptInPlace(AppModel& model, void (AppModel::*set)(T), const T& (AppModel::*get)() const,
+                                 void (AppModel::*changed)(), const T& value, Probe address, const char* name) {
+    SCOPED_TRACE(name);
+    (model.*set)(value);
+    const auto* before = address((model.*get)());
+    int announced = 0;
+    const auto connection = QObject::connect(&model, changed, [&] { ++announced; });
+    (model.*set)(T(value));
+    QObject::disconnect(connection);
+    EXPECT_EQ(address((model.*get)()), before) << "the stored value was replaced";
+    EXPECT_EQ((model.*get)(), value);
+    EXPECT_EQ(announced, 0);
+}
+
+TEST(ModelAnnouncements, AnEqualValueLeavesTheStoredOneInPlace) {
+    ModelHarness harness;
+    AppModel& model = harness.model();
+    const auto firstNode = [](const auto& set) { return &*set.begin(); };
+    const auto firstItem = [](const auto& list) { return list.data(); };
+    expectEqualValueKeptInPlace(model, &AppModel::setSessionSelection, &AppModel::sessionSelection,
+                                &AppModel::sessionSelectionChanged,
+                                std::set<std::filesystem::path>{"/home/ann/a.jsonl", "/home/ann/b.jsonl"}, firstNode,
+                                "sessionSelection");
+    expectEqualValueKeptInPlace(model, &AppModel::setChatSelection, &AppModel::chatSelection,
+                                &AppModel::chatSelectionChanged, std::set<std::string>{"0:a", "0:b"}, firstNode,
+                                "chatSelection");
+    expectEqualValueKeptInPlace(model, &AppModel::setAccepting, &AppModel::accepting, &AppModel::acceptingChanged,
+                                std::set<std::string>{"t1"}, firstNode, "accepting");
+    expectEqualValueKeptInPlace(model, &AppModel::setChatStates, &AppModel::chatStates,
+                                &AppModel::chatStatesChanged,
+                                std::map<std::string, ChatSendState>{{"0:a", ChatSendState::sent()}}, firstNode,
+                                "chatStates");
+    expectEqualValueKeptInPlace(model, &AppModel::setChatFileNames, &AppModel::chatFileNames,
+                                &AppModel::chatFileNamesChanged, std::vector<QString>{"a.zip", "b.json"}, firstItem,
+                                "chatFileNames");
+    expectEqualValueKeptInPlace(model, &AppModel::setEnabledSources, &AppModel::enabledSources,
+                                &AppModel::enabledSourcesChanged, std::set<SessionSource>{SessionSource::cursor},
+                                firstNode, "enabledSources");
 }
 
 TEST(ModelDerived, RowChangesAnnounceDerivedValuesAndOneRowUpdatesInPlace) {

@@ -40,7 +40,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <iterator>
 
 namespace vt {
@@ -242,9 +245,26 @@ TEST(SessionsTable, ARowChangingStateRepaintsThatRowOnly) {
         << "repainted " << painted.region.boundingRect().height() << " px high, a row is " << row.height();
 }
 
-// The "Checking…" spinners turn while their rows are on screen, and each
-// frame repaints only the cells that hold one.
-TEST(SessionsTable, CheckingSpinnersTurnAndRepaintOnlyTheirCells) {
+// Records the spinners' angle at each repaint of the table.
+class SpinnerFrames : public PaintedRegion {
+public:
+    explicit SpinnerFrames(const CheckingSpinnerClock& clock) : clock_(clock) {}
+    std::set<qreal> angles;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) angles.insert(clock_.angle());
+        return PaintedRegion::eventFilter(watched, event);
+    }
+
+private:
+    const CheckingSpinnerClock& clock_;
+};
+
+// The "Checking…" spinners turn while their rows are on screen, a step at a
+// time; each frame repaints only the spinners, not their cells, and a hidden
+// page paints nothing.
+TEST(SessionsTable, CheckingSpinnersTurnInStepsAndRepaintOnlyThemselves) {
     ModelHarness h;
     std::vector<SessionRow> rows;
     for (int i = 0; i < 40; ++i) rows.push_back(rowAt("s" + std::to_string(100 + i)));
@@ -261,21 +281,53 @@ TEST(SessionsTable, CheckingSpinnersTurnAndRepaintOnlyTheirCells) {
     test::FullMotion motion;
     ModelHarness::settle();
     ASSERT_TRUE(clock->isRunning());
+    const auto* delegate = static_cast<const SessionsTableDelegate*>(table->itemDelegate());
+    QRegion spinners;
     QRegion spinnerCells;
     for (int r = 0; r < view->tableModel()->rowCount(); ++r) {
         if (view->tableModel()->row(r).state.kind != Kind::reading) continue;
-        spinnerCells += table->visualRect(view->tableModel()->index(r, SessionsTableModel::eligibilityColumn));
+        const QRect cell = table->visualRect(view->tableModel()->index(r, SessionsTableModel::eligibilityColumn));
+        spinners += delegate->spinnerArea(cell, SessionsTableModel::eligibilityColumn);
+        spinnerCells += cell;
     }
-    ASSERT_FALSE(spinnerCells.isEmpty());
-    PaintedRegion log;
+    ASSERT_FALSE(spinners.isEmpty());
+    // A ring with its edge, a small part of its cell.
+    const auto area = [](const QRegion& region) {
+        qint64 pixels = 0;
+        for (const QRect& r : region) pixels += qint64(r.width()) * r.height();
+        return pixels;
+    };
+    EXPECT_LE(spinners.boundingRect().width(), 14);
+    EXPECT_LT(area(spinners) * 20, area(spinnerCells));
+    SpinnerFrames log(*clock);
     table->viewport()->installEventFilter(&log);
-    const qreal before = clock->angle();
     // Frames, not a time: a loaded machine may deliver few of the ring's ticks in 300 ms.
     EXPECT_TRUE(QTest::qWaitFor([&] { return log.frames >= 3; }, 10000));
     table->viewport()->removeEventFilter(&log);
-    EXPECT_NE(clock->angle(), before) << "the ring turns";
-    EXPECT_GE(log.frames, 3);
-    EXPECT_TRUE((log.region - spinnerCells).isEmpty()) << "nothing but the spinner cells is repainted";
+    EXPECT_GE(log.angles.size(), 2u) << "the ring turns";
+    for (const qreal angle : log.angles) {
+        const qreal steps = angle * CheckingSpinnerClock::stepsPerTurn / 360;
+        EXPECT_EQ(steps, std::round(steps)) << "a whole step, not " << angle << " degrees";
+    }
+    EXPECT_TRUE((log.region - spinners).isEmpty()) << "nothing but the spinners is repainted";
+
+    // Out of sight, the page neither ticks nor paints; back, it turns on.
+    const std::pair<const char*, std::function<void()>> away[] = {
+        {"hidden", [&] { view->hide(); }},
+        {"minimised", [&] { view->showMinimized(); }},
+    };
+    for (const auto& [name, leave] : away) {
+        SCOPED_TRACE(name);
+        PaintedRegion unseen;
+        table->viewport()->installEventFilter(&unseen);
+        leave();
+        QTest::qWait(3 * CheckingSpinnerClock::frameMilliseconds);
+        EXPECT_FALSE(clock->isRunning());
+        EXPECT_EQ(unseen.frames, 0);
+        table->viewport()->removeEventFilter(&unseen);
+        view->showNormal();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return clock->isRunning(); }, 5000));
+    }
 
     // Once no row is checking the clock rests.
     for (int i : {1, 3, 4}) {
@@ -319,6 +371,31 @@ TEST(SessionsSelection, OnlyTheUserWritesItFilteringSearchingAndScansDoNot) {
     view->presentNow();
     EXPECT_EQ(h->sessionSelection(), picked);
     EXPECT_EQ(selectedInTable(*view), picked);
+}
+
+// The table finds the model's choice among its rows by location, also where
+// the paths' order is not their text's (a doubled separator).
+TEST(SessionsSelection, TheChoiceIsFoundAmongTheRowsByLocation) {
+    const std::vector<std::string> locations = {"/s/a.jsonl", "/s/a-b.jsonl", "/s/a/b.jsonl", "/s/b.jsonl",
+                                                "//t/c.jsonl", "/r/d.jsonl"};
+    std::vector<SessionRow> rows;
+    for (const std::string& location : locations) rows.push_back(test::seed::row(location, State::ready()));
+    SessionsTableModel table;
+    table.show({0, 1, 2, 3, 4, 5}, rows, true);
+    const std::set<fs::path> choices[] = {
+        {},
+        {"/s/a.jsonl"},
+        {"/s/a-b.jsonl", "/s/a/b.jsonl"},
+        {"/s/a.jsonl", "/s/a-b.jsonl", "/s/a/b.jsonl", "/s/b.jsonl", "//t/c.jsonl", "/r/d.jsonl"},
+        {"//t/c.jsonl", "/r/d.jsonl"},
+        {"/s/gone.jsonl", "/s/b.jsonl"},
+    };
+    for (const std::set<fs::path>& choice : choices) {
+        const std::vector<char> held = table.heldIn(choice);
+        ASSERT_EQ(held.size(), rows.size());
+        for (size_t m = 0; m < rows.size(); ++m)
+            EXPECT_EQ(held[m] != 0, choice.contains(rows[m].id())) << locations[m] << " of " << choice.size();
+    }
 }
 
 TEST(SessionsSelection, AClickSelectsOneRowAndOpensTheInspector) {
