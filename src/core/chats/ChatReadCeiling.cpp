@@ -61,6 +61,18 @@ void ChatReadCeiling::inflate(uint64_t bytes) {
     if (!room) throw Passed();
 }
 
+uint64_t ChatReadCeiling::counted(const Part& part) const {
+    const auto found = counted_.find(part);
+    return found == counted_.end() ? 0 : found->second;
+}
+
+void ChatReadCeiling::countTo(const Part& part, uint64_t reached) {
+    uint64_t& counted = counted_[part];
+    if (reached <= counted) return;
+    inflate(reached - counted);
+    counted = reached;
+}
+
 bool ChatReadCeiling::takeRowText(uint64_t bytes) {
     rowText_ += bytes;
     return rowText_ <= maxRowText_;

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <stdexcept>
+#include <utility>
 
 namespace vt {
 
@@ -33,6 +35,15 @@ public:
 
     // Counts `bytes` more inflated; throws Passed once the total passes the cap.
     void inflate(uint64_t bytes);
+    // A piece of the read's input whose bytes are counted as they are reached
+    // (an archive's number and an entry's index): each byte counts once, however
+    // often it is read, and only against the ceiling of the read that reached it.
+    using Part = std::pair<uint64_t, uint64_t>;
+    // How far into `part` this ceiling has counted.
+    uint64_t counted(const Part& part) const;
+    // Counts the bytes of `part` up to `reached` that it has not counted yet;
+    // throws Passed once the total passes the cap.
+    void countTo(const Part& part, uint64_t reached);
     // Whether `bytes` more can still be inflated.
     bool fits(uint64_t bytes) const { return inflated_ <= maxInflated_ && bytes <= maxInflated_ - inflated_; }
 
@@ -48,6 +59,7 @@ private:
     uint64_t maxRowText_;
     uint64_t inflated_ = 0;
     uint64_t rowText_ = 0;
+    std::map<Part, uint64_t> counted_;
 };
 
 }  // namespace vt

@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <stdexcept>
 
@@ -57,17 +58,16 @@ std::optional<ChatZipLayout> soundLayout(const ChatZipLayout::ReadAt& readAt, ui
 
 class EntrySource final : public ChatByteSource {
 public:
-    // `counted`: how far into the entry the ceiling has counted, over every
-    // source of it; it must outlive the source.
-    EntrySource(zip* archive, ChatZipArchive::Entry entry, ChatReadCeiling& ceiling, uint64_t& counted)
-        : archive_(archive), entry_(std::move(entry)), ceiling_(ceiling), counted_(counted) {}
+    // `part`: the entry as the ceiling counts it, over every source of it.
+    EntrySource(zip* archive, ChatZipArchive::Entry entry, ChatReadCeiling& ceiling, ChatReadCeiling::Part part)
+        : archive_(archive), entry_(std::move(entry)), ceiling_(ceiling), part_(part) {}
 
     // Each byte of the entry counts against the ceiling once, the first time
     // any reader reaches it; the end comes only at exactly the stated size, so
     // a stated size that lies is damage.
     EcmaJson::Reader open() const override {
         // An entry is read whole, so what it states is what it will take.
-        const uint64_t uncounted = entry_.size - std::min(entry_.size, counted_);
+        const uint64_t uncounted = entry_.size - std::min(entry_.size, ceiling_.counted(part_));
         if (!ceiling_.fits(uncounted)) ceiling_.inflate(uncounted);
         if (ceiling_.passed()) throw ChatReadCeiling::Passed();
         std::shared_ptr<zip_file_t> file(zip_fopen_index(archive_, entry_.index, 0), [](zip_file_t* f) {
@@ -75,16 +75,13 @@ public:
         });
         if (!file) throw ChatZipArchive::Damaged("the entry cannot be opened");
         return [file, at = uint64_t{0}, size = entry_.size, &ceiling = ceiling_,
-                &counted = counted_](char* buffer, size_t wanted) mutable -> size_t {
+                part = part_](char* buffer, size_t wanted) mutable -> size_t {
             const zip_int64_t n = zip_fread(file.get(), buffer, wanted);
             if (n < 0) throw ChatZipArchive::Damaged("the entry is damaged");
             if (static_cast<uint64_t>(n) > size - at) throw ChatZipArchive::Damaged("the entry inflates beyond its stated size");
             if (n == 0 && at < size && wanted > 0) throw ChatZipArchive::Damaged("the entry ends before its stated size");
             at += static_cast<uint64_t>(n);
-            if (at > counted) {
-                ceiling.inflate(at - counted);
-                counted = at;
-            }
+            ceiling.countTo(part, at);
             if (ceiling.passed()) throw ChatReadCeiling::Passed();
             return static_cast<size_t>(n);
         };
@@ -96,16 +93,19 @@ private:
     zip* archive_;
     ChatZipArchive::Entry entry_;
     ChatReadCeiling& ceiling_;
-    uint64_t& counted_;
+    ChatReadCeiling::Part part_;
 };
 
 }  // namespace
 
 std::unique_ptr<ChatByteSource> ChatZipArchive::source(const Entry& entry, ChatReadCeiling& ceiling) const {
-    return std::make_unique<EntrySource>(archive_, entry, ceiling, counted_[entry.index]);
+    return std::make_unique<EntrySource>(archive_, entry, ceiling, ChatReadCeiling::Part{serial_, entry.index});
 }
 
-ChatZipArchive::ChatZipArchive(zip* archive) : archive_(archive) {}
+ChatZipArchive::ChatZipArchive(zip* archive) : archive_(archive) {
+    static std::atomic<uint64_t> opened{0};
+    serial_ = ++opened;
+}
 
 ChatZipArchive::~ChatZipArchive() {
     if (archive_) zip_discard(archive_);

@@ -10,7 +10,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 struct zip;
@@ -60,12 +59,13 @@ public:
     const std::vector<Entry>& entries() const { return entries_; }
 
     // The entry's bytes inflated a piece at a time as they are read, never
-    // whole, each byte counted against the read's ceiling once, however often
-    // the entry is read (through this source or another). Reading throws
-    // Damaged when the entry is damaged or inflates to another size than it
-    // states, and ChatReadCeiling::Passed once the ceiling is passed; an entry
-    // that states more than the ceiling has left passes it when opened. The archive and the ceiling
-    // must outlive the source.
+    // whole, each byte counted against the given ceiling once, however often
+    // the entry is read under it (through this source or another); under
+    // another ceiling it counts again. Reading throws Damaged when the entry
+    // is damaged or inflates to another size than it states, and
+    // ChatReadCeiling::Passed once the ceiling is passed; an entry that states
+    // more than the ceiling has left passes it when opened. The archive and
+    // the ceiling must outlive the source.
     std::unique_ptr<ChatByteSource> source(const Entry& entry, ChatReadCeiling& ceiling) const;
 
 private:
@@ -75,7 +75,7 @@ private:
     static std::unique_ptr<ChatZipArchive> openSource(zip_source* source, const ChatZipLayout& layout);
     zip* archive_;
     std::vector<Entry> entries_;
-    mutable std::unordered_map<uint64_t, uint64_t> counted_;  // per entry index: bytes counted against a ceiling
+    uint64_t serial_;  // this archive's number in the process, never another's: what a ceiling counts its entries by
 };
 
 }  // namespace vt

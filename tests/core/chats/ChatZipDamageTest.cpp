@@ -9,10 +9,12 @@
 #include "chats/ChatFile.h"
 #include "chats/ChatParserSet.h"
 #include "chats/ChatReadCeiling.h"
+#include "chats/ChatZipArchive.h"
 #include "text/EcmaString.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -316,6 +318,49 @@ TEST(ChatReadCeiling, AnEntryStatingMoreThanIsLeftPassesIt) {
         const ChatRead read = readWithin(ceiling, {zipFile(craftZip(entries).bytes)});
         EXPECT_EQ(read.error.value_or(""), "export.zip is too large to read.");
         EXPECT_FALSE(read.rows && !read.rows->empty());
+    }
+}
+
+// What a ceiling has counted is that read's own: an entry already read under
+// one ceiling still counts in full against another, and a ceiling that has
+// counted an entry counts it once, however often it reads it again.
+TEST(ChatReadCeiling, EachReadCountsAnEntryAgainstItsOwnCeiling) {
+    const std::string content = chatGptExport(5);
+    const std::string bytes = craftZip({{"conversations.json", content}}).bytes;
+    const auto drain = [](const ChatByteSource& source) {
+        const EcmaJson::Reader reader = source.open();
+        std::string out(4096, '\0');
+        size_t total = 0;
+        for (size_t n; (n = reader(out.data(), out.size())) > 0;) total += n;
+        return total;
+    };
+    struct Case {
+        const char* name;
+        uint64_t secondCap;
+        bool secondPasses;
+    };
+    const Case cases[] = {
+        {"a second read with room for the entry", content.size(), false},
+        {"a second read one byte short of it", content.size() - 1, true},
+        {"a second read of ten bytes", 10, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<ChatZipArchive> archive = ChatZipArchive::open(bytes);
+        ASSERT_TRUE(archive);
+        const ChatZipArchive::Entry& entry = archive->entries().at(0);
+        ChatReadCeiling first(content.size());
+        for (int again = 0; again < 3; ++again) EXPECT_EQ(drain(*archive->source(entry, first)), content.size());
+        EXPECT_FALSE(first.passed());
+        ChatReadCeiling second(c.secondCap);
+        bool passed = false;
+        try {
+            EXPECT_EQ(drain(*archive->source(entry, second)), content.size());
+        } catch (const ChatReadCeiling::Passed&) {
+            passed = true;
+        }
+        EXPECT_EQ(passed, c.secondPasses);
+        EXPECT_EQ(second.passed(), c.secondPasses);
     }
 }
 
