@@ -64,6 +64,7 @@ QAbstractButton* chip(SessionsView& view, const char* name) {
 }
 
 TEST(SessionsRepeatedActions, EveryButtonAndChipTwiceThenSearchSortRefreshAndSelectAll) {
+    VT_REQUIRE_REAL_FIXTURES();
     const Action actions[] = {
         {"Select eligible", [](SessionsView& v) -> QAbstractButton* { return v.selectEligibleButton(); }},
         {"Refresh", [](SessionsView& v) -> QAbstractButton* { return v.refreshButton(); }},

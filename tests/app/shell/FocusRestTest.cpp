@@ -15,11 +15,14 @@
 #include "earnings/PayoutSettingsCard.h"
 #include "earnings/PayoutsView.h"
 #include "platform/SystemDesktopIntegration.h"
+#include "sessions/SessionInspector.h"
 #include "sessions/SessionsView.h"
+#include "shell/BalanceFooter.h"
 #include "shell/MainView.h"
 #include "shell/PageArea.h"
 #include "shell/RootView.h"
 #include "shell/SettingsWindow.h"
+#include "shell/Sidebar.h"
 #include "shell/SignInView.h"
 #include "theme/Appearance.h"
 #include "theme/BrandButton.h"
@@ -40,6 +43,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace vt::test {
@@ -75,6 +79,16 @@ protected:
         // Through the window, as the window system delivers keys.
         QTest::keyClick(window->windowHandle(), key, modifiers);
         settle();
+    }
+    // On the Sessions page, Down in the table chooses a row.
+    void chooseARowByKeyboard() {
+        settle();
+        auto* sessions = qobject_cast<SessionsView*>(page());
+        ASSERT_NE(sessions, nullptr);
+        ASSERT_TRUE(ModelHarness::waitUntil([&] { return sessions->table()->model()->rowCount() > 0; }));
+        ASSERT_NO_FATAL_FAILURE(focusByKeyboard(sessions->table()));
+        press(Qt::Key_Down);
+        ASSERT_FALSE(model().sessionSelection().empty());
     }
     // The window is active, a named control that shows has the focus, and
     // Tab moves the focus to another such control.
@@ -186,13 +200,7 @@ TEST_F(FocusRest, theChooserTakingAZipAfterASelectedRowGivesTheFocusBack) {
     writeChatGptExport(zip);
     for (int round = 0; round < 2; ++round) {
         model().setSection(SidebarItem::sessions);
-        settle();
-        auto* sessions = qobject_cast<SessionsView*>(page());
-        ASSERT_NE(sessions, nullptr);
-        ASSERT_TRUE(ModelHarness::waitUntil([&] { return sessions->table()->model()->rowCount() > 0; }));
-        ASSERT_NO_FATAL_FAILURE(focusByKeyboard(sessions->table()));
-        press(Qt::Key_Down);
-        ASSERT_FALSE(model().sessionSelection().empty());
+        ASSERT_NO_FATAL_FAILURE(chooseARowByKeyboard());
         press(Qt::Key_3, Qt::ControlModifier);
         auto* chats = qobject_cast<UploadChatsView*>(page());
         ASSERT_NE(chats, nullptr);
@@ -287,6 +295,64 @@ TEST_F(FocusRest, theSignOutQuestionOpensOnCancelFromEveryPath) {
             settle();
             EXPECT_TRUE(model().signedIn());
         }
+    }
+}
+
+// One row chosen alone opens the inspector beside the table; Tab then goes
+// round the whole window, through the page, the inspector and the sidebar,
+// and never bounces between two stops.
+TEST_F(FocusRest, tabGoesRoundTheWindowWithTheInspectorOpen) {
+    const struct {
+        const char* name;
+        bool compact;
+        QSize size;
+    } layouts[] = {{"the full sidebar", false, MainWindow::defaultSize},
+                   {"the compact sidebar", true, MainWindow::defaultSize},
+                   {"the smallest window", false, QSize(1, 1)}};
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        ASSERT_NO_FATAL_FAILURE(open(withService(), SidebarItem::sessions));
+        rig->compact.setCompact(layout.compact);
+        window->resize(layout.size);
+        seed::signedInWithDashboard(model());
+        model().setRows(seed::rowsInEveryState(rig->harness.home() / ".claude"));
+        ASSERT_NO_FATAL_FAILURE(chooseARowByKeyboard());
+        auto* sessions = qobject_cast<SessionsView*>(page());
+        ASSERT_EQ(model().sessionSelection().size(), 1u);
+        ASSERT_TRUE(ModelHarness::waitUntil([&] { return sessions->inspector()->isVisible(); }));
+        settle();
+
+        std::vector<QWidget*> visited;
+        for (int presses = 0; presses < 40; ++presses) {
+            press(Qt::Key_Tab);
+            QWidget* focused = QApplication::focusWidget();
+            ASSERT_NE(focused, nullptr) << "after " << presses + 1 << " presses";
+            visited.push_back(focused);
+        }
+        std::vector<QWidget*> distinct;
+        for (QWidget* widget : visited)
+            if (std::find(distinct.begin(), distinct.end(), widget) == distinct.end()) distinct.push_back(widget);
+        std::vector<std::string> names;
+        for (QWidget* widget : distinct) names.push_back(describe(widget));
+        SCOPED_TRACE(::testing::PrintToString(names));
+        // Once round, then the same round again.
+        const size_t round = distinct.size();
+        ASSERT_LT(round, visited.size()) << "never came back round in 40 presses";
+        for (size_t i = round; i < visited.size(); ++i)
+            EXPECT_EQ(visited[i], visited[i - round]) << "press " << i + 1 << ": " << describe(visited[i]);
+        const auto visits = [&](QWidget* widget) {
+            return widget && std::find(distinct.begin(), distinct.end(), widget) != distinct.end();
+        };
+        EXPECT_TRUE(visits(sessions->table()));
+        EXPECT_TRUE(visits(sessions->searchField()));
+        EXPECT_TRUE(visits(sessions->findChild<QWidget*>(QStringLiteral("closeDetails"))));
+        EXPECT_TRUE(visits(sessions->findChild<QWidget*>(QStringLiteral("inspectorShowInFolder"))));
+        // The compact sidebar has no balance card.
+        if (!layout.compact) {
+            EXPECT_TRUE(visits(window->rootView()->mainView()->sidebar()->balanceFooter()));
+        }
+        window.reset();
+        rig.reset();
     }
 }
 

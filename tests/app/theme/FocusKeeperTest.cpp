@@ -123,5 +123,52 @@ TEST(FocusKeeperTest, aWaitingButtonKeepsTheFocusAndIgnoresPresses) {
     EXPECT_FALSE(iface->state().disabled);
 }
 
+
+// A park that goes before the focus has left it, or with its window, leaves
+// nothing behind that still points at it (run under ASan).
+TEST(FocusKeeperTest, aParkDeletedWhileItHoldsTheFocus) {
+    const struct {
+        const char* name;
+        bool keeperFirst;  // the keeper ends before the park goes (its release waits on the park)
+        bool windowToo;    // the whole window goes, not the park alone
+    } cases[] = {{"the park goes under the keeper", false, false},
+                 {"the park goes while its release waits", true, false},
+                 {"the window goes while the release waits", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Page p;
+        for (int round = 0; round < 2; ++round) {
+            auto* park = new QWidget(p.page);
+            park->show();
+            p.first->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(p.first->hasFocus());
+            {
+                FocusKeeper keep(p.group, park);
+                ASSERT_TRUE(park->hasFocus());
+                p.group->hide();
+                if (!c.keeperFirst) {
+                    delete park;
+                    keep.restore();
+                }
+            }
+            settle();
+            if (c.keeperFirst) {
+                if (c.windowToo) {
+                    p.window.reset();
+                    settle();
+                    break;
+                }
+                ASSERT_TRUE(park->hasFocus());
+                delete park;
+            }
+            settle();
+            p.group->show();
+            p.field->setFocus(Qt::TabFocusReason);
+            settle();
+            EXPECT_TRUE(p.field->hasFocus());
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vt
