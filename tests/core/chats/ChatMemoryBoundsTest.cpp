@@ -120,15 +120,7 @@ void writeZip(const fs::path& path, const std::vector<std::pair<std::string, Pie
         central += name;
         offset += local.size() + data.size();
     }
-    std::string end;
-    putLe(end, 0x06054b50, 4);
-    putLe(end, 0, 4);
-    putLe(end, entries.size(), 2);
-    putLe(end, entries.size(), 2);
-    putLe(end, central.size(), 4);
-    putLe(end, offset, 4);
-    putLe(end, 0, 2);
-    out << central << end;
+    out << central << testing::craftEnd(entries.size(), central.size(), offset);
 }
 
 // ---- Export shapes ---------------------------------------------------------
