@@ -182,8 +182,10 @@ size_t ChatIntake::readZip(const ChatFile& file, const ChatConversationSink& sin
     }
     if (found > 0) return found;
     // Nothing read, and the reason may be the archive's size or its damage
-    // rather than its content.
+    // rather than its content; an entry already read soundly to its end is
+    // not read again.
     for (size_t i = 0; i < unexplained.size() && !tooLarge && !damaged; ++i) {
+        if (archive->readSoundToItsEnd(*unexplained[i])) continue;
         try {
             damaged = !readsWhole(*archive->source(*unexplained[i], ceiling));
         } catch (const ChatReadCeiling::Passed&) {

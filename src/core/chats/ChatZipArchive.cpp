@@ -59,8 +59,10 @@ std::optional<ChatZipLayout> soundLayout(const ChatZipLayout::ReadAt& readAt, ui
 class EntrySource final : public ChatByteSource {
 public:
     // `part`: the entry as the ceiling counts it, over every source of it.
-    EntrySource(zip* archive, ChatZipArchive::Entry entry, ChatReadCeiling& ceiling, ChatReadCeiling::Part part)
-        : archive_(archive), entry_(std::move(entry)), ceiling_(ceiling), part_(part) {}
+    // `sound`: where the entry's index goes once a read ends it soundly.
+    EntrySource(zip* archive, ChatZipArchive::Entry entry, ChatReadCeiling& ceiling, ChatReadCeiling::Part part,
+                std::set<uint64_t>& sound)
+        : archive_(archive), entry_(std::move(entry)), ceiling_(ceiling), part_(part), sound_(sound) {}
 
     // Each byte of the entry counts against the ceiling once, the first time
     // any reader reaches it; the end comes only at exactly the stated size, so
@@ -74,12 +76,14 @@ public:
             if (f) zip_fclose(f);
         });
         if (!file) throw ChatZipArchive::Damaged("the entry cannot be opened");
-        return [file, at = uint64_t{0}, size = entry_.size, &ceiling = ceiling_,
-                part = part_](char* buffer, size_t wanted) mutable -> size_t {
+        return [file, at = uint64_t{0}, size = entry_.size, &ceiling = ceiling_, part = part_, &sound = sound_,
+                index = entry_.index](char* buffer, size_t wanted) mutable -> size_t {
             const zip_int64_t n = zip_fread(file.get(), buffer, wanted);
             if (n < 0) throw ChatZipArchive::Damaged("the entry is damaged");
             if (static_cast<uint64_t>(n) > size - at) throw ChatZipArchive::Damaged("the entry inflates beyond its stated size");
             if (n == 0 && at < size && wanted > 0) throw ChatZipArchive::Damaged("the entry ends before its stated size");
+            // libzip checks the checksum on the read that finds the end.
+            if (n == 0 && wanted > 0) sound.insert(index);
             at += static_cast<uint64_t>(n);
             ceiling.countTo(part, at);
             if (ceiling.passed()) throw ChatReadCeiling::Passed();
@@ -94,12 +98,14 @@ private:
     ChatZipArchive::Entry entry_;
     ChatReadCeiling& ceiling_;
     ChatReadCeiling::Part part_;
+    std::set<uint64_t>& sound_;
 };
 
 }  // namespace
 
 std::unique_ptr<ChatByteSource> ChatZipArchive::source(const Entry& entry, ChatReadCeiling& ceiling) const {
-    return std::make_unique<EntrySource>(archive_, entry, ceiling, ChatReadCeiling::Part{serial_, entry.index});
+    return std::make_unique<EntrySource>(archive_, entry, ceiling, ChatReadCeiling::Part{serial_, entry.index},
+                                         soundToTheEnd_);
 }
 
 ChatZipArchive::ChatZipArchive(zip* archive) : archive_(archive) {

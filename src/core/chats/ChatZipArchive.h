@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -67,6 +68,10 @@ public:
     // more than the ceiling has left passes it when opened. The archive and
     // the ceiling must outlive the source.
     std::unique_ptr<ChatByteSource> source(const Entry& entry, ChatReadCeiling& ceiling) const;
+    // Whether some read of the entry has reached its end, where libzip checks
+    // its checksum and size, and found it sound: it need not be read again to
+    // learn whether it is damaged.
+    bool readSoundToItsEnd(const Entry& entry) const { return soundToTheEnd_.contains(entry.index); }
 
 private:
     explicit ChatZipArchive(zip* archive);
@@ -75,6 +80,7 @@ private:
     static std::unique_ptr<ChatZipArchive> openSource(zip_source* source, const ChatZipLayout& layout);
     zip* archive_;
     std::vector<Entry> entries_;
+    mutable std::set<uint64_t> soundToTheEnd_;  // entries' indices
     uint64_t serial_;  // this archive's number in the process, never another's: what a ceiling counts its entries by
 };
 

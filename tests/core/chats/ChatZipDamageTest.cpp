@@ -386,5 +386,47 @@ TEST(ChatReadCeiling, RowsTextPastTheCeilingMakesItsFileTooLarge) {
               "export.zip is too large to read.");
 }
 
+
+// An entry read soundly to its end has had its checksum checked there: the
+// check for damage need not read it again. A read that stops short, or one
+// that finds damage, says nothing of the kind.
+TEST(ChatZipDamage, OnlyAReadThatEndsSoundlyVouchesForAnEntry) {
+    const std::string json = chatGptExport(50);
+    testing::CraftedZip damaged = craftZip({{"conversations.json", json, false}});
+    damaged.bytes[damaged.data[0].start + damaged.data[0].size / 2] = 'X';  // fails its checksum
+    struct Case {
+        const char* name;
+        std::string bytes;
+        size_t readAtMost;  // bytes the read takes before it stops
+        bool vouched;
+    };
+    const Case cases[] = {
+        {"a sound entry read to its end", craftZip({{"conversations.json", json}}).bytes, SIZE_MAX, true},
+        {"a sound entry read in part", craftZip({{"conversations.json", json}}).bytes, json.size() / 2, false},
+        {"a sound entry read to its last byte, not past it", craftZip({{"conversations.json", json}}).bytes,
+         json.size(), false},
+        {"a damaged entry read to its end", damaged.bytes, SIZE_MAX, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<ChatZipArchive> archive = ChatZipArchive::open(c.bytes);
+        ASSERT_TRUE(archive);
+        const ChatZipArchive::Entry& entry = archive->entries().at(0);
+        EXPECT_FALSE(archive->readSoundToItsEnd(entry));
+        ChatReadCeiling ceiling;
+        try {
+            const EcmaJson::Reader reader = archive->source(entry, ceiling)->open();
+            std::string piece(1000, '\0');
+            for (size_t taken = 0; taken < c.readAtMost;) {
+                const size_t n = reader(piece.data(), std::min(piece.size(), c.readAtMost - taken));
+                if (n == 0) break;
+                taken += n;
+            }
+        } catch (const ChatZipArchive::Damaged&) {
+        }
+        EXPECT_EQ(archive->readSoundToItsEnd(entry), c.vouched);
+    }
+}
+
 }  // namespace
 }  // namespace vt
