@@ -516,8 +516,8 @@ TEST(ShellAtspi, choosingSessionsAnnouncesHowManyAreChosen) {
         EXPECT_TRUE(events.waitFor(announcer, QStringLiteral("StateChanged"), QStringLiteral("showing"), 1, from))
             << "announced";
         // The subtitle counts the choice; with none, it speaks of what could be sent.
-        EXPECT_EQ(client.name(app, announcer),
-                  model.sessionSelection().empty() ? SessionsStrings::nothingSelected : subtitle);
+        EXPECT_EQ(client.name(app, announcer).toStdString(),
+                  (model.sessionSelection().empty() ? SessionsStrings::nothingSelected : subtitle).toStdString());
     }
     // Nothing changed, nothing said.
     const qsizetype from = events.count();
@@ -649,7 +649,7 @@ TEST(ShellAtspi, searchingWithAChoiceMadeSaysNothingOfTheChoice) {
     page.present();
     const QString one = page.view->header()->subtitleLabel()->text();
     ASSERT_TRUE(one.startsWith(QStringLiteral("1 selected")));
-    EXPECT_EQ(page.saidSince(from, since), QStringList{one});
+    EXPECT_EQ(page.saidSince(from, since).join(QStringLiteral(" | ")).toStdString(), one.toStdString());
 }
 
 // Clearing the choice says that nothing is selected, whichever way it is
@@ -689,7 +689,8 @@ TEST(ShellAtspi, clearingTheChoiceSaysNothingIsSelected) {
         // A key reaches the page once the bridge has offered it to the screen reader.
         EXPECT_TRUE(QTest::qWaitFor([&] { return model.sessionSelection().empty(); }, 10000));
         page.present();
-        EXPECT_EQ(page.saidSince(from, since), QStringList{SessionsStrings::nothingSelected});
+        EXPECT_EQ(page.saidSince(from, since).join(QStringLiteral(" | ")).toStdString(),
+                  SessionsStrings::nothingSelected.toStdString());
     }
 }
 
@@ -721,7 +722,8 @@ TEST(ShellAtspi, theSessionsPageIsSilentWhileAnotherWindowIsActive) {
     model.setSessionSelection({});
     page.present();
     ASSERT_TRUE(settings.isActiveWindow());
-    EXPECT_EQ(page.said->texts.mid(from), QStringList()) << "nothing is said behind Settings";
+    EXPECT_EQ(page.said->texts.mid(from).join(QStringLiteral(" | ")).toStdString(), "")
+        << "nothing is said behind Settings";
 
     settings.hide();
     page.screen.window->activateWindow();
@@ -731,13 +733,14 @@ TEST(ShellAtspi, theSessionsPageIsSilentWhileAnotherWindowIsActive) {
     model.setRows(titledRows(page.screen.rig.harness.home() / ".claude", 8));
     page.present();
     ASSERT_GT(page.view->tableModel()->rowCount(), 0);
-    EXPECT_EQ(page.said->texts.mid(from), QStringList()) << "new rows are no new choice";
+    EXPECT_EQ(page.said->texts.mid(from).join(QStringLiteral(" | ")).toStdString(), "")
+        << "new rows are no new choice";
     const qsizetype since = page.events->count();
     model.setSessionSelection({page.view->tableModel()->row(0).id()});
     page.present();
     const QString one = page.view->header()->subtitleLabel()->text();
     ASSERT_TRUE(one.startsWith(QStringLiteral("1 selected")));
-    EXPECT_EQ(page.saidSince(from, since), QStringList{one});
+    EXPECT_EQ(page.saidSince(from, since).join(QStringLiteral(" | ")).toStdString(), one.toStdString());
 }
 
 // Qt's bridge drops the expanded state's changes: a submission row that opens
