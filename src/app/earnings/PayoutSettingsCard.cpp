@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QStringList>
@@ -157,6 +158,18 @@ void PayoutSettingsCard::change() {
 void PayoutSettingsCard::cancel() {
     editing_ = false;
     present();
+}
+
+// Escape reaches the card when the field or a button of the editor leaves
+// it: it cancels the edit as Cancel does, where there is a saved name to go
+// back to (without one, the editor is all there is).
+void PayoutSettingsCard::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Cancel) && editorShown() && P::cancelShown(overview_.recipient_name)) {
+        cancel();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void PayoutSettingsCard::choose(int64_t cents) {

@@ -37,7 +37,8 @@ public:
 
     // The Save button's and Return's action; nothing for a name too short.
     void save();
-    // Change: starts editing the saved name. Cancel: stops editing.
+    // Change: starts editing the saved name. Cancel (and Escape in the
+    // editor): stops editing, the saved name unchanged.
     void change();
     void cancel();
     // A chip's action: sends the threshold unless it is the current one.
@@ -50,6 +51,9 @@ public:
     BrandLabel* savedName() const { return saved_; }
     const std::vector<Chip*>& chips() const { return chips_; }
     BrandLabel* thresholdNote() const { return note_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QCoro::Task<> saveName(QString trimmed);

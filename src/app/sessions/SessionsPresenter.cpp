@@ -188,14 +188,17 @@ QString SessionsPresenter::pageSubtitle(bool scanning, bool visibleEmpty, const 
 QString SessionsPresenter::pageSubtitle(bool scanning, bool visibleEmpty, const Choice& chosen,
                                         const ReadySummary& ready, const DisplayCurrency& display) {
     if (scanning && visibleEmpty) return S::readingSessions;
-    if (chosen.chosen > 0) {
-        QString text = QString::number(chosen.chosen) + S::selectedSuffix;
-        if (chosen.picked) text += S::aboutLead + amountRange(display, chosen.low, chosen.high);
-        return text;
-    }
+    if (chosen.chosen > 0) return choiceAnnouncement(chosen, display);
     if (ready.count == 0) return S::nothingEligible;
     QString text = QString::number(ready.count) + S::eligibleSuffix;
     if (ready.high >= 1) text += S::aboutLead + amountRange(display, ready.low, ready.high);
+    return text;
+}
+
+QString SessionsPresenter::choiceAnnouncement(const Choice& chosen, const DisplayCurrency& display) {
+    if (chosen.chosen == 0) return S::nothingSelected;
+    QString text = QString::number(chosen.chosen) + S::selectedSuffix;
+    if (chosen.picked) text += S::aboutLead + amountRange(display, chosen.low, chosen.high);
     return text;
 }
 

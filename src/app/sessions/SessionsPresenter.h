@@ -86,6 +86,9 @@ public:
                                 const ReadySummary& ready, const DisplayCurrency& display);
     static QString pageSubtitle(bool scanning, bool visibleEmpty, const Choice& chosen, const ReadySummary& ready,
                                 const DisplayCurrency& display);
+    // What a screen reader is told when the user's choice changes: the
+    // whole choice, as the subtitle words it, or that nothing is chosen.
+    static QString choiceAnnouncement(const Choice& chosen, const DisplayCurrency& display);
     static QString sendLabel(bool uploading, std::size_t sendableCount, std::size_t flaggedCount);
     static bool sendEnabled(bool uploading, std::size_t sendableCount, std::size_t flaggedCount);
 

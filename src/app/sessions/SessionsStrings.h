@@ -64,6 +64,7 @@ inline const QString sending = QStringLiteral("Sending…");
 inline const QString sendHelp = QStringLiteral("Send the selected sessions to Vellumtide for review");
 inline const QString readingSessions = QStringLiteral("Reading sessions…");
 inline const QString selectedSuffix = QStringLiteral(" selected");
+inline const QString nothingSelected = QStringLiteral("Nothing selected");
 inline const QString aboutLead = QStringLiteral(" · about ");
 inline const QString nothingEligible = QStringLiteral("Nothing eligible to send right now");
 inline const QString eligibleSuffix = QStringLiteral(" eligible to send");

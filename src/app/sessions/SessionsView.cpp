@@ -366,7 +366,10 @@ void SessionsView::connectModel() {
             scheduleChrome();
         });
     }
-    connect(&model_, &AppModel::sessionSelectionChanged, this, &SessionsView::scheduleChrome);
+    connect(&model_, &AppModel::sessionSelectionChanged, this, [this] {
+        choiceChanged_ = true;
+        scheduleChrome();
+    });
     connect(&model_, &AppModel::displayChanged, this, [this] {
         tableModel_->setDisplay(model_.display());
         scheduleChrome();
@@ -485,7 +488,7 @@ void SessionsView::presentChrome() {
     const bool visibleEmpty = shown == 0 && visibleCount() == 0;
     const QString subtitle = P::pageSubtitle(scanning, visibleEmpty, choice, model_.ready(), model_.display());
     header_->setSubtitle(subtitle);
-    announceChoice(choice.chosen, subtitle);
+    if (choiceChanged_) announceChoice();
     send_->setText(P::sendLabel(uploading, choice.sendable, choice.flagged));
     enableHeaderButton(send_, P::sendEnabled(uploading, choice.sendable, choice.flagged));
     enableHeaderButton(selectEligible_, anyEligible);
@@ -502,10 +505,19 @@ void SessionsView::presentChrome() {
 }
 
 // Choosing rows changes the subtitle ("2 selected") and nothing that has the
-// focus: a screen reader is told the subtitle whenever the count changes.
-void SessionsView::announceChoice(std::size_t chosen, const QString& subtitle) {
-    if (choiceSaid_ && *choiceSaid_ != chosen) announcer_->say(subtitle);
-    choiceSaid_ = chosen;
+// focus: a screen reader is told of the user's whole choice each time it
+// changes, rows a search or filter hides included. A search that only
+// narrows the table leaves the choice as it was, and says nothing: the
+// subtitle counts what is shown.
+void SessionsView::announceChoice() {
+    choiceChanged_ = false;
+    const P::Ids& ids = model_.sessionSelection();
+    P::Choice choice;
+    if (!ids.empty()) {
+        for (const SessionRow& row : model_.rows())
+            if (ids.count(row.id())) choice.add(row);
+    }
+    announcer_->say(P::choiceAnnouncement(choice, model_.display()));
 }
 
 void SessionsView::orderFocus() {

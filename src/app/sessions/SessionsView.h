@@ -106,7 +106,7 @@ private:
     std::vector<int> searchRows(const QString& needle);
     void rowsMoved();
     void presentChrome();
-    void announceChoice(std::size_t chosen, const QString& subtitle);
+    void announceChoice();
     void presentChips();
     void orderFocus();
     void enableHeaderButton(QWidget* button, bool enabled);
@@ -151,7 +151,7 @@ private:
     SessionsInspectorPane* inspectorPane_ = nullptr;
     SessionInspector* inspector_ = nullptr;
     Announcer* announcer_ = nullptr;
-    std::optional<std::size_t> choiceSaid_;  // the count of chosen rows last told
+    bool choiceChanged_ = false;  // the model's choice changed since it was last told
 
     // Presentation bookkeeping.
     QTimer* presentTimer_ = nullptr;

@@ -71,13 +71,15 @@ QWidget* PageArea::makePage(SidebarItem section, AppModel& model, QWidget* paren
 void PageArea::showSection() {
     const SidebarItem section = model_.section();
     if (page_ && section == pageSection_) return;
-    // A change made from inside the page ("See all", a shortcut) takes the
-    // focus to the new page's first control. Meanwhile this area holds it:
-    // hidden under the focus, the old page would hand it on to the next
-    // control of the window (the sidebar's toolbar).
+    // A change made from inside the page ("See all", a shortcut), or while
+    // no control has the focus (the window holds it after launch), takes
+    // the focus to the new page's first control; one made from the sidebar
+    // leaves it there. Meanwhile this area holds it: hidden under the
+    // focus, the old page would hand it on to the next control of the
+    // window (the sidebar's toolbar).
     std::optional<FocusKeeper> keep;
     if (page_) keep.emplace(page_, this);
-    const bool fromPage = keep && keep->holds();
+    const bool enterPage = keep && (keep->holds() || keep->unplaced());
     if (page_) {
         // The old page may be the sender of this change (a button on it set
         // the section), so it goes once control has left it.
@@ -90,7 +92,7 @@ void PageArea::showSection() {
     pageSlot_->addWidget(page_);
     page_->show();
     toast_->raise();
-    if (fromPage) keep->enter(page_);
+    if (enterPage) keep->enter(page_);
 }
 
 // A new toast slides up from the foot and fades in; a replacement changes in

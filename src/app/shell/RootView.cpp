@@ -26,7 +26,8 @@ RootView::RootView(AppModel& model, AppCommands* commands, SignInSession& sessio
 void RootView::present() {
     const bool signedIn = model_.signedIn();
     if (content_ && signedIn == showingMain_) return;
-    // Signing in or out from inside the window takes the focus to the first
+    // Signing in or out from inside the window, or while no control has the
+    // focus (the window holds it after launch), takes the focus to the first
     // control of what is shown next; meanwhile this view holds it.
     std::optional<FocusKeeper> keep;
     if (content_) keep.emplace(content_, this);
@@ -44,7 +45,7 @@ void RootView::present() {
         content_ = new SignInView(model_, session_, this);
     slot_->addWidget(content_);
     content_->show();
-    if (!keep || !keep->holds()) return;
+    if (!keep || (!keep->holds() && !keep->unplaced())) return;
     MainView* main = mainView();
     keep->enter(main && main->pageArea()->page() ? main->pageArea()->page() : content_.data());
 }

@@ -14,9 +14,9 @@ Announcer::Announcer(QWidget* parent) : QWidget(parent) {
 }
 
 void Announcer::say(const QString& text) {
-    if (text.isEmpty()) return;
+    if (text.isEmpty() || !parentWidget() || !parentWidget()->isVisible() || !isActiveWindow()) return;
+    // Named only when it speaks: the bridge publishes every change of its name.
     setAccessibleName(text);
-    if (!parentWidget() || !parentWidget()->isVisible()) return;
     // Hidden and shown again: a new "showing", which is what is spoken.
     hide();
     show();

@@ -8,7 +8,8 @@ namespace vt {
 // while the focus stayed where it was: a notification that draws nothing and
 // shows anew each time it is given a text, which is what screen readers speak
 // (Qt 6.4's AT-SPI bridge drops announcements and alerts). Silent while its
-// page is not shown.
+// page is not shown or its window is not the active one: a screen reader
+// would speak it over the window the user is in.
 class Announcer : public QWidget {
     Q_OBJECT
 public:

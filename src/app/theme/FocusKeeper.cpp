@@ -70,6 +70,12 @@ bool holdsFocus(const QWidget* widget) {
     return widget && (widget->hasFocus() || focusOf(widget) == widget);
 }
 
+// Whether `focused`, the focus of `window`, rests on no control: on the
+// window itself or on nothing.
+bool onNoControl(const QWidget* focused, const QWidget* window) {
+    return window && (!focused || focused == window);
+}
+
 // Gives a park its own focus policy back once the focus has left it: at
 // once when it has, else when the focus moves or its window is activated.
 class ParkRelease final : public QObject {
@@ -115,6 +121,8 @@ private:
 
 FocusKeeper::FocusKeeper(QWidget* scope, QWidget* parkOn) : scope_(scope), park_(parkOn) {
     QWidget* focused = focusOf(scope);
+    if (scope) window_ = scope->window();
+    unplaced_ = scope && onNoControl(focused, window_);
     if (!scope || !focused || (focused != scope && !scope->isAncestorOf(focused))) return;
     held_ = true;
     focused_ = focused;
@@ -169,9 +177,10 @@ void FocusKeeper::restore(QWidget* within) {
 }
 
 void FocusKeeper::enter(QWidget* area) {
-    if (!held_ || !area) return;
+    if ((!held_ && !unplaced_) || !area) return;
     QWidget* now = focusOf(area);
-    const bool ours = !now || now == park_ || (scope_ && (now == scope_ || scope_->isAncestorOf(now)));
+    const bool ours = !now || now == park_ || (scope_ && (now == scope_ || scope_->isAncestorOf(now))) ||
+                      (unplaced_ && onNoControl(now, window_));
     if (ours && !enterFirst(area, reason_)) {
         // Nothing to take it yet: the area itself holds it, else the park.
         if (area->focusPolicy() != Qt::NoFocus) area->setFocus(reason_);

@@ -31,6 +31,9 @@ public:
 
     // Whether a control inside the scope held the focus when this was made.
     bool holds() const { return held_; }
+    // Whether no control of the scope's window held it: the window itself
+    // did (as it does at launch), or nothing.
+    bool unplaced() const { return unplaced_; }
     // Puts the focus back as above, looking for a stand-in inside `within`
     // (the new content, when the scope itself was replaced) or else the
     // scope; does nothing when the focus was not inside the scope, or when
@@ -46,8 +49,11 @@ public:
     static Qt::FocusReason reasonFor(const QWidget* focused);
 
     // Gives the focus to the first control of `area` (shown in place of the
-    // scope: another page), as it was brought; does nothing when the focus
-    // was not inside the scope, or when something outside took it since.
+    // scope: another page), as it was brought, when the focus was inside
+    // the scope or on no control of the window; does nothing when it was on
+    // another control, or when something else took it since. In a window
+    // that is not the active one, the control gets the focus when the
+    // window is active again: another window's focus is never taken.
     void enter(QWidget* area);
     // The first control of `area` by reading order takes the focus; false
     // when there is none.
@@ -58,6 +64,7 @@ private:
     void releasePark();
 
     QPointer<QWidget> scope_;
+    QPointer<QWidget> window_;
     QPointer<QWidget> park_;
     QPointer<QWidget> focused_;
     QPointer<QWidget> group_;
@@ -67,6 +74,7 @@ private:
     int order_ = -1;
     Qt::FocusReason reason_ = Qt::OtherFocusReason;
     bool held_ = false;
+    bool unplaced_ = false;
     bool parkPolicyChanged_ = false;
 };
 

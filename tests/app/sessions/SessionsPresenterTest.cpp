@@ -194,6 +194,22 @@ TEST(SessionsHeader, SubtitleTakesTheFirstCaseThatApplies) {
     }
 }
 
+// What a change of the choice says: the whole choice in the subtitle's
+// words, or that nothing is selected, whatever could be sent.
+TEST(SessionsHeader, AChangedChoiceIsSaidWholeOrAsNothingSelected) {
+    const auto choiceOf = [](const std::vector<SessionRow>& rows) {
+        P::Choice choice;
+        for (const SessionRow& row : rows) choice.add(row);
+        return choice;
+    };
+    const std::vector<SessionRow> chosen = {made("/a.jsonl", State::ready(), eligibleEstimate(100, 200)),
+                                            made("/b.jsonl", State::ready(), eligibleEstimate(50, 150))};
+    EXPECT_EQ(P::choiceAnnouncement(choiceOf(chosen), DisplayCurrency::usd()), "2 selected · about $1.50 – $3.50");
+    EXPECT_EQ(P::choiceAnnouncement(choiceOf(chosen), DisplayCurrency::usd()),
+              P::pageSubtitle(false, false, chosen, {3, 100, 300}, DisplayCurrency::usd()));
+    EXPECT_EQ(P::choiceAnnouncement(P::Choice{}, DisplayCurrency::usd()), "Nothing selected");
+}
+
 struct SendCase {
     const char* name;
     bool uploading;

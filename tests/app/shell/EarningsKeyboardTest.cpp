@@ -239,6 +239,57 @@ TEST_F(EarningsKeyboard, changeThePayoutName) {
     EXPECT_TRUE(FocusRing::shows(card->changeButton()));
 }
 
+// Escape in the name editor cancels the edit, as Cancel does, wherever in
+// the editor it is pressed: nothing is sent, the saved name stays, and the
+// focus goes back to Change, which opened the editor.
+TEST_F(EarningsKeyboard, escapeCancelsThePayoutNameEdit) {
+    ASSERT_NO_FATAL_FAILURE(openPage(SidebarItem::payouts));
+    auto* view = qobject_cast<PayoutsView*>(page());
+    ASSERT_NE(view, nullptr);
+    PayoutSettingsCard* card = view->settingsCard();
+    const QString saved = card->savedName()->text();
+    ASSERT_FALSE(saved.isEmpty());
+    // For review: the card in both appearances.
+    const auto review = [&](const QString& name) {
+        for (const bool dark : {false, true}) {
+            Appearance::instance().setScheme(dark ? Appearance::Scheme::Dark : Appearance::Scheme::Light);
+            settle();
+            card->grab().save(screensDir() + QStringLiteral("/%1-%2.png").arg(name, dark ? "dark" : "light"));
+        }
+        Appearance::instance().setScheme(Appearance::Scheme::Light);
+        settle();
+    };
+    const struct {
+        const char* where;
+        int tabs;  // from the name field
+    } cases[] = {{"the name field", 0}, {"Save", 1}, {"Cancel", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        if (focused() != card->changeButton()) {
+            ASSERT_TRUE(tabTo(buttonNamed(QStringLiteral("Change"))));
+        }
+        press(Qt::Key_Space);
+        ASSERT_TRUE(card->editorShown());
+        ASSERT_EQ(focused(), card->nameField());
+        QTest::keyClicks(card->nameField(), QStringLiteral(" Byron"));
+        settle();
+        for (int i = 0; i < c.tabs; ++i) press(Qt::Key_Tab);
+        ASSERT_TRUE(card->isAncestorOf(focused())) << describe(focused()).toStdString();
+        if (c.tabs == 0) review(QStringLiteral("payouts-name-editing"));
+        press(Qt::Key_Escape);
+        EXPECT_FALSE(card->editorShown());
+        EXPECT_EQ(card->savedName()->text(), saved);
+        EXPECT_EQ(focused(), card->changeButton()) << describe(focused()).toStdString();
+        EXPECT_TRUE(FocusRing::shows(card->changeButton()));
+    }
+    review(QStringLiteral("payouts-name-escaped"));
+    // Opened again, the editor holds the saved name, not the one typed.
+    ASSERT_EQ(focused(), card->changeButton());
+    press(Qt::Key_Space);
+    EXPECT_EQ(card->nameField()->text(), saved);
+    EXPECT_EQ(bodyOf("POST", "/api/desktop/payouts/recipient"), std::string()) << "nothing was sent";
+}
+
 TEST_F(EarningsKeyboard, acceptAnOfferOnTheDashboard) {
     ASSERT_EQ(model().section(), SidebarItem::dashboard);
     auto* view = qobject_cast<DashboardView*>(page());

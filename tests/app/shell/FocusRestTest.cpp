@@ -191,6 +191,114 @@ TEST_F(FocusRest, signingInAgainFocusesThePagesFirstControl) {
     }
 }
 
+// While no control has the focus (the window holds it after launch), the
+// Go menu's shortcuts take it to the new page's first control, with its
+// ring, rather than leaving it on the window; a page changed while another
+// window is in front leaves that window its focus, and the new page's first
+// control has it when the main window is active again.
+TEST_F(FocusRest, withNoControlFocusedTheGoShortcutsFocusTheNewPagesFirstControl) {
+    ASSERT_NO_FATAL_FAILURE(open(ModelHarness::Options{.demo = true}, SidebarItem::dashboard));
+    ASSERT_EQ(QApplication::focusWidget(), window.get()) << "the window holds the focus at launch";
+    const struct {
+        Qt::Key key;
+        SidebarItem item;
+    } cases[] = {
+        {Qt::Key_2, SidebarItem::sessions},    {Qt::Key_3, SidebarItem::uploads},
+        {Qt::Key_4, SidebarItem::submissions}, {Qt::Key_5, SidebarItem::payouts},
+        {Qt::Key_1, SidebarItem::dashboard},
+    };
+    for (const auto& c : cases) {
+        const std::string name = "Ctrl+" + QKeySequence(c.key).toString().toStdString();
+        SCOPED_TRACE(name);
+        // Back to the state of launch.
+        window->setFocus(Qt::OtherFocusReason);
+        settle();
+        ASSERT_EQ(QApplication::focusWidget(), window.get());
+        press(c.key, Qt::ControlModifier);
+        ASSERT_EQ(model().section(), c.item);
+        QWidget* first = ReadingOrder::tabStops(page()).value(0);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), first) << describe(QApplication::focusWidget());
+        EXPECT_TRUE(FocusRing::shows(first)) << describe(first);
+        expectFocusThatTabMoves(name);
+    }
+
+    window->setFocus(Qt::OtherFocusReason);
+    settle();
+    SettingsWindow settings(model(), rig->commands, [] { return false; });
+    settings.show();
+    settings.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
+    settle();
+    QWidget* inSettings = QApplication::focusWidget();
+    model().setSection(SidebarItem::sessions);
+    settle();
+    EXPECT_TRUE(settings.isActiveWindow()) << "the window in front stays in front";
+    EXPECT_EQ(QApplication::focusWidget(), inSettings) << describe(QApplication::focusWidget());
+    settings.hide();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), ReadingOrder::tabStops(page()).value(0))
+        << describe(QApplication::focusWidget());
+}
+
+// Signing out by File ▸ Sign Out… and in again while no control has the
+// focus (the window holds it after launch) focuses the first control of
+// what is shown next: the sign-in screen, then the page.
+TEST_F(FocusRest, withNoControlFocusedSigningOutAndInFocusesTheFirstControl) {
+    ASSERT_NO_FATAL_FAILURE(open(ModelHarness::Options{.demo = true}, SidebarItem::dashboard));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        window->setFocus(Qt::OtherFocusReason);
+        settle();
+        ASSERT_EQ(QApplication::focusWidget(), window.get()) << "the window holds the focus, as at launch";
+        window->signOutAction()->trigger();
+        auto* box = window->findChild<QMessageBox*>();
+        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(box));
+        settle();
+        // From Cancel to Sign Out, and pressed, by keys.
+        for (int i = 0; i < 4; ++i) {
+            auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget());
+            if (button && button->text() != QStringLiteral("Cancel")) break;
+            QTest::keyClick(box->windowHandle(), Qt::Key_Tab);
+            settle();
+        }
+        auto* confirm = qobject_cast<QPushButton*>(QApplication::focusWidget());
+        ASSERT_NE(confirm, nullptr);
+        ASSERT_NE(confirm->text(), QStringLiteral("Cancel"));
+        QTest::keyClick(box->windowHandle(), Qt::Key_Space);
+        ASSERT_TRUE(ModelHarness::waitUntil([&] {
+            settle();
+            return !model().signedIn();
+        }));
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        settle();
+        SignInView* signIn = window->rootView()->signInView();
+        ASSERT_NE(signIn, nullptr);
+        QWidget* first = ReadingOrder::tabStops(signIn).value(0);
+        ASSERT_NE(first, nullptr);
+        // Its one control: Tab has nowhere else to go.
+        EXPECT_EQ(QApplication::focusWidget(), first) << describe(QApplication::focusWidget());
+
+        // Signed in (as when the browser's answer arrives) while the window
+        // holds the focus.
+        window->setFocus(Qt::OtherFocusReason);
+        settle();
+        ASSERT_EQ(QApplication::focusWidget(), window.get());
+        signIn->signInButton()->click();
+        ASSERT_TRUE(ModelHarness::waitUntil([&] { return model().signedIn(); }));
+        settle();
+        first = ReadingOrder::tabStops(page()).value(0);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), first) << describe(QApplication::focusWidget());
+        EXPECT_TRUE(FocusRing::shows(first));
+        expectFocusThatTabMoves("after signing in");
+    }
+}
+
 TEST_F(FocusRest, theChooserTakingAZipAfterASelectedRowGivesTheFocusBack) {
     VT_REQUIRE_REAL_FIXTURES();
     // The real chooser, its name field and its completer.

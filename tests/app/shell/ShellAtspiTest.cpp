@@ -26,8 +26,11 @@
 #include "earnings/SubmissionEntry.h"
 #include "earnings/SubmissionsView.h"
 #include "sessions/SessionsTableModel.h"
+#include "sessions/SessionsStrings.h"
 #include "sessions/SessionsView.h"
 #include "shell/SettingsWindow.h"
+#include "shell/SettingsToggle.h"
+#include "theme/SwitchToggle.h"
 #include "shell/Sidebar.h"
 #include "shell/SidebarButton.h"
 #include "shell/SidebarStrings.h"
@@ -41,6 +44,7 @@
 
 #include <QAccessible>
 #include <QDBusMessage>
+#include <QLineEdit>
 #include <QTableView>
 #include <QTest>
 
@@ -179,9 +183,16 @@ struct Screen {
         window->resize(MainWindow::defaultSize);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        settle();
+        ASSERT_NO_FATAL_FAILURE(activate());
         app = client.application();
         ASSERT_FALSE(app.isEmpty()) << "the application registered with the AT-SPI registry";
+    }
+    // Makes the window the active one, as the window a user works in: its
+    // pages speak only then.
+    void activate() {
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        settle();
     }
 };
 
@@ -463,6 +474,7 @@ TEST(ShellAtspi, choosingSessionsAnnouncesHowManyAreChosen) {
     const QString& app = screen.app;
     BusEvents events(client.bus());
     ASSERT_NO_FATAL_FAILURE(listenTo(client, events, QStringLiteral("object:state-changed:showing")));
+    ASSERT_NO_FATAL_FAILURE(screen.activate());
     auto* view = screen.window->findChild<SessionsView*>();
     ASSERT_NE(view, nullptr);
     const QString announcer = objectPath(view->announcer());
@@ -503,7 +515,9 @@ TEST(ShellAtspi, choosingSessionsAnnouncesHowManyAreChosen) {
         ASSERT_NE(subtitle, before) << "the count changed";
         EXPECT_TRUE(events.waitFor(announcer, QStringLiteral("StateChanged"), QStringLiteral("showing"), 1, from))
             << "announced";
-        EXPECT_EQ(client.name(app, announcer), subtitle);
+        // The subtitle counts the choice; with none, it speaks of what could be sent.
+        EXPECT_EQ(client.name(app, announcer).toStdString(),
+                  (model.sessionSelection().empty() ? SessionsStrings::nothingSelected : subtitle).toStdString());
     }
     // Nothing changed, nothing said.
     const qsizetype from = events.count();
@@ -511,6 +525,222 @@ TEST(ShellAtspi, choosingSessionsAnnouncesHowManyAreChosen) {
     settle();
     QTest::qWait(200);
     EXPECT_FALSE(events.seen(announcer, QStringLiteral("StateChanged"), QStringLiteral("showing"), 1, from));
+}
+
+// Rows named "title 1" to "title <count>", ready and eligible; `cursor` of
+// them (the last) found where Cursor keeps its sessions.
+std::vector<SessionRow> titledRows(const std::filesystem::path& folder, int count, int cursor = 0) {
+    std::vector<SessionRow> rows;
+    for (int i = 1; i <= count; ++i) {
+        const SessionSource source = i > count - cursor ? SessionSource::cursor : SessionSource::claudeCode;
+        SessionRow row = seed::row(folder / ("s" + std::to_string(i) + ".jsonl"), SessionRow::State::ready(),
+                                   seed::eligibleEstimate(100, 200), source);
+        row.identity = seed::identity(false, "title " + std::to_string(i));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::set<std::filesystem::path> idsOf(const std::vector<SessionRow>& rows) {
+    std::set<std::filesystem::path> ids;
+    for (const SessionRow& row : rows) ids.insert(row.id());
+    return ids;
+}
+
+// Each text an announcer speaks, in order: it speaks by showing anew.
+class Said : public QObject {
+public:
+    explicit Said(QWidget* announcer) : announcer_(announcer) { announcer->installEventFilter(this); }
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == announcer_ && event->type() == QEvent::Show) texts << announcer_->accessibleName();
+        return false;
+    }
+
+private:
+    QWidget* announcer_;
+};
+
+// The Sessions page, its announcer heard in the process and on the bus.
+struct Speaking {
+    Screen screen;
+    std::unique_ptr<BusEvents> events;
+    std::unique_ptr<Said> said;
+    SessionsView* view = nullptr;
+    QString announcer;
+
+    void open(std::vector<SessionRow> rows) {
+        screen.model().setRows(std::move(rows));
+        ASSERT_NO_FATAL_FAILURE(screen.open(SidebarItem::sessions));
+        events = std::make_unique<BusEvents>(screen.client.bus());
+        ASSERT_NO_FATAL_FAILURE(listenTo(screen.client, *events, QStringLiteral("object:state-changed:showing")));
+        ASSERT_NO_FATAL_FAILURE(screen.activate());
+        view = screen.window->findChild<SessionsView*>();
+        ASSERT_NE(view, nullptr);
+        announcer = objectPath(view->announcer());
+        said = std::make_unique<Said>(view->announcer());
+    }
+
+    void present() {
+        settle();
+        view->presentNow();
+        settle();
+    }
+    // What was said since `from` (an index into said->texts), once the last
+    // of it has been published on the bus after event `since`.
+    QStringList saidSince(qsizetype from, qsizetype since) {
+        EXPECT_TRUE(events->waitFor(announcer, QStringLiteral("StateChanged"), QStringLiteral("showing"), 1, since))
+            << "published";
+        if (!said->texts.isEmpty()) {
+            EXPECT_EQ(screen.client.name(screen.app, announcer), said->texts.last());
+        }
+        return said->texts.mid(from);
+    }
+};
+
+// A search only narrows what is shown: with forty rows chosen, typing a
+// query key by key and rubbing it out says nothing of the choice, which has
+// not changed (the subtitle counts the chosen rows shown), and interrupts
+// nothing the screen reader echoes of the keys.
+TEST(ShellAtspi, searchingWithAChoiceMadeSaysNothingOfTheChoice) {
+    if (!inside()) return runInside();
+    Speaking page;
+    ASSERT_NO_FATAL_FAILURE(page.open(titledRows(page.screen.rig.harness.home() / ".claude", 40)));
+    AppModel& model = page.screen.model();
+    model.setSessionSelection(idsOf(model.rows()));
+    page.present();
+    ASSERT_EQ(page.view->header()->subtitleLabel()->text().section(QLatin1Char(' '), 0, 1),
+              QStringLiteral("40 selected"));
+
+    QLineEdit* field = page.view->searchField();
+    field->setFocus(Qt::TabFocusReason);
+    settle();
+    ASSERT_TRUE(field->hasFocus());
+    const qsizetype from = page.said->texts.size();
+    const qsizetype since = page.events->count();
+    QStringList shown;
+    const QString query = QStringLiteral("title 12");
+    const auto presentCount = [&] {
+        page.present();
+        shown << page.view->header()->subtitleLabel()->text().section(QLatin1Char(' '), 0, 1);
+    };
+    // The bridge hands each key to the screen reader's listeners before the
+    // field: it is typed once the field shows it.
+    const auto typed = [&](const QString& text) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return field->text() == text; }, 10000)) << field->text().toStdString();
+        presentCount();
+    };
+    for (qsizetype i = 0; i < query.size(); ++i) {
+        QTest::keyClick(field, query.at(i).toLatin1());
+        ASSERT_NO_FATAL_FAILURE(typed(query.left(i + 1)));
+    }
+    for (qsizetype i = query.size() - 1; i >= 0; --i) {
+        QTest::keyClick(field, Qt::Key_Backspace);
+        ASSERT_NO_FATAL_FAILURE(typed(query.left(i)));
+    }
+    EXPECT_TRUE(shown.contains(QStringLiteral("11 selected")) && shown.contains(QStringLiteral("1 selected")))
+        << "the subtitle counts what is shown: " << shown.join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(model.sessionSelection().size(), 40u) << "the choice stays";
+
+    // A change of the choice after it is the first thing said.
+    model.setSessionSelection({page.view->tableModel()->row(0).id()});
+    page.present();
+    const QString one = page.view->header()->subtitleLabel()->text();
+    ASSERT_TRUE(one.startsWith(QStringLiteral("1 selected")));
+    EXPECT_EQ(page.saidSince(from, since).join(QStringLiteral(" | ")).toStdString(), one.toStdString());
+}
+
+// Clearing the choice says that nothing is selected, whichever way it is
+// cleared: Ctrl+click on the one chosen row, or Escape with its details open.
+TEST(ShellAtspi, clearingTheChoiceSaysNothingIsSelected) {
+    if (!inside()) return runInside();
+    Speaking page;
+    ASSERT_NO_FATAL_FAILURE(page.open(titledRows(page.screen.rig.harness.home() / ".claude", 6)));
+    AppModel& model = page.screen.model();
+    QTableView* table = page.view->table();
+    const struct {
+        const char* how;
+        std::function<void()> clear;
+    } ways[] = {
+        {"Ctrl+click on the chosen row",
+         [&] {
+             const int row = page.view->tableModel()->displayRowOf(*model.sessionSelection().begin());
+             ASSERT_GE(row, 0);
+             const QRect cell = table->visualRect(table->model()->index(row, 0));
+             QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ControlModifier, cell.center());
+         }},
+        {"Escape with the details open",
+         [&] {
+             ASSERT_TRUE(page.view->inspectorOpen());
+             table->setFocus(Qt::TabFocusReason);
+             settle();
+             QTest::keyClick(table, Qt::Key_Escape);
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        model.setSessionSelection({model.rows()[2].id()});
+        page.present();
+        const qsizetype from = page.said->texts.size();
+        const qsizetype since = page.events->count();
+        way.clear();
+        // A key reaches the page once the bridge has offered it to the screen reader.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return model.sessionSelection().empty(); }, 10000));
+        page.present();
+        EXPECT_EQ(page.saidSince(from, since).join(QStringLiteral(" | ")).toStdString(),
+                  SessionsStrings::nothingSelected.toStdString());
+    }
+}
+
+// With Settings in front, the Sessions page behind it says nothing: neither
+// when a source is turned off there (the rows shown change, the choice does
+// not), nor when the choice changes. Back in front, it speaks again.
+TEST(ShellAtspi, theSessionsPageIsSilentWhileAnotherWindowIsActive) {
+    if (!inside()) return runInside();
+    Speaking page;
+    ASSERT_NO_FATAL_FAILURE(page.open(titledRows(page.screen.rig.harness.home() / ".claude", 8, 3)));
+    AppModel& model = page.screen.model();
+    model.setSessionSelection(idsOf(model.rows()));
+    page.present();
+
+    SettingsWindow settings(model, page.screen.rig.commands);
+    settings.show();
+    settings.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
+    settle();
+    const qsizetype from = page.said->texts.size();
+    QWidget* cursor = settings.sourceToggle(SessionSource::cursor)->toggle();
+    ASSERT_TRUE(settings.sourceToggle(SessionSource::cursor)->isOn());
+    cursor->setFocus(Qt::TabFocusReason);
+    settle();
+    QTest::keyClick(cursor, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.enabledSources().count(SessionSource::cursor); }, 10000))
+        << "Cursor's sessions are left out";
+    page.present();
+    model.setSessionSelection({});
+    page.present();
+    ASSERT_TRUE(settings.isActiveWindow());
+    EXPECT_EQ(page.said->texts.mid(from).join(QStringLiteral(" | ")).toStdString(), "")
+        << "nothing is said behind Settings";
+
+    settings.hide();
+    page.screen.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.screen.window.get()));
+    // The look the toggle started has ended; rows to choose from again.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.scanning(); }, 10000));
+    model.setRows(titledRows(page.screen.rig.harness.home() / ".claude", 8));
+    page.present();
+    ASSERT_GT(page.view->tableModel()->rowCount(), 0);
+    EXPECT_EQ(page.said->texts.mid(from).join(QStringLiteral(" | ")).toStdString(), "")
+        << "new rows are no new choice";
+    const qsizetype since = page.events->count();
+    model.setSessionSelection({page.view->tableModel()->row(0).id()});
+    page.present();
+    const QString one = page.view->header()->subtitleLabel()->text();
+    ASSERT_TRUE(one.startsWith(QStringLiteral("1 selected")));
+    EXPECT_EQ(page.saidSince(from, since).join(QStringLiteral(" | ")).toStdString(), one.toStdString());
 }
 
 // Qt's bridge drops the expanded state's changes: a submission row that opens
