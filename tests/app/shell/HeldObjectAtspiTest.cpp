@@ -139,17 +139,16 @@ protected:
     // What the client holding `path` is told of it.
     void expectRefreshAt(const QString& path, const char* when) {
         SCOPED_TRACE(when);
-        EXPECT_EQ(client.name(app, path), QStringLiteral("Refresh"));
-        EXPECT_EQ(client.roleName(app, path), QStringLiteral("push button"));
+        EXPECT_EQ(client.name(app, path).toStdString(), "Refresh");
+        EXPECT_EQ(client.roleName(app, path).toStdString(), "push button");
         EXPECT_TRUE(client.hasState(app, path, stateFocused));
-        EXPECT_EQ(path, pathOf(QAccessible::queryAccessibleInterface(refresh()))) << "the object the focus is on";
+        EXPECT_EQ(path.toStdString(), pathOf(QAccessible::queryAccessibleInterface(refresh())).toStdString())
+            << "the object the focus is on";
     }
 
     // Space on the focused Refresh, `times` times, each reload waited out:
     // the client holding `path` asks it after each step.
     void pressRefresh(const QString& path, int times) {
-        auto* announcer = page()->findChild<Announcer*>();
-        ASSERT_NE(announcer, nullptr);
         for (int time = 0; time < times; ++time) {
             const qsizetype from = events->count();
             press(Qt::Key_Space);
@@ -164,9 +163,11 @@ protected:
             EXPECT_FALSE(client.hasState(app, path, stateBusy));
             EXPECT_TRUE(events->waitFor(path, QStringLiteral("busy"), 0, from));
             // The end is heard.
+            auto* announcer = page()->findChild<Announcer*>();
+            ASSERT_NE(announcer, nullptr) << "the page has a voice";
             const QString said = pathOf(QAccessible::queryAccessibleInterface(announcer));
             EXPECT_TRUE(events->waitFor(said, QStringLiteral("showing"), 1, from)) << "the end of the wait is announced";
-            EXPECT_EQ(client.name(app, said), QStringLiteral("Refreshed"));
+            EXPECT_EQ(client.name(app, said).toStdString(), "Refreshed");
         }
     }
 

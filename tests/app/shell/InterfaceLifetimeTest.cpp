@@ -168,8 +168,8 @@ TEST_F(InterfaceLifetime, noShownWidgetIsGivenANewInterfaceByAChangeOfState) {
             const char* name;
             void (InterfaceLifetime::*run)();
         };
-        for (const Change& change : {Change{"every button waits", &InterfaceLifetime::everyButtonWaits},
-                                     Change{"Refresh by the keyboard", &InterfaceLifetime::refreshByKeyboard},
+        for (const Change& change : {Change{"Refresh by the keyboard", &InterfaceLifetime::refreshByKeyboard},
+                                     Change{"every button waits", &InterfaceLifetime::everyButtonWaits},
                                      Change{"every choice checked", &InterfaceLifetime::checkEveryChoice},
                                      Change{"every row opened", &InterfaceLifetime::openEveryRow}}) {
             SCOPED_TRACE(change.name);
