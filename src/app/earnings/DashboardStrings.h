@@ -8,6 +8,8 @@ namespace vt::DashboardStrings {
 inline const QString title = QStringLiteral("Dashboard");
 inline const QString subtitle = QStringLiteral("Your earnings and what's waiting for you");
 inline const QString refresh = QStringLiteral("Refresh");
+// Said to a screen reader on Refresh when its reload has ended well.
+inline const QString refreshed = QStringLiteral("Refreshed");
 inline const QString couldNotRefresh = QStringLiteral("Couldn't refresh: ");
 inline const QString tryAgain = QStringLiteral("Try again");
 

@@ -28,7 +28,7 @@ DashboardView::DashboardView(AppModel& model, QWidget* parent) : EarningsPage(mo
     auto* col = addScrollColumn(22);
 
     auto* header = new PageHeader(T::title, T::subtitle, false);
-    addRefreshButton(header, T::refresh, [this] { launch(refresh()); });
+    addRefreshButton(header, T::refresh, T::refreshed, [this] { launch(refresh()); });
     col->addWidget(header);
 
     AppModel* target = &model_;

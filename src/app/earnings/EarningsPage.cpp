@@ -3,6 +3,7 @@
 #include "earnings/EarningsLinks.h"
 #include "model/AppModel.h"
 #include "theme/AmountLabel.h"
+#include "theme/Announcer.h"
 #include "theme/Brand.h"
 #include "theme/BrandButton.h"
 #include "theme/BrandLabel.h"
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace vt {
 
@@ -54,6 +56,8 @@ void EarningsPage::setNow(std::function<Instant()> now) {
 void EarningsPage::presentNow() {
     presentTimer_->stop();
     present();
+    // After the notice has been brought up to date.
+    if (std::exchange(refreshEnded_, false)) sayRefreshEnded();
 }
 
 void EarningsPage::schedulePresent() {
@@ -72,8 +76,11 @@ QVBoxLayout* EarningsPage::addScrollColumn(int spacing) {
     return page->column();
 }
 
-void EarningsPage::addRefreshButton(PageHeader* header, const QString& text, std::function<void()> onClick) {
+void EarningsPage::addRefreshButton(PageHeader* header, const QString& text, const QString& refreshed,
+                                    std::function<void()> onClick) {
     refresh_ = new BrandButton(text, BrandButton::Kind::Secondary, header);
+    refreshed_ = refreshed;
+    announcer_ = new Announcer(this);
     refresh_->setObjectName(QStringLiteral("refresh"));
     refresh_->setSymbol(refreshSymbol);
     connect(refresh_, &QAbstractButton::clicked, this, std::move(onClick));
@@ -81,6 +88,7 @@ void EarningsPage::addRefreshButton(PageHeader* header, const QString& text, std
 }
 
 void EarningsPage::setRefreshing(bool refreshing) {
+    if (refreshing_ && !refreshing) refreshEnded_ = true;
     refreshing_ = refreshing;
     // Waiting, not disabled: a Refresh pressed from the keyboard keeps the focus.
     refresh_->setWaiting(refreshing);
@@ -93,7 +101,16 @@ QCoro::Task<> EarningsPage::refreshBy(Load load) {
     QPointer<EarningsPage> self(this);
     setRefreshing(true);
     co_await load();
-    if (self) self->setRefreshing(false);
+    if (!self) co_return;
+    self->setRefreshing(false);
+    self->schedulePresent();
+}
+
+// The end of a wait is heard: a screen reader says nothing of the focused
+// button's busy state turning off.
+void EarningsPage::sayRefreshEnded() {
+    if (!refresh_ || !refresh_->hasFocus()) return;
+    announcer_->say(notice_ && !notice_->isHidden() ? notice_->messageLabel()->text() : refreshed_);
 }
 
 void EarningsPage::addNotice(QVBoxLayout* column, const QString& retryTitle, Load retry) {

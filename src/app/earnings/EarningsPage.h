@@ -16,6 +16,7 @@ class QVBoxLayout;
 
 namespace vt {
 
+class Announcer;
 class AppModel;
 class BrandButton;
 class ErrorNotice;
@@ -69,8 +70,11 @@ protected:
 
     // Fills the page with a scrolling column and returns the column's layout.
     QVBoxLayout* addScrollColumn(int spacing);
-    // The Refresh button at the header's trailing edge; a click runs `onClick`.
-    void addRefreshButton(PageHeader* header, const QString& text, std::function<void()> onClick);
+    // The Refresh button at the header's trailing edge; a click runs
+    // `onClick`. When a reload ends with the keyboard focus on it, a screen
+    // reader is told `refreshed`, or the notice's message if it failed.
+    void addRefreshButton(PageHeader* header, const QString& text, const QString& refreshed,
+                          std::function<void()> onClick);
     void setRefreshing(bool refreshing);
     // Runs `load` for the Refresh button: one at a time, the button busy until it ends.
     QCoro::Task<> refreshBy(Load load);
@@ -95,8 +99,13 @@ protected:
 private:
     std::function<Instant()> now_;
     QTimer* presentTimer_;
+    void sayRefreshEnded();
     bool refreshing_ = false;
+    // A reload ended since the last presentation.
+    bool refreshEnded_ = false;
     BrandButton* refresh_ = nullptr;
+    QString refreshed_;
+    Announcer* announcer_ = nullptr;
     ErrorNotice* notice_ = nullptr;
     QVBoxLayout* slot_ = nullptr;
     QWidget* content_ = nullptr;

@@ -8,6 +8,8 @@ namespace vt::PayoutsStrings {
 inline const QString title = QStringLiteral("Payouts");
 inline const QString subtitle = QStringLiteral("Gift cards from Tremendous, sent to your email");
 inline const QString refresh = QStringLiteral("Refresh");
+// Said to a screen reader on Refresh when its reload has ended well.
+inline const QString refreshed = QStringLiteral("Refreshed");
 inline const QString couldNotRefresh = QStringLiteral("Couldn't refresh: ");
 inline const QString tryAgain = QStringLiteral("Try again");
 inline const QString failedTitle = QStringLiteral("Your payouts couldn't load");

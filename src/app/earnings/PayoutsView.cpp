@@ -40,7 +40,7 @@ PayoutsView::PayoutsView(AppModel& model, QWidget* parent) : EarningsPage(model,
 
     AppModel* target = &model_;
     auto* header = new PageHeader(T::title, T::subtitle, false);
-    addRefreshButton(header, T::refresh, [target] { launch(target->loadPayouts()); });
+    addRefreshButton(header, T::refresh, T::refreshed, [target] { launch(target->loadPayouts()); });
     col->addWidget(header);
 
     addNotice(col, T::tryAgain, [target]() { return target->loadPayouts(); });

@@ -9,6 +9,8 @@ inline const QString title = QStringLiteral("Submissions");
 inline const QString subtitle = QStringLiteral("Everything you've sent, and where it stands");
 inline const QString searchPrompt = QStringLiteral("Search submissions");
 inline const QString refresh = QStringLiteral("Refresh");
+// Said to a screen reader on Refresh when its reload has ended well.
+inline const QString refreshed = QStringLiteral("Refreshed");
 inline const QString couldNotRefresh = QStringLiteral("Couldn't refresh: ");
 inline const QString tryAgain = QStringLiteral("Try again");
 inline const QString loadMore = QStringLiteral("Load more");

@@ -42,7 +42,7 @@ SubmissionsView::SubmissionsView(AppModel& model, QWidget* parent) : EarningsPag
     searchField_->setMinimumWidth(200);
     connect(searchField_, &QLineEdit::textChanged, this, &SubmissionsView::setSearch);
     header_->addAction(searchField_);
-    addRefreshButton(header_, T::refresh, [this] { launch(refresh()); });
+    addRefreshButton(header_, T::refresh, T::refreshed, [this] { launch(refresh()); });
     layout->addWidget(header_);
 
     AppModel* target = &model_;

@@ -207,7 +207,16 @@ QAccessibleInterface* factory(const QString&, QObject* object) {
 // Qt builds and caches a widget's interface the first time anything about
 // the widget is announced, which for a button happens inside its own
 // constructor: forget it, so that the next query builds the one set here.
+// Only while the widget is being built: once it has been shown, assistive
+// technology may hold its interface (a screen reader keeps the focused
+// element by its path), and a new one would leave it holding a dead object.
+// A change of state changes what the interface answers, never the interface.
 void Accessibility::forgetInterface(QWidget* widget) {
+    if (widget->testAttribute(Qt::WA_WState_Created)) {
+        qWarning("vt: the accessible interface of a %s that has been shown is kept as it is",
+                 widget->metaObject()->className());
+        return;
+    }
     if (QAccessibleInterface* cached = QAccessible::queryAccessibleInterface(widget))
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(cached));
 }

@@ -18,7 +18,10 @@ class TickRows;
 
 // Accessibility the platform's widgets do not give painted controls:
 // decorative widgets that assistive technology skips, and a role and a
-// value text on a widget.
+// value text on a widget. What sets an interface (a role, a button, a
+// combined row, tick rows) is called while the widget is built, before it
+// shows: a widget keeps the interface it showed with, since a screen reader
+// holds it across every action; states and values change on it in place.
 class Accessibility {
 public:
     // Hidden: no name and the role "none".
@@ -43,7 +46,7 @@ public:
     // (through AtspiStateEvent too, which a screen reader hears).
     static void setExpanded(QWidget* widget, bool expanded);
     // A painted button seen as `role` whose every action is a click (see
-    // ButtonAccessible).
+    // ButtonAccessible); called from its constructor.
     static void setButton(QAbstractButton* button, QAccessible::Role role, ButtonAccessible::Kind kind);
     // Tells assistive technology that a selected or checked state changed.
     static void notifyStateChanged(QWidget* widget, bool selection);

@@ -31,7 +31,9 @@ constexpr int pressMs = 120;
 
 BrandButton::BrandButton(const QString& text, Kind kind, QWidget* parent)
     : QAbstractButton(parent), kind_(kind), pressAnimation_(new QVariantAnimation(this)),
-      spin_(new QVariantAnimation(this)) {
+      spin_(new QVariantAnimation(this)), waiting_(new WaitingButton(this)) {
+    // Its accessible interface for good, made before anything asks for one.
+    Accessibility::setButton(this, QAccessible::Button, ButtonAccessible::Kind::Push);
     setText(text);
     setFont(Fonts::font(labelPx, Fonts::semibold));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -83,29 +85,16 @@ void BrandButton::setBusy(bool busy) {
     update();
 }
 
-void BrandButton::setWaiting(bool waiting) {
-    if (waiting == waiting_)
-        return;
-    waiting_ = waiting;
-    if (waiting) {
-        setDown(false);
-        // Told as disabled meanwhile, through the interface that reads "waiting".
-        if (!property("vtAccessibleButton").isValid())
-            Accessibility::setButton(this, QAccessible::Button, ButtonAccessible::Kind::Press);
-    }
-    WaitingButton::changed(this, waiting);
+bool BrandButton::waiting() const {
+    return waiting_->waiting();
 }
 
-bool BrandButton::event(QEvent* event) {
-    if (waiting_ && WaitingButton::presses(event)) {
-        event->accept();
-        return true;
-    }
-    return QAbstractButton::event(event);
+void BrandButton::setWaiting(bool waiting) {
+    waiting_->set(waiting);
 }
 
 double BrandButton::currentOpacity() const {
-    if (!isEnabled() || waiting_)
+    if (!isEnabled() || waiting())
         return disabledOpacity;
     return 1.0 + (pressedOpacity - 1.0) * press_;
 }

@@ -6,6 +6,8 @@ class QVariantAnimation;
 
 namespace vt {
 
+class WaitingButton;
+
 // The application's one button look. primary: Brand::ink fill,
 // Brand::inkReverse text, a 2-px Brand::yellow bar along the bottom;
 // secondary: Brand::card fill, Brand::ink text, 1-px Brand::border. Label
@@ -35,10 +37,11 @@ public:
     // button and sets its busy text).
     bool busy() const { return busy_; }
     void setBusy(bool busy);
-    // Waiting for its own action to end: drawn and announced as disabled and
-    // deaf to clicks and keys, but it keeps the keyboard focus, where a
-    // disabled button would hand it on down the window.
-    bool waiting() const { return waiting_; }
+    // Waiting for its own action to end: drawn as disabled, read as busy and
+    // unavailable, and deaf to clicks and keys, but it keeps the keyboard
+    // focus, where a disabled button would hand it on down the window (see
+    // WaitingButton).
+    bool waiting() const;
     void setWaiting(bool waiting);
 
     // The opacity the button is drawn with now (tests read it).
@@ -51,7 +54,6 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
-    bool event(QEvent* event) override;
     // The keyboard focus ring over the finished button (subclasses that
     // paint their own label call it last).
     void paintFocusRing(QPainter& painter) const;
@@ -61,11 +63,11 @@ private:
     Kind kind_;
     QString symbol_;
     bool busy_ = false;
-    bool waiting_ = false;
     qreal spinAngle_ = 0;
     double press_ = 0.0;  // 0 released .. 1 pressed
     QVariantAnimation* pressAnimation_;
     QVariantAnimation* spin_;
+    WaitingButton* waiting_;
 };
 
 } // namespace vt

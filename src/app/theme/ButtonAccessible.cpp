@@ -13,10 +13,14 @@ QAbstractButton* ButtonAccessible::button() const {
     return static_cast<QAbstractButton*>(widget());
 }
 
-// A button that waits for its action to end (a chip) keeps the focus but
-// cannot be used meanwhile.
+bool ButtonAccessible::waiting() const {
+    return button()->property("waiting").toBool();
+}
+
+// A button that waits for its action to end keeps the focus but cannot be
+// used meanwhile.
 bool ButtonAccessible::usable() const {
-    return button()->isEnabled() && !button()->property("waiting").toBool();
+    return button()->isEnabled() && !waiting();
 }
 
 bool ButtonAccessible::selected() const {
@@ -37,10 +41,10 @@ QString ButtonAccessible::text(QAccessible::Text t) const {
 
 QAccessible::State ButtonAccessible::state() const {
     QAccessible::State s = QAccessibleWidget::state();
-    if (kind_ == Kind::Toggle) {
+    if (kind_ == Kind::Toggle || (kind_ == Kind::Push && button()->isCheckable())) {
         s.checkable = true;
         s.checked = button()->isChecked();
-    } else {
+    } else if (kind_ != Kind::Push) {
         s.selectable = true;
         s.selected = selected();
     }
@@ -50,6 +54,7 @@ QAccessible::State ButtonAccessible::state() const {
     }
     if (button()->isDown()) s.pressed = true;
     if (!usable()) s.disabled = true;
+    if (waiting()) s.busy = true;
     return s;
 }
 

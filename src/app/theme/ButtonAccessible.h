@@ -11,7 +11,10 @@ namespace vt {
 // How assistive technology sees a painted button. Whatever action a screen
 // reader offers runs the button's click, so it does exactly what a click
 // does: a button whose selection belongs to its owner (a sidebar item, a
-// filter chip) is never ticked behind its owner's back.
+// filter chip) is never ticked behind its owner's back. Made once, when the
+// button is built: the state is read anew on every question, so a change
+// (waiting, checked, selected) changes what it answers, never the object.
+//  - Push kind: a plain push button; the press action.
 //  - Press kind: the press action; the state carries "selectable" and, while
 //    the button's `selected` property (else its checked state) holds,
 //    "selected".
@@ -22,11 +25,13 @@ namespace vt {
 //    "checked" and "selected" while it is the choice, which screen readers
 //    speak for a radio button ("selected", "not selected"), not for a
 //    push button.
+// A button waiting for its own action to end (its `waiting` property, see
+// WaitingButton) is "busy" and unavailable meanwhile.
 // A value text that is a whole number (a sidebar item's badge) is also
 // given as a value, which is all of it that Qt's AT-SPI bridge publishes.
 class ButtonAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
 public:
-    enum class Kind { Press, Toggle, Choice };
+    enum class Kind { Push, Press, Toggle, Choice };
 
     ButtonAccessible(QAbstractButton* button, QAccessible::Role role, Kind kind);
 
@@ -46,6 +51,7 @@ public:
 private:
     QAbstractButton* button() const;
     bool selected() const;
+    bool waiting() const;
     bool usable() const;
     std::optional<int> number() const;
     Kind kind_;

@@ -24,7 +24,7 @@ constexpr double selectedCountOpacity = 0.7;
 } // namespace
 
 Chip::Chip(const QString& title, std::optional<int> count, bool selected, QWidget* parent)
-    : QAbstractButton(parent), count_(count) {
+    : QAbstractButton(parent), count_(count), waiting_(new WaitingButton(this)) {
     setText(title);
     setCheckable(true);
     setChecked(selected);
@@ -35,7 +35,7 @@ Chip::Chip(const QString& title, std::optional<int> count, bool selected, QWidge
     setAttribute(Qt::WA_Hover, true);
     Accessibility::setButton(this, QAccessible::RadioButton, ButtonAccessible::Kind::Choice);
     connect(this, &QAbstractButton::clicked, this, [this] {
-        if (action_ && !waiting_)
+        if (action_ && !waiting())
             action_();
     });
 }
@@ -61,21 +61,12 @@ void Chip::setAction(std::function<void()> action) {
     action_ = std::move(action);
 }
 
-void Chip::setWaiting(bool waiting) {
-    if (waiting == waiting_)
-        return;
-    waiting_ = waiting;
-    if (waiting)
-        hovering_ = false;
-    WaitingButton::changed(this, waiting);
+bool Chip::waiting() const {
+    return waiting_->waiting();
 }
 
-bool Chip::event(QEvent* event) {
-    if (waiting_ && WaitingButton::presses(event)) {
-        event->accept();
-        return true;
-    }
-    return QAbstractButton::event(event);
+void Chip::setWaiting(bool waiting) {
+    if (waiting_->set(waiting) && waiting) hovering_ = false;
 }
 
 QString Chip::countText() const {
@@ -107,7 +98,7 @@ void Chip::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::TextAntialiasing, true);
     const QRectF r(rect());
     const bool on = selected();
-    const bool enabled = isEnabled() && !waiting_;
+    const bool enabled = isEnabled() && !waiting();
     const bool hovered = hovering_ && enabled;
     // A chip that cannot be used now dims its ink; its edge stays as clear
     // as its text.

@@ -7,6 +7,8 @@
 
 namespace vt {
 
+class WaitingButton;
+
 // A selectable filter chip: title and an optional count, 12.5 px medium,
 // insets 10/5, radius 4. Selected: Brand::ink fill, Brand::inkReverse text,
 // count at 70 %. Otherwise Brand::card (Brand::muted under the pointer)
@@ -36,8 +38,8 @@ public:
     // Waiting: the chip's action is under way and it cannot be used until it
     // ends. It draws and reads as disabled and ignores clicks and keys, but
     // unlike a disabled chip it keeps the keyboard focus, which Qt would hand
-    // on to the next control down the page.
-    bool waiting() const { return waiting_; }
+    // on to the next control down the page (see WaitingButton).
+    bool waiting() const;
     void setWaiting(bool waiting);
     bool hovering() const { return hovering_; }
 
@@ -45,7 +47,6 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
@@ -56,7 +57,7 @@ private:
     std::optional<int> count_;
     std::function<void()> action_;
     bool hovering_ = false;
-    bool waiting_ = false;
+    WaitingButton* waiting_;
 };
 
 } // namespace vt

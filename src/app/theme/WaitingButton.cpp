@@ -1,11 +1,27 @@
 #include "theme/WaitingButton.h"
 
+#include "theme/AtspiStateEvent.h"
+
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QEvent>
 #include <QKeyEvent>
-#include <QWidget>
 
 namespace vt {
+
+WaitingButton::WaitingButton(QAbstractButton* button) : QObject(button), button_(button) {
+    button->installEventFilter(this);
+}
+
+bool WaitingButton::set(bool waiting) {
+    if (waiting == waiting_) return false;
+    waiting_ = waiting;
+    if (waiting) button_->setDown(false);
+    button_->setAttribute(Qt::WA_Hover, !waiting);
+    button_->update();
+    publish();
+    return true;
+}
 
 bool WaitingButton::presses(const QEvent* event) {
     switch (event->type()) {
@@ -23,14 +39,22 @@ bool WaitingButton::presses(const QEvent* event) {
     }
 }
 
-void WaitingButton::changed(QWidget* button, bool waiting) {
-    button->setAttribute(Qt::WA_Hover, !waiting);
-    button->update();
+bool WaitingButton::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != button_ || !waiting_ || !presses(event)) return false;
+    event->accept();
+    return true;
+}
+
+// Unavailable and busy, on the interface the button already has. Qt's
+// bridge passes on the first ("enabled", "sensitive") and drops the second.
+void WaitingButton::publish() const {
     if (!QAccessible::isActive()) return;
-    QAccessible::State state;
-    state.disabled = true;
-    QAccessibleStateChangeEvent event(button, state);
+    QAccessible::State changed;
+    changed.disabled = true;
+    changed.busy = true;
+    QAccessibleStateChangeEvent event(button_, changed);
     QAccessible::updateAccessibility(&event);
+    AtspiStateEvent::publish(button_, QStringLiteral("busy"), waiting_);
 }
 
 }  // namespace vt
