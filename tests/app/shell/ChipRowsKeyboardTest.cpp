@@ -133,9 +133,10 @@ public:
     }
 
     Chips chips() { return GetParam().chips(*this); }
+    // The chip a screen reader hears as checked.
     QAbstractButton* checked() {
         for (QAbstractButton* chip : chips())
-            if (chip->isChecked()) return chip;
+            if (QAccessible::queryAccessibleInterface(chip)->state().checked) return chip;
         return nullptr;
     }
     bool inRow(const QWidget* widget) {
@@ -295,7 +296,7 @@ TEST_P(ChipRows, actAsOneRadioGroupFromTheKeyboard) {
 
     // Space checks the chip that has the focus.
     QAbstractButton* other = chips()[static_cast<std::size_t>(row.start)];
-    ASSERT_FALSE(other->isChecked());
+    ASSERT_NE(other, checked());
     const QString title = other->text();
     other->setFocus(Qt::TabFocusReason);
     settle();
