@@ -90,7 +90,9 @@ bool ChipGroup::move(QAbstractButton* from, int step) {
 }
 
 bool ChipGroup::eventFilter(QObject* watched, QEvent* event) {
-    auto* chip = static_cast<QAbstractButton*>(watched);
+    // Not a button any more: a chip on its way out.
+    auto* chip = qobject_cast<QAbstractButton*>(watched);
+    if (!chip) return false;
     switch (event->type()) {
         case QEvent::KeyPress: {
             const int step = stepFor(static_cast<QKeyEvent*>(event), chip);
