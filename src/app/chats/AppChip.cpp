@@ -25,6 +25,7 @@ constexpr qreal spacing = 7;
 AppChip::AppChip(const QString& platform, const QString& label, QWidget* parent)
     : QAbstractButton(parent), platform_(platform) {
     setText(label);
+    setCheckable(true);
     setFont(Fonts::font(12.5, Fonts::medium));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
@@ -35,8 +36,8 @@ AppChip::AppChip(const QString& platform, const QString& label, QWidget* parent)
 }
 
 void AppChip::setSelected(bool selected) {
-    if (selected == selected_) return;
-    selected_ = selected;
+    if (selected == isChecked()) return;
+    setChecked(selected);
     update();
     Accessibility::notifyStateChanged(this, false);
 }
@@ -52,9 +53,9 @@ void AppChip::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing, true);
     const QRectF r(rect());
-    const QColor fg = selected_ ? Brand::inkReverse.color() : Brand::ink.color();
-    BrandPainter::fill(p, r, BrandPainter::cornerRadius, selected_ ? Brand::ink.color() : Brand::card.color());
-    if (!selected_) BrandPainter::strokeInside(p, r, BrandPainter::cornerRadius, Brand::border.color());
+    const QColor fg = isChecked() ? Brand::inkReverse.color() : Brand::ink.color();
+    BrandPainter::fill(p, r, BrandPainter::cornerRadius, isChecked() ? Brand::ink.color() : Brand::card.color());
+    if (!isChecked()) BrandPainter::strokeInside(p, r, BrandPainter::cornerRadius, Brand::border.color());
     qreal x = hPad;
     PlatformLogo::paintMark(p, QRectF(x, r.center().y() - logoSide / 2, logoSide, logoSide), platform_, fg);
     x += logoSide + spacing;

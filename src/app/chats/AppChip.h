@@ -13,7 +13,7 @@ public:
     AppChip(const QString& platform, const QString& label, QWidget* parent = nullptr);
 
     const QString& platform() const { return platform_; }
-    bool selected() const { return selected_; }
+    bool selected() const { return isChecked(); }
     void setSelected(bool selected);
 
     QSize sizeHint() const override;
@@ -21,10 +21,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // The choice is the model's: a click asks for it and does not check.
+    void nextCheckState() override {}
 
 private:
     QString platform_;
-    bool selected_ = false;
 };
 
 }  // namespace vt

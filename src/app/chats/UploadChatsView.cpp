@@ -15,6 +15,7 @@
 #include "platform/DesktopIntegration.h"
 #include "theme/Brand.h"
 #include "theme/BrandButton.h"
+#include "theme/ChipGroup.h"
 #include "theme/FocusKeeper.h"
 #include "theme/FocusRing.h"
 #include "theme/PageHeader.h"
@@ -55,6 +56,7 @@ UploadChatsView::UploadChatsView(AppModel& model, QWidget* parent) : QWidget(par
     chipRow_->setContentsMargins(0, 0, 0, 0);
     chipRow_->setSpacing(8);
     chipRow_->addStretch(1);
+    chipGroup_ = new ChipGroup(chips);
     steps_[0]->contentLayout()->addWidget(chips);
     column->addWidget(steps_[0]);
 
@@ -151,6 +153,7 @@ void UploadChatsView::presentGuides() {
     std::vector<std::string> platforms;
     for (const auto& guide : guides) platforms.push_back(guide.platform);
     if (platforms != chipPlatforms_) {
+        chipGroup_->clear();
         for (AppChip* chip : chips_) delete chip;
         chips_.clear();
         for (const auto& guide : guides) {
@@ -160,6 +163,7 @@ void UploadChatsView::presentGuides() {
             connect(chip, &QAbstractButton::clicked, this, [this, platform] { model_.setChatPlatform(platform); });
             chipRow_->insertWidget(static_cast<int>(chips_.size()), chip);
             chips_.push_back(chip);
+            chipGroup_->add(chip);
         }
         chipPlatforms_ = std::move(platforms);
     }

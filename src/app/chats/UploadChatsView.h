@@ -17,6 +17,7 @@ class QVBoxLayout;
 namespace vt {
 
 class AppChip;
+class ChipGroup;
 class AppModel;
 class BrandButton;
 class ConfirmStep;
@@ -84,6 +85,7 @@ private:
     StepBlock* steps_[4] = {};
     QHBoxLayout* chipRow_ = nullptr;
     std::vector<AppChip*> chips_;
+    ChipGroup* chipGroup_ = nullptr;
     std::vector<std::string> chipPlatforms_;
     ExportGuideCard* guideCard_ = nullptr;
     std::optional<ExportGuide> guideShown_;

@@ -9,6 +9,7 @@
 #include "theme/BrandLabel.h"
 #include "theme/Card.h"
 #include "theme/Chip.h"
+#include "theme/ChipGroup.h"
 #include "theme/FocusKeeper.h"
 #include "theme/Fonts.h"
 #include "theme/SettingsDivider.h"
@@ -96,6 +97,7 @@ PayoutSettingsCard::PayoutSettingsCard(AppModel& model, PayoutOverview overview,
     thresholdSection->addWidget(new BrandLabel(T::redeemAt, 13, Fonts::medium, Brand::ink, inner));
     chipRow_ = new QHBoxLayout;
     chipRow_->setSpacing(8);
+    chipGroup_ = new ChipGroup(this);
     thresholdSection->addLayout(chipRow_);
     note_ = new BrandLabel(QString(), 12, QFont::Normal, Brand::mutedText, inner);
     note_->setObjectName(QStringLiteral("thresholdNote"));
@@ -191,6 +193,7 @@ void PayoutSettingsCard::rebuildChips() {
     // A chip waiting for its change to be saved goes on waiting in the new
     // row, so that the focus can stay on it.
     QStringList waiting;
+    chipGroup_->clear();
     for (Chip* chip : chips_) {
         if (chip->waiting()) waiting << chip->text();
         chipRow_->removeWidget(chip);
@@ -200,7 +203,9 @@ void PayoutSettingsCard::rebuildChips() {
     chips_.clear();
     while (QLayoutItem* item = chipRow_->takeAt(0)) delete item;
     for (int64_t cents : overview_.thresholds_cents) {
-        auto* chip = new Chip(P::chipTitle(cents), std::nullopt, false, this);
+        // Checked from the start: the focus handed back below goes to the
+        // row's Tab stop, which is the checked chip.
+        auto* chip = new Chip(P::chipTitle(cents), std::nullopt, cents == overview_.threshold_cents, this);
         chip->setAction([this, cents] { choose(cents); });
         chip->setWaiting(waiting.contains(chip->text()));
         chipRow_->addWidget(chip);
@@ -208,6 +213,7 @@ void PayoutSettingsCard::rebuildChips() {
         // can move to it.
         chip->show();
         chips_.push_back(chip);
+        chipGroup_->add(chip);
     }
     chipRow_->addStretch(1);
     if (keep) keep->restore();

@@ -17,6 +17,7 @@ class AppModel;
 class BrandButton;
 class BrandLabel;
 class Chip;
+class ChipGroup;
 
 // "Payout details": the name on the gift card (shown with Change, or an
 // editor) and the threshold chips. The card keeps its editing state and the
@@ -73,6 +74,7 @@ private:
     BrandButton* change_;
     QHBoxLayout* chipRow_;
     std::vector<Chip*> chips_;
+    ChipGroup* chipGroup_;
     BrandLabel* note_;
 };
 

@@ -11,6 +11,7 @@
 #include "theme/BrandButton.h"
 #include "theme/Card.h"
 #include "theme/Chip.h"
+#include "theme/ChipGroup.h"
 #include "theme/EmptyState.h"
 #include "theme/Fonts.h"
 #include "theme/PageHeader.h"
@@ -52,11 +53,13 @@ SubmissionsView::SubmissionsView(AppModel& model, QWidget* parent) : EarningsPag
     auto* chipLayout = new QHBoxLayout(chipRow_);
     chipLayout->setContentsMargins(0, 0, 0, 0);
     chipLayout->setSpacing(8);
+    auto* chipGroup = new ChipGroup(chipRow_);
     for (SubmissionGroup group : allSubmissionGroups) {
         auto* chip = new Chip(groupTitle(group), 0, group == group_, chipRow_);
         chip->setAction([this, group] { setGroup(group); });
         chipLayout->addWidget(chip);
         chips_.push_back(chip);
+        chipGroup->add(chip);
     }
     chipLayout->addStretch(1);
     layout->addWidget(chipRow_);

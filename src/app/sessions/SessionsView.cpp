@@ -21,6 +21,7 @@
 #include "theme/BrandLabel.h"
 #include "theme/BrandPainter.h"
 #include "theme/Chip.h"
+#include "theme/ChipGroup.h"
 #include "theme/FocusKeeper.h"
 #include "theme/Fonts.h"
 #include "theme/PageHeader.h"
@@ -225,6 +226,7 @@ void SessionsView::buildHeader(bool stacked) {
 QWidget* SessionsView::buildChipsRow() {
     auto* bar = new SessionsFilterBar(this);
     chipsLayout_ = bar->chipsLayout();
+    chipGroup_ = new ChipGroup(this);
     scanSpinner_ = new Spinner(14, bar);
     scanSpinner_->hide();
     searchField_ = new QLineEdit(bar);
@@ -566,6 +568,7 @@ void SessionsView::presentChips() {
     QWidget* row = chipsLayout_->parentWidget();
     FocusKeeper keep(row, this);
     // Deferred: a chip may be the one whose click led here.
+    chipGroup_->clear();
     for (Chip* chip : chipWidgets_) {
         chip->hide();
         chip->deleteLater();
@@ -582,6 +585,7 @@ void SessionsView::presentChips() {
         chipsLayout_->addWidget(chip, 0, Qt::AlignVCenter);
         chip->show();  // now, not when the layout gets to it: the focus may be handed to it
         chipWidgets_.push_back(chip);
+        chipGroup_->add(chip);
     }
     keep.restore(row);
 }

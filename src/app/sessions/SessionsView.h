@@ -28,6 +28,7 @@ class AppModel;
 class BrandButton;
 class BrandLabel;
 class Chip;
+class ChipGroup;
 class PageHeader;
 class SessionInspector;
 class SessionsActions;
@@ -136,6 +137,7 @@ private:
     BrandButton* send_ = nullptr;
     QHBoxLayout* chipsLayout_ = nullptr;
     std::vector<Chip*> chipWidgets_;
+    ChipGroup* chipGroup_ = nullptr;
     std::vector<SessionsPresenter::Chip> chipsShown_;
     Spinner* scanSpinner_ = nullptr;
     QLineEdit* searchField_ = nullptr;

@@ -18,6 +18,7 @@
 #include "theme/Layouts.h"
 #include "theme/BrandMark.h"
 #include "theme/Chip.h"
+#include "theme/ChipGroup.h"
 #include "theme/ElidedLabel.h"
 #include "theme/Fonts.h"
 #include "theme/LinkButton.h"
@@ -142,6 +143,9 @@ QWidget* SettingsWindow::currencyCard() {
     usdChip_->setAction([this] { model_.setCurrencyPreference(CurrencyPreference::usd); });
     chips->addWidget(localChip_);
     chips->addWidget(usdChip_);
+    auto* chipGroup = new ChipGroup(card);
+    chipGroup->add(localChip_);
+    chipGroup->add(usdChip_);
     chips->addStretch(1);
     choice->addLayout(chips);
     status_ = wrapped(QString(), 12, QFont::Normal, Brand::mutedText);

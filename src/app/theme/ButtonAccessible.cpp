@@ -51,6 +51,8 @@ QAccessible::State ButtonAccessible::state() const {
     if (kind_ == Kind::Choice) {
         s.checkable = true;
         s.checked = selected();
+        // One of a radio group: the arrows reach it where Tab does not.
+        s.focusable = true;
     }
     if (button()->isDown()) s.pressed = true;
     if (!usable()) s.disabled = true;

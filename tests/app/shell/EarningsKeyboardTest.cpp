@@ -146,14 +146,20 @@ TEST_F(EarningsKeyboard, changeTheThreshold) {
     ASSERT_NO_FATAL_FAILURE(openPage(SidebarItem::payouts));
     auto* view = qobject_cast<PayoutsView*>(page());
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(tabTo(buttonNamed(QStringLiteral("$50"))));
-    auto* chip = qobject_cast<Chip*>(focused());
+    // The chips are one Tab stop, on the checked threshold; Right chooses the next.
+    ASSERT_TRUE(tabTo([](QWidget* w) { return qobject_cast<Chip*>(w); }));
+    auto* current = qobject_cast<Chip*>(focused());
+    EXPECT_EQ(current->text(), QStringLiteral("$25"));
+    EXPECT_TRUE(current->selected());
+    Chip* chip = nullptr;
+    for (Chip* each : view->settingsCard()->chips())
+        if (each->text() == QStringLiteral("$50")) chip = each;
     ASSERT_NE(chip, nullptr);
     EXPECT_FALSE(chip->selected());
 
     auto gate = hold("POST", "/api/desktop/payouts/threshold", R"({"saved": true})");
     service().queueReply("GET", "/api/desktop/payouts", FakeReply::ok(kPayoutsAt5000));
-    press(Qt::Key_Space);
+    press(Qt::Key_Right);
     ASSERT_TRUE(drive([&] { return gate->arrived() == 1; }));
     view->presentNow();
     settle();

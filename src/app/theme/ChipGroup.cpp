@@ -1,0 +1,116 @@
+#include "theme/ChipGroup.h"
+
+#include <QAbstractButton>
+#include <QKeyEvent>
+
+#include <algorithm>
+
+namespace vt {
+
+namespace {
+
+// The step an arrow key takes through the row: back for Left and Up,
+// forward for Right and Down (Left and Right mirrored right to left); 0 for
+// any other key, or an arrow with a modifier.
+int stepFor(const QKeyEvent* key, const QWidget* chip) {
+    if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return 0;
+    const int mirror = chip->isRightToLeft() ? -1 : 1;
+    switch (key->key()) {
+        case Qt::Key_Up: return -1;
+        case Qt::Key_Down: return 1;
+        case Qt::Key_Left: return -mirror;
+        case Qt::Key_Right: return mirror;
+        default: return 0;
+    }
+}
+
+}  // namespace
+
+ChipGroup::ChipGroup(QObject* parent) : QObject(parent) {}
+
+void ChipGroup::add(QAbstractButton* chip) {
+    chips_.emplace_back(chip);
+    chip->installEventFilter(this);
+    connect(chip, &QAbstractButton::toggled, this, &ChipGroup::placeTabStop);
+    connect(chip, &QObject::destroyed, this, [this](QObject* gone) {
+        std::erase_if(chips_, [gone](const QPointer<QAbstractButton>& c) { return c.isNull() || c.data() == gone; });
+        placeTabStop();
+    });
+    placeTabStop();
+}
+
+void ChipGroup::clear() {
+    for (const QPointer<QAbstractButton>& chip : chips_) {
+        if (!chip) continue;
+        chip->removeEventFilter(this);
+        disconnect(chip, nullptr, this, nullptr);
+    }
+    chips_.clear();
+}
+
+bool ChipGroup::usable(const QAbstractButton* chip) {
+    return chip && chip->isEnabled() && !chip->isHidden();
+}
+
+QAbstractButton* ChipGroup::tabStop() const {
+    for (const QPointer<QAbstractButton>& chip : chips_)
+        if (usable(chip) && chip->isChecked()) return chip;
+    for (const QPointer<QAbstractButton>& chip : chips_)
+        if (usable(chip)) return chip;
+    return nullptr;
+}
+
+void ChipGroup::placeTabStop() {
+    std::erase_if(chips_, [](const QPointer<QAbstractButton>& chip) { return chip.isNull(); });
+    // As Qt does for a radio group: the other chips keep every way to the
+    // focus but Tab (the arrows, a click where they take one).
+    const QAbstractButton* stop = tabStop();
+    for (const QPointer<QAbstractButton>& chip : chips_) {
+        const int policy = chip->focusPolicy();
+        const int wanted = chip == stop ? policy | Qt::TabFocus : policy & ~Qt::TabFocus;
+        if (wanted != policy) chip->setFocusPolicy(static_cast<Qt::FocusPolicy>(wanted));
+    }
+}
+
+bool ChipGroup::move(QAbstractButton* from, int step) {
+    const auto at = std::find(chips_.begin(), chips_.end(), from);
+    if (at == chips_.end()) return false;
+    const std::ptrdiff_t size = static_cast<std::ptrdiff_t>(chips_.size());
+    for (std::ptrdiff_t i = (at - chips_.begin()) + step; i >= 0 && i < size; i += step) {
+        const QPointer<QAbstractButton> target = chips_[static_cast<std::size_t>(i)];
+        if (!usable(target)) continue;
+        // The focus first: an owner may ask which chip has it when the click
+        // runs (to keep it there while the choice is saved).
+        target->setFocus(step < 0 ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+        // A checked chip is the choice already; clicking some would undo it.
+        if (!target->isChecked()) target->click();
+        return true;
+    }
+    return false;
+}
+
+bool ChipGroup::eventFilter(QObject* watched, QEvent* event) {
+    // Not a button any more: a chip on its way out.
+    auto* chip = qobject_cast<QAbstractButton*>(watched);
+    if (!chip) return false;
+    switch (event->type()) {
+        case QEvent::KeyPress: {
+            const int step = stepFor(static_cast<QKeyEvent*>(event), chip);
+            if (step == 0) return false;
+            // At either end the key does nothing: the focus stays in the
+            // row, as it does at the ends of Qt's radio groups.
+            move(chip, step);
+            event->accept();
+            return true;
+        }
+        case QEvent::EnabledChange:
+        case QEvent::ShowToParent:
+        case QEvent::HideToParent:
+            placeTabStop();
+            return false;
+        default:
+            return false;
+    }
+}
+
+}  // namespace vt

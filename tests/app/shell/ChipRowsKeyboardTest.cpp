@@ -1,0 +1,338 @@
+// Every row of chips the user is told are radio buttons acts as one radio
+// group, driven by real key events where the focus is: Tab from the control
+// before the row lands on the checked chip, one more Tab leaves the row and
+// Shift+Tab comes back to the checked chip; Right, Left, Down and Up move the
+// choice and the focus together, and the model's value follows as a click
+// would; at either end the key keeps the focus in the row; Space checks a
+// focused chip. One table of rows: Sessions' filter, the chat apps of
+// "Upload chats", Submissions' groups, the payout threshold and the
+// currency in Settings. Also: a page change by its shortcut focuses the
+// checked chip of a page that begins with a row.
+#include "ShellTestSupport.h"
+
+#include "app/screens/ScreenShots.h"
+#include "app/support/ModelSeed.h"
+#include "chats/AppChip.h"
+#include "chats/UploadChatsView.h"
+#include "earnings/PayoutSettingsCard.h"
+#include "earnings/PayoutSettingsPresenter.h"
+#include "earnings/PayoutsView.h"
+#include "earnings/SubmissionGroup.h"
+#include "earnings/SubmissionsView.h"
+#include "sessions/SessionsView.h"
+#include "shell/MainView.h"
+#include "shell/PageArea.h"
+#include "shell/RootView.h"
+#include "shell/SettingsWindow.h"
+#include "theme/Appearance.h"
+#include "theme/Chip.h"
+#include "theme/FocusRing.h"
+#include "theme/ReadingOrder.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vt::test {
+namespace {
+
+using Chips = std::vector<QAbstractButton*>;
+
+QString describe(const QWidget* widget) {
+    if (!widget) return QStringLiteral("nothing");
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(const_cast<QWidget*>(widget));
+    return QString::fromLatin1(widget->metaObject()->className()) + QStringLiteral(" \"") +
+           (iface ? iface->text(QAccessible::Name) : QString()) + QLatin1Char('"');
+}
+
+class ChipRows;
+
+// One row of chips: how to show it, its chips in reading order, and the
+// title of the chip that stands for the model's value.
+struct ChipRowCase {
+    const char* name;
+    std::function<QWidget*(ChipRows&)> open;
+    std::function<Chips(ChipRows&)> chips;
+    std::function<QString(ChipRows&)> chosen;
+    // The chip checked before the keys start (one with neighbours both ways
+    // where the row has three or more).
+    int start;
+};
+
+void PrintTo(const ChipRowCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class ChipRows : public ::testing::TestWithParam<ChipRowCase> {
+public:
+    AppModel& model() { return rig.harness.model(); }
+    QWidget* page() { return window ? window->rootView()->mainView()->pageArea()->page() : nullptr; }
+    template <class View>
+    View* view() {
+        return qobject_cast<View*>(page());
+    }
+
+    // The main window on `section`, with its page's first load done.
+    QWidget* openPage(SidebarItem section) {
+        model().setSection(section);
+        window.reset(rig.makeActiveWindow());
+        if (!window) return nullptr;
+        drive([] { return false; }, 20);
+        return window.get();
+    }
+    QWidget* openSettings() {
+        model().setLocalCurrency(DisplayCurrency{"EUR", 0.92, "de_DE"});
+        settings = std::make_unique<SettingsWindow>(model(), rig.commands, [] { return true; });
+        settings->resize(SettingsWindow::contentWidth, 900);
+        settings->show();
+        settings->activateWindow();
+        if (!QTest::qWaitForWindowActive(settings.get())) return nullptr;
+        settle();
+        return settings.get();
+    }
+
+    // The threshold the fake service holds: what it was last sent.
+    void keepThresholds() {
+        auto saved = threshold;
+        rig.harness.service().route("POST", "/api/desktop/payouts/threshold",
+                                    [saved](const RecordedRequest& request, const auto&) {
+                                        static const QRegularExpression cents(QStringLiteral(R"("threshold_cents":(\d+))"));
+                                        const auto match = cents.match(QString::fromStdString(request.body));
+                                        if (match.hasMatch()) saved->store(match.captured(1).toLongLong());
+                                        return FakeReply::ok(R"({"saved": true})");
+                                    });
+        rig.harness.service().route("GET", "/api/desktop/payouts", [saved](const RecordedRequest&, const auto&) {
+            return FakeReply::ok(R"({"threshold_cents": )" + std::to_string(saved->load()) +
+                                 R"(, "thresholds_cents": [1000, 2500, 5000, 10000],
+              "recipient_name": "Ada Lovelace", "redeemable_cents": 1250, "owed_cents": 0, "referral_credit_cents": 0,
+              "retry_cents": 0, "can_redeem": true, "test_account": false, "history": []})");
+        });
+    }
+
+    // Runs posted work and the model's clock until `done`, or `rounds` turns
+    // when that is given (for work that has no state to wait for).
+    bool drive(const std::function<bool()>& done, int rounds = 0) {
+        int turns = 0;
+        return ModelHarness::waitUntil([&] {
+            settle();
+            if (done() || (rounds > 0 && ++turns >= rounds)) return true;
+            if (rig.harness.clock().waiting() > 0) rig.harness.clock().advance(std::chrono::milliseconds(10));
+            return false;
+        });
+    }
+
+    Chips chips() { return GetParam().chips(*this); }
+    // The chip a screen reader hears as checked.
+    QAbstractButton* checked() {
+        for (QAbstractButton* chip : chips())
+            if (QAccessible::queryAccessibleInterface(chip)->state().checked) return chip;
+        return nullptr;
+    }
+    bool inRow(const QWidget* widget) {
+        const Chips row = chips();
+        return std::find(row.begin(), row.end(), widget) != row.end();
+    }
+    // The model and the row agree that `title` is the choice, and nothing waits.
+    bool chosen(const QString& title) {
+        QAbstractButton* on = checked();
+        return on && on->text() == title && GetParam().chosen(*this) == title && !model().savingPayoutSettings() &&
+               !model().payoutsLoading();
+    }
+
+    // A real key where the keyboard is, then the work it started.
+    QWidget* press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* target = QApplication::focusWidget();
+        EXPECT_NE(target, nullptr) << "a key pressed with nothing focused";
+        if (!target) return nullptr;
+        QTest::keyClick(target, key, modifiers);
+        settle();
+        return QApplication::focusWidget();
+    }
+
+    ShellRig rig{ModelHarness::Options{.service = true, .signedIn = true}};
+    RecordingDesktop desktop;
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<SettingsWindow> settings;
+    std::shared_ptr<std::atomic<int64_t>> threshold = std::make_shared<std::atomic<int64_t>>(2500);
+};
+
+const ChipRowCase kRows[] = {
+    {"SessionsFilter",
+     [](ChipRows& t) {
+         t.model().setRows(seed::rowsInEveryState(t.rig.harness.home() / ".claude"));
+         return t.openPage(SidebarItem::sessions);
+     },
+     [](ChipRows& t) {
+         auto* view = t.view<SessionsView>();
+         return view ? Chips(view->chips().begin(), view->chips().end()) : Chips{};
+     },
+     [](ChipRows& t) {
+         const auto& filter = t.model().sessionSourceFilter();
+         const QString name = filter ? QStringLiteral("chip-%1").arg(static_cast<int>(*filter)) : QStringLiteral("chip-all");
+         auto* chip = t.page()->findChild<Chip*>(name);
+         return chip ? chip->text() : QString();
+     },
+     1},
+    {"UploadChatsApps", [](ChipRows& t) { return t.openPage(SidebarItem::uploads); },
+     [](ChipRows& t) {
+         auto* view = t.view<UploadChatsView>();
+         return view ? Chips(view->chips().begin(), view->chips().end()) : Chips{};
+     },
+     [](ChipRows& t) {
+         for (AppChip* chip : t.view<UploadChatsView>()->chips())
+             if (chip->platform().toStdString() == t.model().chatPlatform()) return chip->text();
+         return QString();
+     },
+     1},
+    {"SubmissionsGroups",
+     [](ChipRows& t) {
+         ModelHarness::run(t.model().loadDashboard());
+         return t.openPage(SidebarItem::submissions);
+     },
+     [](ChipRows& t) {
+         auto* view = t.view<SubmissionsView>();
+         return view ? Chips(view->chips().begin(), view->chips().end()) : Chips{};
+     },
+     [](ChipRows& t) { return groupTitle(t.view<SubmissionsView>()->group()); }, 2},
+    {"PayoutThreshold",
+     [](ChipRows& t) {
+         t.keepThresholds();
+         return t.openPage(SidebarItem::payouts);
+     },
+     [](ChipRows& t) {
+         auto* view = t.view<PayoutsView>();
+         return view && view->settingsCard() ? Chips(view->settingsCard()->chips().begin(), view->settingsCard()->chips().end())
+                                             : Chips{};
+     },
+     [](ChipRows& t) {
+         const auto& payouts = t.model().payouts();
+         return payouts ? PayoutSettingsPresenter::chipTitle(payouts->threshold_cents) : QString();
+     },
+     1},
+    {"SettingsCurrency", [](ChipRows& t) { return t.openSettings(); },
+     [](ChipRows& t) { return t.settings ? Chips{t.settings->localChip(), t.settings->usdChip()} : Chips{}; },
+     [](ChipRows& t) {
+         return t.model().currencyPreference() == CurrencyPreference::local ? t.settings->localChip()->text()
+                                                                             : t.settings->usdChip()->text();
+     },
+     0},
+};
+
+TEST_P(ChipRows, actAsOneRadioGroupFromTheKeyboard) {
+    const ChipRowCase& row = GetParam();
+    QWidget* shown = row.open(*this);
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(drive([&] { return chips().size() >= 2 && chips().front()->isEnabled(); })) << "no usable row";
+    const std::size_t count = chips().size();
+    const QString first = chips()[static_cast<std::size_t>(row.start)]->text();
+    chips()[static_cast<std::size_t>(row.start)]->click();
+    ASSERT_TRUE(drive([&] { return chosen(first); })) << first.toStdString();
+
+    // Tab enters on the checked chip, from the control before the row.
+    const QList<QWidget*> stops = ReadingOrder::tabStops(shown);
+    const auto rowAt = std::find_if(stops.begin(), stops.end(), [&](QWidget* stop) { return inRow(stop); });
+    ASSERT_NE(rowAt, stops.end());
+    QWidget* before = rowAt == stops.begin() ? stops.back() : *(rowAt - 1);
+    before->setFocus(Qt::TabFocusReason);
+    settle();
+    QWidget* at = press(Qt::Key_Tab);
+    ASSERT_EQ(at, checked()) << "Tab from " << describe(before).toStdString() << " reached "
+                             << describe(at).toStdString();
+    EXPECT_TRUE(FocusRing::shows(at));
+    // For review: the ring on the checked chip, in both appearances.
+    for (const auto& [scheme, suffix] : {std::pair{Appearance::Scheme::Light, "light"}, std::pair{Appearance::Scheme::Dark, "dark"}}) {
+        Appearance::instance().setScheme(scheme);
+        settle();
+        shown->grab().save(screensDir() + QStringLiteral("/chips-%1-focused-%2.png").arg(QLatin1String(row.name), QLatin1String(suffix)));
+    }
+    Appearance::instance().setScheme(Appearance::Scheme::Light);
+    settle();
+
+    // One Tab leaves the row; Shift+Tab comes back to the checked chip.
+    at = press(Qt::Key_Tab);
+    EXPECT_FALSE(inRow(at)) << "the second Tab stayed in the row, on " << describe(at).toStdString();
+    at = press(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(at, checked()) << "Shift+Tab came back to " << describe(at).toStdString();
+
+    // The arrows move the choice and the focus together.
+    const struct {
+        Qt::Key key;
+        int step;
+    } moves[] = {{Qt::Key_Right, 1}, {Qt::Key_Left, -1}, {Qt::Key_Down, 1}, {Qt::Key_Up, -1}};
+    int index = row.start;
+    for (const auto& move : moves) {
+        const int to = std::clamp(index + move.step, 0, static_cast<int>(count) - 1);
+        SCOPED_TRACE(QKeySequence(move.key).toString().toStdString());
+        const QString title = chips()[static_cast<std::size_t>(to)]->text();
+        press(move.key);
+        ASSERT_TRUE(drive([&] { return chosen(title); })) << "the choice is not " << title.toStdString();
+        at = QApplication::focusWidget();
+        EXPECT_TRUE(inRow(at) && at == checked()) << "the focus is on " << describe(at).toStdString();
+        EXPECT_TRUE(FocusRing::shows(at));
+        index = to;
+    }
+
+    // Along the whole row and against either end, the focus stays in it.
+    for (const auto& [key, end] : {std::pair{Qt::Key_Left, std::size_t{0}}, std::pair{Qt::Key_Right, count - 1}}) {
+        for (std::size_t presses = 0; presses <= count; ++presses) {
+            press(key);
+            ASSERT_TRUE(drive([&] { return !model().savingPayoutSettings() && !model().payoutsLoading(); }));
+        }
+        const QString title = chips()[end]->text();
+        EXPECT_TRUE(drive([&] { return chosen(title); })) << title.toStdString();
+        EXPECT_EQ(QApplication::focusWidget(), chips()[end]) << describe(QApplication::focusWidget()).toStdString();
+    }
+
+    // Space checks the chip that has the focus.
+    QAbstractButton* other = chips()[static_cast<std::size_t>(row.start)];
+    ASSERT_NE(other, checked());
+    const QString title = other->text();
+    other->setFocus(Qt::TabFocusReason);
+    settle();
+    press(Qt::Key_Space);
+    ASSERT_TRUE(drive([&] { return chosen(title); })) << title.toStdString();
+    at = QApplication::focusWidget();
+    EXPECT_TRUE(inRow(at) && at == checked()) << "the focus is on " << describe(at).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRow, ChipRows, ::testing::ValuesIn(kRows),
+                         [](const ::testing::TestParamInfo<ChipRowCase>& param) { return std::string(param.param.name); });
+
+// A page change by its shortcut gives the focus to the new page's first
+// control: on "Upload chats" that is the row of apps, and the focus lands on
+// the checked app, not the first.
+TEST(ChipRowsEntry, aPageChangeLandsOnTheCheckedChip) {
+    ShellRig rig{ModelHarness::Options{.service = true, .signedIn = true}};
+    rig.harness.model().setSection(SidebarItem::sessions);
+    std::unique_ptr<MainWindow> window(rig.makeActiveWindow());
+    ASSERT_NE(window, nullptr);
+    auto* sessions = qobject_cast<SessionsView*>(window->rootView()->mainView()->pageArea()->page());
+    ASSERT_NE(sessions, nullptr);
+    sessions->searchField()->setFocus(Qt::TabFocusReason);
+    settle();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_3, Qt::ControlModifier);
+    settle();
+    ASSERT_EQ(rig.harness.model().section(), SidebarItem::uploads);
+    auto* uploads = qobject_cast<UploadChatsView*>(window->rootView()->mainView()->pageArea()->page());
+    ASSERT_NE(uploads, nullptr);
+    QWidget* at = QApplication::focusWidget();
+    auto* chip = qobject_cast<AppChip*>(at);
+    ASSERT_NE(chip, nullptr) << describe(at).toStdString();
+    EXPECT_TRUE(chip->selected()) << "the focus is on " << describe(at).toStdString();
+    EXPECT_EQ(chip->platform().toStdString(), rig.harness.model().chatPlatform());
+    EXPECT_TRUE(FocusRing::shows(chip));
+}
+
+}  // namespace
+}  // namespace vt::test
