@@ -332,6 +332,8 @@ def identity(element):
 
 # ---- keys -------------------------------------------------------------------
 
+SPEECH = None  # Orca's log, once Orca runs
+
 def key(*keys):
     # The X server keeps the keys in order: nothing to wait for between them.
     for k in keys:
@@ -339,10 +341,15 @@ def key(*keys):
 
 
 def moveFocus(app, keyName):
-    """Presses the key and waits for the focus to leave where it was."""
-    before = identity(focused(app))
+    """Presses the key once Orca has caught up with the focus, and waits for
+    the focus to leave where it was. A person waits to hear where they are
+    before the next key; Orca drops a focus change it gets to only after
+    the focus has moved on."""
+    here = focused(app)
+    if here is not None:
+        waitUntil(lambda: SPEECH.follows(here))
     key(keyName)
-    waitUntil(lambda: identity(focused(app)) not in (None, before), pause=0.05)
+    waitUntil(lambda: identity(focused(app)) not in (None, identity(here)), pause=0.05)
 
 
 def tabTo(app, wanted, what, limit=40):
@@ -364,6 +371,8 @@ class Speech:
 
     # SPEECH OUTPUT: 'text' [voice=...]{'established': False}
     LINE = re.compile(r"SPEECH OUTPUT: '(.*?)' ?(?:voice=\S+ ?)?\{")
+    # ORCA: Changing locusOfFocus from [push button | A] to [radio button | B]. Notify: True
+    LOCUS = re.compile(r"Changing locusOfFocus from .* to \[(.*)\]\. Notify")
 
     def __init__(self, log):
         self.master, self.slave = pty.openpty()
@@ -372,6 +381,7 @@ class Speech:
         self.file = open(log, "w", encoding="utf-8")
         self.lines = []
         self.spoken = []
+        self.locus = None  # where Orca last put its focus: "role | name"
         self.lock = threading.Lock()
         threading.Thread(target=self.read, daemon=True).start()
 
@@ -391,10 +401,13 @@ class Speech:
                 self.file.write(text + "\n")
                 self.file.flush()
                 said = self.LINE.search(text)
+                locus = self.LOCUS.search(text)
                 with self.lock:
                     self.lines.append(text)
                     if said:
                         self.spoken.append(said.group(1))
+                    if locus:
+                        self.locus = locus.group(1)
 
     def mark(self):
         with self.lock:
@@ -403,6 +416,15 @@ class Speech:
     def since(self, mark):
         with self.lock:
             return self.spoken[mark:]
+
+    def follows(self, element):
+        """Whether Orca's focus is on the element (by its name, else its role)."""
+        with self.lock:
+            locus = self.locus
+        if locus is None:
+            return False
+        name = element.name or ""
+        return locus.endswith(f"| {name}") if name else locus.startswith(f"{element.getRoleName()} |")
 
     def logged(self, text):
         with self.lock:
@@ -471,7 +493,8 @@ def inner(arguments):
         "GSETTINGS_BACKEND": "memory",
         "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "TZ": "UTC",
     })
-    speech = Speech(log)
+    global SPEECH
+    speech = SPEECH = Speech(log)
     # Orca's speech goes to its log alone; its own windows stay shut. No
     # --replace: that would kill every Orca of the user.
     said = os.path.join(place, "orca-output.txt")
