@@ -137,7 +137,7 @@ FocusKeeper::FocusKeeper(QWidget* scope, QWidget* parkOn) : scope_(scope), park_
             parkOn->setFocusPolicy(Qt::ClickFocus);
             parkPolicyChanged_ = true;
         }
-        parkOn->setFocus(reason_);
+        FocusRing::give(parkOn, reason_);
     }
 }
 
@@ -172,7 +172,7 @@ void FocusKeeper::restore(QWidget* within) {
         return;
     }
     QWidget* target = usable(focused_) ? focused_.data() : standIn(area);
-    if (target && target != now) target->setFocus(reason_);
+    if (target && target != now) FocusRing::give(target, reason_);
     releasePark();
 }
 
@@ -183,7 +183,7 @@ void FocusKeeper::enter(QWidget* area) {
                       (unplaced_ && onNoControl(now, window_));
     if (ours && !enterFirst(area, reason_)) {
         // Nothing to take it yet: the area itself holds it, else the park.
-        if (area->focusPolicy() != Qt::NoFocus) area->setFocus(reason_);
+        if (area->focusPolicy() != Qt::NoFocus) FocusRing::give(area, reason_);
     }
     releasePark();
 }
@@ -192,7 +192,7 @@ bool FocusKeeper::enterFirst(QWidget* area, Qt::FocusReason reason) {
     // Tab goes by reading order in the windows: so does the first stop.
     const QList<QWidget*> stops = ReadingOrder::tabStops(area);
     if (stops.isEmpty()) return false;
-    stops.first()->setFocus(reason);
+    FocusRing::give(stops.first(), reason);
     return true;
 }
 
@@ -225,7 +225,7 @@ Qt::FocusReason FocusKeeper::reasonFor(const QWidget* focused) {
 void FocusKeeper::keepNear(QWidget* control, Qt::FocusReason reason) {
     if (!control) return;
     if (usable(control)) {
-        if (!control->hasFocus()) control->setFocus(reason);
+        if (!control->hasFocus()) FocusRing::give(control, reason);
         return;
     }
     // A hidden or disabled control stays in the focus chain: its neighbours
@@ -234,7 +234,7 @@ void FocusKeeper::keepNear(QWidget* control, Qt::FocusReason reason) {
         const std::vector<QWidget*> order = tabOrder(group);
         const int at = indexOf(order, control);
         if (QWidget* near = nearest(order, at < 0 ? 0 : at)) {
-            near->setFocus(reason);
+            FocusRing::give(near, reason);
             return;
         }
     }

@@ -17,7 +17,9 @@ namespace vt {
 namespace {
 
 // Remembers, per window, which widget the keyboard last gave the focus to,
-// from the reason of every focus-in in the application. Per window, because
+// from the reason of every focus-in in the application and of every focus
+// given through FocusRing::give (in a window that is not active, Qt sends
+// none until it is active again). Per window, because
 // a dialog over the window (a file chooser) gives its own first control a
 // keyboard focus, and closing it must bring the ring back where it was.
 class KeyboardFocus : public QObject {
@@ -36,11 +38,8 @@ public:
         return found != byWindow_.end() && found->second.window && found->second.widget == widget;
     }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::FocusIn || !watched->isWidgetType()) return false;
-        auto* widget = static_cast<QWidget*>(watched);
-        switch (static_cast<QFocusEvent*>(event)->reason()) {
+    void note(QWidget* widget, Qt::FocusReason reason) {
+        switch (reason) {
             case Qt::TabFocusReason:
             case Qt::BacktabFocusReason:
             case Qt::ShortcutFocusReason:
@@ -54,6 +53,12 @@ protected:
                 // Back from another window, a menu or a popup: as it was.
                 break;
         }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn && watched->isWidgetType())
+            note(static_cast<QWidget*>(watched), static_cast<QFocusEvent*>(event)->reason());
         return false;
     }
 
@@ -88,6 +93,15 @@ bool FocusRing::shows(const QWidget* widget) {
 
 bool FocusRing::keyboardFocused(const QWidget* widget) {
     return widget && QCoreApplication::instance() && KeyboardFocus::instance().holds(widget);
+}
+
+void FocusRing::give(QWidget* widget, Qt::FocusReason reason) {
+    if (!widget) return;
+    widget->setFocus(reason);
+    // Only where it took (a disabled widget takes none); the window's own
+    // focus child is where the focus goes when the window is active again.
+    if (QCoreApplication::instance() && widget->window()->focusWidget() == widget)
+        KeyboardFocus::instance().note(widget, reason);
 }
 
 void FocusRing::paint(QPainter& painter, const QRectF& rect, qreal radius) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRectF>
+#include <Qt>
 
 class QPainter;
 class QWidget;
@@ -29,6 +30,10 @@ public:
     // Whether the keyboard brought the focus of the widget's window to it:
     // the ring it shows whenever that window is active.
     static bool keyboardFocused(const QWidget* widget);
+    // Gives the widget the focus for `reason` and notes how it came, also
+    // while its window is not active: Qt then sends no focus-in until the
+    // window is active again, and that one tells only of the activation.
+    static void give(QWidget* widget, Qt::FocusReason reason);
     static void paint(QPainter& painter, const QRectF& rect, qreal radius);
     // Paints the ring when the widget shows one.
     static void paintIfFocused(QPainter& painter, const QWidget* widget, const QRectF& rect, qreal radius);

@@ -2,74 +2,301 @@
 """What Orca says over the demo account's screens, read from its own log.
 
 Starts Orca (speech going only to its debug log) and the application in demo
-mode under a virtual X server and a session bus of their own, acts as a
-keyboard user does (keys through xdotool; AT-SPI only to put the focus on a
-named control, as a screen reader's own navigation would), then reads every
-"SPEECH OUTPUT" line Orca logged during each step and checks it for what
-that step must be told.
+mode in a desktop session of their own (a virtual X server, a session bus,
+an accessibility bus and home folders made for the run), acts as a keyboard
+user does (keys through xdotool; AT-SPI only to put the focus on a named
+control, as a screen reader's own navigation would), and after each step
+waits for Orca to say what that step must be told (up to a bound per step),
+so that a loaded machine only makes the run slower.
 
     orca_speech.py <vellumtide executable> [--log FILE]
 
+Orca allows one instance per user, whatever the session: started with
+--replace it kills every other one, and started without it, it gives way
+to any that runs. So this run never replaces anything: it is skipped while
+an Orca of the user runs, runs of its own wait for one another, and at the
+end it stops only the processes it started (its own process group and
+whatever carries its run's mark in its environment), also when it fails,
+times out or is interrupted.
+
 Exit status: 0 when every step was spoken as it must be, 1 when one was not,
-77 when Orca, xdotool, Xvfb or dbus-run-session is missing.
+77 (skipped, with one line saying why) when a tool or the real fixtures are
+missing or another Orca is running.
 """
 
 import argparse
-import datetime
+import contextlib
+import fcntl
+import importlib.util
 import os
+import pty
 import re
 import shutil
 import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
+import tty
+import uuid
 
-INNER = "VT_ORCA_INNER"
 SKIP = 77
+ROLE = "VT_ORCA_ROLE"        # "keeper": the run's process group; "inner": inside its session
+WATCH = "VT_ORCA_WATCH"      # the keeper's end of a pipe the outer process holds open
+MARK = "VT_ORCA_RUN"         # in the environment of every process the run starts
+
+# Bounds, generous: they only matter when something never happens.
+STEP_LIMIT = float(os.environ.get("VT_ORCA_STEP_LIMIT", "20"))   # what one step must hear
+RUN_LIMIT = 600      # one run, start to end
+BUDGET = 1700        # the whole test, waiting for another run included (CTest's TIMEOUT is 1800)
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+# ---- outside the session: skip, wait our turn, run, clean up ---------------
+
+def missingTool():
+    for tool in ("orca", "xdotool", "xvfb-run", "Xvfb", "dbus-run-session", "pgrep"):
+        if not shutil.which(tool):
+            return f"{tool} is not installed: skipped"
+    if importlib.util.find_spec("pyatspi") is None:
+        return "pyatspi (python3-pyatspi) is not installed: skipped"
+    return None
+
+
+def sharedDir():
+    """The folder of real fixtures, found as the C++ tests find it
+    (tests/support/RealFixtures.h): $VT_SHARED_DIR, else "shared" beside the checkout."""
+    named = os.environ.get("VT_SHARED_DIR")
+    if named:
+        return named
+    return os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(HERE))), "..", "shared")
+
+
+def realFixtures():
+    return os.path.join(sharedDir(), "fixtures", "real")
+
+
+def missingRealFixtures():
+    """The one line every test gives when it skips for want of the real fixtures."""
+    folder = realFixtures()
+    if os.path.isdir(folder):
+        return None
+    return f"no real fixtures at {folder}: set VT_SHARED_DIR to the folder holding fixtures/real"
+
+
+def otherOrcas():
+    """Orca's own test for another instance: any process of the user named orca."""
+    found = subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "orca"], capture_output=True, text=True)
+    return [int(p) for p in found.stdout.split()]
+
+
+@contextlib.contextmanager
+def ourTurn(end):
+    """Runs of this test by the same user take turns: two Orcas of one user
+    cannot run at once. Yields False when the other run had not ended by `end`."""
+    path = os.path.join(tempfile.gettempdir(), f"vt-orca-speech-{os.getuid()}.lock")
+    with open(path, "a") as lock:
+        told = False
+        while True:
+            try:
+                fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+                break
+            except BlockingIOError:
+                if time.monotonic() > end:
+                    yield False
+                    return
+                if not told:
+                    print("(another run of this test is going on: waiting for it to end)", flush=True)
+                    told = True
+                time.sleep(0.5)
+        try:
+            yield True
+        finally:
+            fcntl.flock(lock, fcntl.LOCK_UN)
+
+
+class Stopped(Exception):
+    pass
+
+
+def stopOnSignal(signum, frame):
+    raise Stopped(f"stopped by signal {signum}")
 
 
 def outer(arguments):
-    for tool in ("orca", "xdotool", "xvfb-run", "dbus-run-session"):
-        if not shutil.which(tool):
-            print(f"{tool} is not installed: skipped")
+    for missing in (missingTool(), missingRealFixtures()):
+        if missing:
+            print(missing)
             return SKIP
+    for signum in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(signum, stopOnSignal)
+    end = time.monotonic() + BUDGET
+    try:
+        with ourTurn(end - RUN_LIMIT) as turn:
+            if not turn:
+                print("another run of this test went on too long: skipped")
+                return SKIP
+            others = otherOrcas()
+            if others:
+                print(f"Orca is running (pid {', '.join(map(str, others))}) and allows one per user: "
+                      "skipped, to leave it alone")
+                return SKIP
+            # On a loaded machine the AT-SPI registry may time out registering
+            # with its own bus, and then nothing is ever listed: no fault of the
+            # program, so such a run is made again while time is left.
+            for attempt in range(3):
+                code, output = isolatedRun(arguments, min(RUN_LIMIT, end - time.monotonic()))
+                if code == 0 or "Couldn't connect to accessibility bus" not in output:
+                    break
+                if end - time.monotonic() < RUN_LIMIT / 2:
+                    break
+                print(f"(the accessibility bus did not answer: run {attempt + 2})", flush=True)
+            return code
+    except Stopped as why:
+        print(f"FAILED {why}")
+        return 1
+
+
+def isolatedRun(arguments, limit):
+    """One run in a process group of its own, led by a keeper that stops the
+    whole group when the run ends or when this process goes away."""
     environment = dict(os.environ)
-    for name in ("DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY", "AT_SPI_BUS_ADDRESS"):
+    for name in ("DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY", "AT_SPI_BUS_ADDRESS",
+                 "XAUTHORITY", "SESSION_MANAGER"):
         environment.pop(name, None)
-    environment[INNER] = "1"
-    command = ["dbus-run-session", "--", "xvfb-run", "-a", "-s", "-screen 0 1600x1000x24",
-               "/usr/bin/python3", os.path.abspath(__file__)] + arguments
-    # On a loaded machine the AT-SPI registry may time out registering with
-    # its own bus, and then nothing is ever listed: no fault of the program,
-    # so such a run is made again (twice at most).
-    for attempt in range(3):
-        run = subprocess.run(command, env=environment, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-        print(run.stdout, end="")
-        if run.returncode == 0 or "Couldn't connect to accessibility bus" not in run.stdout:
-            break
-        print(f"(the accessibility bus did not answer: run {attempt + 2})")
-    return run.returncode
+    watch, held = os.pipe()
+    environment.update({ROLE: "keeper", WATCH: str(watch), MARK: uuid.uuid4().hex})
+    keeper = subprocess.Popen([sys.executable, os.path.abspath(__file__)] + arguments, env=environment,
+                              start_new_session=True, pass_fds=(watch,),
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    os.close(watch)
+    output = []
+
+    def relay():
+        for line in keeper.stdout:
+            output.append(line)
+            print(line, end="", flush=True)
+
+    relaying = threading.Thread(target=relay, daemon=True)
+    relaying.start()
+    try:
+        keeper.wait(limit)
+    except subprocess.TimeoutExpired:
+        print(f"FAILED the run did not end within {limit:.0f} s: stopped", flush=True)
+    except Stopped as why:
+        print(f"({why}: the run's processes are stopped)", flush=True)
+        raise
+    finally:
+        os.close(held)  # the keeper stops the group
+        try:
+            keeper.wait(60)
+        except subprocess.TimeoutExpired:
+            os.killpg(keeper.pid, signal.SIGKILL)  # the keeper's group: this run's alone
+            keeper.wait()
+        relaying.join(10)
+    return (keeper.returncode if keeper.returncode in (0, SKIP) else 1), "".join(output)
 
 
-# ---- the accessibility tree, as a screen reader's navigation finds it -------
+# ---- the keeper: leads the run's process group and ends it -----------------
+
+def ours(mark):
+    """The processes this run started: in the keeper's group, or carrying the
+    run's mark (a bus daemon may start a service in a session of its own)."""
+    group = os.getpgrp()
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or int(entry) == os.getpid():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                stat = f.read()
+            fields = stat[stat.rindex(")") + 2:].split()
+            if fields[0] == "Z":
+                continue
+            if int(fields[2]) == group:
+                found.append(int(entry))
+                continue
+            with open(f"/proc/{entry}/environ", "rb") as f:
+                if f"{MARK}={mark}".encode() in f.read().split(b"\0"):
+                    found.append(int(entry))
+        except (OSError, ValueError):
+            continue
+    return found
+
+
+def stopAll(mark):
+    for signum, bound in ((signal.SIGTERM, 10), (signal.SIGKILL, 10)):
+        end = time.monotonic() + bound
+        left = ours(mark)
+        for pid in left:
+            with contextlib.suppress(OSError):
+                os.kill(pid, signum)
+        while left and time.monotonic() < end:
+            time.sleep(0.1)
+            left = ours(mark)
+        if not left:
+            return
+
+
+def keeper(arguments):
+    signal.signal(signal.SIGTERM, signal.SIG_IGN)
+    signal.signal(signal.SIGINT, signal.SIG_IGN)
+    signal.signal(signal.SIGHUP, signal.SIG_IGN)
+    mark = os.environ[MARK]
+    watch = int(os.environ.pop(WATCH))
+    gone = threading.Event()
+
+    def watchOuter():
+        while os.read(watch, 1):
+            pass
+        gone.set()
+
+    threading.Thread(target=watchOuter, daemon=True).start()
+    environment = dict(os.environ)
+    environment[ROLE] = "inner"
+    run = subprocess.Popen(["dbus-run-session", "--", "xvfb-run", "-a", "-s", "-screen 0 1600x1000x24",
+                            sys.executable, os.path.abspath(__file__)] + arguments,
+                           env=environment, pass_fds=())
+    while run.poll() is None and not gone.wait(0.2):
+        pass
+    stopAll(mark)
+    run.wait()
+    return run.returncode if run.returncode in (0, SKIP) else 1
+
+
+# ---- inside the session: the accessibility tree -----------------------------
 
 def pyatspi():
     import pyatspi as module  # only inside: it connects to the bus on import
     return module
 
 
-def application(name, limit=60):
-    atspi = pyatspi()
+def waitUntil(condition, limit=STEP_LIMIT, pause=0.1):
+    """condition()'s first truthy answer within limit seconds, else None."""
     end = time.monotonic() + limit
-    while time.monotonic() < end:
-        desktop = atspi.Registry.getDesktop(0)
+    while True:
+        try:
+            got = condition()
+        except Exception:  # an element gone while asked
+            got = None
+        if got or time.monotonic() > end:
+            return got
+        time.sleep(pause)
+
+
+def application(name, limit=60):
+    def listed():
+        desktop = pyatspi().Registry.getDesktop(0)
         for index in range(desktop.childCount):
             app = desktop.getChildAtIndex(index)
             if app is not None and app.name == name:
                 return app
-        time.sleep(0.2)
-    raise RuntimeError(f"{name} never appeared on the accessibility bus")
+        return None
+    app = waitUntil(listed, limit, 0.2)
+    if app is None:
+        raise RuntimeError(f"{name} never appeared on the accessibility bus")
+    return app
 
 
 def find(root, wanted, depth=0):
@@ -94,25 +321,35 @@ def find(root, wanted, depth=0):
     return None
 
 
-def waitFor(root, wanted, what, limit=15):
-    end = time.monotonic() + limit
-    while time.monotonic() < end:
-        hit = find(root, wanted)
-        if hit is not None:
-            return hit
-        time.sleep(0.2)
-    raise RuntimeError(f"never found {what}")
-
-
-def role(name):
-    atspi = pyatspi()
-    return {"table": atspi.ROLE_TABLE, "page tab": atspi.ROLE_PAGE_TAB,
-            "push button": atspi.ROLE_PUSH_BUTTON, "radio button": atspi.ROLE_RADIO_BUTTON}[name]
-
-
 def focused(app):
     atspi = pyatspi()
     return find(app, lambda e: e.getRole() != atspi.ROLE_FRAME and e.getState().contains(atspi.STATE_FOCUSED))
+
+
+def identity(element):
+    return None if element is None else (getattr(element, "path", None) or id(element))
+
+
+# ---- keys -------------------------------------------------------------------
+
+SPEECH = None  # Orca's log, once Orca runs
+
+def key(*keys):
+    # The X server keeps the keys in order: nothing to wait for between them.
+    for k in keys:
+        subprocess.run(["xdotool", "key", "--clearmodifiers", k], check=True)
+
+
+def moveFocus(app, keyName):
+    """Presses the key once Orca has caught up with the focus, and waits for
+    the focus to leave where it was. A person waits to hear where they are
+    before the next key; Orca drops a focus change it gets to only after
+    the focus has moved on."""
+    here = focused(app)
+    if here is not None:
+        waitUntil(lambda: SPEECH.follows(here))
+    key(keyName)
+    waitUntil(lambda: identity(focused(app)) not in (None, identity(here)), pause=0.05)
 
 
 def tabTo(app, wanted, what, limit=40):
@@ -121,51 +358,110 @@ def tabTo(app, wanted, what, limit=40):
         here = focused(app)
         if here is not None and wanted(here):
             return here
-        key("Tab")
+        moveFocus(app, "Tab")
     raise RuntimeError(f"Tab never reached {what}")
 
 
-# ---- keys and steps --------------------------------------------------------
+# ---- Orca's speech, as it is logged -----------------------------------------
 
-def key(*keys):
-    for k in keys:
-        subprocess.run(["xdotool", "key", "--clearmodifiers", k], check=True)
-        time.sleep(0.6)
+class Speech:
+    """Orca's debug log, read as Orca writes it. The log is a terminal to
+    Orca, so that it writes each line at once instead of when its buffer
+    fills; every line is also kept in the log file."""
+
+    # SPEECH OUTPUT: 'text' [voice=...]{'established': False}
+    LINE = re.compile(r"SPEECH OUTPUT: '(.*?)' ?(?:voice=\S+ ?)?\{")
+    # ORCA: Changing locusOfFocus from [push button | A] to [radio button | B]. Notify: True
+    LOCUS = re.compile(r"Changing locusOfFocus from .* to \[(.*)\]\. Notify")
+
+    def __init__(self, log):
+        self.master, self.slave = pty.openpty()
+        tty.setraw(self.slave)
+        self.path = os.ttyname(self.slave)
+        self.file = open(log, "w", encoding="utf-8")
+        self.lines = []
+        self.spoken = []
+        self.locus = None  # where Orca last put its focus: "role | name"
+        self.lock = threading.Lock()
+        threading.Thread(target=self.read, daemon=True).start()
+
+    def read(self):
+        pending = b""
+        while True:
+            try:
+                chunk = os.read(self.master, 65536)
+            except OSError:
+                chunk = b""
+            if not chunk:
+                return
+            pending += chunk
+            *complete, pending = pending.split(b"\n")
+            for raw in complete:
+                text = raw.decode("utf-8", "replace").rstrip("\r")
+                self.file.write(text + "\n")
+                self.file.flush()
+                said = self.LINE.search(text)
+                locus = self.LOCUS.search(text)
+                with self.lock:
+                    self.lines.append(text)
+                    if said:
+                        self.spoken.append(said.group(1))
+                    if locus:
+                        self.locus = locus.group(1)
+
+    def mark(self):
+        with self.lock:
+            return len(self.spoken)
+
+    def since(self, mark):
+        with self.lock:
+            return self.spoken[mark:]
+
+    def follows(self, element):
+        """Whether Orca's focus is on the element (by its name, else its role)."""
+        with self.lock:
+            locus = self.locus
+        if locus is None:
+            return False
+        name = element.name or ""
+        return locus.endswith(f"| {name}") if name else locus.startswith(f"{element.getRoleName()} |")
+
+    def logged(self, text):
+        with self.lock:
+            return any(text in line for line in self.lines)
 
 
 class Steps:
-    """Each step's time span, so that Orca's timestamped lines fall into it."""
+    """Each step: an action, what Orca must say after it, and optionally a
+    state to reach; the step waits for both, up to STEP_LIMIT."""
 
-    def __init__(self):
-        self.spans = []
+    def __init__(self, speech):
+        self.speech = speech
+        self.failures = []
 
-    def run(self, name, action, expected, settle=1.5):
-        start = datetime.datetime.now()
+    def run(self, name, action, expected=(), ready=None):
+        mark = self.speech.mark()
         action()
-        time.sleep(settle)
-        self.spans.append((name, start, datetime.datetime.now(), expected))
+        heard = lambda: all(re.search(p, " | ".join(self.speech.since(mark))) for p in expected)
+        waitUntil(heard)
+        if ready is not None and waitUntil(ready, pause=0.2) is None:
+            self.failures.append(f"{name}: the screen never got there")
+        lines = self.speech.since(mark)
+        print(f"== {name}")
+        for text in lines:
+            print(f"   SPEECH OUTPUT: '{text}'")
+        joined = " | ".join(lines)
+        for pattern in expected:
+            if not re.search(pattern, joined):
+                self.failures.append(f"{name}: nothing said within {STEP_LIMIT:.0f} s matches /{pattern}/")
+        sys.stdout.flush()
 
 
-def speech(log):
-    """(time, text) of every SPEECH OUTPUT line in Orca's debug log."""
-    out = []
-    line = re.compile(r"^(\d\d:\d\d:\d\d\.\d+) - SPEECH OUTPUT: '(.*?)' ?(voice=\S+)?\{")
-    today = datetime.date.today()
-    with open(log, encoding="utf-8", errors="replace") as f:
-        for text in f:
-            m = line.match(text)
-            if m:
-                at = datetime.datetime.combine(today, datetime.time.fromisoformat(m.group(1)))
-                out.append((at, m.group(2)))
-    return out
-
+# ---- the run inside the session ---------------------------------------------
 
 def sessions(home):
     """A few real Claude Code sessions (the shared fixtures) for the Sessions page to list."""
-    shared = os.environ.get("VT_SHARED_DIR")
-    if not shared:
-        raise RuntimeError("VT_SHARED_DIR names no folder of shared fixtures")
-    source = os.path.join(shared, "fixtures", "real", "claude_code")
+    source = os.path.join(realFixtures(), "claude_code")
     project = os.path.join(home, ".claude", "projects", "-home-demo-orca")
     os.makedirs(project)
     names = ["claude-code-transcripts/sample_session.jsonl", "claude-code-log/representative_messages.jsonl",
@@ -184,7 +480,7 @@ def inner(arguments):
     place = tempfile.mkdtemp(prefix="vt-orca-")
     log = args.log or os.path.join(place, "orca-debug.log")
     environment = dict(os.environ)
-    for folder in ("home", "runtime", "config", "data", "orca"):
+    for folder in ("home", "runtime", "config", "data", "cache", "orca"):
         os.makedirs(os.path.join(place, folder), exist_ok=True)
     os.chmod(os.path.join(place, "runtime"), 0o700)
     sessions(os.path.join(place, "home"))
@@ -193,80 +489,92 @@ def inner(arguments):
         "XDG_RUNTIME_DIR": os.path.join(place, "runtime"),
         "XDG_CONFIG_HOME": os.path.join(place, "config"),
         "XDG_DATA_HOME": os.path.join(place, "data"),
+        "XDG_CACHE_HOME": os.path.join(place, "cache"),
         "GSETTINGS_BACKEND": "memory",
         "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "TZ": "UTC",
     })
-    # Orca's speech goes to its log alone; its own windows stay shut.
-    reader = subprocess.Popen(
-        ["orca", "--replace", "-u", os.path.join(place, "orca"), "--debug-file", log,
-         "-d", "speech", "-d", "braille", "-d", "braille-monitor", "-d", "main-window", "-d", "splash-window"],
-        env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    global SPEECH
+    speech = SPEECH = Speech(log)
+    # Orca's speech goes to its log alone; its own windows stay shut. No
+    # --replace: that would kill every Orca of the user.
+    said = os.path.join(place, "orca-output.txt")
+    with open(said, "w") as output:
+        reader = subprocess.Popen(
+            ["orca", "-u", os.path.join(place, "orca"), "--debug-file", speech.path,
+             "-d", "speech", "-d", "braille", "-d", "braille-monitor", "-d", "main-window", "-d", "splash-window"],
+            env=environment, stdout=output, stderr=subprocess.STDOUT)
+    # Its listeners are registered once it starts its event loop.
+    started = waitUntil(lambda: reader.poll() is not None or speech.logged("ORCA: Starting registry"), 60)
+    if reader.poll() is not None:
+        with open(said) as output:
+            why = output.read().strip()
+        if "Another screen reader process" in why:
+            print("an Orca of this user started meanwhile, and Orca allows one per user: skipped, to leave it alone")
+            return SKIP
+        print(f"FAILED Orca did not start: {why}")
+        return 1
+    if not started:
+        print("FAILED Orca did not start its event loop within 60 s")
+        return 1
+
     app_environment = dict(environment)
     app_environment.update({"VT_DEMO": "1", "VT_REDUCE_MOTION": "1", "VT_APPEARANCE": "light",
                             "QT_QPA_PLATFORM": "xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
                             "NO_AT_BRIDGE": "1"})
-    time.sleep(4)  # Orca registers its listeners
     program = subprocess.Popen([args.executable], env=app_environment,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    steps = Steps()
-    failures = []
+    steps = Steps(speech)
     try:
         app = application("Vellumtide")
         window = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Vellumtide$"],
                                 capture_output=True, text=True, check=True).stdout.split()[0]
-        subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True)
-        time.sleep(2)
+        steps.run("The window comes to the front",
+                  lambda: subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True),
+                  [r"\bVellumtide\b"])
         drive(app, steps)
     except Exception as error:  # reported with what was spoken so far
-        failures.append(f"the run stopped: {error}")
+        steps.failures.append(f"the run stopped: {error}")
     finally:
-        program.terminate()
-        try:
-            program.wait(10)
-        except subprocess.TimeoutExpired:
-            program.kill()
-        time.sleep(1)
-        reader.send_signal(signal.SIGTERM)
-        try:
-            reader.wait(15)
-        except subprocess.TimeoutExpired:
-            reader.kill()
-
-    said = speech(log)
-    for name, start, end, expected in steps.spans:
-        lines = [text for at, text in said if start <= at <= end]
-        print(f"== {name}")
-        for text in lines:
-            print(f"   SPEECH OUTPUT: '{text}'")
-        joined = " | ".join(lines)
-        for pattern in expected:
-            if not re.search(pattern, joined):
-                failures.append(f"{name}: nothing said matches /{pattern}/")
+        # Only what this run started; the keeper sees to anything left.
+        for process in (program, reader):
+            process.terminate()
+            try:
+                process.wait(15)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
     print(f"(Orca's log: {log})")
-    for failure in failures:
+    for failure in steps.failures:
         print("FAILED " + failure)
-    return 1 if failures else 0
+    return 1 if steps.failures else 0
 
 
 def drive(app, steps):
+    """The walk, step by step: what is done, what Orca must say after it
+    (regular expressions over the step's speech joined by " | "), and where
+    the screen must get to."""
     atspi = pyatspi()
     is_role = lambda e, *roles: e.getRole() in roles
     chip = lambda e: is_role(e, atspi.ROLE_PUSH_BUTTON, atspi.ROLE_RADIO_BUTTON, atspi.ROLE_TOGGLE_BUTTON)
     table = lambda e: is_role(e, atspi.ROLE_TABLE, atspi.ROLE_TABLE_CELL)
+    shows = lambda wanted: (lambda: find(app, wanted))
+    offerAccept = lambda e: chip(e) and (e.name or "").startswith("Accept")
+    threshold = lambda e: chip(e) and re.fullmatch(r"\$\d+", e.name or "") is not None
+    submission = lambda e: chip(e) and "details" in (e.description or "")
 
-    steps.run("Sessions page", lambda: key("ctrl+2"), [])
-    waitFor(app, lambda e: is_role(e, atspi.ROLE_TABLE), "the sessions table")
+    steps.run("Sessions page", lambda: key("ctrl+2"), ready=shows(lambda e: is_role(e, atspi.ROLE_TABLE)))
 
     # The source filter chips: the chosen one says so.
     steps.run("Tab to the chosen source chip",
               lambda: tabTo(app, lambda e: chip(e) and e.name.startswith("All"), "the All chip"),
               [r"All\. \| selected radio button"])
-    steps.run("Tab to the next chip", lambda: key("Tab"), [r"\| not selected radio button"])
+    steps.run("Tab to the next chip", lambda: moveFocus(app, "Tab"), [r"\| not selected radio button"])
     steps.run("Space chooses it", lambda: key("space"), [r"(^|\| )selected radio button"])
-    steps.run("Shift+Tab, Space: All again", lambda: key("shift+Tab", "space"), [r"(^|\| )selected radio button"])
+    steps.run("Shift+Tab, Space: All again", lambda: (moveFocus(app, "shift+Tab"), key("space")),
+              [r"(^|\| )selected radio button"])
 
     # Choosing rows with the keys and with "Select eligible".
-    steps.run("Tab into the table", lambda: tabTo(app, table, "the sessions table"), [])
+    steps.run("Tab into the table", lambda: tabTo(app, table, "the sessions table"))
     steps.run("Space on a row", lambda: key("space"), [r"\b1 selected"])
     steps.run("Ctrl+Down, Ctrl+Space on the next row", lambda: key("ctrl+Down", "ctrl+space"), [r"\b2 selected"])
     steps.run("Ctrl+A", lambda: key("ctrl+a"), [r"\b\d+ selected"])
@@ -276,34 +584,33 @@ def drive(app, steps):
     eligible = find(app, lambda e: chip(e) and e.name == "Select eligible")
     if eligible is not None and eligible.getState().contains(atspi.STATE_ENABLED):
         steps.run("Tab to Select eligible",
-                  lambda: tabTo(app, lambda e: chip(e) and e.name == "Select eligible", "Select eligible"), [])
+                  lambda: tabTo(app, lambda e: chip(e) and e.name == "Select eligible", "Select eligible"))
         steps.run("Space on Select eligible", lambda: key("space"), [r"\b\d+ selected"])
 
     # The dashboard's tab with its badge, and an offer's Accept.
-    steps.run("Dashboard", lambda: key("ctrl+1"), [])
+    steps.run("Dashboard", lambda: key("ctrl+1"), ready=shows(offerAccept))
     steps.run("Tab to the Dashboard tab",
               lambda: tabTo(app, lambda e: is_role(e, atspi.ROLE_PAGE_TAB) and e.name == "Dashboard", "the tab"),
               [r"Dashboard page tab\. \| \d+ offers?\."])
-    steps.run("Tab to an offer's Accept",
-              lambda: tabTo(app, lambda e: chip(e) and e.name.startswith("Accept"), "an Accept button"),
+    steps.run("Tab to an offer's Accept", lambda: tabTo(app, offerAccept, "an Accept button"),
               [r"Accept offer, [^|]+, \$\d+\.\d\d push button"])
 
     # The threshold chips on Payouts.
-    steps.run("Payouts", lambda: key("ctrl+5"), [])
-    steps.run("Tab to a threshold chip",
-              lambda: tabTo(app, lambda e: chip(e) and re.fullmatch(r"\$\d+", e.name or "") is not None,
-                            "a threshold chip"),
+    steps.run("Payouts", lambda: key("ctrl+5"), ready=shows(threshold))
+    steps.run("Tab to a threshold chip", lambda: tabTo(app, threshold, "a threshold chip"),
               [r"\$\d+\. \| (not )?selected radio button"])
 
     # A submission row that opens and closes.
-    steps.run("Submissions", lambda: key("ctrl+4"), [])
-    steps.run("Tab to a submission row",
-              lambda: tabTo(app, lambda e: chip(e) and "details" in (e.description or ""), "a submission row"), [])
+    steps.run("Submissions", lambda: key("ctrl+4"), ready=shows(submission))
+    steps.run("Tab to a submission row", lambda: tabTo(app, submission, "a submission row"))
     steps.run("Space opens it", lambda: key("space"), [r"(^|\| )expanded"])
     steps.run("Space closes it", lambda: key("space"), [r"(^|\| )collapsed"])
 
 
 if __name__ == "__main__":
-    if os.environ.get(INNER):
+    role = os.environ.get(ROLE)
+    if role == "inner":
         sys.exit(inner(sys.argv[1:]))
+    if role == "keeper":
+        sys.exit(keeper(sys.argv[1:]))
     sys.exit(outer(sys.argv[1:]))

@@ -105,12 +105,13 @@ TEST(ChooserAtspi, aZipTakenFromTheCompleterGivesTheWindowBackItsFocus) {
         QTest::keyClick(name->completer()->popup(), Qt::Key_Return);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !model.chatReading() && !model.chatRows().empty(); }, 30000));
         // The window system's answers arrive in their own time.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return client.hasState(app, frame, stateActive); }, 5000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return client.hasState(app, frame, stateActive); }, 30000))
             << "the frame is active on the bus";
+        awaitFocus([&](QWidget* now) { return window->isActiveWindow() && now == choose; });
         EXPECT_TRUE(window->isActiveWindow());
         EXPECT_EQ(QApplication::focusWidget(), choose);
         EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return client.hasState(app, pathOf(QAccessible::queryAccessibleInterface(choose)), stateFocused); }, 5000))
+            [&] { return client.hasState(app, pathOf(QAccessible::queryAccessibleInterface(choose)), stateFocused); }, 30000))
             << "\"Choose files…\" is focused on the bus";
         model.clearChatExport();
         settle();

@@ -91,13 +91,13 @@ TEST_F(FocusAfterAction, sendPressedWithSpaceLeavesTheFocusOnTheReviewBoxBesideI
     ASSERT_NO_FATAL_FAILURE(focusByKeyboard(confirm->sendButton()));
 
     QTest::keyClick(confirm->sendButton(), Qt::Key_Space);
-    settle();
+    awaitKeyboardFocusOn(confirm->reviewedBox());
     ASSERT_TRUE(model().chatSending() || !uploads.uploads().empty()) << "the send started";
     EXPECT_EQ(QApplication::focusWidget(), confirm->reviewedBox()) << "the nearest control of the confirm step";
     EXPECT_TRUE(FocusRing::shows(confirm->reviewedBox())) << "a keyboard focus keeps its ring";
 
     ASSERT_TRUE(ModelHarness::waitUntil([&] { return !model().chatSending(); }));
-    settle();
+    awaitFocusOn(confirm->reviewedBox());
     EXPECT_EQ(uploads.uploads().size(), 1u);
     EXPECT_FALSE(confirm->sendButton()->isEnabled()) << "nothing is left ticked";
     EXPECT_EQ(QApplication::focusWidget(), confirm->reviewedBox());
@@ -133,7 +133,7 @@ TEST_F(FocusAfterAction, acceptInTheTrayPanelMovesTheFocusToTheNextOfferWhileIts
     ASSERT_NO_FATAL_FAILURE(focusByKeyboard(acceptOf(first)));
 
     QTest::keyClick(acceptOf(first), Qt::Key_Space);
-    settle();
+    awaitFocus([&](QWidget* now) { return now && now->objectName().toStdString() == "accept-" + second; });
     ASSERT_TRUE(model().accepting().count(first));
     QWidget* focused = QApplication::focusWidget();
     ASSERT_NE(focused, nullptr) << "the focus stays in the panel";
@@ -142,7 +142,7 @@ TEST_F(FocusAfterAction, acceptInTheTrayPanelMovesTheFocusToTheNextOfferWhileIts
 
     gate->open();
     ASSERT_TRUE(ModelHarness::waitUntil([&] { return model().accepting().empty() && model().toast(); }));
-    settle();
+    awaitFocus([&](QWidget* now) { return now && panel.isAncestorOf(now) && now->isVisible() && now->isEnabled(); });
     focused = QApplication::focusWidget();
     ASSERT_NE(focused, nullptr);
     EXPECT_TRUE(panel.isAncestorOf(focused) && focused->isVisible() && focused->isEnabled());
@@ -171,7 +171,7 @@ TEST_F(FocusAfterAction, closingTheFileChooserGivesTheFocusBackToChooseFiles) {
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
         ASSERT_TRUE(ModelHarness::waitUntil([&] { return !model().chatReading(); }));
-        settle();
+        awaitKeyboardFocusOn(choose);
         EXPECT_EQ(QApplication::focusWidget(), choose);
         EXPECT_TRUE(FocusRing::shows(choose));
     }
@@ -197,7 +197,7 @@ TEST_F(FocusAfterAction, returnOnASidebarTabSwitchesThePageAndKeepsTheFocusThere
         ASSERT_NE(tab, nullptr);
         ASSERT_NO_FATAL_FAILURE(focusByKeyboard(tab));
         QTest::keyClick(tab, c.key, c.modifiers);
-        settle();
+        awaitFocusOn(tab);
         EXPECT_EQ(model().section(), c.item) << tab->text().toStdString();
         EXPECT_EQ(QApplication::focusWidget(), tab) << tab->text().toStdString();
     }

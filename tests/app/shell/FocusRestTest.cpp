@@ -138,7 +138,7 @@ TEST_F(FocusRest, refreshKeepsTheFocusOnEveryPage) {
             EXPECT_EQ(QApplication::focusWidget(), refresh) << name << " while it loads: " << describe(QApplication::focusWidget());
             EXPECT_TRUE(FocusRing::shows(refresh)) << name << ": its ring shows meanwhile";
             ASSERT_TRUE(ModelHarness::waitUntil(idle)) << name;
-            settle();
+            awaitFocusOn(refresh);
             EXPECT_EQ(QApplication::focusWidget(), refresh) << name << ": " << describe(QApplication::focusWidget());
             expectFocusThatTabMoves(name);
         }
@@ -182,7 +182,9 @@ TEST_F(FocusRest, signingInAgainFocusesThePagesFirstControl) {
         ASSERT_NO_FATAL_FAILURE(focusByKeyboard(signIn->signInButton()));
         press(Qt::Key_Space);
         ASSERT_TRUE(ModelHarness::waitUntil([&] { return model().signedIn(); }));
-        settle();
+        awaitFocus([&](QWidget* now) {
+            return now && window->rootView()->mainView() && now == ReadingOrder::tabStops(page()).value(0);
+        });
         ASSERT_NE(window->rootView()->mainView(), nullptr);
         QWidget* focused = QApplication::focusWidget();
         EXPECT_TRUE(focused && page()->isAncestorOf(focused)) << describe(focused);
@@ -330,7 +332,7 @@ TEST_F(FocusRest, theChooserTakingAZipAfterASelectedRowGivesTheFocusBack) {
         settle();
         ASSERT_TRUE(ModelHarness::waitUntil([&] { return !model().chatReading() && !model().chatRows().empty(); }))
             << model().chatError().value_or(QString()).toStdString();
-        settle();
+        awaitFocus([&](QWidget* now) { return window->isActiveWindow() && now == choose; });
         EXPECT_TRUE(window->isActiveWindow()) << "the window has its activation back";
         EXPECT_EQ(QApplication::focusWidget(), choose) << describe(QApplication::focusWidget());
         EXPECT_TRUE(unnamedStops(window.get()).empty()) << ::testing::PrintToString(unnamedStops(window.get()));
@@ -393,7 +395,7 @@ TEST_F(FocusRest, theSignOutQuestionOpensOnCancelFromEveryPath) {
             QMessageBox* box = path.ask();
             ASSERT_NE(box, nullptr);
             ASSERT_TRUE(QTest::qWaitForWindowActive(box));
-            settle();
+            awaitFocus([&](QWidget* now) { return now && box->isAncestorOf(now); });
             auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
             ASSERT_NE(focused, nullptr) << describe(QApplication::focusWidget());
             EXPECT_EQ(focused->text(), QStringLiteral("Cancel"));

@@ -84,7 +84,7 @@ TEST(KeyboardTasks, importAChatExportAndSendTwoConversations) {
     press(w, Qt::Key_Space);
     ASSERT_TRUE(ModelHarness::waitUntil([&] { return !model.chatReading() && !model.chatRows().empty(); }))
         << model.chatError().value_or(QString()).toStdString();
-    settle();
+    awaitFocusOn(choose);
     ASSERT_GE(model.chatRows().size(), 2u);
     EXPECT_EQ(QApplication::focusWidget(), choose) << "back where the chooser was opened from";
 
@@ -103,7 +103,7 @@ TEST(KeyboardTasks, importAChatExportAndSendTwoConversations) {
     EXPECT_EQ(confirm->sendButton()->text(), QStringLiteral("Send 2"));
     press(w, Qt::Key_Space);
     ASSERT_TRUE(ModelHarness::waitUntil([&] { return !model.chatSending(); }));
-    settle();
+    awaitFocusOn(confirm->reviewedBox());
 
     EXPECT_EQ(uploads.uploads().size(), 2u) << "the two conversations reached the service";
     ASSERT_TRUE(model.toast());
@@ -132,7 +132,7 @@ TEST(KeyboardTasks, acceptAnOfferFromTheTrayPanel) {
         << "Tab reaches the first offer's Accept";
     press(&panel, Qt::Key_Space);
     ASSERT_TRUE(ModelHarness::waitUntil([&] { return model.accepting().empty() && model.toast(); }));
-    settle();
+    awaitFocus([&](QWidget* now) { return now && panel.isAncestorOf(now) && now->isVisible() && now->isEnabled(); });
 
     EXPECT_EQ(requestsTo(rig.harness.service(), "POST", "/api/extension/offers/" + id + "/accept"), 1u);
     EXPECT_TRUE(model.toast()->message.startsWith(QStringLiteral("Offer accepted."))) << model.toast()->message.toStdString();

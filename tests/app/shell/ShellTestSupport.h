@@ -8,6 +8,7 @@
 #include "shell/AppCommands.h"
 #include "shell/MainWindow.h"
 #include "shell/SidebarCompactSetting.h"
+#include "theme/FocusRing.h"
 
 #include <QApplication>
 #include <QTest>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 
@@ -26,6 +28,26 @@ inline void settle() {
         QApplication::processEvents();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// Runs events until `there` holds for the focused widget (nullptr when
+// none), or until the harness's bound passes; the caller then asserts. The
+// focus comes to rest some events after the state that moves it (a window
+// activated, a read finished), more of them on a loaded machine: a fixed
+// number of rounds does not always reach it.
+inline void awaitFocus(const std::function<bool(QWidget*)>& there) {
+    settle();
+    static_cast<void>(ModelHarness::waitUntil([&] { return there(QApplication::focusWidget()); }));
+}
+
+// ... until `control` holds the focus.
+inline void awaitFocusOn(const QWidget* control) {
+    awaitFocus([control](QWidget* focused) { return focused == control; });
+}
+
+// ... until `control` holds the focus with its ring, as the keyboard left it.
+inline void awaitKeyboardFocusOn(const QWidget* control) {
+    awaitFocus([control](QWidget* focused) { return focused == control && FocusRing::shows(control); });
 }
 
 // Counts the application commands instead of opening windows.

@@ -1,9 +1,11 @@
 // What the focus helper leaves behind: the page it parks the focus on takes
 // no focus of its own once the focus has moved on (a click on a label then
 // leaves the focus in the field), and a button waiting for its own action
-// keeps the focus where a disabled one would hand it on.
+// keeps the focus where a disabled one would hand it on; a focus put back
+// while another window is active keeps its ring when the window is back.
 #include "theme/BrandButton.h"
 #include "theme/FocusKeeper.h"
+#include "theme/FocusRing.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -94,6 +96,40 @@ TEST(FocusKeeperTest, theParkGetsItsOwnPolicyBackOnceTheFocusHasMovedOn) {
         QTest::mouseClick(p.label, Qt::LeftButton);
         settle();
         EXPECT_TRUE(p.field->hasFocus());
+    }
+}
+
+// The file chooser's case: the page parks the focus while a read starts,
+// another window (the chooser going, the desktop between) is active when the
+// read ends and the focus goes back, and then the window is active again.
+TEST(FocusKeeperTest, aFocusPutBackWhileAnotherWindowIsActiveKeepsItsRing) {
+    const struct {
+        const char* name;
+        Qt::FocusReason brought;
+        bool ring;
+    } cases[] = {{"brought by Tab", Qt::TabFocusReason, true}, {"clicked", Qt::MouseFocusReason, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Page p;
+        p.first->setFocus(c.brought);
+        settle();
+        ASSERT_TRUE(p.first->hasFocus());
+        FocusKeeper keep(p.group, p.page);
+        ASSERT_TRUE(p.page->hasFocus()) << "parked meanwhile";
+
+        QWidget other;
+        other.resize(100, 100);
+        other.show();
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        keep.restore();
+        p.window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(p.window.get()));
+        settle();
+
+        EXPECT_TRUE(p.first->hasFocus());
+        EXPECT_EQ(FocusRing::shows(p.first), c.ring);
+        EXPECT_FALSE(FocusRing::shows(p.page));
     }
 }
 
