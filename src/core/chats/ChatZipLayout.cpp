@@ -124,12 +124,13 @@ size_t centralLength(std::string_view bytes) {
     return kCentralBytes + le(bytes, 28, 2) + le(bytes, 30, 2) + le(bytes, 32, 2);
 }
 
-// Whether an extra-data block holds a field of this id.
-bool holdsField(std::string_view extra, uint64_t id) {
+// The data of an extra-data block's first field of this id.
+std::optional<std::string_view> fieldOf(std::string_view extra, uint64_t id) {
     for (size_t at = 0; at + 4 <= extra.size(); at += 4 + static_cast<size_t>(le(extra, at + 2, 2))) {
-        if (le(extra, at, 2) == id) return true;
+        const size_t length = static_cast<size_t>(le(extra, at + 2, 2));
+        if (le(extra, at, 2) == id && at + 4 + length <= extra.size()) return extra.substr(at + 4, length);
     }
-    return false;
+    return std::nullopt;
 }
 
 // Whether an extra-data block reads as libzip reads it: whole fields, and at
@@ -205,7 +206,7 @@ std::optional<Central> centralRecord(std::string_view bytes, std::string* masked
     c.crc = le(bytes, 16, 4);
     if (masked) {
         c.name = std::string(bytes.substr(kCentralBytes, c.nameLength));
-        c.namedAgain = holdsField(extra, kUnicodeNameId);
+        c.namedAgain = fieldOf(extra, kUnicodeNameId).has_value();
         const size_t from = masked->size();
         *masked += bytes;
         masked->replace(from + 42, 4, 4, '\0');
@@ -297,8 +298,9 @@ std::optional<uint64_t> reachOf(const std::vector<Central>& records, size_t coun
 }
 
 // Whether libzip finds a local header consistent with its central record.
-// What this does not model (ZIP64 sizes in the local header, a name given
-// again in an extra field, a UTF-8 name the directory does not vouch for)
+// What this does not model (a ZIP64 field of another length than the sizes
+// need, a name given again in an extra field, a UTF-8 name the directory
+// does not vouch for)
 // counts as inconsistent: the answer may be no where libzip says yes, never
 // the other way round.
 bool agreesWithLocal(const Central& c, std::string_view local) {
@@ -309,12 +311,19 @@ bool agreesWithLocal(const Central& c, std::string_view local) {
     const std::string_view extra = local.substr(kLocalBytes + nameLength, extraLength);
     const uint64_t flags = le(local, 6, 2);
     if (c.versionNeeded < le(local, 4, 2) || c.method != le(local, 8, 2) || c.modified != le(local, 10, 4)) return false;
-    if (local.substr(kLocalBytes, nameLength) != c.name || c.namedAgain || holdsField(extra, kUnicodeNameId)) return false;
+    if (local.substr(kLocalBytes, nameLength) != c.name || c.namedAgain || fieldOf(extra, kUnicodeNameId)) return false;
     if (((flags & kUtf8Flag) && !(c.flags & kUtf8Flag)) || !extraReads(extra)) return false;
     const uint64_t crc = le(local, 14, 4);
-    const uint64_t compressed = le(local, 18, 4);
-    const uint64_t size = le(local, 22, 4);
-    if (compressed == kMarker32 || size == kMarker32) return false;
+    uint64_t compressed = le(local, 18, 4);
+    uint64_t size = le(local, 22, 4);
+    if (compressed == kMarker32 || size == kMarker32) {
+        // From the first ZIP64 field: the size (or 8 bytes skipped), then the
+        // compressed size where that holds the marker, and nothing more.
+        const std::optional<std::string_view> wide = fieldOf(extra, kZip64ExtraId);
+        if (!wide || wide->size() != (compressed == kMarker32 ? 16u : 8u)) return false;
+        if (size == kMarker32) size = le(*wide, 0, 8);
+        if (compressed == kMarker32) compressed = le(*wide, 8, 8);
+    }
     if (crc == c.crc && compressed == c.record.compressedSize && size == c.record.size) return true;
     // Sizes and checksum left for a data descriptor.
     return (flags & kDescriptorFlag) && crc == 0 && compressed == 0 && size == 0;

@@ -267,33 +267,40 @@ std::optional<std::vector<std::string>> consistentLibzipNames(const std::string&
 // on to where it now lies. Every reader reads them; so does the check, with
 // exactly libzip's entries, where libzip places them.
 TEST(ChatZipLayout, AnArchiveAppendedToItselfReadsAsLibzipReadsIt) {
-    const std::vector<CraftedEntry> entries = {{"conversations.json", R"([{"title":"A"}])"}, {"notes/b.txt", "hi", false}};
-    const testing::CraftedZip one = craftZip(entries);
-    const std::string& a = one.bytes;
-    const uint64_t length = a.size();
-    struct Case {
-        const char* name;
-        std::string bytes;
+    const std::string json = R"([{"title":"A"}])";
+    // As most tools write entries, and with ZIP64 sizes and a data descriptor.
+    const std::vector<std::vector<CraftedEntry>> archives = {
+        {{"conversations.json", json}, {"notes/b.txt", "hi", false}},
+        {{"conversations.json", json, true, true, true}, {"notes/b.txt", "hi", false, false, true}},
     };
-    const Case cases[] = {
-        {"twice", a + a},
-        {"three times", a + a + a},
-        {"twice, then zip -A", a + movedOn(one, length)},
-        {"three times, then zip -A", a + a + movedOn(one, 2 * length)},
-        {"each copy moved on", a + movedOn(one, length) + movedOn(one, 2 * length)},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::vector<std::string> libzip = libzipNames(c.bytes);
-        ASSERT_EQ(libzip, (std::vector<std::string>{"conversations.json", "notes/b.txt"}));
-        if (const auto consistent = consistentLibzipNames(c.bytes)) {
-            EXPECT_EQ(*consistent, libzip);
+    for (const auto& entries : archives) {
+        const testing::CraftedZip one = craftZip(entries);
+        const std::string& a = one.bytes;
+        const uint64_t length = a.size();
+        struct Case {
+            const char* name;
+            std::string bytes;
+        };
+        const Case cases[] = {
+            {"twice", a + a},
+            {"three times", a + a + a},
+            {"twice, then zip -A", a + movedOn(one, length)},
+            {"three times, then zip -A", a + a + movedOn(one, 2 * length)},
+            {"each copy moved on", a + movedOn(one, length) + movedOn(one, 2 * length)},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (entries[0].zip64 ? ", ZIP64" : ""));
+            const std::vector<std::string> libzip = libzipNames(c.bytes);
+            ASSERT_EQ(libzip, (std::vector<std::string>{"conversations.json", "notes/b.txt"}));
+            if (const auto consistent = consistentLibzipNames(c.bytes)) {
+                EXPECT_EQ(*consistent, libzip);
+            }
+            const std::unique_ptr<ChatZipArchive> archive = ChatZipArchive::open(c.bytes);
+            ASSERT_TRUE(archive);
+            EXPECT_EQ(namesOf(*archive), libzip);
+            std::string detail;
+            EXPECT_EQ(fuzzzip::directoryAgreement(c.bytes, &detail), fuzzzip::Agreement::Same) << detail;
         }
-        const std::unique_ptr<ChatZipArchive> archive = ChatZipArchive::open(c.bytes);
-        ASSERT_TRUE(archive);
-        EXPECT_EQ(namesOf(*archive), libzip);
-        std::string detail;
-        EXPECT_EQ(fuzzzip::directoryAgreement(c.bytes, &detail), fuzzzip::Agreement::Same) << detail;
     }
 }
 
