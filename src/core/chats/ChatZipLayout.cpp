@@ -430,6 +430,35 @@ bool readDirectories(const ReadAt& readAt, const std::vector<Directory>& named, 
     return true;
 }
 
+// The pass over the directories at `offset`.
+const Pass& passOf(const std::vector<Pass>& passes, uint64_t offset) {
+    return *std::find_if(passes.begin(), passes.end(), [&](const Pass& p) { return p.offset == offset; });
+}
+
+// Whether other directories than `kept` (the first that reads) read behind
+// it; nullopt where libzip might keep another. Directories that read must be
+// one archive's copies, the same records but for where they place local
+// headers; libzip then keeps the first unless a later one reaches further,
+// or its local headers disagree with it (which placing them tells).
+std::optional<bool> copiesBehind(const std::vector<Directory>& directories, const std::vector<Pass>& passes,
+                                 const std::vector<std::optional<size_t>>& filled, size_t kept) {
+    const Pass& keptPass = passOf(passes, directories[kept].offset);
+    const std::optional<uint64_t> reach = reachOf(keptPass.records, *filled[kept], directories[kept].offset);
+    bool copies = false;
+    for (size_t i = kept + 1; i < directories.size(); ++i) {
+        if (!filled[i]) continue;
+        copies = true;
+        const Pass& pass = passOf(passes, directories[i].offset);
+        if (directories[i].size != directories[kept].size ||
+            pass.masked.compare(0, directories[i].size, keptPass.masked, 0, directories[kept].size) != 0) {
+            return std::nullopt;
+        }
+        const std::optional<uint64_t> otherReach = reachOf(pass.records, *filled[i], directories[i].offset);
+        if (!reach || (otherReach && *otherReach > *reach)) return std::nullopt;
+    }
+    return copies;
+}
+
 }  // namespace
 
 std::optional<ChatZipLayout> ChatZipLayout::read(const ReadAt& readAt, uint64_t archiveSize) {
@@ -465,29 +494,12 @@ std::optional<ChatZipLayout> ChatZipLayout::read(const ReadAt& readAt, uint64_t 
         return layout;
     }
     const size_t kept = static_cast<size_t>(first - filled.begin());
-    const auto passOf = [&](size_t i) {
-        return std::find_if(passes.begin(), passes.end(), [&](const Pass& p) { return p.offset == directories[i].offset; });
-    };
-    std::vector<Central> records(passOf(kept)->records.begin(),
-                                 passOf(kept)->records.begin() + static_cast<std::ptrdiff_t>(*filled[kept]));
-    // Where more than one directory reads, they must be one archive's copies:
-    // the same records but for where they place local headers. Which libzip
-    // keeps is then told by how far each reaches and the first one's local
-    // headers; where that is not certain, the archive is refused.
-    bool others = false;
-    const std::optional<uint64_t> reach = reachOf(records, records.size(), directories[kept].offset);
-    for (size_t i = kept + 1; i < directories.size(); ++i) {
-        if (!filled[i]) continue;
-        others = true;
-        const auto pass = passOf(i);
-        if (directories[i].size != directories[kept].size ||
-            pass->masked.compare(0, directories[i].size, passOf(kept)->masked, 0, directories[kept].size) != 0) {
-            return std::nullopt;
-        }
-        const std::optional<uint64_t> otherReach = reachOf(pass->records, *filled[i], directories[i].offset);
-        if (!reach || (otherReach && *otherReach > *reach)) return std::nullopt;
-    }
-    if (!placeLocalData(readAt, records, others) && others) return std::nullopt;
+    const Pass& pass = passOf(passes, directories[kept].offset);
+    std::vector<Central> records(pass.records.begin(), pass.records.begin() + static_cast<std::ptrdiff_t>(*filled[kept]));
+    const std::optional<bool> copies = copiesBehind(directories, passes, filled, kept);
+    if (!copies) return std::nullopt;
+    // Behind copies, libzip keeps the first only where its local headers agree with it.
+    if (!placeLocalData(readAt, records, *copies) && *copies) return std::nullopt;
     layout.records.reserve(records.size());
     for (const Central& c : records) layout.records.push_back(c.record);
     layout.directoryStart = directories[kept].offset;
