@@ -431,6 +431,26 @@ TEST(ChatZipLayout, CopiesCostADirectoryEach) {
     }
 }
 
+// Another directory is read no further than the largest that read: where its
+// records run on past that, the archive is refused unread rather than read
+// for as long as the records run (here a directory of every record twice,
+// whose end record's count is wrong, so that libzip reads the first).
+TEST(ChatZipLayout, ALargerDirectoryIsReadNoFurtherThanTheOneThatRead) {
+    const std::string json = R"([{"title":"A"}])";
+    const testing::CraftedZip base =
+        craftZip({{"a/conversations.json", json}, {"b/conversations.json", json}, {"c/conversations.json", json}});
+    const std::string directory = directoryOf(base);
+    const uint64_t twiceAt = base.bytes.size();
+    const std::string bytes = base.bytes + directory + directory + craftEnd(5, 2 * directory.size(), twiceAt);
+    ASSERT_EQ(libzipNames(bytes).size(), 3u);
+    SparseArchive archive;
+    archive.append(bytes);
+    Reads reads;
+    EXPECT_FALSE(ChatZipLayout::read(archive.reader(reads), archive.size));
+    EXPECT_LE(reads.bytes, archive.size + 2 * directory.size() + 46);
+    EXPECT_LE(reads.calls, 3u);
+}
+
 // Older Info-ZIP writes the entry count modulo 65,536 and no ZIP64 record.
 TEST(ChatZipLayout, CountsModulo65536WithoutZip64Read) {
     for (size_t count : {size_t{65536}, size_t{70000}}) {
