@@ -174,14 +174,14 @@ bool readZip64Extra(std::string_view extra, Record& record, bool wideSize, bool 
 // local header when it weighs one directory against another.
 struct Central {
     Record record;
-    uint64_t versionNeeded = 0;
-    uint64_t flags = 0;
-    uint64_t method = 0;
-    uint64_t modified = 0;  // DOS time and date
-    uint64_t crc = 0;
-    size_t nameLength = 0;
-    std::string name;         // kept where directories are compared
+    uint32_t modified = 0;  // DOS time and date
+    uint32_t crc = 0;
+    uint16_t versionNeeded = 0;
+    uint16_t flags = 0;
+    uint16_t method = 0;
+    uint16_t nameLength = 0;
     bool namedAgain = false;  // an extra field names the entry again, which libzip takes instead
+    std::string name;         // kept where directories are compared
 };
 
 // One whole central record. Where directories are compared, its bytes go to
@@ -190,7 +190,7 @@ struct Central {
 std::optional<Central> centralRecord(std::string_view bytes, std::string* masked) {
     Central c;
     c.record = Record{le(bytes, 20, 4), le(bytes, 24, 4), le(bytes, 42, 4), 0};
-    c.nameLength = static_cast<size_t>(le(bytes, 28, 2));
+    c.nameLength = static_cast<uint16_t>(le(bytes, 28, 2));
     const size_t extraLength = static_cast<size_t>(le(bytes, 30, 2));
     const std::string_view extra = bytes.substr(kCentralBytes + c.nameLength, extraLength);
     std::optional<size_t> offsetAt;
@@ -199,11 +199,11 @@ std::optional<Central> centralRecord(std::string_view bytes, std::string* masked
         return std::nullopt;
     }
     if (c.record.start > kMaxOffset) return std::nullopt;
-    c.versionNeeded = le(bytes, 6, 2);
-    c.flags = le(bytes, 8, 2);
-    c.method = le(bytes, 10, 2);
-    c.modified = le(bytes, 12, 4);
-    c.crc = le(bytes, 16, 4);
+    c.versionNeeded = static_cast<uint16_t>(le(bytes, 6, 2));
+    c.flags = static_cast<uint16_t>(le(bytes, 8, 2));
+    c.method = static_cast<uint16_t>(le(bytes, 10, 2));
+    c.modified = static_cast<uint32_t>(le(bytes, 12, 4));
+    c.crc = static_cast<uint32_t>(le(bytes, 16, 4));
     if (masked) {
         c.name = std::string(bytes.substr(kCentralBytes, c.nameLength));
         c.namedAgain = fieldOf(extra, kUnicodeNameId).has_value();
@@ -431,7 +431,8 @@ bool readDirectories(const ReadAt& readAt, const std::vector<Directory>& named, 
 }
 
 // The pass over the directories at `offset`.
-const Pass& passOf(const std::vector<Pass>& passes, uint64_t offset) {
+template <typename Passes>
+auto& passOf(Passes& passes, uint64_t offset) {
     return *std::find_if(passes.begin(), passes.end(), [&](const Pass& p) { return p.offset == offset; });
 }
 
@@ -494,10 +495,10 @@ std::optional<ChatZipLayout> ChatZipLayout::read(const ReadAt& readAt, uint64_t 
         return layout;
     }
     const size_t kept = static_cast<size_t>(first - filled.begin());
-    const Pass& pass = passOf(passes, directories[kept].offset);
-    std::vector<Central> records(pass.records.begin(), pass.records.begin() + static_cast<std::ptrdiff_t>(*filled[kept]));
     const std::optional<bool> copies = copiesBehind(directories, passes, filled, kept);
     if (!copies) return std::nullopt;
+    std::vector<Central> records = std::move(passOf(passes, directories[kept].offset).records);
+    records.resize(*filled[kept]);
     // Behind copies, libzip keeps the first only where its local headers agree with it.
     if (!placeLocalData(readAt, records, *copies) && *copies) return std::nullopt;
     layout.records.reserve(records.size());
