@@ -392,16 +392,55 @@ inline void writeEnd(std::string& out, size_t count, uint64_t directoryAt, bool 
 // How the archive ends besides its own end record: where a reader may find
 // another directory than the one it should.
 enum class Ending : uint8_t {
-    FakeEnds,          // end records after it, naming the archive from its start, more than the directory, or the directory
+    FakeEnds,          // end records after it, naming the archive from its start, more than the directory, the
+                       // directory, less than the directory, or the directory with another count
     SecondDirectory,   // a directory of the first entries' records and its end record after it
     LocatorElsewhere,  // a ZIP64 locator before a plain end record naming a second directory
     ZeroEndInComment,  // a comment that holds an all-zero end record
+    Copies,            // the whole archive again, once or twice, as is or moved on as `zip -A` leaves it
 };
+
+// An archive with every offset its directory and end record hold moved on by
+// `by`, as `zip -A` leaves an archive behind a prefix: the copy that follows
+// the archive's first `by` bytes.
+inline std::string movedOn(std::string archive, uint64_t directoryAt, uint64_t by) {
+    const auto get = [&archive](size_t at, int width) {
+        uint64_t value = 0;
+        for (int i = width - 1; i >= 0; --i) value = (value << 8) | static_cast<uint8_t>(archive[at + static_cast<size_t>(i)]);
+        return value;
+    };
+    const auto add = [&](size_t at, int width) {
+        std::string moved;
+        const uint64_t value = get(at, width) + by;
+        for (int i = 0; i < width; ++i) moved.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+        archive.replace(at, static_cast<size_t>(width), moved);
+    };
+    size_t at = static_cast<size_t>(directoryAt);
+    while (at + 46 <= archive.size() && get(at, 4) == 0x02014b50) {
+        const size_t name = static_cast<size_t>(get(at + 28, 2));
+        if (get(at + 42, 4) != kAll32) {
+            add(at + 42, 4);
+        } else {
+            // The ZIP64 field holds the offset after the sizes that hold the marker.
+            const size_t wide = static_cast<size_t>(get(at + 20, 4) == kAll32) + static_cast<size_t>(get(at + 24, 4) == kAll32);
+            const size_t field = at + 46 + name + 4 + 8 * wide;
+            if (field + 8 <= archive.size()) add(field, 8);
+        }
+        at += 46 + name + static_cast<size_t>(get(at + 30, 2) + get(at + 32, 2));
+    }
+    if (at + 56 <= archive.size() && get(at, 4) == 0x06064b50) {
+        add(at + 48, 8);
+        add(at + 56 + 8, 8);  // the locator's offset of the ZIP64 end record
+        at += 56 + 20;
+    }
+    if (at + 22 <= archive.size() && get(at, 4) == 0x06054b50 && get(at + 16, 4) != kAll32) add(at + 16, 4);
+    return archive;
+}
 
 inline void writeEnding(FuzzInput& in, std::string& out, const std::vector<Entry>& entries, size_t records,
                         uint64_t directoryAt) {
     const uint64_t directoryBytes = out.size() - directoryAt;
-    const auto ending = static_cast<Ending>(in.below(4));
+    const auto ending = static_cast<Ending>(in.below(5));
     if (ending == Ending::ZeroEndInComment) {
         std::string zero(22, '\0');
         zero.replace(0, 4, "PK\x05\x06");
@@ -427,12 +466,25 @@ inline void writeEnding(FuzzInput& in, std::string& out, const std::vector<Entry
         writePlainEnd(out, firsts, out.size() - secondAt, secondAt);
         return;
     }
+    if (ending == Ending::Copies) {
+        // The copies follow the archive, each moved on by what precedes it, or as they were.
+        const std::string copy = out;
+        const size_t copies = 1 + static_cast<size_t>(in.below(2));
+        const uint64_t moving = in.below(3);  // none, the last copy (zip -A), each copy
+        for (size_t i = 1; i <= copies; ++i) {
+            const bool moved = moving == 2 || (moving == 1 && i == copies);
+            out += moved ? movedOn(copy, directoryAt, out.size()) : copy;
+        }
+        return;
+    }
     const size_t fakes = 1 + static_cast<size_t>(in.below(3000));
-    const uint64_t naming = in.below(3);
+    const uint64_t naming = in.below(5);
     for (size_t i = 0; i < fakes; ++i) {
         if (naming == 0) writePlainEnd(out, 1, out.size(), 0);
         if (naming == 1) writePlainEnd(out, records, directoryBytes + 1 + i % 16, directoryAt);
         if (naming == 2) writePlainEnd(out, records, directoryBytes, directoryAt);
+        if (naming == 3) writePlainEnd(out, records, directoryBytes - std::min<uint64_t>(directoryBytes, 1 + i % 16), directoryAt);
+        if (naming == 4) writePlainEnd(out, records + 1 + i % 16, directoryBytes, directoryAt);
     }
 }
 

@@ -73,15 +73,18 @@ def zip_entry(seed, name, method, options, template, scale=0, mantissa=0, custom
                 seed.below((1 << 64) - 1 if options & ZIP64 else 1 << 32, value)
 
 
-FAKE_ENDS, SECOND_DIRECTORY, LOCATOR_ELSEWHERE, ZERO_END_IN_COMMENT = range(4)
-NAMING_THE_START, NAMING_MORE_THAN_THE_DIRECTORY, NAMING_THE_DIRECTORY = range(3)
+FAKE_ENDS, SECOND_DIRECTORY, LOCATOR_ELSEWHERE, ZERO_END_IN_COMMENT, COPIES = range(5)
+(NAMING_THE_START, NAMING_MORE_THAN_THE_DIRECTORY, NAMING_THE_DIRECTORY, NAMING_LESS_THAN_THE_DIRECTORY,
+ NAMING_ANOTHER_COUNT) = range(5)
+MOVED_ON_NONE, MOVED_ON_THE_LAST, MOVED_ON_EACH = range(3)
 
 
 def zip_archive(entries, zip64_end=False, stub=None, aliases=None, ending=None):
     """aliases: (entry, count, shift): count more central records of that entry,
     their offsets shifted by shift bytes (beyond 3,000 the count field wraps).
     ending: (kind, firsts, fakes, naming): how the archive ends besides its end
-    record; firsts: entries in a second directory; fakes, naming: fake end records."""
+    record; firsts: entries in a second directory; fakes, naming: fake end records;
+    for COPIES, fakes is the number of copies appended and naming which are moved on."""
     wide = aliases is not None and aliases[1] > 3000
     seed = Seed()
     seed.byte((1 if stub is not None else 0) | (2 if zip64_end else 0) | (4 if aliases else 0)
@@ -96,11 +99,13 @@ def zip_archive(entries, zip64_end=False, stub=None, aliases=None, ending=None):
         seed.below(len(entries), entry).below(70000 if wide else 3000, count - 1).below(1 << 16, shift)
     if ending:
         kind, firsts, fakes, naming = ending
-        seed.below(4, kind)
+        seed.below(5, kind)
         if kind != ZERO_END_IN_COMMENT:
             seed.below(len(entries), firsts - 1)
         if kind == FAKE_ENDS:
-            seed.below(3000, fakes - 1).below(3, naming)
+            seed.below(3000, fakes - 1).below(5, naming)
+        if kind == COPIES:
+            seed.below(2, fakes - 1).below(3, naming)
     return bytes(seed.out)
 
 
@@ -202,6 +207,28 @@ def chat_zip_seeds():
         "zip64-locator-to-overlap-beside-decoy": zip_archive(
             [dict(name=0, method=8, options=0, template=6, **large(12))], aliases=(0, 49, 0),
             ending=(LOCATOR_ELSEWHERE, 1, 0, 0)),
+        "fake-end-naming-less-than-the-directory": zip_archive(
+            [dict(name=0, method=8, options=0, template=3, mantissa=3), dict(name=1, method=0, options=0, template=3)],
+            ending=(FAKE_ENDS, 1, 1, NAMING_LESS_THAN_THE_DIRECTORY)),
+        "fake-end-naming-another-count": zip_archive(
+            [dict(name=0, method=8, options=0, template=3, mantissa=3), dict(name=1, method=0, options=0, template=3)],
+            ending=(FAKE_ENDS, 1, 1, NAMING_ANOTHER_COUNT)),
+        "copied-twice": zip_archive(
+            [dict(name=0, method=8, options=0, template=3, mantissa=3), dict(name=1, method=0, options=0, template=3)],
+            ending=(COPIES, 1, 1, MOVED_ON_NONE)),
+        "copied-three-times": zip_archive(
+            [dict(name=0, method=8, options=0, template=3, mantissa=3)], ending=(COPIES, 1, 2, MOVED_ON_NONE)),
+        "copied-twice-moved-on": zip_archive(
+            [dict(name=0, method=8, options=0, template=3, mantissa=3), dict(name=1, method=0, options=0, template=3)],
+            ending=(COPIES, 1, 1, MOVED_ON_THE_LAST)),
+        "copied-three-times-moved-on": zip_archive(
+            [dict(name=0, method=8, options=ZIP64, template=3, mantissa=3)], stub="#!/bin/sh\nexit 0\n",
+            ending=(COPIES, 1, 2, MOVED_ON_THE_LAST)),
+        "copied-each-moved-on": zip_archive(
+            [dict(name=0, method=8, options=DESCRIPTOR, template=3, mantissa=3)], ending=(COPIES, 1, 2, MOVED_ON_EACH)),
+        "copied-overlap-moved-on": zip_archive(
+            [dict(name=0, method=8, options=0, template=6, **large(12))], aliases=(0, 2, 0),
+            ending=(COPIES, 1, 1, MOVED_ON_THE_LAST)),
         "zero-end-in-comment": zip_archive(
             [dict(name=0, method=8, options=0, template=3, mantissa=3)], ending=(ZERO_END_IN_COMMENT, 0, 0, 0)),
         "count-wrapped-65536-records": zip_archive(

@@ -18,6 +18,9 @@ constexpr uint32_t kEndSignature = 0x06054b50;
 constexpr uint32_t kEnd64Signature = 0x06064b50;
 constexpr uint32_t kLocator64Signature = 0x07064b50;
 constexpr uint16_t kZip64ExtraId = 0x0001;
+constexpr uint16_t kUnicodeNameId = 0x7075;  // Info-ZIP's UTF-8 name
+constexpr uint64_t kDescriptorFlag = 0x0008;
+constexpr uint64_t kUtf8Flag = 0x0800;
 constexpr size_t kEndBytes = 22;
 constexpr size_t kLocator64Bytes = 20;
 constexpr size_t kEnd64Bytes = 56;
@@ -35,6 +38,12 @@ constexpr size_t kDirectoryChunk = size_t{1} << 20;
 // and no more than the gap apart.
 constexpr uint64_t kHeaderWindow = 64 * 1024;
 constexpr uint64_t kHeaderGap = 1024;
+// Bytes of a local header's name and extra data read with it where it is
+// compared with its central record.
+constexpr size_t kLocalRoom = 256;
+// End records naming a directory that starts with a record: an archive and
+// three copies of it appended.
+constexpr size_t kMostNamings = 4;
 
 uint64_t le(std::string_view bytes, size_t at, int width) {
     uint64_t value = 0;
@@ -54,6 +63,7 @@ struct Directory {
     bool counts(uint64_t records) const {
         return zip64 ? records == count : records >= count && (records - count) % kCountWrap == 0;
     }
+    bool operator==(const Directory&) const = default;
 };
 
 // The last bytes of the archive, where libzip looks for end records.
@@ -114,9 +124,31 @@ size_t centralLength(std::string_view bytes) {
     return kCentralBytes + le(bytes, 28, 2) + le(bytes, 30, 2) + le(bytes, 32, 2);
 }
 
+// The data of an extra-data block's first field of this id.
+std::optional<std::string_view> fieldOf(std::string_view extra, uint64_t id) {
+    for (size_t at = 0; at + 4 <= extra.size(); at += 4 + static_cast<size_t>(le(extra, at + 2, 2))) {
+        const size_t length = static_cast<size_t>(le(extra, at + 2, 2));
+        if (le(extra, at, 2) == id && at + 4 + length <= extra.size()) return extra.substr(at + 4, length);
+    }
+    return std::nullopt;
+}
+
+// Whether an extra-data block reads as libzip reads it: whole fields, and at
+// most three zero bytes after them (alignment padding).
+bool extraReads(std::string_view extra) {
+    size_t at = 0;
+    while (at + 4 <= extra.size()) {
+        at += 4 + static_cast<size_t>(le(extra, at + 2, 2));
+        if (at > extra.size()) return false;
+    }
+    return extra.substr(at).find_first_not_of('\0') == std::string_view::npos;
+}
+
 // The ZIP64 fields of a central record's extra data, in their fixed order,
-// for those of its fields that hold the marker.
-bool readZip64Extra(std::string_view extra, Record& record, bool wideSize, bool wideCompressed, bool wideOffset) {
+// for those of its fields that hold the marker; `offsetAt` is where the
+// local header's offset lies within the extra data, when it lies there.
+bool readZip64Extra(std::string_view extra, Record& record, bool wideSize, bool wideCompressed, bool wideOffset,
+                    std::optional<size_t>& offsetAt) {
     for (size_t at = 0; at + 4 <= extra.size();) {
         const uint64_t id = le(extra, at, 2);
         const size_t length = static_cast<size_t>(le(extra, at + 2, 2));
@@ -128,6 +160,7 @@ bool readZip64Extra(std::string_view extra, Record& record, bool wideSize, bool 
                 if (!wide) continue;
                 if (field + 8 > at + 4 + length) return false;
                 *target = le(extra, field, 8);
+                if (target == &record.start) offsetAt = field;
                 field += 8;
             }
             return true;
@@ -137,24 +170,56 @@ bool readZip64Extra(std::string_view extra, Record& record, bool wideSize, bool 
     return !wideSize && !wideCompressed && !wideOffset;
 }
 
-// One whole central record.
-std::optional<Record> centralRecord(std::string_view bytes) {
-    Record record{le(bytes, 20, 4), le(bytes, 24, 4), le(bytes, 42, 4), 0};
-    const size_t name = static_cast<size_t>(le(bytes, 28, 2));
-    const size_t extra = static_cast<size_t>(le(bytes, 30, 2));
-    if (!readZip64Extra(bytes.substr(kCentralBytes + name, extra), record, record.size == kMarker32,
-                        record.compressedSize == kMarker32, record.start == kMarker32)) {
+// A central record as read, with the fields libzip compares with the entry's
+// local header when it weighs one directory against another.
+struct Central {
+    Record record;
+    uint32_t modified = 0;  // DOS time and date
+    uint32_t crc = 0;
+    uint16_t versionNeeded = 0;
+    uint16_t flags = 0;
+    uint16_t method = 0;
+    uint16_t nameLength = 0;
+    bool namedAgain = false;  // an extra field names the entry again, which libzip takes instead
+    std::string name;         // kept where directories are compared
+};
+
+// One whole central record. Where directories are compared, its bytes go to
+// `masked` with the local header's offset zeroed: two directories of one
+// archive's copies differ only there.
+std::optional<Central> centralRecord(std::string_view bytes, std::string* masked) {
+    Central c;
+    c.record = Record{le(bytes, 20, 4), le(bytes, 24, 4), le(bytes, 42, 4), 0};
+    c.nameLength = static_cast<uint16_t>(le(bytes, 28, 2));
+    const size_t extraLength = static_cast<size_t>(le(bytes, 30, 2));
+    const std::string_view extra = bytes.substr(kCentralBytes + c.nameLength, extraLength);
+    std::optional<size_t> offsetAt;
+    if (!readZip64Extra(extra, c.record, c.record.size == kMarker32, c.record.compressedSize == kMarker32,
+                        c.record.start == kMarker32, offsetAt)) {
         return std::nullopt;
     }
-    if (record.start > kMaxOffset) return std::nullopt;
-    return record;
+    if (c.record.start > kMaxOffset) return std::nullopt;
+    c.versionNeeded = static_cast<uint16_t>(le(bytes, 6, 2));
+    c.flags = static_cast<uint16_t>(le(bytes, 8, 2));
+    c.method = static_cast<uint16_t>(le(bytes, 10, 2));
+    c.modified = static_cast<uint32_t>(le(bytes, 12, 4));
+    c.crc = static_cast<uint32_t>(le(bytes, 16, 4));
+    if (masked) {
+        c.name = std::string(bytes.substr(kCentralBytes, c.nameLength));
+        c.namedAgain = fieldOf(extra, kUnicodeNameId).has_value();
+        const size_t from = masked->size();
+        *masked += bytes;
+        masked->replace(from + 42, 4, 4, '\0');
+        if (offsetAt) masked->replace(from + kCentralBytes + c.nameLength + *offsetAt, 8, 8, '\0');
+    }
+    return c;
 }
 
-// A directory read front to back a chunk at a time: never more than the
-// directory, never all of it at once.
+// A directory read front to back a chunk at a time: never more than `size`
+// bytes, never all of them at once.
 class DirectoryReader {
 public:
-    DirectoryReader(const ReadAt& readAt, const Directory& d) : readAt_(readAt), next_(d.offset), left_(d.size) {}
+    DirectoryReader(const ReadAt& readAt, uint64_t offset, uint64_t size) : readAt_(readAt), next_(offset), left_(size) {}
 
     // The next `length` bytes, read as needed; empty when the directory ends first.
     std::string_view peek(size_t length) {
@@ -180,56 +245,219 @@ private:
     size_t used_ = 0;
 };
 
-// The records that fill the directory exactly, as libzip reads them, when its
-// end record counts them.
-std::optional<std::vector<Record>> recordsOf(const ReadAt& readAt, const Directory& d) {
-    DirectoryReader reader(readAt, d);
-    std::vector<Record> records;
-    for (uint64_t left = d.size; left > 0;) {
+// The directories that start at one offset, read in one pass: each reads
+// where the records fill it exactly and match its count, as libzip reads it.
+struct Pass {
+    uint64_t offset = 0;
+    uint64_t largest = 0;
+    std::vector<size_t> directories;  // indices into the directories named
+    std::vector<Central> records;     // as far as they read
+    std::string masked;               // their bytes, where directories are compared
+};
+
+// Reads the pass's records, no further than `limit` bytes (and a record's
+// fixed part, to see that the records end there), and sets the number of
+// records of each of its directories that read. False when the limit, not
+// the records, ended the pass short of a directory's end.
+bool readPass(const ReadAt& readAt, Pass& pass, const std::vector<Directory>& named, uint64_t limit, bool compare,
+              std::vector<std::optional<size_t>>& filled) {
+    const uint64_t readable = std::min(pass.largest, limit);
+    DirectoryReader reader(readAt, pass.offset, readable);
+    for (uint64_t used = 0; used < pass.largest;) {
+        if (used + kCentralBytes > readable) return readable == pass.largest;
         const size_t length = centralLength(reader.peek(kCentralBytes));
-        if (length == 0 || length > left) return std::nullopt;
+        if (length == 0) return true;
+        if (used + length > readable) return readable == pass.largest;
         const std::string_view bytes = reader.peek(length);
-        const std::optional<Record> record = bytes.size() == length ? centralRecord(bytes) : std::nullopt;
-        if (!record) return std::nullopt;
-        records.push_back(*record);
+        std::optional<Central> c = bytes.size() == length ? centralRecord(bytes, compare ? &pass.masked : nullptr) : std::nullopt;
+        if (!c) return true;
+        pass.records.push_back(std::move(*c));
         reader.skip(length);
-        left -= length;
+        used += length;
+        for (size_t i : pass.directories) {
+            if (named[i].size == used && named[i].counts(pass.records.size())) filled[i] = pass.records.size();
+        }
     }
-    if (!d.counts(records.size())) return std::nullopt;
-    return records;
+    return true;
+}
+
+// How far libzip finds a directory's local data reach, first byte to last,
+// by its central records alone; nullopt where they reach into the directory.
+// Of two directories that read, libzip keeps the one that reaches further.
+std::optional<uint64_t> reachOf(const std::vector<Central>& records, size_t count, uint64_t directoryAt) {
+    if (count == 0) return 0;
+    uint64_t low = records[0].record.start;
+    uint64_t high = low;
+    for (size_t i = 0; i < count; ++i) {
+        const Central& c = records[i];
+        low = std::min(low, c.record.start);
+        high = std::max(high, c.record.start + c.record.compressedSize + c.nameLength + kLocalBytes);
+        if (low > directoryAt || high > directoryAt) return std::nullopt;
+    }
+    return high - low;
+}
+
+// Whether libzip finds a local header consistent with its central record.
+// What this does not model (a ZIP64 field of another length than the sizes
+// need, a name given again in an extra field, a UTF-8 name the directory
+// does not vouch for)
+// counts as inconsistent: the answer may be no where libzip says yes, never
+// the other way round.
+bool agreesWithLocal(const Central& c, std::string_view local) {
+    if (local.size() < kLocalBytes || le(local, 0, 4) != kLocalSignature) return false;
+    const size_t nameLength = static_cast<size_t>(le(local, 26, 2));
+    const size_t extraLength = static_cast<size_t>(le(local, 28, 2));
+    if (local.size() < kLocalBytes + nameLength + extraLength) return false;
+    const std::string_view extra = local.substr(kLocalBytes + nameLength, extraLength);
+    const uint64_t flags = le(local, 6, 2);
+    if (c.versionNeeded < le(local, 4, 2) || c.method != le(local, 8, 2) || c.modified != le(local, 10, 4)) return false;
+    if (local.substr(kLocalBytes, nameLength) != c.name || c.namedAgain || fieldOf(extra, kUnicodeNameId)) return false;
+    if (((flags & kUtf8Flag) && !(c.flags & kUtf8Flag)) || !extraReads(extra)) return false;
+    const uint64_t crc = le(local, 14, 4);
+    uint64_t compressed = le(local, 18, 4);
+    uint64_t size = le(local, 22, 4);
+    if (compressed == kMarker32 || size == kMarker32) {
+        // From the first ZIP64 field: the size (or 8 bytes skipped), then the
+        // compressed size where that holds the marker, and nothing more.
+        const std::optional<std::string_view> wide = fieldOf(extra, kZip64ExtraId);
+        if (!wide || wide->size() != (compressed == kMarker32 ? 16u : 8u)) return false;
+        if (size == kMarker32) size = le(*wide, 0, 8);
+        if (compressed == kMarker32) compressed = le(*wide, 8, 8);
+    }
+    if (crc == c.crc && compressed == c.record.compressedSize && size == c.record.size) return true;
+    // Sizes and checksum left for a data descriptor.
+    return (flags & kDescriptorFlag) && crc == 0 && compressed == 0 && size == 0;
 }
 
 // Each record's extent, from its local header: headers are read in offset
 // order, those close together in one read. A record whose local header does
-// not read reaches past everything, which no sound archive does.
-void placeLocalData(const ReadAt& readAt, std::vector<Record>& records) {
+// not read reaches past everything, which no sound archive does. With
+// `compare`, headers are read with room for their name and extra data, and
+// the answer is whether every one agrees with its record.
+bool placeLocalData(const ReadAt& readAt, std::vector<Central>& records, bool compare) {
+    const auto wanted = [&](const Central& c) { return kLocalBytes + (compare ? c.nameLength + kLocalRoom : 0); };
     std::vector<size_t> order(records.size());
     std::iota(order.begin(), order.end(), size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return records[a].start < records[b].start; });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return records[a].record.start < records[b].record.start; });
     std::string window;
     uint64_t windowStart = 0;
+    bool agree = true;
     for (size_t k = 0; k < order.size(); ++k) {
-        Record& record = records[order[k]];
+        Central& c = records[order[k]];
+        Record& record = c.record;
         const auto held = [&] {
             return record.start >= windowStart && record.start - windowStart + kLocalBytes <= window.size();
         };
         if (!held()) {
-            uint64_t end = record.start + kLocalBytes;
+            uint64_t end = record.start + wanted(c);
             for (size_t j = k + 1; j < order.size(); ++j) {
-                const uint64_t next = records[order[j]].start;
-                if (next > end + kHeaderGap || next + kLocalBytes - record.start > kHeaderWindow) break;
-                end = std::max(end, next + kLocalBytes);
+                const Central& next = records[order[j]];
+                const uint64_t nextEnd = next.record.start + wanted(next);
+                if (next.record.start > end + kHeaderGap || nextEnd - record.start > kHeaderWindow) break;
+                end = std::max(end, nextEnd);
             }
             window = readAt(record.start, static_cast<size_t>(end - record.start));
             windowStart = record.start;
         }
         record.end = UINT64_MAX;
-        if (!held()) continue;
-        const std::string_view local = std::string_view(window).substr(record.start - windowStart, kLocalBytes);
+        if (!held()) {
+            agree = false;
+            continue;
+        }
+        const std::string_view local = std::string_view(window).substr(record.start - windowStart);
+        if (compare && !agreesWithLocal(c, local)) agree = false;
         const uint64_t header = kLocalBytes + le(local, 26, 2) + le(local, 28, 2);
         if (le(local, 0, 4) != kLocalSignature || record.compressedSize > UINT64_MAX - header - record.start) continue;
         record.end = record.start + header + record.compressedSize;
     }
+    return agree;
+}
+
+// The directories that end records name and that start with a record, each
+// once, in the order libzip meets them; nullopt when end records name such
+// directories more than kMostNamings times.
+struct Named {
+    std::vector<Directory> directories;
+    std::optional<uint64_t> empty;  // where the first end record naming an empty directory names it
+};
+
+std::optional<Named> namedDirectories(const ReadAt& readAt, const Tail& tail, bool fullTail) {
+    Named named;
+    size_t namings = 0;
+    std::map<uint64_t, bool> startsRecordAt;
+    for (size_t at = fullTail ? kLocator64Bytes : 0; at + kEndBytes <= tail.bytes.size(); ++at) {
+        if (le(tail.bytes, at, 4) != kEndSignature) continue;
+        const std::optional<Directory> d = directoryNamedAt(readAt, tail, at);
+        if (!d) continue;
+        if (d->size == 0) {
+            if (d->count == 0 && !named.empty) named.empty = d->offset;
+            continue;
+        }
+        auto [first, fresh] = startsRecordAt.try_emplace(d->offset, false);
+        if (fresh) first->second = startsRecord(tail.at(readAt, d->offset, 4));
+        if (!first->second) continue;
+        if (++namings > kMostNamings) return std::nullopt;
+        if (std::find(named.directories.begin(), named.directories.end(), *d) == named.directories.end()) {
+            named.directories.push_back(*d);
+        }
+    }
+    return named;
+}
+
+// The passes over the named directories, smallest first: a pass after a
+// directory has read goes no further than the largest that read, so that
+// reading them all costs a few times the directory libzip reads at most.
+// Sets the number of records of each directory that reads; false when a
+// directory could not be settled within that bound.
+bool readDirectories(const ReadAt& readAt, const std::vector<Directory>& named, std::vector<Pass>& passes,
+                     std::vector<std::optional<size_t>>& filled) {
+    for (size_t i = 0; i < named.size(); ++i) {
+        auto pass = std::find_if(passes.begin(), passes.end(), [&](const Pass& p) { return p.offset == named[i].offset; });
+        if (pass == passes.end()) pass = passes.insert(passes.end(), Pass{named[i].offset, 0, {}, {}, {}});
+        pass->largest = std::max(pass->largest, named[i].size);
+        pass->directories.push_back(i);
+    }
+    std::stable_sort(passes.begin(), passes.end(), [](const Pass& a, const Pass& b) { return a.largest < b.largest; });
+    uint64_t largestRead = 0;
+    for (Pass& pass : passes) {
+        const uint64_t limit = largestRead == 0 ? UINT64_MAX : largestRead + kCentralBytes;
+        if (!readPass(readAt, pass, named, limit, named.size() > 1, filled)) return false;
+        for (size_t i : pass.directories) {
+            if (filled[i]) largestRead = std::max(largestRead, named[i].size);
+        }
+    }
+    return true;
+}
+
+// The pass over the directories at `offset`.
+template <typename Passes>
+auto& passOf(Passes& passes, uint64_t offset) {
+    return *std::find_if(passes.begin(), passes.end(), [&](const Pass& p) { return p.offset == offset; });
+}
+
+// Whether other directories than `kept` (the first that reads) read behind
+// it; nullopt where libzip might keep another. Directories that read must be
+// one archive's copies, the same records but for where they place local
+// headers; libzip then keeps the first unless a later one reaches further,
+// or its local headers disagree with it (which placing them tells).
+std::optional<bool> copiesBehind(const std::vector<Directory>& directories, const std::vector<Pass>& passes,
+                                 const std::vector<std::optional<size_t>>& filled, size_t kept) {
+    const Pass& keptPass = passOf(passes, directories[kept].offset);
+    const std::optional<uint64_t> reach = reachOf(keptPass.records, *filled[kept], directories[kept].offset);
+    bool copies = false;
+    for (size_t i = kept + 1; i < directories.size(); ++i) {
+        if (!filled[i]) continue;
+        copies = true;
+        const Pass& pass = passOf(passes, directories[i].offset);
+        if (directories[i].size != directories[kept].size ||
+            pass.masked.compare(0, directories[i].size, keptPass.masked, 0, directories[kept].size) != 0) {
+            return std::nullopt;
+        }
+        const std::optional<uint64_t> otherReach = reachOf(pass.records, *filled[i], directories[i].offset);
+        if (!reach || (otherReach && *otherReach > *reach)) return std::nullopt;
+    }
+    return copies;
 }
 
 }  // namespace
@@ -244,42 +472,38 @@ std::optional<ChatZipLayout> ChatZipLayout::read(const ReadAt& readAt, uint64_t 
 
     // The end records in libzip's order, front to back (past room for a
     // locator once the tail is full). Each costs at most one small read: its
-    // directory's first bytes, once per offset. libzip reads on past the first
-    // record of every directory that starts with one, and reads each of them
-    // whole, however many end records name it: where two do, the archive is
-    // refused, which also keeps libzip's own reading to one directory.
-    std::optional<Directory> named;  // the directory that starts with a record
-    std::optional<uint64_t> empty;   // where an end record names an empty directory
-    std::map<uint64_t, bool> startsRecordAt;
-    for (size_t at = tailBytes == kTailBytes ? kLocator64Bytes : 0; at + kEndBytes <= tail.bytes.size(); ++at) {
-        if (le(tail.bytes, at, 4) != kEndSignature) continue;
-        const std::optional<Directory> d = directoryNamedAt(readAt, tail, at);
-        if (!d) continue;
-        if (d->size == 0) {
-            if (d->count == 0 && !empty) empty = d->offset;
-            continue;
-        }
-        auto [first, fresh] = startsRecordAt.try_emplace(d->offset, false);
-        if (fresh) first->second = startsRecord(tail.at(readAt, d->offset, 4));
-        if (!first->second) continue;
-        if (named) return std::nullopt;
-        named = d;
-    }
+    // directory's first bytes, once per offset. libzip reads every directory
+    // that starts with a record, once for each end record naming it: past a
+    // few of them the archive is refused, which keeps libzip's own reading
+    // to a few directories.
+    const std::optional<Named> named = namedDirectories(readAt, tail, tailBytes == kTailBytes);
+    if (!named) return std::nullopt;
+    const std::vector<Directory>& directories = named->directories;
+    std::vector<Pass> passes;
+    std::vector<std::optional<size_t>> filled(directories.size());
+    if (!readDirectories(readAt, directories, passes, filled)) return std::nullopt;
 
-    // libzip keeps a directory with records over an empty one whose end
-    // record a comment may hold; when the records do not read, the empty one.
+    // libzip keeps the first directory that reads, unless a later one reaches
+    // further, or the first one's local headers disagree with it; it keeps a
+    // directory with records over an empty one whose end record a comment may
+    // hold; when no records read, the empty one.
+    const auto first = std::find_if(filled.begin(), filled.end(), [](const auto& f) { return f.has_value(); });
     ChatZipLayout layout;
-    if (named) {
-        std::optional<std::vector<Record>> records = recordsOf(readAt, *named);
-        if (records) {
-            placeLocalData(readAt, *records);
-            layout.records = std::move(*records);
-            layout.directoryStart = named->offset;
-            return layout;
-        }
+    if (first == filled.end()) {
+        if (!named->empty) return std::nullopt;
+        layout.directoryStart = *named->empty;
+        return layout;
     }
-    if (!empty) return std::nullopt;
-    layout.directoryStart = *empty;
+    const size_t kept = static_cast<size_t>(first - filled.begin());
+    const std::optional<bool> copies = copiesBehind(directories, passes, filled, kept);
+    if (!copies) return std::nullopt;
+    std::vector<Central> records = std::move(passOf(passes, directories[kept].offset).records);
+    records.resize(*filled[kept]);
+    // Behind copies, libzip keeps the first only where its local headers agree with it.
+    if (!placeLocalData(readAt, records, *copies) && *copies) return std::nullopt;
+    layout.records.reserve(records.size());
+    for (const Central& c : records) layout.records.push_back(c.record);
+    layout.directoryStart = directories[kept].offset;
     return layout;
 }
 

@@ -15,10 +15,14 @@ namespace vt {
 //
 // The directory is the one libzip reads: libzip tries every end record in the
 // archive's last 64 KiB, follows a ZIP64 locator that precedes one, and keeps
-// a directory whose records read (the count field may hold the count modulo
-// 65,536, as older Info-ZIP writes it) over an empty one. Opening costs a read
-// of the tail, one small read per end record, the directory once, and the
-// local headers in offset order through one buffer, whatever the tail holds.
+// the first directory whose records read (the count field may hold the count
+// modulo 65,536, as older Info-ZIP writes it), unless a later one reaches
+// further or the first one's local headers disagree with it, and a directory
+// with records over an empty one. An archive appended to itself names its
+// copies' directories so, and reads. Opening costs a read of the tail, one
+// small read per end record, each directory that starts with a record once
+// (directories at one offset in one pass, no more of a later one than the
+// largest that read), and the local headers in offset order through one buffer.
 class ChatZipLayout {
 public:
     // Up to `length` bytes at `offset`; fewer where the archive ends.
@@ -34,9 +38,11 @@ public:
     std::vector<Record> records;  // in directory order
     uint64_t directoryStart = 0;
 
-    // nullopt when no end record leads to a directory whose records all read,
-    // and when more than one end record names a directory that starts with a
-    // record: which libzip keeps is not ours to guess, and it would read each.
+    // nullopt when no end record leads to a directory whose records all read;
+    // when two directories read that are not one archive's copies (the same
+    // records but for where they place local headers), or whose copy libzip
+    // keeps is not certain; and when more than four end records name
+    // directories that start with a record, which libzip would read each.
     static std::optional<ChatZipLayout> read(const ReadAt& readAt, uint64_t archiveSize);
 
     // Whether every entry's local header reads, its header and data lie before

@@ -205,9 +205,9 @@ TEST(ChatZipLayout, TwoDirectoriesReadAsLibzipReadsThemOrNotAtAll) {
                      "b/conversations.json"});
     const testing::CraftedZip zeroInData = craftZip({entries[0], entries[1], entries[2], {"end.bin", kZeroEnd, false}});
     cases.push_back({"an all-zero end record in an entry's data", zeroInData.bytes, true, "b/conversations.json"});
-    // Were it read, libzip would read the directory once for each end record naming it.
+    // One directory named twice, as an archive appended to itself names it: libzip reads it twice and keeps the first.
     cases.push_back({"the comment repeating the end record",
-                     locals + h + craftEnd(3, h.size(), oAt, craftEnd(3, h.size(), oAt)), false, "b/conversations.json"});
+                     locals + h + craftEnd(3, h.size(), oAt, craftEnd(3, h.size(), oAt)), true, "b/conversations.json"});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<std::string> libzip = libzipNames(c.bytes);
@@ -219,6 +219,236 @@ TEST(ChatZipLayout, TwoDirectoriesReadAsLibzipReadsThemOrNotAtAll) {
             EXPECT_EQ(namesOf(*archive), libzip);
         }
     }
+}
+
+// The archive as `zip -A` leaves it behind `prefix` bytes of something else:
+// every offset its directory and end record hold moved on by that much (but
+// for the first `kept` records' offsets).
+std::string movedOn(const testing::CraftedZip& zip, uint64_t prefix, size_t kept = 0) {
+    std::string bytes = zip.bytes;
+    const auto field = [&bytes](size_t at, int width) {
+        uint64_t value = 0;
+        for (int i = width - 1; i >= 0; --i) value = (value << 8) | static_cast<uint8_t>(bytes[at + static_cast<size_t>(i)]);
+        return value;
+    };
+    const auto moveOn = [&](size_t at) {
+        std::string moved;
+        putLe(moved, field(at, 4) + prefix, 4);
+        bytes.replace(at, 4, moved);
+    };
+    size_t at = zip.directoryStart;
+    for (size_t i = 0; field(at, 4) == 0x02014b50; ++i, at += 46 + field(at + 28, 2) + field(at + 30, 2) + field(at + 32, 2)) {
+        if (i >= kept) moveOn(at + 42);
+    }
+    moveOn(at + 16);
+    return bytes;
+}
+
+// The names libzip reads when it checks each directory against the local
+// headers (ZIP_CHECKCONS); nullopt where it then reads none.
+std::optional<std::vector<std::string>> consistentLibzipNames(const std::string& bytes) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+    const LibzipArchive archive(source ? zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error) : nullptr,
+                                zip_discard);
+    zip_error_fini(&error);
+    if (!archive && source) zip_source_free(source);
+    if (!archive) return std::nullopt;
+    std::vector<std::string> names;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive.get(), 0); ++i) {
+        names.push_back(zip_get_name(archive.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW));
+    }
+    return names;
+}
+
+// An export downloaded onto itself: the archive twice or three times in a
+// row, and each of those after `zip -A`, which moves the last copy's offsets
+// on to where it now lies. Every reader reads them; so does the check, with
+// exactly libzip's entries, where libzip places them.
+TEST(ChatZipLayout, AnArchiveAppendedToItselfReadsAsLibzipReadsIt) {
+    const std::string json = R"([{"title":"A"}])";
+    // As most tools write entries, and with ZIP64 sizes and a data descriptor.
+    const std::vector<std::vector<CraftedEntry>> archives = {
+        {{"conversations.json", json}, {"notes/b.txt", "hi", false}},
+        {{"conversations.json", json, true, true, true}, {"notes/b.txt", "hi", false, false, true}},
+    };
+    for (const auto& entries : archives) {
+        const testing::CraftedZip one = craftZip(entries);
+        const std::string& a = one.bytes;
+        const uint64_t length = a.size();
+        struct Case {
+            const char* name;
+            std::string bytes;
+        };
+        const Case cases[] = {
+            {"twice", a + a},
+            {"three times", a + a + a},
+            {"twice, then zip -A", a + movedOn(one, length)},
+            {"three times, then zip -A", a + a + movedOn(one, 2 * length)},
+            {"each copy moved on", a + movedOn(one, length) + movedOn(one, 2 * length)},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (entries[0].zip64 ? ", ZIP64" : ""));
+            const std::vector<std::string> libzip = libzipNames(c.bytes);
+            ASSERT_EQ(libzip, (std::vector<std::string>{"conversations.json", "notes/b.txt"}));
+            if (const auto consistent = consistentLibzipNames(c.bytes)) {
+                EXPECT_EQ(*consistent, libzip);
+            }
+            const std::unique_ptr<ChatZipArchive> archive = ChatZipArchive::open(c.bytes);
+            ASSERT_TRUE(archive);
+            EXPECT_EQ(namesOf(*archive), libzip);
+            std::string detail;
+            EXPECT_EQ(fuzzzip::directoryAgreement(c.bytes, &detail), fuzzzip::Agreement::Same) << detail;
+        }
+    }
+}
+
+// A second end record whose directory starts with a record but does not
+// read leaves libzip with the one that does; where both read, they must name
+// the same entries, or the archive is refused.
+TEST(ChatZipLayout, ASecondDirectoryCountsOnlyWhereItsRecordsRead) {
+    const std::string json = R"([{"title":"A"}])";
+    const testing::CraftedZip base =
+        craftZip({{"a/conversations.json", json}, {"b/conversations.json", json}, {"c/conversations.json", json}});
+    const std::string locals = base.bytes.substr(0, base.directoryStart);
+    const std::string directory = directoryOf(base);
+    const uint64_t at = base.directoryStart;
+    const uint64_t firstRecord = 46 + std::string("a/conversations.json").size();
+    const testing::CraftedZip other =
+        craftZip({{"a/conversations.json", json}, {"b/conversations.json", json}, {"d/conversations.json", json}});
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool opens;
+    };
+    const auto withEnds = [&](const std::string& ends) { return locals + directory + ends; };
+    const Case cases[] = {
+        {"a truncated directory in the comment",
+         withEnds(craftEnd(3, directory.size(), at, craftEnd(3, directory.size() - 10, at))), true},
+        {"a truncated directory after the end record",
+         withEnds(craftEnd(3, directory.size(), at) + craftEnd(3, directory.size() - 10, at)), true},
+        {"a truncated directory before the end record",
+         withEnds(craftEnd(3, directory.size() - 10, at) + craftEnd(3, directory.size(), at)), true},
+        {"the directory with a wrong count", withEnds(craftEnd(3, directory.size(), at) + craftEnd(2, directory.size(), at)),
+         true},
+        {"the directory's last records with a wrong count",
+         withEnds(craftEnd(3, directory.size(), at) + craftEnd(1, directory.size() - firstRecord, at + firstRecord)), true},
+        {"the directory's last records with their count",
+         withEnds(craftEnd(3, directory.size(), at) + craftEnd(2, directory.size() - firstRecord, at + firstRecord)), false},
+        {"the directory's first records with their count",
+         withEnds(craftEnd(3, directory.size(), at) + craftEnd(1, firstRecord, at)), false},
+        {"another archive appended", base.bytes + movedOn(other, base.bytes.size()), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(libzipNames(c.bytes).size(), 3u);
+        const std::unique_ptr<ChatZipArchive> archive = ChatZipArchive::open(c.bytes);
+        EXPECT_EQ(archive != nullptr, c.opens);
+        if (archive) {
+            EXPECT_EQ(namesOf(*archive), libzipNames(c.bytes));
+        }
+        std::string detail;
+        EXPECT_NE(fuzzzip::directoryAgreement(c.bytes, &detail), fuzzzip::Agreement::Differs) << detail;
+    }
+}
+
+// Of copies that read, libzip keeps the first unless a later one reaches
+// further or the first one's local headers disagree with it: where either
+// may be, the archive is refused rather than read from another copy than libzip's.
+TEST(ChatZipLayout, CopiesReadOnlyWhereLibzipKeepsTheFirst) {
+    const std::string json = R"([{"title":"A"}])";
+    const testing::CraftedZip one =
+        craftZip({{"a/conversations.json", json}, {"b/conversations.json", json}, {"c/conversations.json", json}});
+    const uint64_t length = one.bytes.size();
+    std::string renamed = one.bytes;  // the first local header names another entry than its record
+    renamed[30] = 'z';
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"the second copy moved on", one.bytes + movedOn(one, length), true},
+        {"the second copy's first record left at the first copy's data", one.bytes + movedOn(one, length, 1), false},
+        {"the first copy's local header names another entry", renamed + movedOn(one, length), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(libzipNames(c.bytes).size(), 3u);
+        const std::unique_ptr<ChatZipArchive> archive = ChatZipArchive::open(c.bytes);
+        EXPECT_EQ(archive != nullptr, c.opens);
+        std::string detail;
+        EXPECT_NE(fuzzzip::directoryAgreement(c.bytes, &detail), fuzzzip::Agreement::Differs) << detail;
+    }
+}
+
+// Copies of an archive cost the check a directory each and one reading of
+// the local headers, and end records naming one directory many times are
+// refused without reading it: libzip would read it once for each.
+TEST(ChatZipLayout, CopiesCostADirectoryEach) {
+    std::vector<CraftedEntry> entries(200, CraftedEntry{"", "", false});
+    for (size_t i = 0; i < entries.size(); ++i) entries[i].name = "x/" + std::to_string(i);
+    const testing::CraftedZip one = craftZip(entries);
+    const uint64_t length = one.bytes.size();
+    ASSERT_LT(3 * length, 65536u);
+    SparseArchive plain;
+    plain.append(one.bytes);
+    Reads baseline;
+    ASSERT_TRUE(ChatZipLayout::read(plain.reader(baseline), plain.size));
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> copies;
+        bool reads;
+        uint64_t directories;  // read
+    };
+    const std::string end = one.bytes.substr(one.bytes.size() - 22);
+    const Case cases[] = {
+        {"twice", {one.bytes, one.bytes}, true, 1},
+        {"three times, then zip -A", {one.bytes, one.bytes, movedOn(one, 2 * length)}, true, 2},
+        {"each copy moved on", {one.bytes, movedOn(one, length), movedOn(one, 2 * length)}, true, 3},
+        {"the end record five times", {one.bytes, end, end, end, end}, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SparseArchive archive;
+        for (const auto& copy : c.copies) archive.append(copy);
+        Reads reads;
+        const std::optional<ChatZipLayout> layout = ChatZipLayout::read(archive.reader(reads), archive.size);
+        EXPECT_EQ(layout.has_value(), c.reads);
+        if (layout) {
+            EXPECT_EQ(layout->records.size(), entries.size());
+            EXPECT_EQ(layout->directoryStart, one.directoryStart);
+            EXPECT_TRUE(layout->disjoint());
+        }
+        // The tail (here the whole archive), each directory once, and the
+        // local headers once, with room for their names where compared.
+        const uint64_t directoryBytes = length - 22 - one.directoryStart;
+        const uint64_t headers = c.reads ? one.directoryStart + 256 : 0;
+        EXPECT_LE(reads.bytes, archive.size + c.directories * directoryBytes + headers);
+        EXPECT_LE(reads.calls, 1 + c.directories + (c.reads ? 1 : 0));
+    }
+}
+
+// Another directory is read no further than the largest that read: where its
+// records run on past that, the archive is refused unread rather than read
+// for as long as the records run (here a directory of every record twice,
+// whose end record's count is wrong, so that libzip reads the first).
+TEST(ChatZipLayout, ALargerDirectoryIsReadNoFurtherThanTheOneThatRead) {
+    const std::string json = R"([{"title":"A"}])";
+    const testing::CraftedZip base =
+        craftZip({{"a/conversations.json", json}, {"b/conversations.json", json}, {"c/conversations.json", json}});
+    const std::string directory = directoryOf(base);
+    const uint64_t twiceAt = base.bytes.size();
+    const std::string bytes = base.bytes + directory + directory + craftEnd(5, 2 * directory.size(), twiceAt);
+    ASSERT_EQ(libzipNames(bytes).size(), 3u);
+    SparseArchive archive;
+    archive.append(bytes);
+    Reads reads;
+    EXPECT_FALSE(ChatZipLayout::read(archive.reader(reads), archive.size));
+    EXPECT_LE(reads.bytes, archive.size + 2 * directory.size() + 46);
+    EXPECT_LE(reads.calls, 3u);
 }
 
 // Older Info-ZIP writes the entry count modulo 65,536 and no ZIP64 record.
