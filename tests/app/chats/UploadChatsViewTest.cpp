@@ -482,7 +482,7 @@ TEST(UploadChatsViewTest, SearchFiltersThreeThousandConversationsAsTheUserTypes)
 // three conversations.
 ModelHarness::Options gatedReader(const std::shared_ptr<test::ReplyGate>& gate) {
     ModelHarness::Options options;
-    options.readChats = [gate](const std::vector<fs::path>&) {
+    options.readChats = [gate](const std::vector<fs::path>&, std::stop_token) {
         gate->pass();
         ChatRead read;
         read.ok = true;
