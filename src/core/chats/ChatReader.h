@@ -43,8 +43,9 @@ public:
     static bool isUseful(const std::string& lastComponent);
 
     // Throws ChatReadStopped, whatever it was reading, soon after `stop` is
-    // requested (within one piece of input, or one conversation): a stopped
-    // read has no result. Nothing else is thrown.
+    // requested: within one piece of input or one conversation (a platform
+    // reader's pass over a tree already parsed, which the budget bounds, runs
+    // to its end first). A stopped read has no result. Nothing else is thrown.
     ChatRead read(const std::vector<std::filesystem::path>& locations, std::stop_token stop = {}) const;
 
 private:
