@@ -396,11 +396,11 @@ UpdateInstaller& AppModel::installer() {
     return services_->installer();
 }
 
-ChatRead AppModel::readChats(const std::vector<std::filesystem::path>& locations) {
-    return chatReader()(locations);
+ChatRead AppModel::readChats(const std::vector<std::filesystem::path>& locations, std::stop_token stop) {
+    return chatReader()(locations, std::move(stop));
 }
 
-std::function<ChatRead(const std::vector<std::filesystem::path>&)> AppModel::chatReader() const {
+std::function<ChatRead(const std::vector<std::filesystem::path>&, std::stop_token)> AppModel::chatReader() const {
     return services_->chatReader();
 }
 
@@ -471,6 +471,10 @@ QCoro::Task<> AppModel::readChatExport(std::vector<std::filesystem::path> locati
 
 void AppModel::clearChatExport() {
     chats_->clearChatExport();
+}
+
+void AppModel::stopChatRead() {
+    chats_->stopChatRead();
 }
 
 void AppModel::selectAllChats() {

@@ -220,8 +220,11 @@ public:
     QCoro::Task<> signOut();
     QCoro::Task<> upload(std::set<std::filesystem::path> urls, bool allowFlagged);
     void loadChatGuides();
+    // A new read stops the one in progress, as clearing, another section,
+    // signing out and stopChatRead() do: its outcome is dropped.
     QCoro::Task<> readChatExport(std::vector<std::filesystem::path> locations);
     void clearChatExport();
+    void stopChatRead();
     void selectAllChats();
     void toggleChat(const ChatRow& row);
     QCoro::Task<> sendChats();
@@ -250,10 +253,11 @@ public:
     std::shared_ptr<Ledger> ledger() const;
     const TokenStore& tokens() const;
     UpdateInstaller& installer();
-    // Reads a chat export (blocking: call it on a worker).
-    ChatRead readChats(const std::vector<std::filesystem::path>& locations);
+    // Reads a chat export (blocking: call it on a worker); throws
+    // ChatReadStopped once `stop` is requested.
+    ChatRead readChats(const std::vector<std::filesystem::path>& locations, std::stop_token stop = {});
     // The chat reader as a value a worker can keep (it outlives nothing of the model).
-    std::function<ChatRead(const std::vector<std::filesystem::path>&)> chatReader() const;
+    std::function<ChatRead(const std::vector<std::filesystem::path>&, std::stop_token)> chatReader() const;
     std::vector<ExportGuide> readChatGuides();
     // Waits for the settings writes in flight and deletes the token file of a
     // sign-out still revoking (called at quit).

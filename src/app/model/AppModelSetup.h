@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,7 @@ struct AppModelSetup {
     // Opens a web address in the browser (update fallback); the shell supplies it.
     std::function<void(const std::string&)> openURL;
     // Replaces the chat reader (tests); null: the native reader.
-    std::function<ChatRead(const std::vector<std::filesystem::path>&)> readChats;
+    std::function<ChatRead(const std::vector<std::filesystem::path>&, std::stop_token)> readChats;
     std::function<std::vector<ExportGuide>()> chatGuides;
 
     // This process: environment, XDG folders, build settings.

@@ -55,9 +55,20 @@ struct ChatImport::Tally {
     int failed = 0;
 };
 
-ChatImport::ChatImport(AppModel& model) : model_(model), epoch_(model) {}
+ChatImport::ChatImport(AppModel& model) : model_(model), epoch_(model) {
+    leaving_.push_back(QObject::connect(&model, &AppModel::sectionChanged, &model, [this] {
+        if (model_.section() != SidebarItem::uploads) stopChatRead();
+    }));
+    leaving_.push_back(QObject::connect(&model, &AppModel::signedInChanged, &model, [this] {
+        if (!model_.signedIn()) stopChatRead();
+    }));
+}
 
-ChatImport::~ChatImport() = default;
+ChatImport::~ChatImport() {
+    for (const auto& connection : leaving_) QObject::disconnect(connection);
+    // The worker ends soon instead of reading on for nobody.
+    readStop_.request_stop();
+}
 
 bool ChatImport::selectable(const ChatRow& row) const {
     if (row.stats.messages < 2) return false;
@@ -72,10 +83,12 @@ void ChatImport::loadChatGuides() {
 }
 
 QCoro::Task<> ChatImport::readChatExport(std::vector<std::filesystem::path> locations) {
-    if (model_.chatReading() || model_.chatSending()) {
+    if (model_.chatSending()) {
         model_.setChatError(kWaitSentence);
         co_return;
     }
+    stopChatRead();
+    readStop_ = std::stop_source();
     model_.setChatReading(true);
     model_.setChatError(std::nullopt);
     model_.setChatNote(std::nullopt);
@@ -91,16 +104,27 @@ QCoro::Task<> ChatImport::readChatExport(std::vector<std::filesystem::path> loca
     ChatRead result;
     try {
         // The worker holds its own reader: the model may be gone before the read ends.
-        auto work = [read = model_.chatReader(), locations = std::move(locations)] { return read(locations); };
+        auto work = [read = model_.chatReader(), locations = std::move(locations), stop = readStop_.get_token()] {
+            return read(locations, stop);
+        };
         result = co_await onWorker(work);
     } catch (...) {
-        logFailure("Reading a chat export", std::current_exception());
+        // A stopped read ends in ChatReadStopped, and its outcome is dropped below.
+        if (alive && read == lastRead_) logFailure("Reading a chat export", std::current_exception());
         result = ChatRead{};
     }
     if (!alive) co_return;
-    // A clear (or a newer read) made this read's outcome meaningless.
-    if (read == lastRead_ && clears == clears_) applyRead(std::move(result));
-    if (read == lastRead_) model_.setChatReading(false);
+    // A clear made this read's outcome meaningless; a stop (or a newer read) ended it.
+    if (read != lastRead_) co_return;
+    if (clears == clears_) applyRead(std::move(result));
+    model_.setChatReading(false);
+}
+
+void ChatImport::stopChatRead() {
+    if (!model_.chatReading()) return;
+    readStop_.request_stop();
+    ++lastRead_;
+    model_.setChatReading(false);
 }
 
 void ChatImport::applyRead(ChatRead read) {
@@ -124,6 +148,7 @@ void ChatImport::applyRead(ChatRead read) {
 
 void ChatImport::clearChatExport() {
     if (model_.chatSending()) return;
+    stopChatRead();
     ++clears_;
     model_.setChatRows({});
     model_.setChatSelection({});

@@ -3,8 +3,11 @@
 #include "model/AccountEpoch.h"
 #include "model/AppModel.h"
 
+#include <QMetaObject>
+
 #include <cstddef>
 #include <cstdint>
+#include <stop_token>
 
 namespace vt {
 
@@ -20,8 +23,13 @@ public:
     ChatImport& operator=(const ChatImport&) = delete;
 
     void loadChatGuides();
+    // A new read stops the one in progress, as clearing, another page and
+    // signing out do.
     QCoro::Task<> readChatExport(std::vector<std::filesystem::path> locations);
     void clearChatExport();
+    // Stops the read in progress, if any: the screen leaves its reading state
+    // at once, and the read's outcome is dropped when it comes.
+    void stopChatRead();
     void selectAllChats();
     void toggleChat(const ChatRow& row);
     QCoro::Task<> sendChats();
@@ -40,7 +48,9 @@ private:
 
     AppModel& model_;
     AccountEpoch epoch_;
-    uint64_t lastRead_ = 0;  // the newest read started
+    std::stop_source readStop_;  // of the read in progress
+    std::vector<QMetaObject::Connection> leaving_;  // the page and the account, which stop the read when left
+    uint64_t lastRead_ = 0;  // the newest read started; a stopped read is no longer it
     uint64_t clears_ = 0;    // clears so far; a read begun before one is stale
     uint64_t attempt_ = 0;   // the upload whose progress reports count
 };

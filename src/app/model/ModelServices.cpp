@@ -81,9 +81,11 @@ UpdateInstaller& ModelServices::installer() {
     return *installer_;
 }
 
-std::function<ChatRead(const std::vector<std::filesystem::path>&)> ModelServices::chatReader() const {
+std::function<ChatRead(const std::vector<std::filesystem::path>&, std::stop_token)> ModelServices::chatReader() const {
     if (setup_.readChats) return setup_.readChats;
-    return [](const std::vector<std::filesystem::path>& locations) { return ChatReader().read(locations); };
+    return [](const std::vector<std::filesystem::path>& locations, std::stop_token stop) {
+        return ChatReader().read(locations, std::move(stop));
+    };
 }
 
 std::vector<ExportGuide> ModelServices::readChatGuides() const {

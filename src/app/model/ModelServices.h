@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <vector>
 
 namespace vt {
@@ -38,7 +39,7 @@ public:
     std::shared_ptr<const Uploader> uploader();
     UpdateInstaller& installer();
     // The chat reader as a value a worker can keep (it outlives nothing of the model).
-    std::function<ChatRead(const std::vector<std::filesystem::path>&)> chatReader() const;
+    std::function<ChatRead(const std::vector<std::filesystem::path>&, std::stop_token)> chatReader() const;
     std::vector<ExportGuide> readChatGuides() const;
 
 private:

@@ -72,6 +72,8 @@ void VellumtideApp::quit() {
 
 void VellumtideApp::shutdown() {
     session_->cancel();
+    // A chat read would keep the drain below waiting for as long as it reads.
+    model_.stopChatRead();
     model_.flushSettings();
     compact_->flush();
     background::workers().waitForDone(workerDrainMs);

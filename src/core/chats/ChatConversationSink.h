@@ -10,7 +10,9 @@ namespace vt {
 // Where conversations go as they are read, in order, so that a large export is
 // never held as all its conversations at once. take() receives each one;
 // withdraw(n) takes back the last n handed over, when a reading that streamed
-// them must start over another way. Neither may throw.
+// them must start over another way. Neither may throw, except that take (and
+// takeFed, and the function a feed is given) throws ChatReadStopped to end a
+// read whose stop was requested.
 struct ChatConversationSink {
     // Runs the reading of one conversation's messages, handing each message,
     // in order, to the function it is given.

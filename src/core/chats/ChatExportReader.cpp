@@ -73,6 +73,7 @@ private:
     };
 
     void take(ChatConversation&& conversation) {
+        ceiling_.checkStop();
         const bool kept = !conversation.messages.empty();
         if (!kept) {
             taken_.push_back({});
@@ -93,6 +94,7 @@ private:
     // built as they come, and none of them is kept. When the feed throws,
     // nothing is recorded.
     void takeFed(ChatConversation&& conversation, const ChatConversationSink::MessageFeed& feed) {
+        ceiling_.checkStop();
         const size_t position = platforms.size();
         std::optional<ChatRowBuilder::Stream> row;
         std::exception_ptr rowFailure;
@@ -106,6 +108,7 @@ private:
         }
         size_t messages = 0;
         feed([&](ChatMessage&& message) {
+            ceiling_.checkStop();  // outside the row's try: the stop leaves through the feed
             ++messages;
             if (!row || rowFailure) return;
             try {
@@ -190,9 +193,10 @@ size_t largestFile(const std::vector<ChatFile>& files) {
 
 }  // namespace
 
-ChatRead ChatExportReader::readOrThrow(const std::vector<ChatFile>& files) const {
+ChatRead ChatExportReader::readOrThrow(const std::vector<ChatFile>& files, std::stop_token stop) const {
     MemoryBudget budget(kBaseBytes + 4 * largestFile(files), kTextAllowance);
     ChatReadCeiling ceiling = ceiling_;
+    ceiling.setStop(std::move(stop));
     RowCollector collected(budget, ceiling);
     ChatIntake::Result intake = ChatIntake(parsers_).read(files, collected.sink, budget, ceiling);
     for (const auto& platform : collected.platforms) {
@@ -201,6 +205,7 @@ ChatRead ChatExportReader::readOrThrow(const std::vector<ChatFile>& files) const
         }
     }
     if (collected.failure) std::rethrow_exception(collected.failure);
+    ceiling.checkStop();  // before the sort of what may be many rows
     std::vector<ChatRow> rows = std::move(collected.rows);
     const size_t empty = collected.empty;
     // Newest first; ISO texts of one form sort as time; undated rows last; ties
@@ -225,9 +230,9 @@ ChatRead ChatExportReader::readOrThrow(const std::vector<ChatFile>& files) const
     return read;
 }
 
-ChatRead ChatExportReader::read(const std::vector<ChatFile>& files) const {
+ChatRead ChatExportReader::read(const std::vector<ChatFile>& files, std::stop_token stop) const {
     try {
-        return readOrThrow(files);
+        return readOrThrow(files, std::move(stop));
     } catch (const ClaudeLinksError& e) {
         return failure(EcmaString::toUtf8(e.message()), e.links());
     } catch (const ChatReadError& e) {

@@ -5,13 +5,15 @@
 #include "chats/ChatRead.h"
 #include "chats/ChatReadCeiling.h"
 
+#include <stop_token>
 #include <vector>
 
 namespace vt {
 
 // The whole reading road for the gathered files: intake, keeping conversations
 // with messages, refusing a mix of platforms, one row per conversation (newest
-// first) and the remarks. Never throws: every failure is a ChatRead with ok false.
+// first) and the remarks. Every failure is a ChatRead with ok false; the one
+// thing thrown is ChatReadStopped, when `stop` is requested during the read.
 class ChatExportReader {
 public:
     // Every read starts from `ceiling`, which caps what it may inflate and return.
@@ -28,10 +30,10 @@ public:
     static constexpr size_t kBaseBytes = size_t{48} << 20;
     static constexpr size_t kTextAllowance = size_t{256} << 20;
 
-    ChatRead read(const std::vector<ChatFile>& files) const;
+    ChatRead read(const std::vector<ChatFile>& files, std::stop_token stop = {}) const;
 
 private:
-    ChatRead readOrThrow(const std::vector<ChatFile>& files) const;
+    ChatRead readOrThrow(const std::vector<ChatFile>& files, std::stop_token stop) const;
     const ChatParserSet& parsers_;
     ChatReadCeiling ceiling_;
 };

@@ -122,6 +122,27 @@ bool readsWhole(const ChatByteSource& entry) {
     return true;
 }
 
+// A file's bytes that stop coming once the read's stop is requested: every
+// piece asks the ceiling first.
+class StoppingSource final : public ChatByteSource {
+public:
+    StoppingSource(std::unique_ptr<ChatByteSource> source, const ChatReadCeiling& ceiling)
+        : source_(std::move(source)), ceiling_(ceiling) {}
+
+    EcmaJson::Reader open() const override {
+        ceiling_.checkStop();
+        return [reader = source_->open(), &ceiling = ceiling_](char* buffer, size_t size) {
+            ceiling.checkStop();
+            return reader(buffer, size);
+        };
+    }
+    std::optional<uint64_t> size() const override { return source_->size(); }
+
+private:
+    std::unique_ptr<ChatByteSource> source_;
+    const ChatReadCeiling& ceiling_;
+};
+
 }  // namespace
 
 std::u16string ChatIntake::nameList(const std::vector<std::u16string>& names) {
@@ -151,6 +172,7 @@ size_t ChatIntake::readZip(const ChatFile& file, const ChatConversationSink& sin
     bool damaged = false;
     std::vector<const ChatZipArchive::Entry*> unexplained;  // entries that failed for their content
     for (const auto& entry : archive->entries()) {
+        ceiling.checkStop();
         std::u16string path = EcmaString::fromUtf8(entry.rawName);
         gems = gems || isGeminiGemsEntry(path);
         if (entry.isFolder || !isReadableEntry(path) || isMacMetadataEntry(path)) continue;
@@ -210,14 +232,17 @@ ChatIntake::Result ChatIntake::read(const std::vector<ChatFile>& files, const Ch
     size_t found = 0;
     const ChatConversationSink counted = counting(sink, found);
     for (const auto& file : files) {
+        ceiling.checkStop();
         const size_t before = found;
         try {
             if (endsWithCaseless(file.name, u".zip")) {
                 found += readZip(file, sink, budget, ceiling);
             } else if (!file.path.empty()) {
-                detector.detectSource(file.name, *ChatByteSource::ofFile(file.path), budget, counted);
+                detector.detectSource(file.name, StoppingSource(ChatByteSource::ofFile(file.path), ceiling), budget,
+                                      counted);
             } else if (!file.bytes.empty()) {
-                detector.detectSource(file.name, *ChatByteSource::ofBytes(file.bytes), budget, counted);
+                detector.detectSource(file.name, StoppingSource(ChatByteSource::ofBytes(file.bytes), ceiling), budget,
+                                      counted);
             } else {
                 std::vector<ChatConversation> conversations = detector.detect(file.name, file.text);
                 for (auto& c : conversations) counted.take(std::move(c));

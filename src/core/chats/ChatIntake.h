@@ -32,6 +32,7 @@ public:
     // Result::conversations stays empty.
     // Every file is read within the budget and the read's ceiling; one that
     // would pass either fails as too large, with none of its conversations kept.
+    // Throws ChatReadStopped once the stop set on the ceiling is requested.
     Result read(const std::vector<ChatFile>& files, const ChatConversationSink& sink, MemoryBudget& budget,
                 ChatReadCeiling& ceiling) const;
 

@@ -1,5 +1,7 @@
 #include "chats/ChatReadCeiling.h"
 
+#include "chats/ChatReadStopped.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -55,7 +57,12 @@ uint64_t ChatReadCeiling::machineRowTextCap() {
     return cap;
 }
 
+void ChatReadCeiling::checkStop() const {
+    ChatReadStopped::throwIfRequested(stop_);
+}
+
 void ChatReadCeiling::inflate(uint64_t bytes) {
+    checkStop();
     const bool room = fits(bytes);
     inflated_ = room ? inflated_ + bytes : maxInflated_ + 1;
     if (!room) throw Passed();
@@ -67,6 +74,7 @@ uint64_t ChatReadCeiling::counted(const Part& part) const {
 }
 
 void ChatReadCeiling::countTo(const Part& part, uint64_t reached) {
+    checkStop();  // also where bytes counted before are read again
     uint64_t& counted = counted_[part];
     if (reached <= counted) return;
     inflate(reached - counted);

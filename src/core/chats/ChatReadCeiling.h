@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <stdexcept>
+#include <stop_token>
 #include <utility>
 
 namespace vt {
@@ -54,12 +55,22 @@ public:
     bool rowTextPassed() const { return rowText_ > maxRowText_; }
     bool passed() const { return inflated_ > maxInflated_ || rowTextPassed(); }
 
+    // The read that counts here stops once `stop` is requested: every count
+    // then throws ChatReadStopped, and so does checkStop().
+    void setStop(std::stop_token stop) { stop_ = std::move(stop); }
+    // Throws ChatReadStopped once the read's stop is requested; called at
+    // every count and by the read's other long loops.
+    void checkStop() const;
+    // Bytes counted as inflated so far.
+    uint64_t inflated() const { return inflated_; }
+
 private:
     uint64_t maxInflated_;
     uint64_t maxRowText_;
     uint64_t inflated_ = 0;
     uint64_t rowText_ = 0;
     std::map<Part, uint64_t> counted_;
+    std::stop_token stop_;
 };
 
 }  // namespace vt

@@ -2,6 +2,7 @@
 
 #include "chats/ChatExportReader.h"
 #include "chats/ChatFile.h"
+#include "chats/ChatReadStopped.h"
 #include "text/EcmaString.h"
 
 #include <unicode/normalizer2.h>
@@ -52,13 +53,16 @@ std::string sortKey(const fs::path& path) {
     return key;
 }
 
-std::vector<fs::path> sortedEntries(const fs::path& folder) {
+// A folder of very many entries is listed whole before the walk's cap applies:
+// the listing stops with the read.
+std::vector<fs::path> sortedEntries(const fs::path& folder, const std::stop_token& stop) {
     std::vector<std::pair<std::string, fs::path>> keyed;
     std::error_code error;
     fs::directory_iterator it(folder, error);
     if (error) return {};
     for (fs::directory_iterator end; it != end; it.increment(error)) {
         if (error) return {};
+        ChatReadStopped::throwIfRequested(stop);
         keyed.emplace_back(sortKey(it->path()), it->path());
     }
     std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
@@ -72,9 +76,12 @@ std::vector<fs::path> sortedEntries(const fs::path& folder) {
 
 class Walker {
 public:
+    explicit Walker(std::stop_token stop) : stop_(std::move(stop)) {}
+
     ChatReader::Walk walk;
 
     void visit(const fs::path& path, int depth) {
+        ChatReadStopped::throwIfRequested(stop_);
         if (visited_ >= ChatReader::kMaxEntries) {
             walk.incomplete = true;
             return;
@@ -86,7 +93,7 @@ public:
                 walk.incomplete = true;
                 return;
             }
-            for (const auto& entry : sortedEntries(path)) visit(entry, depth + 1);
+            for (const auto& entry : sortedEntries(path, stop_)) visit(entry, depth + 1);
         } else if (kind == Kind::File) {
             std::string name = path.filename().native();
             if (name.rfind("._", 0) == 0) return;
@@ -95,12 +102,13 @@ public:
     }
 
 private:
+    std::stop_token stop_;
     size_t visited_ = 0;
 };
 
 // The file's bytes, or nothing when it cannot be read or is no regular file
 // (a FIFO or device swapped in after the walk is never read from).
-std::optional<std::string> readRegularFile(const fs::path& path) {
+std::optional<std::string> readRegularFile(const fs::path& path, const std::stop_token& stop) {
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return std::nullopt;
     struct stat st;
@@ -112,6 +120,7 @@ std::optional<std::string> readRegularFile(const fs::path& path) {
     bytes.reserve(static_cast<size_t>(st.st_size));
     char buffer[1 << 16];
     while (true) {
+        if (stop.stop_requested()) break;  // thrown once the file is closed
         ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
@@ -122,6 +131,7 @@ std::optional<std::string> readRegularFile(const fs::path& path) {
         bytes.append(buffer, static_cast<size_t>(n));
     }
     ::close(fd);
+    ChatReadStopped::throwIfRequested(stop);
     return bytes;
 }
 
@@ -172,14 +182,14 @@ bool ChatReader::isUseful(const std::string& lastComponent) {
     return U_SUCCESS(status) && found;
 }
 
-ChatReader::Walk ChatReader::files(const std::vector<fs::path>& locations) {
-    Walker walker;
+ChatReader::Walk ChatReader::files(const std::vector<fs::path>& locations, std::stop_token stop) {
+    Walker walker(std::move(stop));
     for (const auto& location : locations) walker.visit(location, 0);
     return walker.walk;
 }
 
-ChatRead ChatReader::read(const std::vector<fs::path>& locations) const {
-    Walk walk = files(locations);
+ChatRead ChatReader::read(const std::vector<fs::path>& locations, std::stop_token stop) const {
+    Walk walk = files(locations, stop);
     bool folderGiven = std::any_of(locations.begin(), locations.end(), isFolderItself);
 
     if (walk.files.empty()) {
@@ -202,7 +212,7 @@ ChatRead ChatReader::read(const std::vector<fs::path>& locations) const {
             if (!isReadableRegularFile(path)) continue;
             file.path = path;
         } else {
-            std::optional<std::string> bytes = readRegularFile(path);
+            std::optional<std::string> bytes = readRegularFile(path, stop);
             if (!bytes) continue;
             // ".zip" alone is a hidden name without an extension: its bytes
             // go over as text, and text never opens as an archive.
@@ -211,7 +221,7 @@ ChatRead ChatReader::read(const std::vector<fs::path>& locations) const {
         files.push_back(std::move(file));
     }
 
-    ChatRead read = ChatExportReader(parsers_).read(files);
+    ChatRead read = ChatExportReader(parsers_).read(files, std::move(stop));
     if (walk.incomplete) read.note = std::string(kCutOffNote) + (read.note ? " " + *read.note : std::string());
     return read;
 }

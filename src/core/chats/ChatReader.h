@@ -5,6 +5,7 @@
 #include "chats/ExportGuide.h"
 
 #include <filesystem>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -34,14 +35,18 @@ public:
     // 3 (a dropped folder is depth 0), entries sorted by path, "._" files skipped,
     // file names kept when they look like export files. Symbolic links to folders
     // are not followed inside the walk (a dropped location that is one is), and
-    // only regular files are kept.
-    static Walk files(const std::vector<std::filesystem::path>& locations);
+    // only regular files are kept. Throws ChatReadStopped once `stop` is requested.
+    static Walk files(const std::vector<std::filesystem::path>& locations, std::stop_token stop = {});
 
     // Whether the last path component looks like an export file: .zip, .json,
     // .md, .markdown, or MyActivity.html / .htm (any case).
     static bool isUseful(const std::string& lastComponent);
 
-    ChatRead read(const std::vector<std::filesystem::path>& locations) const;
+    // Throws ChatReadStopped, whatever it was reading, soon after `stop` is
+    // requested: within one piece of input or one conversation (a platform
+    // reader's pass over a tree already parsed, which the budget bounds, runs
+    // to its end first). A stopped read has no result. Nothing else is thrown.
+    ChatRead read(const std::vector<std::filesystem::path>& locations, std::stop_token stop = {}) const;
 
 private:
     const ChatParserSet& parsers_;

@@ -6,6 +6,7 @@
 
 #include "app/screens/OnPaper.h"
 #include "app/screens/ScreenShots.h"
+#include "app/support/HeldChatReader.h"
 #include "app/support/ModelHarness.h"
 #include "app/support/ModelSeed.h"
 #include "app/support/ReplyGate.h"
@@ -482,7 +483,7 @@ TEST(UploadChatsViewTest, SearchFiltersThreeThousandConversationsAsTheUserTypes)
 // three conversations.
 ModelHarness::Options gatedReader(const std::shared_ptr<test::ReplyGate>& gate) {
     ModelHarness::Options options;
-    options.readChats = [gate](const std::vector<fs::path>&) {
+    options.readChats = [gate](const std::vector<fs::path>&, std::stop_token) {
         gate->pass();
         ChatRead read;
         read.ok = true;
@@ -498,7 +499,7 @@ QList<QUrl> localUrls(const std::vector<std::string>& names) {
     return urls;
 }
 
-TEST(UploadChatsViewTest, WhileReadingTheZoneNamesTheFirstFileAndAnotherDropWaits) {
+TEST(UploadChatsViewTest, WhileReadingTheZoneNamesTheFirstFile) {
     auto gate = std::make_shared<test::ReplyGate>();
     UploadPage page(gatedReader(gate));
     page.open();
@@ -509,18 +510,86 @@ TEST(UploadChatsViewTest, WhileReadingTheZoneNamesTheFirstFileAndAnotherDropWait
     EXPECT_TRUE(zone->showsReading());
     EXPECT_EQ(zone->readingLine()->text(), QStringLiteral("Reading a.json…"));
 
-    ASSERT_TRUE(dropOn(zone, localUrls({"d.zip"})));
-    page.settle();
-    ASSERT_TRUE(page.view->problemCard());
-    EXPECT_EQ(page.view->problemCard()->message(), QStringLiteral("Wait for this to finish, then add another file."));
-
     gate->open();
     ASSERT_TRUE(ModelHarness::waitUntil([&] { return !page.model.chatReading(); }));
     page.settle();
     EXPECT_FALSE(zone->showsReading());
     EXPECT_EQ(zone->mainLine()->text(), QStringLiteral("a.json, b.json, c.md"));
-    EXPECT_FALSE(page.view->problemCard()) << "the read's outcome replaces the wait message";
+    EXPECT_FALSE(page.view->problemCard());
     EXPECT_EQ(page.list().listModel()->rowCount(), 3);
+}
+
+// Every way out that the reading screen offers stops the read: the screen
+// leaves its reading state at once, the reader is told to stop, what it still
+// returns never shows, and the next read goes ahead as usual.
+TEST(UploadChatsViewTest, LeavingTheReadingScreenStopsTheReadAndDropsItsOutcome) {
+    struct WayOut {
+        const char* name;
+        std::function<void(UploadPage&, RecordingDesktop&)> before;  // before the read starts
+        std::function<void(UploadPage&, RecordingDesktop&)> leave;
+        bool readsOther;  // leaving starts a read of other files
+        int rowsAfter;    // the conversations listed once the read is left
+    };
+    const auto nothing = [](UploadPage&, RecordingDesktop&) {};
+    const std::vector<WayOut> waysOut = {
+        {"Start over", nothing, [](UploadPage& p, RecordingDesktop&) { p.view->startOverButton()->click(); }, false,
+         0},
+        {"dropping other files", nothing,
+         [](UploadPage& p, RecordingDesktop&) { EXPECT_TRUE(dropOn(p.view->dropZone(), localUrls({"other.zip"}))); },
+         true, 3},
+        {"choosing other files",
+         [](UploadPage& p, RecordingDesktop&) { p.view->dropZone()->chooseButton()->click(); },
+         [](UploadPage&, RecordingDesktop& d) { d.answerChooser({"/tmp/vt-export/other.zip"}); }, true, 3},
+        {"another page", nothing, [](UploadPage& p, RecordingDesktop&) { p.model.setSection(SidebarItem::sessions); },
+         false, 2},
+    };
+    for (const auto& way : waysOut) {
+        SCOPED_TRACE(way.name);
+        RecordingDesktop desktop;
+        desktop.holdChooser = true;
+        auto reader = std::make_shared<test::HeldChatReader>();
+        reader->held = "/tmp/vt-export/held.zip";
+        reader->late.ok = true;
+        reader->late.rows = conversations(7);
+        reader->prompt.ok = true;
+        reader->prompt.rows = conversations(3);
+        ModelHarness::Options options;
+        options.readChats = test::HeldChatReader::function(reader);
+        UploadPage page(options);
+        page.model.setSection(SidebarItem::uploads);
+        page.model.setChatRows(conversations(2));  // an earlier read's, so that "Start over" shows
+        page.open();
+        int lateShown = 0;
+        QObject::connect(&page.model, &AppModel::chatRowsChanged, page.view.get(), [&] {
+            if (page.model.chatRows().size() == 7) ++lateShown;
+        });
+
+        way.before(page, desktop);
+        ASSERT_TRUE(dropOn(page.view->dropZone(), localUrls({"held.zip"})));
+        ASSERT_TRUE(ModelHarness::waitUntil([&] { return reader->heldStarted() == 1; }));
+        page.settle();
+        ASSERT_TRUE(page.view->dropZone()->showsReading());
+        ASSERT_TRUE(page.view->startOverButton()->isVisible());
+
+        way.leave(page, desktop);
+        EXPECT_TRUE(way.readsOther || !page.model.chatReading()) << "usable at once";
+        ASSERT_TRUE(ModelHarness::waitUntil([&] { return reader->heldReturned() == 1; }));
+        EXPECT_EQ(reader->stopsSeen(), 1);
+        ModelHarness::settle();  // the stopped read's task resumes and drops its outcome
+        ASSERT_TRUE(ModelHarness::waitUntil([&] { return !page.model.chatReading(); }));
+        page.settle();
+        EXPECT_FALSE(page.view->dropZone()->showsReading());
+        EXPECT_EQ(lateShown, 0);
+        EXPECT_EQ(page.list().listModel()->rowCount(), way.rowsAfter);
+        EXPECT_FALSE(page.view->problemCard());
+
+        ASSERT_TRUE(dropOn(page.view->dropZone(), localUrls({"next.zip"})));
+        ASSERT_TRUE(ModelHarness::waitUntil([&] { return !page.model.chatReading(); }));
+        page.settle();
+        EXPECT_EQ(page.view->dropZone()->mainLine()->text(), QStringLiteral("next.zip"));
+        EXPECT_EQ(page.list().listModel()->rowCount(), 3);
+        EXPECT_EQ(lateShown, 0);
+    }
 }
 
 TEST(UploadChatsViewTest, APageClosedDuringARead) {

@@ -1,4 +1,5 @@
 #include "app/model/DrivenTask.h"
+#include "app/support/HeldChatReader.h"
 #include "app/support/ModelHarness.h"
 #include "support/FakeUploads.h"
 
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <future>
 #include <optional>
 #include <string>
@@ -143,7 +145,7 @@ struct ScriptedReader {
 
 ModelHarness::Options withReader(const std::shared_ptr<ScriptedReader>& reader) {
     ModelHarness::Options options;
-    options.readChats = [reader](const std::vector<std::filesystem::path>&) { return reader->next(); };
+    options.readChats = [reader](const std::vector<std::filesystem::path>&, std::stop_token) { return reader->next(); };
     return options;
 }
 
@@ -223,32 +225,83 @@ TEST(ChatReadTest, AnEmptySuccessfulReadEmptiesTheListButKeepsThePlatform) {
     EXPECT_TRUE(model.chatFileNames().empty());
 }
 
-TEST(ChatReadTest, AReadInProgressRefusesAnotherAndAClearVoidsItsOutcome) {
-    for (const bool clearMeanwhile : {false, true}) {
-        SCOPED_TRACE(clearMeanwhile ? "cleared during the read" : "left alone");
-        std::promise<void> release;
-        auto gate = release.get_future().share();
+TEST(ChatReadTest, ASendInProgressRefusesARead) {
+    auto reader = std::make_shared<ScriptedReader>();
+    ModelHarness harness(withReader(reader));
+    AppModel& model = harness.model();
+    model.setChatSending(true);
+
+    ModelHarness::run(model.readChatExport({"/a/second.zip"}));
+
+    EXPECT_EQ(model.chatError(), QStringLiteral("Wait for this to finish, then add another file."));
+    EXPECT_FALSE(model.chatReading());
+    EXPECT_TRUE(model.chatFileNames().empty());
+    EXPECT_EQ(reader->calls.load(), 0);
+}
+
+// Every way out of a read in progress: the reader is told to stop, the model
+// leaves the reading state at once, the outcome that still comes is dropped,
+// and the next read goes ahead as usual.
+TEST(ChatReadTest, LeavingAReadStopsItAndDropsItsOutcome) {
+    struct WayOut {
+        const char* name;
+        // Leaves the read; a new read it starts is handed back to be run.
+        std::function<std::optional<QCoro::Task<>>(AppModel&)> leave;
+    };
+    const std::vector<WayOut> waysOut = {
+        {"Start over", [](AppModel& m) { m.clearChatExport(); return std::optional<QCoro::Task<>>(); }},
+        {"another page", [](AppModel& m) { m.setSection(SidebarItem::sessions); return std::optional<QCoro::Task<>>(); }},
+        {"signing out", [](AppModel& m) { m.setSignedIn(false); return std::optional<QCoro::Task<>>(); }},
+        {"quitting", [](AppModel& m) { m.stopChatRead(); return std::optional<QCoro::Task<>>(); }},
+        {"other files", [](AppModel& m) { return std::optional<QCoro::Task<>>(m.readChatExport({"/exports/other.zip"})); }},
+    };
+    for (const auto& way : waysOut) {
+        SCOPED_TRACE(way.name);
+        auto reader = std::make_shared<test::HeldChatReader>();
+        reader->late = success(chats(7), "The late read.");
+        reader->prompt = success(chats(3));
         ModelHarness::Options options;
-        options.readChats = [gate](const std::vector<std::filesystem::path>&) {
-            gate.wait();
-            return success(chats(2));
-        };
+        options.signedIn = true;
+        options.readChats = test::HeldChatReader::function(reader);
         ModelHarness harness(options);
         AppModel& model = harness.model();
+        model.setSection(SidebarItem::uploads);
+        ASSERT_TRUE(model.signedIn());
 
-        auto first = model.readChatExport({"/a/first.zip"});
+        auto held = model.readChatExport({reader->held});
+        ASSERT_TRUE(ModelHarness::waitUntil([&] { return reader->heldStarted() == 1; }));
         ASSERT_TRUE(model.chatReading());
-        ModelHarness::run(model.readChatExport({"/a/second.zip"}));
-        EXPECT_EQ(model.chatError(), QStringLiteral("Wait for this to finish, then add another file."));
-        EXPECT_EQ(model.chatFileNames(), std::vector<QString>{QStringLiteral("first.zip")});
-        if (clearMeanwhile) model.clearChatExport();
-
-        release.set_value();
-        ModelHarness::run(std::move(first));
+        std::optional<QCoro::Task<>> other = way.leave(model);
+        // The screen is usable at once, before the stopped read's task has
+        // resumed (the other files may be read already: their reader answers
+        // at once).
+        EXPECT_TRUE(other || !model.chatReading());
+        ModelHarness::run(std::move(held));
+        EXPECT_EQ(reader->stopsSeen(), 1);
+        if (other) ModelHarness::run(std::move(*other));
         EXPECT_FALSE(model.chatReading());
+        EXPECT_EQ(model.chatRows(), other ? chats(3) : std::vector<ChatRow>{});
+        EXPECT_EQ(model.chatNote(), std::nullopt);
+
+        ModelHarness::run(model.readChatExport({"/exports/next.zip"}));
+        EXPECT_FALSE(model.chatReading());
+        EXPECT_EQ(model.chatRows(), chats(3));
         EXPECT_EQ(model.chatError(), std::nullopt);
-        EXPECT_EQ(model.chatRows().size(), clearMeanwhile ? 0u : 2u);
+        EXPECT_EQ(model.chatFileNames(), std::vector<QString>{QStringLiteral("next.zip")});
     }
+}
+
+TEST(ChatReadTest, AModelGoneStopsItsRead) {
+    auto reader = std::make_shared<test::HeldChatReader>();
+    ModelHarness harness;
+    AppModelSetup setup = harness.setup();
+    setup.readChats = test::HeldChatReader::function(reader);
+    auto model = std::make_unique<AppModel>(setup);
+    auto reading = model->readChatExport({reader->held});
+    ASSERT_TRUE(ModelHarness::waitUntil([&] { return reader->heldStarted() == 1; }));
+    model.reset();
+    ModelHarness::run(std::move(reading));
+    EXPECT_EQ(reader->stopsSeen(), 1);
 }
 
 TEST(ChatReadTest, AModelGoneDuringTheReadLeavesTheReaderWhole) {
@@ -260,7 +313,7 @@ TEST(ChatReadTest, AModelGoneDuringTheReadLeavesTheReaderWhole) {
     ModelHarness harness;
     AppModelSetup setup = harness.setup();
     // The reader still uses what it holds once the model that started it is gone.
-    setup.readChats = [gate, started, finished, rows = chats(2)](const std::vector<std::filesystem::path>&) {
+    setup.readChats = [gate, started, finished, rows = chats(2)](const std::vector<std::filesystem::path>&, std::stop_token) {
         started->set_value();
         gate.wait();
         ChatRead read = success(rows);

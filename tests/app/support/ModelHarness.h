@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 namespace vt::test {
@@ -33,7 +34,7 @@ public:
         std::string deviceName = "Test Computer";
         std::optional<std::chrono::milliseconds> httpTimeout;  // replaces the client's time-outs
         // Replace the chat reader and the export guides.
-        std::function<ChatRead(const std::vector<std::filesystem::path>&)> readChats;
+        std::function<ChatRead(const std::vector<std::filesystem::path>&, std::stop_token)> readChats;
         std::function<std::vector<ExportGuide>()> chatGuides;
     };
 

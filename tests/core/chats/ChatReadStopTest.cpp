@@ -1,0 +1,219 @@
+// A chat read whose stop is requested ends soon, whatever it is reading: the
+// work it does after the request is counted (bytes inflated, conversations
+// handed over), never timed. A read stopped before it starts reads nothing.
+
+#include "TestZip.h"
+
+#include "chats/ChatFile.h"
+#include "chats/ChatIntake.h"
+#include "chats/ChatParserSet.h"
+#include "chats/ChatReadCeiling.h"
+#include "chats/ChatReadStopped.h"
+#include "chats/ChatReader.h"
+#include "text/EcmaString.h"
+#include "text/MemoryBudget.h"
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vt {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr size_t kMiB = size_t{1} << 20;
+// The JSON reader pulls at most a window (1 MiB) at a time; one pull may be
+// under way when the stop comes, and the next one stops.
+constexpr uint64_t kBytesAfterStop = 2 * kMiB;
+
+// One DeepSeek conversation with a message: the first thing a read hands over.
+const std::string kConversation =
+    R"({"id":"d1","title":"Sorting","mapping":{"root":{"id":"root","parent":null,"children":["1"],"message":null},)"
+    R"("1":{"id":"1","parent":"root","children":[],"message":{"model":"deepseek-chat",)"
+    R"("inserted_at":"2025-02-01T09:00:00.000+08:00","fragments":[{"type":"REQUEST","content":"How do I sort?"}]}}}})";
+
+// A JSON array of `first`, then `rest` repeated up to about `bytes`.
+std::string arrayOf(const std::string& first, const std::string& rest, size_t bytes) {
+    std::string out = "[" + first;
+    out.reserve(bytes + rest.size() + 2);
+    while (out.size() < bytes) out += "," + rest;
+    return out + "]";
+}
+
+class Folder {
+public:
+    Folder() {
+        std::string pattern = (fs::temp_directory_path() / "vt-read-stop-XXXXXX").string();
+        if (::mkdtemp(pattern.data())) path_ = pattern;
+    }
+    ~Folder() {
+        std::error_code ignored;
+        if (!path_.empty()) fs::remove_all(path_, ignored);
+    }
+    fs::path write(const std::string& name, const std::string& bytes) const {
+        const fs::path file = path_ / name;
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << bytes;
+        return file;
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+// What a read did after its stop was requested.
+struct AfterStop {
+    bool stopped = false;       // the read ended in ChatReadStopped
+    uint64_t inflated = 0;      // bytes inflated after the request
+    size_t conversations = 0;   // conversations handed over after the request
+};
+
+// Reads `files`, stopped from another thread while the read hands over its
+// first conversation: the read waits there until the request is made, so
+// everything it does afterwards happens after the request.
+AfterStop readStoppedAtFirstConversation(const std::vector<ChatFile>& files) {
+    std::stop_source stop;
+    ChatReadCeiling ceiling;
+    ceiling.setStop(stop.get_token());
+    MemoryBudget budget(size_t{1} << 34, size_t{1} << 30);
+    std::atomic<bool> started{false};
+    AfterStop after;
+    uint64_t inflatedAtStop = 0;
+    size_t taken = 0;
+    const ChatConversationSink sink{[&](ChatConversation&&) {
+                                        if (taken++ > 0) {
+                                            ++after.conversations;
+                                            return;
+                                        }
+                                        started = true;
+                                        started.notify_all();
+                                        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                                        while (!stop.stop_requested() && std::chrono::steady_clock::now() < limit) {
+                                            std::this_thread::yield();
+                                        }
+                                        inflatedAtStop = ceiling.inflated();
+                                    },
+                                    [&](size_t) {}};
+    std::thread requester([&] {
+        started.wait(false);
+        stop.request_stop();
+    });
+    try {
+        ChatIntake(ChatParserSet::standard()).read(files, sink, budget, ceiling);
+    } catch (const ChatReadStopped&) {
+        after.stopped = true;
+    }
+    if (!started) {  // the read never got to a conversation: let the requester go
+        started = true;
+        started.notify_all();
+    }
+    requester.join();
+    after.inflated = ceiling.inflated() - inflatedAtStop;
+    return after;
+}
+
+ChatFile fileOnDisk(const fs::path& path) {
+    ChatFile file;
+    file.name = EcmaString::fromUtf8(path.filename().native());
+    file.path = path;
+    return file;
+}
+
+TEST(ChatReadStop, ALargeReadStopsWithinAPieceOfTheRequest) {
+    Folder folder;
+    ASSERT_FALSE(folder.path().empty());
+    // Legal, and costly to read: each entry's conversation leads, then the
+    // numbers send the read through the whole tree again.
+    const std::string hostile = arrayOf(kConversation, "1", 4 * kMiB);
+    const std::string conversations = arrayOf(kConversation, kConversation, 48 * kMiB);
+    std::vector<std::pair<std::string, std::string>> hostileEntries;
+    for (int i = 0; i < 16; ++i) hostileEntries.emplace_back("c/" + std::to_string(i) + ".json", hostile);
+
+    struct Case {
+        const char* name;
+        std::vector<ChatFile> files;
+        size_t inputBytes;
+    };
+    const std::vector<Case> cases = {
+        {"a ZIP of many entries of a conversation, then 1s",
+         {fileOnDisk(folder.write("hostile.zip", testing::makeZip(hostileEntries)))}, 16 * hostile.size()},
+        {"a ZIP entry of very many conversations",
+         {fileOnDisk(folder.write("many.zip", testing::makeZip({{"conversations.json", conversations}})))},
+         conversations.size()},
+        {"a JSON file of very many conversations", {fileOnDisk(folder.write("many.json", conversations))},
+         conversations.size()},
+        {"the same conversations in memory", {ChatFile{u"many.json", {}, conversations}}, conversations.size()},
+    };
+    const size_t conversationsPerPull = kBytesAfterStop / kConversation.size() + 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(c.inputBytes, 16 * kBytesAfterStop);
+        const AfterStop after = readStoppedAtFirstConversation(c.files);
+        EXPECT_TRUE(after.stopped);
+        EXPECT_LE(after.inflated, kBytesAfterStop);
+        EXPECT_LE(after.conversations, conversationsPerPull);
+    }
+}
+
+// Counts every call into the platform readers.
+ChatParserSet countingParsers(std::atomic<size_t>& calls) {
+    ChatParserSet set = ChatParserSet::standard();
+    const auto count = [&calls](auto& function) {
+        if (!function) return;
+        function = [&calls, inner = function](auto&&... arguments) {
+            ++calls;
+            return inner(std::forward<decltype(arguments)>(arguments)...);
+        };
+    };
+    for (auto& format : set.jsonFormats) {
+        count(format.recognises);
+        count(format.parse);
+        count(format.eachElement);
+        count(format.someElement);
+        count(format.parseElement);
+    }
+    count(set.claudeMarkdown);
+    count(set.isGeminiActivityPage);
+    count(set.geminiActivityPage);
+    return set;
+}
+
+TEST(ChatReadStop, AReadStoppedBeforeItStartsReadsNothing) {
+    Folder folder;
+    ASSERT_FALSE(folder.path().empty());
+    const std::string export_ = "[" + kConversation + "]";
+    const fs::path zip = folder.write("drop/export.zip", testing::makeZip({{"conversations.json", export_}}));
+    const fs::path json = folder.write("drop/conversations.json", export_);
+    const fs::path hidden = folder.write("drop/.zip", export_);  // read from disk by the reader itself
+
+    std::atomic<size_t> calls{0};
+    const ChatParserSet parsers = countingParsers(calls);
+    ASSERT_GT(ChatReader(parsers).read({json}).rows.value_or(std::vector<ChatRow>{}).size(), 0u);
+    ASSERT_GT(calls.load(), 0u);
+
+    std::stop_source stop;
+    stop.request_stop();
+    const std::vector<std::vector<fs::path>> drops = {{zip}, {json}, {hidden}, {folder.path() / "drop"}};
+    for (const auto& drop : drops) {
+        SCOPED_TRACE(drop.front().string());
+        calls = 0;
+        EXPECT_THROW(ChatReader(parsers).read(drop, stop.get_token()), ChatReadStopped);
+        EXPECT_THROW(ChatReader::files(drop, stop.get_token()), ChatReadStopped);
+        EXPECT_EQ(calls.load(), 0u);
+    }
+}
+
+}  // namespace
+}  // namespace vt
