@@ -220,8 +220,8 @@ public:
     QCoro::Task<> signOut();
     QCoro::Task<> upload(std::set<std::filesystem::path> urls, bool allowFlagged);
     void loadChatGuides();
-    // A new read stops the one in progress, as clearing, another section,
-    // signing out and stopChatRead() do: its outcome is dropped.
+    // Clearing, another section, signing out and stopChatRead() stop the read
+    // in progress: its outcome is dropped. A new read waits for it to end.
     QCoro::Task<> readChatExport(std::vector<std::filesystem::path> locations);
     void clearChatExport();
     void stopChatRead();

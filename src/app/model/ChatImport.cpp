@@ -83,11 +83,10 @@ void ChatImport::loadChatGuides() {
 }
 
 QCoro::Task<> ChatImport::readChatExport(std::vector<std::filesystem::path> locations) {
-    if (model_.chatSending()) {
+    if (model_.chatReading() || model_.chatSending()) {
         model_.setChatError(kWaitSentence);
         co_return;
     }
-    stopChatRead();
     readStop_ = std::stop_source();
     model_.setChatReading(true);
     model_.setChatError(std::nullopt);

@@ -23,8 +23,8 @@ public:
     ChatImport& operator=(const ChatImport&) = delete;
 
     void loadChatGuides();
-    // A new read stops the one in progress, as clearing, another page and
-    // signing out do.
+    // Refused while a read or a send runs; clearing, another page and signing
+    // out stop the read in progress.
     QCoro::Task<> readChatExport(std::vector<std::filesystem::path> locations);
     void clearChatExport();
     // Stops the read in progress, if any: the screen leaves its reading state

@@ -499,7 +499,7 @@ QList<QUrl> localUrls(const std::vector<std::string>& names) {
     return urls;
 }
 
-TEST(UploadChatsViewTest, WhileReadingTheZoneNamesTheFirstFile) {
+TEST(UploadChatsViewTest, WhileReadingTheZoneNamesTheFirstFileAndAnotherDropWaits) {
     auto gate = std::make_shared<test::ReplyGate>();
     UploadPage page(gatedReader(gate));
     page.open();
@@ -510,12 +510,17 @@ TEST(UploadChatsViewTest, WhileReadingTheZoneNamesTheFirstFile) {
     EXPECT_TRUE(zone->showsReading());
     EXPECT_EQ(zone->readingLine()->text(), QStringLiteral("Reading a.json…"));
 
+    ASSERT_TRUE(dropOn(zone, localUrls({"d.zip"})));
+    page.settle();
+    ASSERT_TRUE(page.view->problemCard());
+    EXPECT_EQ(page.view->problemCard()->message(), QStringLiteral("Wait for this to finish, then add another file."));
+
     gate->open();
     ASSERT_TRUE(ModelHarness::waitUntil([&] { return !page.model.chatReading(); }));
     page.settle();
     EXPECT_FALSE(zone->showsReading());
     EXPECT_EQ(zone->mainLine()->text(), QStringLiteral("a.json, b.json, c.md"));
-    EXPECT_FALSE(page.view->problemCard());
+    EXPECT_FALSE(page.view->problemCard()) << "the read's outcome replaces the wait message";
     EXPECT_EQ(page.list().listModel()->rowCount(), 3);
 }
 
@@ -525,28 +530,15 @@ TEST(UploadChatsViewTest, WhileReadingTheZoneNamesTheFirstFile) {
 TEST(UploadChatsViewTest, LeavingTheReadingScreenStopsTheReadAndDropsItsOutcome) {
     struct WayOut {
         const char* name;
-        std::function<void(UploadPage&, RecordingDesktop&)> before;  // before the read starts
-        std::function<void(UploadPage&, RecordingDesktop&)> leave;
-        bool readsOther;  // leaving starts a read of other files
-        int rowsAfter;    // the conversations listed once the read is left
+        std::function<void(UploadPage&)> leave;
+        int rowsAfter;  // the conversations listed once the read is left
     };
-    const auto nothing = [](UploadPage&, RecordingDesktop&) {};
     const std::vector<WayOut> waysOut = {
-        {"Start over", nothing, [](UploadPage& p, RecordingDesktop&) { p.view->startOverButton()->click(); }, false,
-         0},
-        {"dropping other files", nothing,
-         [](UploadPage& p, RecordingDesktop&) { EXPECT_TRUE(dropOn(p.view->dropZone(), localUrls({"other.zip"}))); },
-         true, 3},
-        {"choosing other files",
-         [](UploadPage& p, RecordingDesktop&) { p.view->dropZone()->chooseButton()->click(); },
-         [](UploadPage&, RecordingDesktop& d) { d.answerChooser({"/tmp/vt-export/other.zip"}); }, true, 3},
-        {"another page", nothing, [](UploadPage& p, RecordingDesktop&) { p.model.setSection(SidebarItem::sessions); },
-         false, 2},
+        {"Start over", [](UploadPage& p) { p.view->startOverButton()->click(); }, 0},
+        {"another page", [](UploadPage& p) { p.model.setSection(SidebarItem::sessions); }, 2},
     };
     for (const auto& way : waysOut) {
         SCOPED_TRACE(way.name);
-        RecordingDesktop desktop;
-        desktop.holdChooser = true;
         auto reader = std::make_shared<test::HeldChatReader>();
         reader->held = "/tmp/vt-export/held.zip";
         reader->late.ok = true;
@@ -564,15 +556,14 @@ TEST(UploadChatsViewTest, LeavingTheReadingScreenStopsTheReadAndDropsItsOutcome)
             if (page.model.chatRows().size() == 7) ++lateShown;
         });
 
-        way.before(page, desktop);
         ASSERT_TRUE(dropOn(page.view->dropZone(), localUrls({"held.zip"})));
         ASSERT_TRUE(ModelHarness::waitUntil([&] { return reader->heldStarted() == 1; }));
         page.settle();
         ASSERT_TRUE(page.view->dropZone()->showsReading());
         ASSERT_TRUE(page.view->startOverButton()->isVisible());
 
-        way.leave(page, desktop);
-        EXPECT_TRUE(way.readsOther || !page.model.chatReading()) << "usable at once";
+        way.leave(page);
+        EXPECT_FALSE(page.model.chatReading()) << "usable at once";
         ASSERT_TRUE(ModelHarness::waitUntil([&] { return reader->heldReturned() == 1; }));
         EXPECT_EQ(reader->stopsSeen(), 1);
         ModelHarness::settle();  // the stopped read's task resumes and drops its outcome

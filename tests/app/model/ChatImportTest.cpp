@@ -225,6 +225,34 @@ TEST(ChatReadTest, AnEmptySuccessfulReadEmptiesTheListButKeepsThePlatform) {
     EXPECT_TRUE(model.chatFileNames().empty());
 }
 
+TEST(ChatReadTest, AReadInProgressRefusesAnotherAndAClearVoidsItsOutcome) {
+    for (const bool clearMeanwhile : {false, true}) {
+        SCOPED_TRACE(clearMeanwhile ? "cleared during the read" : "left alone");
+        std::promise<void> release;
+        auto gate = release.get_future().share();
+        ModelHarness::Options options;
+        options.readChats = [gate](const std::vector<std::filesystem::path>&, std::stop_token) {
+            gate.wait();
+            return success(chats(2));
+        };
+        ModelHarness harness(options);
+        AppModel& model = harness.model();
+
+        auto first = model.readChatExport({"/a/first.zip"});
+        ASSERT_TRUE(model.chatReading());
+        ModelHarness::run(model.readChatExport({"/a/second.zip"}));
+        EXPECT_EQ(model.chatError(), QStringLiteral("Wait for this to finish, then add another file."));
+        EXPECT_EQ(model.chatFileNames(), std::vector<QString>{QStringLiteral("first.zip")});
+        if (clearMeanwhile) model.clearChatExport();
+
+        release.set_value();
+        ModelHarness::run(std::move(first));
+        EXPECT_FALSE(model.chatReading());
+        EXPECT_EQ(model.chatError(), std::nullopt);
+        EXPECT_EQ(model.chatRows().size(), clearMeanwhile ? 0u : 2u);
+    }
+}
+
 TEST(ChatReadTest, ASendInProgressRefusesARead) {
     auto reader = std::make_shared<ScriptedReader>();
     ModelHarness harness(withReader(reader));
@@ -245,15 +273,13 @@ TEST(ChatReadTest, ASendInProgressRefusesARead) {
 TEST(ChatReadTest, LeavingAReadStopsItAndDropsItsOutcome) {
     struct WayOut {
         const char* name;
-        // Leaves the read; a new read it starts is handed back to be run.
-        std::function<std::optional<QCoro::Task<>>(AppModel&)> leave;
+        std::function<void(AppModel&)> leave;
     };
     const std::vector<WayOut> waysOut = {
-        {"Start over", [](AppModel& m) { m.clearChatExport(); return std::optional<QCoro::Task<>>(); }},
-        {"another page", [](AppModel& m) { m.setSection(SidebarItem::sessions); return std::optional<QCoro::Task<>>(); }},
-        {"signing out", [](AppModel& m) { m.setSignedIn(false); return std::optional<QCoro::Task<>>(); }},
-        {"quitting", [](AppModel& m) { m.stopChatRead(); return std::optional<QCoro::Task<>>(); }},
-        {"other files", [](AppModel& m) { return std::optional<QCoro::Task<>>(m.readChatExport({"/exports/other.zip"})); }},
+        {"Start over", [](AppModel& m) { m.clearChatExport(); }},
+        {"another page", [](AppModel& m) { m.setSection(SidebarItem::sessions); }},
+        {"signing out", [](AppModel& m) { m.setSignedIn(false); }},
+        {"quitting", [](AppModel& m) { m.stopChatRead(); }},
     };
     for (const auto& way : waysOut) {
         SCOPED_TRACE(way.name);
@@ -271,16 +297,13 @@ TEST(ChatReadTest, LeavingAReadStopsItAndDropsItsOutcome) {
         auto held = model.readChatExport({reader->held});
         ASSERT_TRUE(ModelHarness::waitUntil([&] { return reader->heldStarted() == 1; }));
         ASSERT_TRUE(model.chatReading());
-        std::optional<QCoro::Task<>> other = way.leave(model);
-        // The screen is usable at once, before the stopped read's task has
-        // resumed (the other files may be read already: their reader answers
-        // at once).
-        EXPECT_TRUE(other || !model.chatReading());
+        way.leave(model);
+        // The screen is usable at once, before the stopped read's task has resumed.
+        EXPECT_FALSE(model.chatReading());
         ModelHarness::run(std::move(held));
         EXPECT_EQ(reader->stopsSeen(), 1);
-        if (other) ModelHarness::run(std::move(*other));
         EXPECT_FALSE(model.chatReading());
-        EXPECT_EQ(model.chatRows(), other ? chats(3) : std::vector<ChatRow>{});
+        EXPECT_TRUE(model.chatRows().empty());
         EXPECT_EQ(model.chatNote(), std::nullopt);
 
         ModelHarness::run(model.readChatExport({"/exports/next.zip"}));

@@ -13,8 +13,7 @@ namespace vt::test {
 
 // The desktop as the pages see it, recording what they ask of it instead of
 // doing it; installed for as long as it lives. The file chooser answers at
-// once with `chosen`, or, with `holdChooser`, when the test calls answerChooser
-// (as a chooser left open while the user goes on in the window).
+// once with `chosen`.
 class RecordingDesktop final : public DesktopIntegration {
 public:
     RecordingDesktop() { DesktopIntegration::setInstance(this); }
@@ -31,16 +30,7 @@ public:
                      std::function<void(std::vector<std::filesystem::path>)> done) override {
         chooserTitle = title;
         chooserFilters = filters;
-        if (holdChooser) {
-            heldAnswer = std::move(done);
-            return;
-        }
         done(chosen);
-    }
-    void answerChooser(std::vector<std::filesystem::path> files) {
-        auto answer = std::move(heldAnswer);
-        heldAnswer = nullptr;
-        if (answer) answer(std::move(files));
     }
     void copyText(const QString& text) override { copied.push_back(text); }
 
@@ -50,8 +40,6 @@ public:
     std::vector<std::filesystem::path> chosen;
     QString chooserTitle;
     QStringList chooserFilters;
-    bool holdChooser = false;
-    std::function<void(std::vector<std::filesystem::path>)> heldAnswer;  // of the open chooser
 };
 
 }  // namespace vt::test
