@@ -14,12 +14,13 @@ namespace vt {
 // first) and the remarks. Never throws: every failure is a ChatRead with ok false.
 class ChatExportReader {
 public:
-    // Every read starts from `ceiling`, which caps what it may inflate and return.
+    // Every read starts from `ceiling`, which caps the work it may do and what it may return.
     explicit ChatExportReader(const ChatParserSet& parsers = ChatParserSet::standard(), ChatReadCeiling ceiling = ChatReadCeiling())
         : parsers_(parsers), ceiling_(ceiling) {}
 
     // A read holds at most kBaseBytes + 4 times the largest file given (its size
-    // on disk, or in memory) in parsed values and text, plus three times the
+    // on disk, or in memory, or for a ZIP the largest entry it states) in
+    // parsed values and text, plus three times the
     // text of the rows made so far (the rows themselves hold the fourth), and
     // up to kTextAllowance of message text beyond that, so that a long message
     // in a small archive still reads. Only long strings draw on the allowance:

@@ -431,7 +431,7 @@ const std::vector<Case>& cases() {
          [](const fs::path& d) {
              // Entries of 64 MiB that hold nothing, the first one past the ceiling on inflated bytes.
              std::vector<std::pair<std::string, Pieces>> entries;
-             for (uint64_t i = 0; i <= ChatReadCeiling::kMaxInflatedBytes / (64 * kMiB); ++i) {
+             for (uint64_t i = 0; i <= ChatReadCeiling::kMaxWork / (64 * kMiB); ++i) {
                  entries.push_back({"notes/" + std::to_string(i) + ".json", {{mib(" "), 64}, {"{}"}}});
              }
              writeZip(d / "many.zip", entries);
