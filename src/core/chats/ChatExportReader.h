@@ -19,8 +19,8 @@ public:
         : parsers_(parsers), ceiling_(ceiling) {}
 
     // A read holds at most kBaseBytes + 4 times the largest file given (its size
-    // on disk, or in memory, or for a ZIP the largest entry it states) in
-    // parsed values and text, plus three times the
+    // on disk or in memory; for a ZIP, its largest entry as stated, up to
+    // ChatIntake::kEntrySizedRoomUpTo) in parsed values and text, plus three times the
     // text of the rows made so far (the rows themselves hold the fourth), and
     // up to kTextAllowance of message text beyond that, so that a long message
     // in a small archive still reads. Only long strings draw on the allowance:

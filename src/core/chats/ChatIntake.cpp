@@ -127,13 +127,14 @@ bool readsWhole(const ChatByteSource& entry) {
 // so that an entry is read within the room a file of its text would have
 // (four times its size): the budget follows the largest file given, and the
 // largest entry an archive states may be far larger than the archive. An
-// entry inflates to exactly what it states, and the ceiling bounds that.
+// entry inflates to exactly what it states; past kEntrySizedRoomUpTo the
+// room stops growing, so that a bomb cannot claim gigabytes of memory.
 size_t roomForEntries(const ChatZipArchive& archive, uint64_t archiveBytes) {
     uint64_t largest = 0;
     for (const auto& entry : archive.entries()) {
         if (!entry.isFolder && isReadableEntry(EcmaString::fromUtf8(entry.rawName))) largest = std::max(largest, entry.size);
     }
-    largest = std::min(largest, ChatReadCeiling::kMaxWork);
+    largest = std::min(largest, ChatIntake::kEntrySizedRoomUpTo);
     return largest > archiveBytes ? static_cast<size_t>(4 * (largest - archiveBytes)) : 0;
 }
 
