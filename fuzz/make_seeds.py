@@ -111,7 +111,11 @@ def large(exponent, mantissa=255):
     return dict(scale=248 + (exponent - 8) // 2, mantissa=mantissa)
 
 
-CONVERSATION = ('{"title":"t","create_time":1,"update_time":2,"conversation_id":"c","current_node":"a","mapping":{"q":{"message":{"author":{"role":"user"},"content":{"content_type":"text","parts":["Q"]}},"parent":null,"children":["a"]},"a":{"message":{"author":{"role":"assistant"},"content":{"content_type":"text","parts":["A"]}},"parent":"q","children":[]}}}')
+CONVERSATION = ('{"title":"t","create_time":1,"update_time":2,"conversation_id":"c","current_node":"a","mapping":{'
+                '"q":{"message":{"author":{"role":"user"},"content":{"content_type":"text","parts":["Q"]}},'
+                '"parent":null,"children":["a"]},'
+                '"a":{"message":{"author":{"role":"assistant"},"content":{"content_type":"text","parts":["A"]}},'
+                '"parent":"q","children":[]}}}')
 
 
 def chat_zip_seeds():

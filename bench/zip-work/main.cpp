@@ -2,12 +2,14 @@
 // about 250 MB inflated at the default scale (a sixteenth of the 5 MB archives
 // that once kept an import busy for minutes): entries of 400 KB of dense JSON
 // (numbers, then a break; numbers alone; numbers, then nesting past the depth
-// limit; conversations, then another form), and 4,096 entries of 60 KB of
-// broken JSON; beside them a valid ChatGPT export of about the same inflated
+// limit; conversations, then another form; empty records), 4,096 entries of
+// 60 KB of broken JSON and 65,535 of 64 bytes; beside them a valid ChatGPT export of about the same inflated
 // size. Reads each once through ChatReader, prints its time, what it ended
 // with and what it inflated, and, last, "ratio: <number>": the slowest
 // hostile read's time over the valid export's. VT_BENCH_ZIP_WORK_SCALE=1 reads
-// the archives at full size (ten times longer); the folder is deleted at the end.
+// the archives at full size, where the read's ceiling ends them, beside a
+// valid export of 1.3 GiB (the largest real ones); the folder is deleted at
+// the end. The reader's notes on what it refused go to stderr.
 
 #include "CraftedZip.h"
 
@@ -52,7 +54,9 @@ std::string conversation(size_t n, int messages) {
     std::string parent = "null";
     for (int m = 0; m < messages; ++m) {
         std::string text;
-        for (size_t w = 0; text.size() < 1500; ++w) text += std::string(words[(n * 7 + m * 13 + w * w) % 21]) + (w % 12 == 11 ? ". " : " ");
+        for (size_t w = 0; text.size() < 1500; ++w) {
+            text += std::string(words[(n * 7 + m * 13 + w * w) % 21]) + (w % 12 == 11 ? ". " : " ");
+        }
         const std::string node = "n" + std::to_string(m);
         const std::string child = m + 1 < messages ? "\"n" + std::to_string(m + 1) + "\"" : "";
         mapping += (m ? "," : "") + std::string("\"") + node + R"(":{"id":")" + node +
@@ -61,8 +65,8 @@ std::string conversation(size_t n, int messages) {
                    R"("]}},"parent":)" + parent + R"(,"children":[)" + child + "]}";
         parent = "\"" + node + "\"";
     }
-    return R"({"title":"Title )" + id + R"(","create_time":1700000000,"update_time":)" + std::to_string(1700000000 + n) +
-           R"(,"conversation_id":")" + id + R"(","current_node":"n)" + std::to_string(messages - 1) +
+    return R"({"title":"Title )" + id + R"(","create_time":1700000000,"update_time":)" +
+           std::to_string(1700000000 + n) + R"(,"conversation_id":")" + id + R"(","current_node":"n)" + std::to_string(messages - 1) +
            R"(","mapping":{)" + mapping + "}}";
 }
 
@@ -121,6 +125,8 @@ int main() {
         {"400 KB entries of conversations, then another form", 10000 / kScale,
          chatGptExport(dense).insert(1, R"({"uuid":"u","name":"n","chat_messages":[]},)"), "/conversations.json"},
         {"60 KB entries of broken JSON", 65535 / kScale, "[" + repeat(R"({"a":[1,2,3]},)", 60000) + "x", ".json"},
+        {"400 KB entries of empty records", 10000 / kScale, "[" + repeat("{},", dense - 3) + "{}]", ".json"},
+        {"64-byte entries of broken JSON", 65535, "[" + repeat("1,", 60) + "x", ".json"},
     };
     double worst = 0;
     uint64_t largestInflated = 0;
@@ -138,7 +144,10 @@ int main() {
         fs::remove(path);
     }
     const fs::path valid = folder / "valid.zip";
-    const std::string text = chatGptExport(static_cast<size_t>(largestInflated));
+    // At full size no valid export is as large as the hostile archives: the
+    // largest real ones are about 1.3 GiB.
+    const uint64_t validBytes = std::min<uint64_t>(largestInflated, uint64_t{1300} << 20);
+    const std::string text = chatGptExport(static_cast<size_t>(validBytes));
     writeZip(valid, 1, text, "conversations.json");
     const Timed timed = timedRead(valid);
     std::printf("a valid ChatGPT export (%.1f MB, %.0f MB inflated): %.2f s, %s\n",

@@ -132,7 +132,8 @@ bool readsWhole(const ChatByteSource& entry) {
 size_t roomForEntries(const ChatZipArchive& archive, uint64_t archiveBytes) {
     uint64_t largest = 0;
     for (const auto& entry : archive.entries()) {
-        if (!entry.isFolder && isReadableEntry(EcmaString::fromUtf8(entry.rawName))) largest = std::max(largest, entry.size);
+        if (entry.isFolder || !isReadableEntry(EcmaString::fromUtf8(entry.rawName))) continue;
+        largest = std::max(largest, entry.size);
     }
     largest = std::min(largest, ChatIntake::kEntrySizedRoomUpTo);
     return largest > archiveBytes ? static_cast<size_t>(4 * (largest - archiveBytes)) : 0;

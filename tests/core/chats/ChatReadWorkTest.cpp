@@ -79,7 +79,8 @@ CountedRead countedRead(const std::string& zipBytes, uint64_t cap = ChatReadCeil
     const ChatConversationSink sink{[&out](ChatConversation&&) { ++out.conversations; },
                                     [&out](size_t n) { out.conversations -= n; }};
     try {
-        const ChatIntake::Result result = ChatIntake(ChatParserSet::standard()).read({zipFile(zipBytes)}, sink, budget, ceiling);
+        const ChatIntake::Result result =
+            ChatIntake(ChatParserSet::standard()).read({zipFile(zipBytes)}, sink, budget, ceiling);
         if (!result.tooLarge.empty()) out.message = "too large";
     } catch (const ChatReadError& e) {
         out.message = EcmaString::toUtf8(e.message());
@@ -121,7 +122,8 @@ TEST(ChatReadWork, EachEntryIsReadAsOftenAsItTakesToTell) {
         {"dense numbers, nested past the depth limit at the end",
          "[" + repeat("1,", kDense) + repeat("[", 2000) + repeat("]", 2000) + "]", 2, kTooLarge, 0},
         {"conversations, then another form", chatGptExport(40).insert(1, claudeElement + ","), 2, kNoConversations, 0},
-        {"records no form follows, then a break", "[" + repeat(R"({"a":1},)", kDense / 4) + "x", 1, kNoConversations, 0},
+        {"records no form follows, then a break", "[" + repeat(R"({"a":1},)", kDense / 4) + "x", 1, kNoConversations,
+         0},
         {"conversations, then a break", chatGptExport(40).replace(chatGptExport(40).size() - 1, 1, ",x"), 1,
          kNoConversations, 0},
         {"no JSON at all, told at its first byte", repeat("x ", kDense), 2, kNoConversations, 0},
@@ -141,7 +143,8 @@ TEST(ChatReadWork, EachEntryIsReadAsOftenAsItTakesToTell) {
         EXPECT_LE(read.tally.inflated, shape.passes * entryBytes);
         EXPECT_LE(read.tally.values, shape.passes * kEntries * (shape.entry.size() / 2 + 1));
         const auto workOf = [](const ChatReadCeiling::Tally& tally) {
-            return tally.opened * ChatReadCeiling::kOpenWork + tally.inflated + tally.values * ChatReadCeiling::kValueWork;
+            return tally.opened * ChatReadCeiling::kOpenWork + tally.inflated +
+                   tally.values * ChatReadCeiling::kValueWork;
         };
         EXPECT_EQ(read.spent, workOf(read.tally));
 
