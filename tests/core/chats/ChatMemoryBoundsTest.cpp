@@ -432,7 +432,7 @@ const std::vector<Case>& cases() {
          false, 0, 0, -1, "many.zip has no conversations we recognize. Upload the ZIP from the app's data export."},
         {"zip_entries_of_white_space_pass_the_ceiling",
          [](const fs::path& d) {
-             // Entries of 64 MiB that hold nothing, the first one past the ceiling on inflated bytes.
+             // Entries of 64 MiB that hold nothing, past the ceiling on the read's work.
              std::vector<std::pair<std::string, Pieces>> entries;
              for (uint64_t i = 0; i <= ChatReadCeiling::kMaxWork / (64 * kMiB); ++i) {
                  entries.push_back({"notes/" + std::to_string(i) + ".json", {{mib(" "), 64}, {"{}"}}});

@@ -165,7 +165,7 @@ TEST(ChatReadWork, EachEntryIsReadAsOftenAsItTakesToTell) {
 // whose whole tree must be read, is worded for what it is, as the same text
 // in a file is, not as too large.
 TEST(ChatReadWork, AnEntryHasTheRoomAFileOfItsTextHas) {
-    const std::string conversations = chatGptExport(40000);
+    const std::string conversations = chatGptExport(25000);
     struct Case {
         const char* name;
         std::string text;
