@@ -69,6 +69,7 @@ public:
         const uint64_t most = ChatReadCeiling::kOpenWork + entry_.size;
         if (!ceiling_.fits(most)) ceiling_.spend(most);
         ceiling_.opened();
+        if (ceiling_.passed()) throw ChatReadCeiling::Passed();  // the rows' text may have passed its cap
         std::shared_ptr<zip_file_t> file(zip_fopen_index(archive_, entry_.index, 0), [](zip_file_t* f) {
             if (f) zip_fclose(f);
         });
@@ -83,6 +84,7 @@ public:
             if (n == 0 && wanted > 0) sound.insert(index);
             at += static_cast<uint64_t>(n);
             ceiling.inflated(static_cast<uint64_t>(n));
+            if (ceiling.passed()) throw ChatReadCeiling::Passed();
             return static_cast<size_t>(n);
         };
     }

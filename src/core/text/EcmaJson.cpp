@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <type_traits>
 #include <vector>
 
@@ -85,6 +86,7 @@ size_t skipPlain(const unsigned char* bytes, size_t pos, size_t size) {
 }
 
 constexpr size_t kWindowBytes = size_t{1} << 20;
+constexpr size_t kFirstWindowBytes = size_t{1} << 16;
 
 // Unit is char16_t for UTF-16 text and unsigned char for UTF-8 bytes; JSON's
 // own syntax is all ASCII, so both read alike. UTF-8 may also be pulled from a
@@ -196,7 +198,9 @@ private:
     size_t size_ = 0;
     size_t pos_ = 0;
     const EcmaJson::Reader* reader_ = nullptr;
-    std::vector<unsigned char> window_;
+    // Left uninitialised: a small text touches only the pages it fills.
+    std::unique_ptr<unsigned char[]> window_;
+    size_t windowSize_ = 0;
     bool ended_ = false;
 
     MemoryBudget& budget_;
@@ -225,18 +229,23 @@ bool Parser<Unit>::pull(size_t need) {
     if constexpr (std::is_same_v<Unit, unsigned char>) {
         // Keep what is not read yet at the front, then fill the window.
         const size_t left = size_ - pos_;
-        if (window_.size() < std::max(kWindowBytes, 2 * need)) {
-            std::vector<unsigned char> wider(std::max(kWindowBytes, 2 * need));
-            if (left) std::memcpy(wider.data(), units_ + pos_, left);
-            window_ = std::move(wider);
+        // The window starts small and doubles up to kWindowBytes, so that the
+        // many small entries of an archive cost little each.
+        const size_t wider =
+            std::max(2 * need, std::min(kWindowBytes, windowSize_ ? 2 * windowSize_ : kFirstWindowBytes));
+        if (windowSize_ < wider) {
+            std::unique_ptr<unsigned char[]> window(new unsigned char[wider]);
+            if (left) std::memcpy(window.get(), units_ + pos_, left);
+            window_ = std::move(window);
+            windowSize_ = wider;
         } else if (left) {
-            std::memmove(window_.data(), units_ + pos_, left);
+            std::memmove(window_.get(), units_ + pos_, left);
         }
         size_ = left;
         pos_ = 0;
-        units_ = window_.data();
+        units_ = window_.get();
         while (size_ < need && !ended_) {
-            const size_t n = (*reader_)(reinterpret_cast<char*>(window_.data()) + size_, window_.size() - size_);
+            const size_t n = (*reader_)(reinterpret_cast<char*>(window_.get()) + size_, windowSize_ - size_);
             if (n == 0) {
                 ended_ = true;
                 break;
