@@ -3,13 +3,15 @@
 // that once kept an import busy for minutes): entries of 400 KB of dense JSON
 // (numbers, then a break; numbers alone; numbers, then nesting past the depth
 // limit; conversations, then another form; empty records), 4,096 entries of
-// 60 KB of broken JSON and 65,535 of 64 bytes; beside them a valid ChatGPT export of about the same inflated
-// size. Reads each once through ChatReader, prints its time, what it ended
+// 60 KB of broken JSON and 65,535 of 64 bytes; beside them a valid ChatGPT
+// export of about the same inflated size. Reads each once through ChatReader, prints its time, what it ended
 // with and what it inflated, and, last, "ratio: <number>": the slowest
-// hostile read's time over the valid export's. VT_BENCH_ZIP_WORK_SCALE=1 reads
-// the archives at full size, where the read's ceiling ends them, beside a
-// valid export of 1.3 GiB (the largest real ones); the folder is deleted at
-// the end. The reader's notes on what it refused go to stderr.
+// hostile read's time over the valid export's. VT_BENCH_ZIP_WORK_SCALE sets
+// the divisor: at 4 or below the read's ceiling ends every hostile read that
+// does not end sooner (1 is the full size, which holds 4 GB of entries in
+// memory while it writes them), and the valid export grows with the archives
+// up to 1.3 GiB, the largest real ones. The folder is deleted at the end; the
+// reader's notes on what it refused go to stderr.
 
 #include "CraftedZip.h"
 
