@@ -3,7 +3,9 @@
 #include "text/EcmaJson.h"
 #include "text/EcmaString.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -40,6 +42,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     } else if (whole) {
         abort();
+    }
+
+    // Why a parse gave nothing is told alike whole and element by element (the
+    // chat reader trusts the streamed word and skips the whole tree), and a
+    // parse that gave nothing always says why.
+    const auto readerOf = [bytes] {
+        return vt::EcmaJson::Reader([bytes, at = size_t{0}](char* buffer, size_t wanted) mutable {
+            const size_t n = std::min(wanted, bytes.size() - at);
+            std::memcpy(buffer, bytes.data() + at, n);
+            at += n;
+            return n;
+        });
+    };
+    vt::MemoryBudget unlimited;
+    vt::EcmaJson::Watch wholeWatch;
+    const bool read = vt::EcmaJson::parseUtf8(readerOf(), unlimited, &wholeWatch).has_value();
+    if (read != fromUtf8.has_value() || (!read && wholeWatch.tooDeep == wholeWatch.invalid)) abort();
+    const size_t first = bytes.find_first_not_of(" \t\n\r");
+    if (first != std::string_view::npos && bytes[first] == '[') {
+        vt::EcmaJson::Watch streamWatch;
+        const bool streamed = vt::EcmaJson::forEachElementUtf8(
+            readerOf(), [](vt::EcmaValue&&) { return true; }, unlimited, &streamWatch);
+        if (streamed != read || streamWatch.tooDeep != wholeWatch.tooDeep || streamWatch.invalid != wholeWatch.invalid) {
+            abort();
+        }
     }
     return 0;
 }

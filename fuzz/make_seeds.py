@@ -116,6 +116,13 @@ def large(exponent, mantissa=255):
     return dict(scale=248 + (exponent - 8) // 2, mantissa=mantissa)
 
 
+CONVERSATION = ('{"title":"t","create_time":1,"update_time":2,"conversation_id":"c","current_node":"a","mapping":{'
+                '"q":{"message":{"author":{"role":"user"},"content":{"content_type":"text","parts":["Q"]}},'
+                '"parent":null,"children":["a"]},'
+                '"a":{"message":{"author":{"role":"assistant"},"content":{"content_type":"text","parts":["A"]}},'
+                '"parent":"q","children":[]}}}')
+
+
 def chat_zip_seeds():
     big = large(20)  # capped at the fuzzer's 256 MB
     return {
@@ -237,6 +244,26 @@ def chat_zip_seeds():
             [dict(name=0, method=8, options=0, template=3, mantissa=3)], aliases=(0, 69999, 0)),
         "nothing-stored-for-1gib": zip_archive(
             [dict(name=0, method=8, options=LIE, template=3, mantissa=3, lies=(None, (3, 1 << 30), (3, 0)))]),
+
+        # Entries made to be read again and again: dense JSON whose whole tree
+        # must be read, nesting past the depth limit at the end, a change of
+        # form after conversations, and many entries of broken records.
+        "dense-numbers-then-a-break": zip_archive(
+            [dict(name=n, method=8, options=0, template=None, custom=("[", "1,", "x]"), **large(14))
+             for n in ("a.json", "b.json", "c.json", "d.json", "e.json", "f.json")]),
+        "dense-numbers": zip_archive(
+            [dict(name=n, method=8, options=0, template=None, custom=("[", "1,", "1]"), **large(14))
+             for n in ("a.json", "b.json", "c.json", "d.json", "e.json", "f.json")]),
+        "dense-numbers-nested-at-the-end": zip_archive(
+            [dict(name=n, method=8, options=0, template=None, custom=("[1,1,1,1,1,1,1,1,", "[", "]"), **large(10))
+             for n in ("a.json", "b.json", "c.json")]),
+        "conversations-then-another-form": zip_archive(
+            [dict(name=0, method=8, options=0, template=None,
+                  custom=("[" + CONVERSATION + ',{"uuid":"u","name":"n","chat_messages":[]},', "{},", "{}]"),
+                  **large(10))]),
+        "broken-records": zip_archive(
+            [dict(name=n, method=8, options=0, template=None, custom=("[", '{"a":[1,2,3]},', "x"), **large(12))
+             for n in ("a.json", "b.json", "c.json", "d.json", "e.json", "f.json")]),
     }
 
 

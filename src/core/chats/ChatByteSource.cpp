@@ -85,6 +85,12 @@ std::unique_ptr<ChatByteSource> ChatByteSource::ofFile(const std::filesystem::pa
     return std::make_unique<FileSource>(path);
 }
 
+EcmaJson::Watch ChatByteSource::watch() const {
+    EcmaJson::Watch watch;
+    watch.onValues = [this](uint64_t values) { parsed(values); };
+    return watch;
+}
+
 std::string ChatByteSource::head(size_t count) const {
     const EcmaJson::Reader reader = open();
     std::string out(count, '\0');

@@ -23,6 +23,12 @@ public:
     virtual EcmaJson::Reader open() const = 0;
     // How many bytes there are, when known ahead (at most that many are read).
     virtual std::optional<uint64_t> size() const { return std::nullopt; }
+    // Counts JSON values parsed from the bytes against what bounds reading
+    // them (a ZIP entry's ceiling; nothing for a file, whose size bounds it),
+    // and may throw as the reader does.
+    virtual void parsed(uint64_t values) const { (void)values; }
+    // A parse's watch whose values count through parsed().
+    EcmaJson::Watch watch() const;
 
     // Bytes in memory, which must outlive the source.
     static std::unique_ptr<ChatByteSource> ofBytes(std::string_view bytes);

@@ -16,12 +16,13 @@ namespace vt {
 // thing thrown is ChatReadStopped, when `stop` is requested during the read.
 class ChatExportReader {
 public:
-    // Every read starts from `ceiling`, which caps what it may inflate and return.
+    // Every read starts from `ceiling`, which caps the work it may do and what it may return.
     explicit ChatExportReader(const ChatParserSet& parsers = ChatParserSet::standard(), ChatReadCeiling ceiling = ChatReadCeiling())
         : parsers_(parsers), ceiling_(ceiling) {}
 
     // A read holds at most kBaseBytes + 4 times the largest file given (its size
-    // on disk, or in memory) in parsed values and text, plus three times the
+    // on disk or in memory; for a ZIP, its largest entry as stated, up to
+    // ChatIntake::kEntrySizedRoomUpTo) in parsed values and text, plus three times the
     // text of the rows made so far (the rows themselves hold the fourth), and
     // up to kTextAllowance of message text beyond that, so that a long message
     // in a small archive still reads. Only long strings draw on the allowance:

@@ -1,6 +1,5 @@
 #include "chats/ChatFormatDetector.h"
 
-#include "chats/ChatJsonDepth.h"
 #include "chats/ChatPrefixedSource.h"
 #include "chats/ChatReadError.h"
 #include "chats/ChatTooLargeError.h"
@@ -128,9 +127,10 @@ std::vector<ChatConversation> ChatFormatDetector::detect(std::u16string_view nam
     }
 
     MemoryBudget budget(EcmaJson::budgetFor(2 * text.size()));
-    std::optional<EcmaValue> value = EcmaJson::parse(text, budget);
+    EcmaJson::Watch watch;
+    std::optional<EcmaValue> value = EcmaJson::parse(text, budget, &watch);
     if (!value && budget.exceeded()) tooLarge(name, budget);
-    if (!value && ChatJsonDepth::tooDeep(text)) tooDeep(name);
+    if (!value && watch.tooDeep) tooDeep(name);
     return readJson(name, value);
 }
 
@@ -196,23 +196,29 @@ std::vector<ChatConversation> ChatFormatDetector::readJsonSource(std::u16string_
                                                                  const ChatConversationSink& sink) const {
     // An array or a wrapping object is read as it streams; where that pass
     // cannot tell what reading the whole tree would, the whole tree is read
-    // after it (a second pass, which odd files alone take).
+    // after it (a second pass, which odd files alone take). A pass that
+    // stopped at the depth limit, or where the text breaks the grammar, has
+    // told: the whole tree would stop there too.
     const std::optional<char> first = source.firstJsonByte();
     std::optional<EcmaValue> whole;  // judged as the whole tree would be, when the pass leaves one
+    EcmaJson::Watch streamed = source.watch();
     if (first == '[') {
-        switch (readJsonArray(source, budget, sink)) {
+        switch (readJsonArray(source, budget, sink, streamed)) {
             case Streamed::Read: return {};
             case Streamed::NoForm: whole = EcmaValue::array({}); break;
             case Streamed::Undecided: break;
         }
-    } else if (first == '{' && readJsonMember(source, budget, sink, whole)) {
+    } else if (first == '{' && readJsonMember(source, budget, sink, streamed, whole)) {
         return {};
     }
     if (budget.exceeded()) tooLarge(name, budget);
     if (whole) return readJson(name, whole);
-    const std::optional<EcmaValue> value = EcmaJson::parseUtf8(source.open(), budget);
+    if (streamed.tooDeep) tooDeep(name);
+    if (streamed.invalid) return readJson(name, std::nullopt);
+    EcmaJson::Watch watch = source.watch();
+    const std::optional<EcmaValue> value = EcmaJson::parseUtf8(source.open(), budget, &watch);
     if (!value && budget.exceeded()) tooLarge(name, budget);
-    if (!value && ChatJsonDepth::tooDeep(source.open())) tooDeep(name);
+    if (!value && watch.tooDeep) tooDeep(name);
     return readJson(name, value);
 }
 
@@ -226,7 +232,8 @@ std::vector<ChatConversation> ChatFormatDetector::readJsonSource(std::u16string_
 // leading form, a conversion that fails, invalid JSON, a budget passed); the
 // caller then reads the whole tree, which also words any failure.
 ChatFormatDetector::Streamed ChatFormatDetector::readJsonArray(const ChatByteSource& source, MemoryBudget& budget,
-                                       const ChatConversationSink& sink) const {
+                                                               const ChatConversationSink& sink,
+                                                               EcmaJson::Watch& watch) const {
     const std::vector<ChatJsonFormat>& formats = parsers_.jsonFormats;
     for (const auto& format : formats) {
         if (!format.eachElement && !format.someElement) return Streamed::Undecided;
@@ -314,7 +321,7 @@ ChatFormatDetector::Streamed ChatFormatDetector::readJsonArray(const ChatByteSou
         sink.take(std::move(*conversation));
         ++handed;
         return true;
-    }, budget);
+    }, budget, &watch);
     if (complete && chosen && gathering) {
         for (auto& c : formats[*chosen].parseGathered(EcmaValue::array(std::move(kept)))) sink.take(std::move(c));
         return Streamed::Read;
@@ -331,7 +338,8 @@ ChatFormatDetector::Streamed ChatFormatDetector::readJsonArray(const ChatByteSou
 // held nothing (or is missing), what was read is the whole object and is put
 // in `whole`; otherwise the caller reads the whole tree.
 bool ChatFormatDetector::readJsonMember(const ChatByteSource& source, MemoryBudget& budget,
-                                        const ChatConversationSink& sink, std::optional<EcmaValue>& whole) const {
+                                        const ChatConversationSink& sink, EcmaJson::Watch& watch,
+                                        std::optional<EcmaValue>& whole) const {
     const std::vector<ChatJsonFormat>& formats = parsers_.jsonFormats;
     const auto streams = [](const ChatJsonFormat& f) { return !f.listMember.empty() && f.eachElement && f.parseElement; };
     const auto found = std::find_if(formats.begin(), formats.end(), streams);
@@ -353,7 +361,7 @@ bool ChatFormatDetector::readJsonMember(const ChatByteSource& source, MemoryBudg
             ++handed;
             return true;
         },
-        budget);
+        budget, &watch);
     if (rest && handed == 0) {
         whole = std::move(rest);
         return false;

@@ -57,11 +57,13 @@ private:
     // A JSON text's conversations to the sink, those it streams as they come.
     std::vector<ChatConversation> readJsonSource(std::u16string_view name, ChatPrefixedSource& source,
                                                  MemoryBudget& budget, const ChatConversationSink& sink) const;
-    // What a pass over a streamed array told.
+    // What a pass over a streamed array told; the watch tells why a pass
+    // that read nothing stopped.
     enum class Streamed { Read, NoForm, Undecided };
-    Streamed readJsonArray(const ChatByteSource& source, MemoryBudget& budget, const ChatConversationSink& sink) const;
+    Streamed readJsonArray(const ChatByteSource& source, MemoryBudget& budget, const ChatConversationSink& sink,
+                           EcmaJson::Watch& watch) const;
     bool readJsonMember(const ChatByteSource& source, MemoryBudget& budget, const ChatConversationSink& sink,
-                        std::optional<EcmaValue>& whole) const;
+                        EcmaJson::Watch& watch, std::optional<EcmaValue>& whole) const;
 
     const ChatParserSet& parsers_;
 };

@@ -8,6 +8,7 @@
 #include "text/EcmaString.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -143,6 +144,28 @@ private:
     const ChatReadCeiling& ceiling_;
 };
 
+// The room a read's budget gains while it reads an archive of `archiveBytes`,
+// so that an entry is read within the room a file of its text would have
+// (four times its size): the budget follows the largest file given, and the
+// largest entry an archive states may be far larger than the archive. An
+// entry inflates to exactly what it states; past kEntrySizedRoomUpTo the
+// room stops growing, so that a bomb cannot claim gigabytes of memory.
+size_t roomForEntries(const ChatZipArchive& archive, uint64_t archiveBytes) {
+    uint64_t largest = 0;
+    for (const auto& entry : archive.entries()) {
+        if (entry.isFolder || !isReadableEntry(EcmaString::fromUtf8(entry.rawName))) continue;
+        largest = std::max(largest, entry.size);
+    }
+    largest = std::min(largest, ChatIntake::kEntrySizedRoomUpTo);
+    return largest > archiveBytes ? static_cast<size_t>(4 * (largest - archiveBytes)) : 0;
+}
+
+uint64_t sizeOf(const ChatFile& file) {
+    std::error_code error;
+    const uintmax_t onDisk = file.path.empty() ? 0 : std::filesystem::file_size(file.path, error);
+    return error ? file.bytes.size() : std::max<uint64_t>(onDisk, file.bytes.size());
+}
+
 }  // namespace
 
 std::u16string ChatIntake::nameList(const std::vector<std::u16string>& names) {
@@ -163,6 +186,12 @@ size_t ChatIntake::readZip(const ChatFile& file, const ChatConversationSink& sin
     std::unique_ptr<ChatZipArchive> archive =
         file.path.empty() ? ChatZipArchive::open(file.bytes) : ChatZipArchive::openFile(file.path);
     if (!archive) throw ChatReadError(unreadableZip(file.name));
+    struct Room {
+        MemoryBudget& budget;
+        size_t bytes;
+        ~Room() { budget.lower(bytes); }
+    } room{budget, roomForEntries(*archive, sizeOf(file))};
+    budget.raise(room.bytes);
 
     ChatFormatDetector detector(parsers_);
     size_t found = 0;

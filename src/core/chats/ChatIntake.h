@@ -25,6 +25,10 @@ public:
         std::vector<std::u16string> tooLarge;         // of those, the ones too large to read
     };
 
+    // A ZIP entry of up to this many bytes (as it states) is read within the
+    // room a file of its text would have; a larger one within this much.
+    static constexpr uint64_t kEntrySizedRoomUpTo = uint64_t{64} << 20;
+
     explicit ChatIntake(const ChatParserSet& parsers) : parsers_(parsers) {}
 
     // The conversations are handed to the sink as they are read (a large ZIP

@@ -61,24 +61,26 @@ void ChatReadCeiling::checkStop() const {
     ChatReadStopped::throwIfRequested(stop_);
 }
 
-void ChatReadCeiling::inflate(uint64_t bytes) {
+void ChatReadCeiling::opened() {
+    ++tally_.opened;
+    spend(kOpenWork);
+}
+
+void ChatReadCeiling::inflated(uint64_t bytes) {
+    tally_.inflated += bytes;
+    spend(bytes);
+}
+
+void ChatReadCeiling::parsed(uint64_t values) {
+    tally_.values += values;
+    spend(values > UINT64_MAX / kValueWork ? UINT64_MAX : values * kValueWork);
+}
+
+void ChatReadCeiling::spend(uint64_t units) {
     checkStop();
-    const bool room = fits(bytes);
-    inflated_ = room ? inflated_ + bytes : maxInflated_ + 1;
+    const bool room = fits(units);
+    spent_ = room ? spent_ + units : maxWork_ + 1;
     if (!room) throw Passed();
-}
-
-uint64_t ChatReadCeiling::counted(const Part& part) const {
-    const auto found = counted_.find(part);
-    return found == counted_.end() ? 0 : found->second;
-}
-
-void ChatReadCeiling::countTo(const Part& part, uint64_t reached) {
-    checkStop();  // also where bytes counted before are read again
-    uint64_t& counted = counted_[part];
-    if (reached <= counted) return;
-    inflate(reached - counted);
-    counted = reached;
 }
 
 bool ChatReadCeiling::takeRowText(uint64_t bytes) {

@@ -12,7 +12,6 @@
 #include <cstdio>
 
 #include <algorithm>
-#include <atomic>
 #include <memory>
 #include <stdexcept>
 
@@ -58,25 +57,24 @@ std::optional<ChatZipLayout> soundLayout(const ChatZipLayout::ReadAt& readAt, ui
 
 class EntrySource final : public ChatByteSource {
 public:
-    // `part`: the entry as the ceiling counts it, over every source of it.
     // `sound`: where the entry's index goes once a read ends it soundly.
-    EntrySource(zip* archive, ChatZipArchive::Entry entry, ChatReadCeiling& ceiling, ChatReadCeiling::Part part,
-                std::set<uint64_t>& sound)
-        : archive_(archive), entry_(std::move(entry)), ceiling_(ceiling), part_(part), sound_(sound) {}
+    EntrySource(zip* archive, ChatZipArchive::Entry entry, ChatReadCeiling& ceiling, std::set<uint64_t>& sound)
+        : archive_(archive), entry_(std::move(entry)), ceiling_(ceiling), sound_(sound) {}
 
-    // Each byte of the entry counts against the ceiling once, the first time
-    // any reader reaches it; the end comes only at exactly the stated size, so
-    // a stated size that lies is damage.
+    // Every pass counts against the ceiling: its opening and each byte it
+    // inflates; the end comes only at exactly the stated size, so a stated
+    // size that lies is damage.
     EcmaJson::Reader open() const override {
-        // An entry is read whole, so what it states is what it will take.
-        const uint64_t uncounted = entry_.size - std::min(entry_.size, ceiling_.counted(part_));
-        if (!ceiling_.fits(uncounted)) ceiling_.inflate(uncounted);
-        if (ceiling_.passed()) throw ChatReadCeiling::Passed();
+        // A pass may read the entry whole, so what it states is what it may take.
+        const uint64_t most = ChatReadCeiling::kOpenWork + entry_.size;
+        if (!ceiling_.fits(most)) ceiling_.spend(most);
+        ceiling_.opened();
+        if (ceiling_.passed()) throw ChatReadCeiling::Passed();  // the rows' text may have passed its cap
         std::shared_ptr<zip_file_t> file(zip_fopen_index(archive_, entry_.index, 0), [](zip_file_t* f) {
             if (f) zip_fclose(f);
         });
         if (!file) throw ChatZipArchive::Damaged("the entry cannot be opened");
-        return [file, at = uint64_t{0}, size = entry_.size, &ceiling = ceiling_, part = part_, &sound = sound_,
+        return [file, at = uint64_t{0}, size = entry_.size, &ceiling = ceiling_, &sound = sound_,
                 index = entry_.index](char* buffer, size_t wanted) mutable -> size_t {
             const zip_int64_t n = zip_fread(file.get(), buffer, wanted);
             if (n < 0) throw ChatZipArchive::Damaged("the entry is damaged");
@@ -85,33 +83,29 @@ public:
             // libzip checks the checksum on the read that finds the end.
             if (n == 0 && wanted > 0) sound.insert(index);
             at += static_cast<uint64_t>(n);
-            ceiling.countTo(part, at);
+            ceiling.inflated(static_cast<uint64_t>(n));
             if (ceiling.passed()) throw ChatReadCeiling::Passed();
             return static_cast<size_t>(n);
         };
     }
 
     std::optional<uint64_t> size() const override { return entry_.size; }
+    void parsed(uint64_t values) const override { ceiling_.parsed(values); }
 
 private:
     zip* archive_;
     ChatZipArchive::Entry entry_;
     ChatReadCeiling& ceiling_;
-    ChatReadCeiling::Part part_;
     std::set<uint64_t>& sound_;
 };
 
 }  // namespace
 
 std::unique_ptr<ChatByteSource> ChatZipArchive::source(const Entry& entry, ChatReadCeiling& ceiling) const {
-    return std::make_unique<EntrySource>(archive_, entry, ceiling, ChatReadCeiling::Part{serial_, entry.index},
-                                         soundToTheEnd_);
+    return std::make_unique<EntrySource>(archive_, entry, ceiling, soundToTheEnd_);
 }
 
-ChatZipArchive::ChatZipArchive(zip* archive) : archive_(archive) {
-    static std::atomic<uint64_t> opened{0};
-    serial_ = ++opened;
-}
+ChatZipArchive::ChatZipArchive(zip* archive) : archive_(archive) {}
 
 ChatZipArchive::~ChatZipArchive() {
     if (archive_) zip_discard(archive_);

@@ -60,9 +60,8 @@ public:
     const std::vector<Entry>& entries() const { return entries_; }
 
     // The entry's bytes inflated a piece at a time as they are read, never
-    // whole, each byte counted against the given ceiling once, however often
-    // the entry is read under it (through this source or another); under
-    // another ceiling it counts again. Reading throws Damaged when the entry
+    // whole, every pass counted against the given ceiling (its opening, each
+    // byte inflated, each JSON value parsed). Reading throws Damaged when the entry
     // is damaged or inflates to another size than it states, and
     // ChatReadCeiling::Passed once the ceiling is passed; an entry that states
     // more than the ceiling has left passes it when opened. The archive and
@@ -81,7 +80,6 @@ private:
     zip* archive_;
     std::vector<Entry> entries_;
     mutable std::set<uint64_t> soundToTheEnd_;  // entries' indices
-    uint64_t serial_;  // this archive's number in the process, never another's: what a ceiling counts its entries by
 };
 
 }  // namespace vt

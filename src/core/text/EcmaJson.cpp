@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <type_traits>
 #include <vector>
 
@@ -85,6 +86,7 @@ size_t skipPlain(const unsigned char* bytes, size_t pos, size_t size) {
 }
 
 constexpr size_t kWindowBytes = size_t{1} << 20;
+constexpr size_t kFirstWindowBytes = size_t{1} << 16;
 
 // Unit is char16_t for UTF-16 text and unsigned char for UTF-8 bytes; JSON's
 // own syntax is all ASCII, so both read alike. UTF-8 may also be pulled from a
@@ -101,6 +103,7 @@ public:
     Parser(const Parser&) = delete;
     Parser& operator=(const Parser&) = delete;
 
+    // Parses, telling the watch (when there is one) the values read and why nothing came.
     std::optional<EcmaValue> run();
 
     // When set, the text must be an array, and each of its elements goes to
@@ -110,8 +113,21 @@ public:
     // With onTopElement: the text must instead be an object, and the elements
     // handed over are those of the array at this member (which must come once).
     const std::u16string_view* streamMember = nullptr;
+    EcmaJson::Watch* watch = nullptr;
 
 private:
+    static constexpr uint64_t kValuesPerTally = 4096;
+
+    std::optional<EcmaValue> parseAll();
+    // One more value read; the watch hears of them in batches.
+    void counted() {
+        if (++values_ >= kValuesPerTally) tally();
+    }
+    void tally() {
+        if (watch && watch->onValues && values_ > 0) watch->onValues(values_);
+        values_ = 0;
+    }
+
     // An open container. Its finished elements (members) wait at the end of
     // the shared elements_ (members_) from `start` on, and move into a vector
     // of their exact size when it closes: no container grows by reallocation.
@@ -182,7 +198,9 @@ private:
     size_t size_ = 0;
     size_t pos_ = 0;
     const EcmaJson::Reader* reader_ = nullptr;
-    std::vector<unsigned char> window_;
+    // Left uninitialised: a small text touches only the pages it fills.
+    std::unique_ptr<unsigned char[]> window_;
+    size_t windowSize_ = 0;
     bool ended_ = false;
 
     MemoryBudget& budget_;
@@ -199,6 +217,9 @@ private:
 
     std::vector<Frame> stack_;
     bool memberSeen_ = false;
+    uint64_t values_ = 0;         // read since the watch last heard
+    bool tooDeep_ = false;        // stopped at kMaxDepth
+    bool declined_ = false;       // onTopElement stopped the read, or the member came twice
     EcmaValue::Array elements_;
     EcmaValue::Object members_;
 };
@@ -208,18 +229,23 @@ bool Parser<Unit>::pull(size_t need) {
     if constexpr (std::is_same_v<Unit, unsigned char>) {
         // Keep what is not read yet at the front, then fill the window.
         const size_t left = size_ - pos_;
-        if (window_.size() < std::max(kWindowBytes, 2 * need)) {
-            std::vector<unsigned char> wider(std::max(kWindowBytes, 2 * need));
-            if (left) std::memcpy(wider.data(), units_ + pos_, left);
-            window_ = std::move(wider);
+        // The window starts small and doubles up to kWindowBytes, so that the
+        // many small entries of an archive cost little each.
+        const size_t wider =
+            std::max(2 * need, std::min(kWindowBytes, windowSize_ ? 2 * windowSize_ : kFirstWindowBytes));
+        if (windowSize_ < wider) {
+            std::unique_ptr<unsigned char[]> window(new unsigned char[wider]);
+            if (left) std::memcpy(window.get(), units_ + pos_, left);
+            window_ = std::move(window);
+            windowSize_ = wider;
         } else if (left) {
-            std::memmove(window_.data(), units_ + pos_, left);
+            std::memmove(window_.get(), units_ + pos_, left);
         }
         size_ = left;
         pos_ = 0;
-        units_ = window_.data();
+        units_ = window_.get();
         while (size_ < need && !ended_) {
-            const size_t n = (*reader_)(reinterpret_cast<char*>(window_.data()) + size_, window_.size() - size_);
+            const size_t n = (*reader_)(reinterpret_cast<char*>(window_.get()) + size_, windowSize_ - size_);
             if (n == 0) {
                 ended_ = true;
                 break;
@@ -402,6 +428,17 @@ bool Parser<Unit>::parseScalar(EcmaValue& out) {
 
 template <typename Unit>
 std::optional<EcmaValue> Parser<Unit>::run() {
+    std::optional<EcmaValue> result = parseAll();
+    tally();
+    if (watch && !result) {
+        watch->tooDeep = tooDeep_;
+        watch->invalid = !tooDeep_ && !declined_ && !budget_.exceeded();
+    }
+    return result;
+}
+
+template <typename Unit>
+std::optional<EcmaValue> Parser<Unit>::parseAll() {
     EcmaValue result;
     bool haveResult = false;
     if (onTopElement) {
@@ -411,7 +448,10 @@ std::optional<EcmaValue> Parser<Unit>::run() {
     auto readKey = [&](Frame& frame) {
         if (!parseString(frame.key)) return false;
         if (streamMember && stack_.size() == 1 && frame.key == *streamMember) {
-            if (memberSeen_) return false;  // a repeated member would replace what was handed over
+            if (memberSeen_) {
+                declined_ = true;  // a repeated member would replace what was handed over
+                return false;
+            }
             memberSeen_ = true;
         }
         return takeStructure(MemoryBudget::u16String(frame.key.capacity()));
@@ -424,8 +464,12 @@ std::optional<EcmaValue> Parser<Unit>::run() {
         EcmaValue value;
         bool complete = false;
         char32_t c = peek();
+        counted();
         if (c == u'[' || c == u'{') {
-            if (stack_.size() >= EcmaJson::kMaxDepth) return std::nullopt;
+            if (stack_.size() >= EcmaJson::kMaxDepth) {
+                tooDeep_ = true;
+                return std::nullopt;
+            }
             ++pos_;
             open(c == u'{');
             skipSpace();
@@ -463,7 +507,10 @@ std::optional<EcmaValue> Parser<Unit>::run() {
                 members_.emplace_back(std::move(top.key), std::move(value));
                 top.key.clear();
             } else if (handsOver()) {
-                if (!(*onTopElement)(std::move(value))) return std::nullopt;
+                if (!(*onTopElement)(std::move(value))) {
+                    declined_ = true;
+                    return std::nullopt;
+                }
                 handedOver();
             } else {
                 if (!roomFor(elements_)) return std::nullopt;
@@ -553,8 +600,10 @@ std::optional<EcmaValue> EcmaJson::parse(std::u16string_view text, size_t memory
     return parse(text, budget);
 }
 
-std::optional<EcmaValue> EcmaJson::parse(std::u16string_view text, MemoryBudget& budget) {
-    return Parser<char16_t>(text.data(), text.size(), budget).run();
+std::optional<EcmaValue> EcmaJson::parse(std::u16string_view text, MemoryBudget& budget, Watch* watch) {
+    Parser<char16_t> parser(text.data(), text.size(), budget);
+    parser.watch = watch;
+    return parser.run();
 }
 
 std::optional<EcmaValue> EcmaJson::parseUtf8(std::string_view bytes, size_t memoryBudget) {
@@ -566,8 +615,10 @@ std::optional<EcmaValue> EcmaJson::parseUtf8(std::string_view bytes, MemoryBudge
     return Parser<unsigned char>(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), budget).run();
 }
 
-std::optional<EcmaValue> EcmaJson::parseUtf8(const Reader& reader, MemoryBudget& budget) {
-    return Parser<unsigned char>(reader, budget).run();
+std::optional<EcmaValue> EcmaJson::parseUtf8(const Reader& reader, MemoryBudget& budget, Watch* watch) {
+    Parser<unsigned char> parser(reader, budget);
+    parser.watch = watch;
+    return parser.run();
 }
 
 bool EcmaJson::forEachElementUtf8(std::string_view bytes, const std::function<bool(EcmaValue&&)>& onElement,
@@ -584,18 +635,20 @@ bool EcmaJson::forEachElementUtf8(std::string_view bytes, const std::function<bo
 }
 
 bool EcmaJson::forEachElementUtf8(const Reader& reader, const std::function<bool(EcmaValue&&)>& onElement,
-                                  MemoryBudget& budget) {
+                                  MemoryBudget& budget, Watch* watch) {
     Parser<unsigned char> parser(reader, budget);
     parser.onTopElement = &onElement;
+    parser.watch = watch;
     return parser.run().has_value();
 }
 
 std::optional<EcmaValue> EcmaJson::forEachMemberElementUtf8(const Reader& reader, std::u16string_view member,
                                                             const std::function<bool(EcmaValue&&)>& onElement,
-                                                            MemoryBudget& budget) {
+                                                            MemoryBudget& budget, Watch* watch) {
     Parser<unsigned char> parser(reader, budget);
     parser.onTopElement = &onElement;
     parser.streamMember = &member;
+    parser.watch = watch;
     return parser.run();
 }
 

@@ -49,25 +49,36 @@ public:
     // the bytes cannot be read (the exception leaves the parse).
     using Reader = std::function<size_t(char* buffer, size_t size)>;
 
+    // What a caller may learn of a parse besides its value. onValues hears
+    // the values (scalars and containers) read, every few thousand and at the
+    // end, so that a caller can bound the work a hostile text costs (dense
+    // JSON costs far more per byte than text); it may throw to stop the
+    // parse. Why a parse gave nothing is set as it ends.
+    struct Watch {
+        std::function<void(uint64_t values)> onValues;
+        bool tooDeep = false;    // it stopped at a container opened deeper than kMaxDepth
+        bool invalid = false;    // the text breaks the grammar (or is no array or object where one is read)
+    };
+
     // The same reads against a budget shared with the rest of a read: what the
     // values hold is counted as really allocated, and a text whose values
     // would pass it fails with budget.exceeded() set (told apart from invalid
     // JSON that way). What a parse took is given back when it returns.
-    static std::optional<EcmaValue> parse(std::u16string_view text, MemoryBudget& budget);
+    static std::optional<EcmaValue> parse(std::u16string_view text, MemoryBudget& budget, Watch* watch = nullptr);
     static std::optional<EcmaValue> parseUtf8(std::string_view bytes, MemoryBudget& budget);
     static bool forEachElementUtf8(std::string_view bytes, const std::function<bool(EcmaValue&&)>& onElement,
                                    MemoryBudget& budget);
     // From a reader, holding only a window of the text at a time.
-    static std::optional<EcmaValue> parseUtf8(const Reader& reader, MemoryBudget& budget);
+    static std::optional<EcmaValue> parseUtf8(const Reader& reader, MemoryBudget& budget, Watch* watch = nullptr);
     static bool forEachElementUtf8(const Reader& reader, const std::function<bool(EcmaValue&&)>& onElement,
-                                   MemoryBudget& budget);
+                                   MemoryBudget& budget, Watch* watch = nullptr);
     // The same for the array at one member of a text that should be an object
     // (an export that wraps its list): its elements go to onElement, and the
     // object comes back with that member's array empty. Nothing when the text
     // is no object, is invalid, names the member twice or onElement stopped.
     static std::optional<EcmaValue> forEachMemberElementUtf8(const Reader& reader, std::u16string_view member,
                                                              const std::function<bool(EcmaValue&&)>& onElement,
-                                                             MemoryBudget& budget);
+                                                             MemoryBudget& budget, Watch* watch = nullptr);
 
     static std::string stringify(const EcmaValue& value);
 

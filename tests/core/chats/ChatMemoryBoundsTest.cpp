@@ -11,8 +11,10 @@
 #include "core/PeakMemory.h"
 
 #include "chats/ChatExportReader.h"
+#include "chats/ChatIntake.h"
 #include "chats/ChatReadCeiling.h"
 #include "chats/ChatReader.h"
+#include "chats/ChatZipArchive.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -26,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -429,9 +432,9 @@ const std::vector<Case>& cases() {
          false, 0, 0, -1, "many.zip has no conversations we recognize. Upload the ZIP from the app's data export."},
         {"zip_entries_of_white_space_pass_the_ceiling",
          [](const fs::path& d) {
-             // Entries of 64 MiB that hold nothing, the first one past the ceiling on inflated bytes.
+             // Entries of 64 MiB that hold nothing, past the ceiling on the read's work.
              std::vector<std::pair<std::string, Pieces>> entries;
-             for (uint64_t i = 0; i <= ChatReadCeiling::kMaxInflatedBytes / (64 * kMiB); ++i) {
+             for (uint64_t i = 0; i <= ChatReadCeiling::kMaxWork / (64 * kMiB); ++i) {
                  entries.push_back({"notes/" + std::to_string(i) + ".json", {{mib(" "), 64}, {"{}"}}});
              }
              writeZip(d / "many.zip", entries);
@@ -465,10 +468,22 @@ struct Outcome {
     uint64_t bound() const { return 64 * kMiB + 4 * largestInput + 4 * rowText; }
 };
 
+// A ZIP's entries are read within the room a file of their text would have,
+// up to ChatIntake::kEntrySizedRoomUpTo.
+uint64_t largestEntrySized(const fs::path& zip) {
+    const std::unique_ptr<ChatZipArchive> archive = ChatZipArchive::openFile(zip);
+    uint64_t largest = 0;
+    for (const auto& entry : archive ? archive->entries() : std::vector<ChatZipArchive::Entry>{}) {
+        largest = std::max(largest, std::min(entry.size, ChatIntake::kEntrySizedRoomUpTo));
+    }
+    return largest;
+}
+
 uint64_t largestOnDisk(const std::vector<fs::path>& locations) {
     uint64_t largest = 0;
     for (const auto& location : locations) {
         if (fs::is_regular_file(location)) largest = std::max<uint64_t>(largest, fs::file_size(location));
+        if (location.extension() == ".zip") largest = std::max(largest, largestEntrySized(location));
         if (!fs::is_directory(location)) continue;
         for (const auto& entry : fs::recursive_directory_iterator(location)) {
             if (entry.is_regular_file()) largest = std::max<uint64_t>(largest, entry.file_size());

@@ -103,7 +103,7 @@ AfterStop readStoppedAtFirstConversation(const std::vector<ChatFile>& files) {
                                         while (!stop.stop_requested() && std::chrono::steady_clock::now() < limit) {
                                             std::this_thread::yield();
                                         }
-                                        inflatedAtStop = ceiling.inflated();
+                                        inflatedAtStop = ceiling.tally().inflated;
                                     },
                                     [&](size_t) {}};
     std::thread requester([&] {
@@ -120,7 +120,7 @@ AfterStop readStoppedAtFirstConversation(const std::vector<ChatFile>& files) {
         started.notify_all();
     }
     requester.join();
-    after.inflated = ceiling.inflated() - inflatedAtStop;
+    after.inflated = ceiling.tally().inflated - inflatedAtStop;
     return after;
 }
 

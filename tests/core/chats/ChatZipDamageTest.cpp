@@ -6,11 +6,14 @@
 #include "CraftedZip.h"
 
 #include "chats/ChatExportReader.h"
+#include "chats/ChatConversationSink.h"
 #include "chats/ChatFile.h"
+#include "chats/ChatIntake.h"
 #include "chats/ChatParserSet.h"
 #include "chats/ChatReadCeiling.h"
 #include "chats/ChatZipArchive.h"
 #include "text/EcmaString.h"
+#include "text/MemoryBudget.h"
 
 #include <gtest/gtest.h>
 
@@ -263,13 +266,21 @@ ChatFile zipFile(const std::string& bytes) {
     return file;
 }
 
-// Each entry's bytes count against the ceiling once, however often it is
-// read: ten entries of three conversations beside entries of other kinds,
-// some of which are read again to word their failure (Markdown without the
-// signature, an array whose whole tree must tell, text that is no JSON). The
-// archive reads under a ceiling of exactly its entries' bytes, and not one
-// byte less.
-TEST(ChatReadCeiling, EachEntrysBytesCountOnce) {
+// The work of reading the archive, as its read counts it.
+uint64_t workOf(const std::string& bytes) {
+    ChatReadCeiling ceiling;
+    MemoryBudget budget(ChatExportReader::kBaseBytes + 4 * bytes.size(), ChatExportReader::kTextAllowance);
+    const ChatConversationSink sink{[](ChatConversation&&) {}, [](size_t) {}};
+    ChatIntake(ChatParserSet::standard()).read({zipFile(bytes)}, sink, budget, ceiling);
+    return ceiling.spent();
+}
+
+// Every pass over an entry counts against the ceiling, not only its first:
+// ten entries of three conversations beside entries of other kinds, one of
+// which is read again to tell what it holds (an array whose whole tree must
+// tell). The archive reads under a ceiling of exactly the work its read
+// takes, more than its bytes, and not under one unit less.
+TEST(ChatReadCeiling, EveryPassCountsItsWork) {
     std::vector<CraftedEntry> entries;
     for (int i = 0; i < 10; ++i) {
         entries.push_back({"e" + std::to_string(i) + "/conversations.json", chatGptExport(3, "e" + std::to_string(i) + "-")});
@@ -282,11 +293,13 @@ TEST(ChatReadCeiling, EachEntrysBytesCountOnce) {
     uint64_t total = 0;
     for (const auto& entry : entries) total += entry.content.size();
     const std::string bytes = craftZip(entries).bytes;
+    const uint64_t work = workOf(bytes);
+    EXPECT_GT(work, total + entries.size() * ChatReadCeiling::kOpenWork + entries[12].content.size());
     struct Case {
         uint64_t cap;
         size_t rows;  // 0: too large
     };
-    const Case cases[] = {{total, 30}, {total - 1, 0}, {total / 2, 0}};
+    const Case cases[] = {{work, 30}, {work - 1, 0}, {total, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.cap);
         const ChatRead read = readWithin(ChatReadCeiling(c.cap), {zipFile(bytes)});
@@ -321,10 +334,10 @@ TEST(ChatReadCeiling, AnEntryStatingMoreThanIsLeftPassesIt) {
     }
 }
 
-// What a ceiling has counted is that read's own: an entry already read under
-// one ceiling still counts in full against another, and a ceiling that has
-// counted an entry counts it once, however often it reads it again.
-TEST(ChatReadCeiling, EachReadCountsAnEntryAgainstItsOwnCeiling) {
+// Each pass over an entry counts again, its opening and its bytes, against
+// the ceiling it is read under: three passes need room for three, and a
+// ceiling is a read's own, so another read counts from nothing.
+TEST(ChatReadCeiling, EachPassCountsAgainstItsReadsCeiling) {
     const std::string content = chatGptExport(5);
     const std::string bytes = craftZip({{"conversations.json", content}}).bytes;
     const auto drain = [](const ChatByteSource& source) {
@@ -334,33 +347,31 @@ TEST(ChatReadCeiling, EachReadCountsAnEntryAgainstItsOwnCeiling) {
         for (size_t n; (n = reader(out.data(), out.size())) > 0;) total += n;
         return total;
     };
+    const uint64_t pass = ChatReadCeiling::kOpenWork + content.size();
     struct Case {
         const char* name;
-        uint64_t secondCap;
-        bool secondPasses;
+        uint64_t cap;
+        int passesRead;  // of three
     };
     const Case cases[] = {
-        {"a second read with room for the entry", content.size(), false},
-        {"a second read one byte short of it", content.size() - 1, true},
-        {"a second read of ten bytes", 10, true},
+        {"room for three passes", 3 * pass, 3},
+        {"one unit short of three", 3 * pass - 1, 2},
+        {"room for one", pass, 1},
+        {"ten bytes", 10, 0},
     };
+    const std::unique_ptr<ChatZipArchive> archive = ChatZipArchive::open(bytes);
+    ASSERT_TRUE(archive);
+    const ChatZipArchive::Entry& entry = archive->entries().at(0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::unique_ptr<ChatZipArchive> archive = ChatZipArchive::open(bytes);
-        ASSERT_TRUE(archive);
-        const ChatZipArchive::Entry& entry = archive->entries().at(0);
-        ChatReadCeiling first(content.size());
-        for (int again = 0; again < 3; ++again) EXPECT_EQ(drain(*archive->source(entry, first)), content.size());
-        EXPECT_FALSE(first.passed());
-        ChatReadCeiling second(c.secondCap);
-        bool passed = false;
+        ChatReadCeiling ceiling(c.cap);
+        int read = 0;
         try {
-            EXPECT_EQ(drain(*archive->source(entry, second)), content.size());
+            for (; read < 3; ++read) EXPECT_EQ(drain(*archive->source(entry, ceiling)), content.size());
         } catch (const ChatReadCeiling::Passed&) {
-            passed = true;
         }
-        EXPECT_EQ(passed, c.secondPasses);
-        EXPECT_EQ(second.passed(), c.secondPasses);
+        EXPECT_EQ(read, c.passesRead);
+        EXPECT_EQ(ceiling.passed(), c.passesRead < 3);
     }
 }
 
@@ -373,7 +384,7 @@ TEST(ChatReadCeiling, RowsTextPastTheCeilingMakesItsFileTooLarge) {
         file.text = EcmaString::fromUtf8(text);
         return file;
     };
-    const ChatReadCeiling ceiling(ChatReadCeiling::kMaxInflatedBytes, 20000);
+    const ChatReadCeiling ceiling(ChatReadCeiling::kMaxWork, 20000);
     const ChatFile few = textFile("few.json", chatGptExport(3, "f"));
     const ChatFile many = textFile("many.json", chatGptExport(300, "m"));
     EXPECT_EQ(readWithin(ceiling, {many}).error.value_or(""), "many.json is too large to read.");

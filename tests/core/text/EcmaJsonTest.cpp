@@ -177,6 +177,70 @@ TEST(EcmaJson, DeepNestingIsRefusedWithoutExhaustingTheStack) {
     EXPECT_FALSE(EcmaJson::parse(objects));
 }
 
+// A parse tells why it gave nothing, read whole or element by element alike:
+// a container opened past the depth limit, or a break in the grammar; a read
+// the caller stopped is neither. It tells the values it read, containers and
+// scalars, so that a caller can bound its work.
+TEST(EcmaJson, AParseTellsWhyItStoppedAndWhatItRead) {
+    const std::string deep =
+        "[1," + std::string(EcmaJson::kMaxDepth, '[') + std::string(EcmaJson::kMaxDepth, ']') + "]";
+    struct Case {
+        const char* name;
+        std::string text;
+        bool tooDeep;
+        bool invalid;
+        uint64_t values;  // begun, whole or streamed
+    };
+    const Case cases[] = {
+        {"valid", R"([1,[2,3],{"a":4}])", false, false, 7},
+        {"a break at the end", "[1,2,x", false, true, 4},
+        {"text after the array", "[1] 2", false, true, 2},
+        {"nesting past the limit after values", deep, true, false, 2 + EcmaJson::kMaxDepth},
+        {"nesting past the limit, then a break", std::string(EcmaJson::kMaxDepth + 1, '[') + "x", true, false,
+         EcmaJson::kMaxDepth + 1},
+        {"nesting to the limit, then a break", std::string(EcmaJson::kMaxDepth, '[') + "x", false, true,
+         EcmaJson::kMaxDepth + 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto readerOf = [&c] {
+            return EcmaJson::Reader([&c, at = size_t{0}](char* buffer, size_t size) mutable {
+                const size_t n = std::min(size, c.text.size() - at);
+                std::memcpy(buffer, c.text.data() + at, n);
+                at += n;
+                return n;
+            });
+        };
+        for (const bool streamed : {false, true}) {
+            SCOPED_TRACE(streamed ? "element by element" : "whole");
+            MemoryBudget budget;
+            uint64_t values = 0;
+            EcmaJson::Watch watch;
+            watch.onValues = [&values](uint64_t n) { values += n; };
+            const bool read = streamed ? EcmaJson::forEachElementUtf8(readerOf(), [](EcmaValue&&) { return true; },
+                                                                      budget, &watch)
+                                       : EcmaJson::parseUtf8(readerOf(), budget, &watch).has_value();
+            EXPECT_EQ(read, !c.tooDeep && !c.invalid);
+            EXPECT_EQ(watch.tooDeep, c.tooDeep);
+            EXPECT_EQ(watch.invalid, c.invalid);
+            EXPECT_EQ(values, c.values);
+        }
+    }
+    MemoryBudget budget;
+    EcmaJson::Watch stopped;
+    const std::string text = "[1,2,3]";
+    EXPECT_FALSE(EcmaJson::forEachElementUtf8(
+        EcmaJson::Reader([&text, at = size_t{0}](char* buffer, size_t size) mutable {
+            const size_t n = std::min(size, text.size() - at);
+            std::memcpy(buffer, text.data() + at, n);
+            at += n;
+            return n;
+        }),
+        [](EcmaValue&&) { return false; }, budget, &stopped));
+    EXPECT_FALSE(stopped.tooDeep);
+    EXPECT_FALSE(stopped.invalid);
+}
+
 // The members of one object, `keys` distinct keys (half of them array indexes,
 // in scrambled order), and the same members each in an object of its own in
 // an array: as much text and as many values, but no key to set among others.

@@ -1,0 +1,190 @@
+// What reading an archive costs, counted rather than timed: how often each
+// entry is opened and inflated, and how many JSON values are parsed, for
+// hostile archives made to be read again and again, beside a valid export.
+// Every pass counts against the read's ceiling, so a read ends within it.
+
+#include "CraftedZip.h"
+
+#include "chats/ChatConversationSink.h"
+#include "chats/ChatExportReader.h"
+#include "chats/ChatFile.h"
+#include "chats/ChatIntake.h"
+#include "chats/ChatParserSet.h"
+#include "chats/ChatReadCeiling.h"
+#include "chats/ChatReadError.h"
+#include "text/EcmaString.h"
+#include "text/MemoryBudget.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vt {
+namespace {
+
+using testing::CraftedEntry;
+using testing::craftZip;
+
+// A ChatGPT conversations list of `count` conversations, each a question and an answer.
+std::string chatGptExport(int count, const std::string& prefix = "c") {
+    std::string out = "[";
+    for (int c = 0; c < count; ++c) {
+        const std::string id = prefix + std::to_string(c);
+        out += (c ? "," : "") + std::string(R"({"title":"Title )") + id +
+               R"(","create_time":1700000000,"update_time":)" + std::to_string(1700000000 + c) +
+               R"(,"conversation_id":")" + id + R"(","current_node":"a","mapping":{)"
+               R"("q":{"message":{"author":{"role":"user"},"content":{"content_type":"text","parts":["Question )" + id +
+               R"("]}},"parent":null,"children":["a"]},)"
+               R"("a":{"message":{"author":{"role":"assistant"},"content":{"content_type":"text","parts":["Answer )" + id +
+               R"("]}},"parent":"q","children":[]}}})";
+    }
+    return out + "]";
+}
+
+std::string repeat(const std::string& piece, size_t times) {
+    std::string out;
+    out.reserve(piece.size() * times);
+    for (size_t i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+ChatFile zipFile(const std::string& bytes) {
+    ChatFile file;
+    file.name = u"export.zip";
+    file.bytes = bytes;
+    return file;
+}
+
+ChatFile textFile(const std::string& name, const std::string& text) {
+    ChatFile file;
+    file.name = EcmaString::fromUtf8(name);
+    file.bytes = text;
+    return file;
+}
+
+// A read through the intake, as the export reader makes it, under its own
+// ceiling: what it found, the message it ended with, and what it counted.
+struct CountedRead {
+    size_t conversations = 0;
+    std::string message;  // empty when it read
+    ChatReadCeiling::Tally tally;
+    uint64_t spent = 0;
+};
+
+CountedRead countedRead(const std::string& zipBytes, uint64_t cap = ChatReadCeiling::kMaxWork) {
+    CountedRead out;
+    ChatReadCeiling ceiling(cap);
+    MemoryBudget budget(ChatExportReader::kBaseBytes + 4 * zipBytes.size(), ChatExportReader::kTextAllowance);
+    const ChatConversationSink sink{[&out](ChatConversation&&) { ++out.conversations; },
+                                    [&out](size_t n) { out.conversations -= n; }};
+    try {
+        const ChatIntake::Result result =
+            ChatIntake(ChatParserSet::standard()).read({zipFile(zipBytes)}, sink, budget, ceiling);
+        if (!result.tooLarge.empty()) out.message = "too large";
+    } catch (const ChatReadError& e) {
+        out.message = EcmaString::toUtf8(e.message());
+    }
+    out.tally = ceiling.tally();
+    out.spent = ceiling.spent();
+    return out;
+}
+
+constexpr const char* kNoConversations =
+    "export.zip has no conversations we recognize. Upload the ZIP from the app's data export.";
+constexpr const char* kTooLarge = "export.zip is too large to read.";
+
+constexpr int kEntries = 12;
+constexpr size_t kDense = 20000;  // values in a dense entry
+constexpr uint64_t kHeadBytes = 6000;  // at least what the detector reads ahead to tell an entry's form
+
+// Each shape's entries are opened and inflated as often as it takes to tell
+// what they hold, and no more: once, unless the streamed read stops before it
+// can tell (an array of numbers, a change of form), when the whole tree is
+// read once more. Stopping at the depth limit or at a break in the grammar
+// tells at once; an entry read soundly to its end is not read again to look
+// for damage, and one whose text broke early is inflated to its end once more
+// (damage shows only there). The whole work counts against the ceiling, so under half of
+// it the read ends as too large, having done no more than that half.
+TEST(ChatReadWork, EachEntryIsReadAsOftenAsItTakesToTell) {
+    const std::string claudeElement = R"({"uuid":"u","name":"n","chat_messages":[]})";
+    struct Shape {
+        const char* name;
+        std::string entry;
+        uint64_t passes;  // per entry
+        const char* message;
+        size_t conversations;
+    };
+    const Shape shapes[] = {
+        {"a valid export", chatGptExport(40), 1, "", kEntries * 40},
+        {"dense numbers, then a break", "[" + repeat("1,", kDense) + "x]", 2, kNoConversations, 0},
+        {"dense numbers", "[" + repeat("1,", kDense) + "1]", 2, kNoConversations, 0},
+        {"dense numbers, nested past the depth limit at the end",
+         "[" + repeat("1,", kDense) + repeat("[", 2000) + repeat("]", 2000) + "]", 2, kTooLarge, 0},
+        {"conversations, then another form", chatGptExport(40).insert(1, claudeElement + ","), 2, kNoConversations, 0},
+        {"records no form follows, then a break", "[" + repeat(R"({"a":1},)", kDense / 4) + "x", 1, kNoConversations,
+         0},
+        {"conversations, then a break", chatGptExport(40).replace(chatGptExport(40).size() - 1, 1, ",x"), 1,
+         kNoConversations, 0},
+        {"no JSON at all, told at its first byte", repeat("x ", kDense), 2, kNoConversations, 0},
+    };
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        std::vector<CraftedEntry> entries;
+        for (int i = 0; i < kEntries; ++i) entries.push_back({"e" + std::to_string(i) + ".json", shape.entry});
+        const std::string bytes = craftZip(entries).bytes;
+        const CountedRead read = countedRead(bytes);
+        EXPECT_EQ(read.message, shape.message);
+        EXPECT_EQ(read.conversations, shape.conversations);
+        // A pass that stops early may inflate only part of its entry; the last pass reads it all.
+        const uint64_t entryBytes = kEntries * shape.entry.size();
+        EXPECT_EQ(read.tally.opened, shape.passes * kEntries);
+        EXPECT_GE(read.tally.inflated, entryBytes + (shape.passes - 1) * kHeadBytes * kEntries);
+        EXPECT_LE(read.tally.inflated, shape.passes * entryBytes);
+        EXPECT_LE(read.tally.values, shape.passes * kEntries * (shape.entry.size() / 2 + 1));
+        const auto workOf = [](const ChatReadCeiling::Tally& tally) {
+            return tally.opened * ChatReadCeiling::kOpenWork + tally.inflated +
+                   tally.values * ChatReadCeiling::kValueWork;
+        };
+        EXPECT_EQ(read.spent, workOf(read.tally));
+
+        // What the read had counted when it passed the ceiling goes past it by
+        // at most the piece or the values that passed it.
+        const uint64_t cap = read.spent / 2;
+        const CountedRead bounded = countedRead(bytes, cap);
+        EXPECT_EQ(bounded.message, kTooLarge);
+        EXPECT_EQ(bounded.conversations, 0u);
+        EXPECT_LT(bounded.tally.opened, read.tally.opened);
+        EXPECT_LE(workOf(bounded.tally), cap + ChatReadCeiling::kOpenWork + shape.entry.size() +
+                                              4096 * ChatReadCeiling::kValueWork);
+    }
+}
+
+// An entry of a ZIP is read within the room a file of its text would have,
+// however well the archive packs it: text that is no valid JSON, or valid JSON
+// whose whole tree must be read, is worded for what it is, as the same text
+// in a file is, not as too large.
+TEST(ChatReadWork, AnEntryHasTheRoomAFileOfItsTextHas) {
+    const std::string conversations = chatGptExport(25000);
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* fileMessage;
+    };
+    const Case cases[] = {
+        {"conversations, then a break", conversations + " x", "conversations.json isn't valid JSON."},
+        {"a number, then conversations", "[1," + conversations.substr(1),
+         "conversations.json isn't a conversations file we recognize. Upload the ZIP from the app's data export, or "
+         "the files inside it."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string zip = craftZip({{"conversations.json", c.text}}).bytes;
+        ASSERT_LT(zip.size() * 10, c.text.size());
+        EXPECT_EQ(ChatExportReader().read({textFile("conversations.json", c.text)}).error.value_or(""), c.fileMessage);
+        EXPECT_EQ(ChatExportReader().read({zipFile(zip)}).error.value_or(""), kNoConversations);
+    }
+}
+
+}  // namespace
+}  // namespace vt
