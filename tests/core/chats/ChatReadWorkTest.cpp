@@ -3,6 +3,7 @@
 // hostile archives made to be read again and again, beside a valid export.
 // Every pass counts against the read's ceiling, so a read ends within it.
 
+#include "ChatGptExportText.h"
 #include "CraftedZip.h"
 
 #include "chats/ChatConversationSink.h"
@@ -24,23 +25,8 @@ namespace vt {
 namespace {
 
 using testing::CraftedEntry;
+using testing::chatGptExport;
 using testing::craftZip;
-
-// A ChatGPT conversations list of `count` conversations, each a question and an answer.
-std::string chatGptExport(int count, const std::string& prefix = "c") {
-    std::string out = "[";
-    for (int c = 0; c < count; ++c) {
-        const std::string id = prefix + std::to_string(c);
-        out += (c ? "," : "") + std::string(R"({"title":"Title )") + id +
-               R"(","create_time":1700000000,"update_time":)" + std::to_string(1700000000 + c) +
-               R"(,"conversation_id":")" + id + R"(","current_node":"a","mapping":{)"
-               R"("q":{"message":{"author":{"role":"user"},"content":{"content_type":"text","parts":["Question )" + id +
-               R"("]}},"parent":null,"children":["a"]},)"
-               R"("a":{"message":{"author":{"role":"assistant"},"content":{"content_type":"text","parts":["Answer )" + id +
-               R"("]}},"parent":"q","children":[]}}})";
-    }
-    return out + "]";
-}
 
 std::string repeat(const std::string& piece, size_t times) {
     std::string out;
