@@ -114,6 +114,13 @@ void PayoutsView::present() {
     // The title follows the overview while the confirmation is open.
     if (confirm_) confirm_->setText(P::confirmTitle(overview, model_.display()));
 
+    Shown now = shownNow();
+    if (content() && shown_ == now) {
+        if (settings_) settings_->refresh();  // a save may have started or ended
+        return;
+    }
+    shown_ = std::move(now);
+
     // The focus stays where it is in the details card while the card moves
     // into the new content: hidden with the focus inside, the card would
     // hand the focus on to the next control far down the page (the link at
@@ -128,6 +135,18 @@ void PayoutsView::present() {
         delete settings_.data();
     }
     keep.restore(next);
+}
+
+PayoutsView::Shown PayoutsView::shownNow() const {
+    const auto& overview = model_.payouts();
+    const auto& error = model_.payoutsError();
+    Shown shown;
+    shown.branch = P::branch(overview.has_value(), error.has_value());
+    if (shown.branch == P::Branch::content) shown.overview = overview;
+    if (shown.branch == P::Branch::failed) shown.error = error;
+    shown.display = model_.display();
+    shown.redeeming = model_.redeeming();
+    return shown;
 }
 
 QWidget* PayoutsView::buildContent() {

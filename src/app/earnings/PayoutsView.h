@@ -2,9 +2,15 @@
 
 #include "earnings/EarningsPage.h"
 #include "earnings/PayoutSettingsCard.h"
+#include "earnings/PayoutsPresenter.h"
+#include "money/DisplayCurrency.h"
+#include "service/PayoutOverview.h"
 
 #include <QMessageBox>
 #include <QPointer>
+#include <QString>
+
+#include <optional>
 
 namespace vt {
 
@@ -35,6 +41,21 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // What the content block is built from. A presentation that finds it
+    // unchanged (a reload's start and end, a Refresh that brings the same
+    // figures) leaves the block as it is: rebuilt, its hundreds of widgets
+    // would flood a screen reader, which then drops what comes after, such
+    // as the word that the Refresh ended.
+    struct Shown {
+        PayoutsPresenter::Branch branch = PayoutsPresenter::Branch::skeleton;
+        std::optional<PayoutOverview> overview;
+        std::optional<QString> error;  // only what the failed block shows
+        DisplayCurrency display;
+        bool redeeming = false;
+        friend bool operator==(const Shown&, const Shown&) = default;
+    };
+    Shown shownNow() const;
+
     void present() override;
     QWidget* buildContent();
     QWidget* buildRedeemCard();
@@ -46,6 +67,7 @@ private:
     BrandButton* redeem_ = nullptr;
     QPointer<PayoutSettingsCard> settings_;
     QPointer<QMessageBox> confirm_;
+    std::optional<Shown> shown_;
 };
 
 }  // namespace vt

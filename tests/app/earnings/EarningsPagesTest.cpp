@@ -933,6 +933,55 @@ TEST_F(EarningsPages, ShowingThePageLoadsThePayouts) {
     EXPECT_EQ(count("GET", "/api/desktop/payouts"), 1u);
 }
 
+// A reload, from its start to its end, rebuilds the content block only when
+// what it shows changed: a rebuilt block floods a screen reader, which then
+// drops the word that the Refresh ended.
+TEST_F(EarningsPages, APayoutsReloadRebuildsTheContentOnlyWhenItChanged) {
+    PayoutsView view(model());
+    view.show();
+    ASSERT_TRUE(ModelHarness::waitUntil([this] { return model().payouts().has_value() && !model().payoutsLoading(); }));
+    view.presentNow();
+    std::string raised = kNamed;
+    const std::string balance = R"("redeemable_cents": 1250)";
+    raised.replace(raised.find(balance), balance.size(), R"("redeemable_cents": 4000)");
+
+    struct Case {
+        const char* name;
+        std::string reply;  // empty: the service's usual answer
+        bool changes;
+        const char* redeemable;
+    };
+    for (const Case& c : {Case{"the same figures", "", false, "$12.50"}, Case{"a new name", kNamed, true, "$12.50"},
+                          Case{"the same again", kNamed, false, "$12.50"},
+                          Case{"a new balance", raised, true, "$40.00"}}) {
+        SCOPED_TRACE(c.name);
+        const QWidget* block = view.content();
+        ASSERT_NE(block, nullptr);
+        int replaced = 0;
+        const auto watch = [&] {
+            if (view.content() != block) ++replaced, block = view.content();
+        };
+        if (!c.reply.empty()) service().queueReply("GET", "/api/desktop/payouts", FakeReply::ok(c.reply));
+        view.refreshButton()->click();
+        view.presentNow();
+        watch();
+        EXPECT_TRUE(view.refreshing());
+        ASSERT_TRUE(ModelHarness::waitUntil([&] {
+            view.presentNow();
+            watch();
+            return !model().payoutsLoading();
+        }));
+        ModelHarness::settle();
+        view.presentNow();
+        watch();
+        EXPECT_FALSE(view.refreshing());
+        EXPECT_EQ(replaced, c.changes ? 1 : 0) << "times the content block was rebuilt";
+        const auto* amount = named<AmountLabel>(view, QStringLiteral("redeemable"));
+        ASSERT_NE(amount, nullptr);
+        EXPECT_EQ(amount->text().toStdString(), c.redeemable);
+    }
+}
+
 TEST_F(EarningsPages, SavingTheNameFromTheCard) {
     ModelHarness::run(model().loadPayouts());
     PayoutsView view(model());

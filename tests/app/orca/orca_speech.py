@@ -255,6 +255,12 @@ def keeper(arguments):
     threading.Thread(target=watchOuter, daemon=True).start()
     environment = dict(os.environ)
     environment[ROLE] = "inner"
+    # The accessibility bus's socket goes in the runtime folder, else in
+    # ~/.cache/at-spi: shared there, the bus of another session started
+    # meanwhile (another test's) takes its place, and Orca or the registry
+    # finds no bus. A folder of this run's own keeps it apart.
+    runtime = tempfile.mkdtemp(prefix="vt-orca-runtime-")
+    environment["XDG_RUNTIME_DIR"] = runtime
     run = subprocess.Popen(["dbus-run-session", "--", "xvfb-run", "-a", "-s", "-screen 0 1600x1000x24",
                             sys.executable, os.path.abspath(__file__)] + arguments,
                            env=environment, pass_fds=())
@@ -262,6 +268,7 @@ def keeper(arguments):
         pass
     stopAll(mark)
     run.wait()
+    shutil.rmtree(runtime, ignore_errors=True)
     return run.returncode if run.returncode in (0, SKIP) else 1
 
 
@@ -352,13 +359,13 @@ def moveFocus(app, keyName):
     waitUntil(lambda: identity(focused(app)) not in (None, identity(here)), pause=0.05)
 
 
-def tabTo(app, wanted, what, limit=40):
-    """Tab, as a keyboard user does, until the focus is on what wanted() holds for."""
+def tabTo(app, wanted, what, limit=40, keyName="Tab"):
+    """Tab (or Shift+Tab), as a keyboard user does, until the focus is on what wanted() holds for."""
     for _ in range(limit):
         here = focused(app)
         if here is not None and wanted(here):
             return here
-        moveFocus(app, "Tab")
+        moveFocus(app, keyName)
     raise RuntimeError(f"Tab never reached {what}")
 
 
@@ -432,17 +439,20 @@ class Speech:
 
 
 class Steps:
-    """Each step: an action, what Orca must say after it, and optionally a
-    state to reach; the step waits for both, up to STEP_LIMIT."""
+    """Each step: an action, what Orca must say after it, what it must not
+    say, and optionally a state to reach; the step waits for what it must
+    hear and the state, up to STEP_LIMIT. An expected pattern may be a
+    function, asked after the action (for a name known only then)."""
 
     def __init__(self, speech):
         self.speech = speech
         self.failures = []
 
-    def run(self, name, action, expected=(), ready=None):
+    def run(self, name, action, expected=(), ready=None, quiet=()):
         mark = self.speech.mark()
         action()
-        heard = lambda: all(re.search(p, " | ".join(self.speech.since(mark))) for p in expected)
+        patterns = lambda: [p() if callable(p) else p for p in expected]
+        heard = lambda: all(re.search(p, " | ".join(self.speech.since(mark))) for p in patterns())
         waitUntil(heard)
         if ready is not None and waitUntil(ready, pause=0.2) is None:
             self.failures.append(f"{name}: the screen never got there")
@@ -451,9 +461,17 @@ class Steps:
         for text in lines:
             print(f"   SPEECH OUTPUT: '{text}'")
         joined = " | ".join(lines)
-        for pattern in expected:
+        try:
+            wanted = patterns()
+        except Exception as error:  # the element named is gone
+            wanted = []
+            self.failures.append(f"{name}: what must be heard is unknown: {error}")
+        for pattern in wanted:
             if not re.search(pattern, joined):
                 self.failures.append(f"{name}: nothing said within {STEP_LIMIT:.0f} s matches /{pattern}/")
+        for pattern in quiet:
+            if re.search(pattern, joined):
+                self.failures.append(f"{name}: said what it must not, /{pattern}/")
         sys.stdout.flush()
 
 
@@ -551,8 +569,8 @@ def inner(arguments):
 
 def drive(app, steps):
     """The walk, step by step: what is done, what Orca must say after it
-    (regular expressions over the step's speech joined by " | "), and where
-    the screen must get to."""
+    (regular expressions over the step's speech joined by " | "), what it
+    must not, and where the screen must get to."""
     atspi = pyatspi()
     is_role = lambda e, *roles: e.getRole() in roles
     chip = lambda e: is_role(e, atspi.ROLE_PUSH_BUTTON, atspi.ROLE_RADIO_BUTTON, atspi.ROLE_TOGGLE_BUTTON)
@@ -560,24 +578,42 @@ def drive(app, steps):
     shows = lambda wanted: (lambda: find(app, wanted))
     offerAccept = lambda e: chip(e) and (e.name or "").startswith("Accept")
     threshold = lambda e: chip(e) and re.fullmatch(r"\$\d+", e.name or "") is not None
+    checked = lambda e: e.getState().contains(atspi.STATE_CHECKED)
     submission = lambda e: chip(e) and "details" in (e.description or "")
+    refresh = lambda e: is_role(e, atspi.ROLE_PUSH_BUTTON) and e.name == "Refresh"
+    searchField = lambda e: is_role(e, atspi.ROLE_ENTRY, atspi.ROLE_TEXT) and (e.name or "").startswith("Search")
+    count = r"\b\d+ selected"  # "N selected", with " · about …" once estimated
+    refreshed = r"(^|\| )notification Refreshed\."  # the page's announcer
+    whereAmI = r"return\s*\| Refresh push button\."  # KP_Enter's echo, then what Orca holds
+    chosen = lambda: focused(app)
+
+    def spokenName():
+        """The focused control's name, as a pattern: known only once it is there."""
+        here = chosen()
+        if here is None or not here.name:
+            raise RuntimeError("nothing named has the focus")
+        return re.escape(here.name)
+
+    namedFocus = lambda: spokenName() + r"\.? (\| )?[a-z ]*(button|link|tab|text)\b"
 
     steps.run("Sessions page", lambda: key("ctrl+2"), ready=shows(lambda e: is_role(e, atspi.ROLE_TABLE)))
 
-    # The source filter chips: the chosen one says so.
+    # The source filter chips, one radio group: Tab lands on the chosen one,
+    # the arrows move the choice.
     steps.run("Tab to the chosen source chip",
               lambda: tabTo(app, lambda e: chip(e) and e.name.startswith("All"), "the All chip"),
               [r"All\. \| selected radio button"])
-    steps.run("Tab to the next chip", lambda: moveFocus(app, "Tab"), [r"\| not selected radio button"])
-    steps.run("Space chooses it", lambda: key("space"), [r"(^|\| )selected radio button"])
-    steps.run("Shift+Tab, Space: All again", lambda: (moveFocus(app, "shift+Tab"), key("space")),
-              [r"(^|\| )selected radio button"])
+    steps.run("Right chooses the next chip", lambda: moveFocus(app, "Right"),
+              [lambda: spokenName() + r"\. \| selected radio button"],
+              ready=lambda: chosen() is not None and not chosen().name.startswith("All") and checked(chosen()))
+    steps.run("Left: All again", lambda: moveFocus(app, "Left"), [r"All\. \| selected radio button"],
+              ready=lambda: chosen() is not None and chosen().name.startswith("All") and checked(chosen()))
 
-    # Choosing rows with the keys and with "Select eligible".
+    # Choosing rows with the keys and with "Select eligible": the whole choice is counted.
     steps.run("Tab into the table", lambda: tabTo(app, table, "the sessions table"))
     steps.run("Space on a row", lambda: key("space"), [r"\b1 selected"])
     steps.run("Ctrl+Down, Ctrl+Space on the next row", lambda: key("ctrl+Down", "ctrl+space"), [r"\b2 selected"])
-    steps.run("Ctrl+A", lambda: key("ctrl+a"), [r"\b\d+ selected"])
+    steps.run("Ctrl+A", lambda: key("ctrl+a"), [count])
     steps.run("Down: the next row alone", lambda: key("Down"), [r"\b1 selected"])
     # Nothing is eligible in demo mode (no estimates are asked): the button is
     # pressed only where it can be.
@@ -585,20 +621,42 @@ def drive(app, steps):
     if eligible is not None and eligible.getState().contains(atspi.STATE_ENABLED):
         steps.run("Tab to Select eligible",
                   lambda: tabTo(app, lambda e: chip(e) and e.name == "Select eligible", "Select eligible"))
-        steps.run("Space on Select eligible", lambda: key("space"), [r"\b\d+ selected"])
+        steps.run("Space on Select eligible", lambda: key("space"), [count])
 
-    # The dashboard's tab with its badge, and an offer's Accept.
-    steps.run("Dashboard", lambda: key("ctrl+1"), ready=shows(offerAccept))
-    steps.run("Tab to the Dashboard tab",
-              lambda: tabTo(app, lambda e: is_role(e, atspi.ROLE_PAGE_TAB) and e.name == "Dashboard", "the tab"),
-              [r"Dashboard page tab\. \| \d+ offers?\."])
-    steps.run("Tab to an offer's Accept", lambda: tabTo(app, offerAccept, "an Accept button"),
-              [r"Accept offer, [^|]+, \$\d+\.\d\d push button"])
+    # A search with a choice made changes what is shown, not the choice: no count.
+    steps.run("Shift+Tab to the search field",
+              lambda: tabTo(app, searchField, "the search field", keyName="shift+Tab"), [r"Search"])
+    steps.run("A search, then erased", lambda: key("z", "z", "BackSpace", "BackSpace"),
+              [r"(^|\| )z( \||$)"], quiet=[count, r"Nothing selected"])
+    steps.run("Shift+Tab away from the search", lambda: moveFocus(app, "shift+Tab"),
+              [lambda: spokenName()], quiet=[count, r"Nothing selected"])
 
-    # The threshold chips on Payouts.
-    steps.run("Payouts", lambda: key("ctrl+5"), ready=shows(threshold))
-    steps.run("Tab to a threshold chip", lambda: tabTo(app, threshold, "a threshold chip"),
-              [r"\$\d+\. \| (not )?selected radio button"])
+    # The Dashboard's Refresh: the same named button before and after its
+    # wait, and the end of the wait heard.
+    steps.run("Ctrl+1: the Dashboard's first control, named", lambda: moveFocus(app, "ctrl+1"),
+              [namedFocus], ready=shows(offerAccept))
+    steps.run("Tab to Refresh", lambda: tabTo(app, refresh, "Refresh"))
+    steps.run("Where am I on Refresh", lambda: key("KP_Enter"), [whereAmI])
+    steps.run("Space on Refresh", lambda: key("space"), [refreshed])
+    steps.run("Where am I after the wait", lambda: key("KP_Enter"), [whereAmI])
+
+    # Ctrl+5 from it: Payouts' focused control, named.
+    steps.run("Ctrl+5 from Refresh: Payouts", lambda: moveFocus(app, "ctrl+5"),
+              [namedFocus], ready=shows(threshold))
+    steps.run("Tab to Payouts' Refresh", lambda: tabTo(app, refresh, "Refresh"))
+    steps.run("Where am I on Payouts' Refresh, loaded", lambda: key("KP_Enter"), [whereAmI])
+    steps.run("Space on Payouts' Refresh", lambda: key("space"), [refreshed])
+    steps.run("Where am I after Payouts' wait", lambda: key("KP_Enter"), [whereAmI])
+
+    # The threshold chips, one radio group: Tab lands on the chosen $25, Right chooses $50.
+    steps.run("Tab to the chosen threshold chip", lambda: tabTo(app, lambda e: threshold(e) and checked(e),
+                                                                    "the chosen threshold chip"),
+              [r"\$25\. \| selected radio button"])
+    steps.run("Right chooses the next threshold", lambda: moveFocus(app, "Right"),
+              [r"\$50\. \| selected radio button"],
+              ready=lambda: chosen() is not None and chosen().name == "$50" and checked(chosen()))
+    steps.run("Left: $25 again", lambda: moveFocus(app, "Left"), [r"\$25\. \| selected radio button"],
+              ready=lambda: chosen() is not None and chosen().name == "$25" and checked(chosen()))
 
     # A submission row that opens and closes.
     steps.run("Submissions", lambda: key("ctrl+4"), ready=shows(submission))

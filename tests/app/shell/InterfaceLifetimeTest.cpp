@@ -8,6 +8,7 @@
 
 #include "app/model/DrivenTask.h"
 
+#include "earnings/EarningsPage.h"
 #include "earnings/SubmissionsView.h"
 #include "shell/MainView.h"
 #include "shell/PageArea.h"
@@ -127,6 +128,14 @@ public:
         }
     }
 
+    // The widgets held that are gone.
+    static QStringList gone(const std::vector<Held>& held) {
+        QStringList out;
+        for (const Held& h : held)
+            if (!h.widget) out << h.what;
+        return out;
+    }
+
     // Every chip and switch of the page checked, each in turn.
     void checkEveryChoice() {
         QList<QPointer<QAbstractButton>> choices;
@@ -180,6 +189,31 @@ TEST_F(InterfaceLifetime, noShownWidgetIsGivenANewInterfaceByAChangeOfState) {
             EXPECT_TRUE(changed.isEmpty()) << changed.join(QStringLiteral(", ")).toStdString();
         }
     }
+}
+
+// On an earnings page, a Refresh whose reload brings back the same figures
+// changes nothing on screen, and so makes and deletes no widget: a page rebuilt at the start
+// and the end of the wait sends a screen reader hundreds of events, and
+// Orca, pruning the flood, drops the word that the Refresh ended.
+TEST_F(InterfaceLifetime, aRefreshThatBringsTheSameFiguresKeepsEveryWidgetOfThePage) {
+    ASSERT_NO_FATAL_FAILURE(open(ModelHarness::Options{.demo = true, .demoState = std::string("normal")},
+                                 SidebarItem::dashboard));
+    ASSERT_TRUE(finishDriven(rig->harness, model().loadDashboard()));
+    int earningsPages = 0;
+    for (const auto& entry : SidebarStrings::pages) {
+        SCOPED_TRACE(entry.title);
+        model().setSection(entry.item);
+        ASSERT_NO_FATAL_FAILURE(settleLoads());
+        ASSERT_NE(page(), nullptr);
+        if (!qobject_cast<EarningsPage*>(page())) continue;
+        ++earningsPages;
+        const std::vector<Held> held = hold();
+        ASSERT_NO_FATAL_FAILURE(refreshByKeyboard());
+        const QStringList lost = gone(held);
+        EXPECT_TRUE(lost.isEmpty()) << lost.size() << " of " << held.size() << " shown widgets rebuilt: "
+                                    << lost.mid(0, 12).join(QStringLiteral(", ")).toStdString();
+    }
+    EXPECT_EQ(earningsPages, 3) << "Dashboard, Submissions and Payouts";
 }
 
 }  // namespace
