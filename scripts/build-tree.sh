@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by scripts/run and scripts/test: the build tree they share and the
 # one way it is configured. Both configure it with the same options, so either
 # command reuses whatever the other already built (configuring a tree again
@@ -8,13 +9,13 @@
 #   flags        its CMake options
 #   configure    configures it (again), changing nothing when it is current
 
-build=build
+build="build"
 flags=(-DVT_WERROR=ON -DVT_BUILD_BENCH=ON)
 if [[ "${VT_SANITIZE:-0}" == 1 ]]; then
-  build=build-asan
+  build="build-asan"
   flags+=(-DVT_SANITIZE=ON)
 elif [[ "${VT_SANITIZE:-0}" == thread ]]; then
-  build=build-tsan
+  build="build-tsan"
   flags+=(-DVT_SANITIZE_THREAD=ON)
 fi
 
