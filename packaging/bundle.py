@@ -43,6 +43,13 @@ BASE_PACKAGES = [
     "libwayland-client0", "libwayland-cursor0", "libwayland-egl1",
 ]
 
+# What a machine installs to run a release: the base packages and the
+# certificate store that HTTPS trusts (no library, so nothing above follows
+# it). The README's apt-get line names exactly these, and each name is the
+# same in Debian 12 and 13 (where libssl3 and libglib2.0-0 are provided by
+# their 64-bit-time builds, which apt picks for the name).
+RUNTIME_PACKAGES = BASE_PACKAGES + ["ca-certificates"]
+
 # The drivers behind the front ends differ from machine to machine (Mesa here,
 # a vendor's elsewhere), so what they need in turn is no part of the base.
 DRIVER_PACKAGES = ["libglx-mesa0", "libegl-mesa0"]

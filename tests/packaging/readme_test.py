@@ -1,0 +1,135 @@
+#!/usr/bin/env python3
+"""What the README tells a newcomer agrees with what the scripts do:
+
+  - its apt-get line names exactly the packages a release leaves to the
+    running system (packaging/bundle.py's RUNTIME_PACKAGES: the base the
+    bundle does not carry, and the certificate store), each once, so that the
+    one line installs everything a release needs;
+  - scripts/release called with nothing exits 2 and shows a call that works,
+    the same call the README gives;
+  - .gitignore leaves out the fuzzers' hash-named leftovers and nothing else
+    of those names (asked of git itself, where the checkout is a git one).
+
+  readme_test.py --source <checkout>
+"""
+
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+        print("FAIL: " + message)
+    return condition
+
+
+def read(path):
+    with open(path, encoding="utf-8") as f:
+        return f.read()
+
+
+def apt_lines(text):
+    """The package names of every indented `apt-get install` line, each a list."""
+    found = []
+    for line in text.splitlines():
+        match = re.fullmatch(r" {4,}(?:sudo )?apt-get install (.*)", line)
+        if match:
+            found.append([word for word in match.group(1).split() if not word.startswith("-")])
+    return found
+
+
+def check_packages(source, bundle):
+    lines = apt_lines(read(os.path.join(source, "README.md")))
+    if not check(len(lines) == 1, "the README has {} apt-get install lines, not one".format(len(lines))):
+        return
+    named = lines[0]
+    wanted = bundle.RUNTIME_PACKAGES
+    check(len(set(named)) == len(named), "the README's apt-get line names a package twice")
+    check(len(set(wanted)) == len(wanted), "RUNTIME_PACKAGES names a package twice")
+    missing = [name for name in wanted if name not in named]
+    extra = [name for name in named if name not in wanted]
+    check(not missing, "the README's apt-get line leaves out " + " ".join(missing))
+    check(not extra, "the README's apt-get line names packages the bundle does not leave to the system: "
+          + " ".join(extra))
+    check("ca-certificates" in wanted, "RUNTIME_PACKAGES leaves out the certificate store")
+    for name in wanted:
+        check(re.fullmatch(r"[a-z0-9][a-z0-9.+-]+", name), "{!r} is not a Debian package name".format(name))
+    print("README apt-get line: {} packages, as packaging/bundle.py names them".format(len(named)))
+
+
+def check_release_usage(source):
+    script = os.path.join(source, "scripts", "release")
+    done = subprocess.run([sys.executable, script], stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                          cwd=source, timeout=60)
+    check(done.returncode == 2, "scripts/release with nothing exits {}, not 2".format(done.returncode))
+    example = re.search(r"^\s+(scripts/release --build-dir \S+ --out \S+)\s*$", done.stderr, re.MULTILINE)
+    if not check(example, "scripts/release with nothing shows no call to make:\n" + done.stderr):
+        return
+    readme = read(os.path.join(source, "README.md"))
+    check("`{}`".format(example.group(1)) in readme,
+          "the README does not give the call scripts/release shows ({})".format(example.group(1)))
+
+
+# (path, ignored): the fuzzers write <kind>-<SHA-1 of the input in hex>.
+SHA1 = "da39a3ee5e6b4b0d3255bfef95601890afd80709"
+IGNORE_CASES = [
+    ("crash-" + SHA1, True),
+    ("leak-" + SHA1, True),
+    ("oom-" + SHA1, True),
+    ("slow-unit-" + SHA1, True),
+    ("timeout-" + SHA1, True),
+    ("build-fuzz/fuzz/crash-" + SHA1, True),
+    ("fuzz/timeout-" + SHA1, True),
+    ("tests/timeout-test.cpp", False),
+    ("tests/core/crash-report.cpp", False),
+    ("src/core/leak-check.h", False),
+    ("docs/oom-killer.md", False),
+    ("bench/slow-unit-table.json", False),
+    ("fuzz/crash-" + SHA1 + ".cpp", False),
+    ("crash-" + SHA1[:39], False),
+    ("crash-" + SHA1.upper(), False),
+    ("timeout-" + SHA1 + "0", False),
+]
+
+
+def check_ignored(source):
+    git = shutil.which("git")
+    inside = git and subprocess.run([git, "-C", source, "rev-parse", "--is-inside-work-tree"],
+                                    capture_output=True, text=True).stdout.strip() == "true"
+    if not inside:
+        print("-- {} is not a git checkout: .gitignore is not asked".format(source))
+        return
+    for path, ignored in IGNORE_CASES:
+        # --no-index: the rules alone, whether or not git tracks such a file.
+        done = subprocess.run([git, "-C", source, "-c", "core.ignoreCase=false", "check-ignore", "--no-index", "-q",
+                               "--", path], capture_output=True, text=True)
+        check(done.returncode in (0, 1), "git check-ignore failed on {}: {}".format(path, done.stderr))
+        check((done.returncode == 0) == ignored,
+              "{} is {} by .gitignore".format(path, "kept" if ignored else "left out"))
+    print(".gitignore: {} names asked".format(len(IGNORE_CASES)))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--source", required=True)
+    args = parser.parse_args()
+    sys.path.insert(0, os.path.join(args.source, "packaging"))
+    import bundle
+
+    check_packages(args.source, bundle)
+    check_release_usage(args.source)
+    check_ignored(args.source)
+    if failures:
+        sys.exit("{} check(s) failed".format(len(failures)))
+    print("README and scripts: all checks passed")
+
+
+if __name__ == "__main__":
+    main()
