@@ -88,6 +88,7 @@ QCoro::Task<> ChatImport::readChatExport(std::vector<std::filesystem::path> loca
         co_return;
     }
     readStop_ = std::stop_source();
+    toldBeforeRead_ = {model_.chatFileNames(), model_.chatNote(), model_.chatError(), model_.chatLinks()};
     model_.setChatReading(true);
     model_.setChatError(std::nullopt);
     model_.setChatNote(std::nullopt);
@@ -123,6 +124,11 @@ void ChatImport::stopChatRead() {
     if (!model_.chatReading()) return;
     readStop_.request_stop();
     ++lastRead_;
+    Told told = std::move(toldBeforeRead_);
+    model_.setChatFileNames(std::move(told.fileNames));
+    model_.setChatNote(std::move(told.note));
+    model_.setChatError(std::move(told.error));
+    model_.setChatLinks(std::move(told.links));
     model_.setChatReading(false);
 }
 

@@ -7,7 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stop_token>
+#include <vector>
 
 namespace vt {
 
@@ -46,8 +48,18 @@ private:
     void progressArrived(uint64_t attempt, const std::string& key, double fraction);
     void showTally(const Tally& tally);
 
+    // What the screen told of the conversations listed before a read began:
+    // a stopped read puts it back, since the conversations stay.
+    struct Told {
+        std::vector<QString> fileNames;
+        std::optional<QString> note;
+        std::optional<QString> error;
+        std::vector<ChatRead::Link> links;
+    };
+
     AppModel& model_;
     AccountEpoch epoch_;
+    Told toldBeforeRead_;  // of the read in progress
     std::stop_source readStop_;  // of the read in progress
     std::vector<QMetaObject::Connection> leaving_;  // the page and the account, which stop the read when left
     uint64_t lastRead_ = 0;  // the newest read started; a stopped read is no longer it

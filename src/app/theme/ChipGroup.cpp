@@ -32,10 +32,11 @@ void ChipGroup::add(QAbstractButton* chip) {
     chips_.emplace_back(chip);
     chip->installEventFilter(this);
     connect(chip, &QAbstractButton::toggled, this, &ChipGroup::placeTabStop);
-    connect(chip, &QObject::destroyed, this, [this](QObject* gone) {
-        std::erase_if(chips_, [gone](const QPointer<QAbstractButton>& c) { return c.isNull() || c.data() == gone; });
-        placeTabStop();
-    });
+    // A turn later: the chip is told destroyed while it is still being
+    // destroyed (a QWidget no more a button, its pointers not yet cleared),
+    // and placeTabStop() drops it once its pointer reads null.
+    connect(chip, &QObject::destroyed, this,
+            [this] { QMetaObject::invokeMethod(this, &ChipGroup::placeTabStop, Qt::QueuedConnection); });
     placeTabStop();
 }
 

@@ -314,6 +314,31 @@ TEST(ChatReadTest, LeavingAReadStopsItAndDropsItsOutcome) {
     }
 }
 
+// A read stopped over conversations already listed leaves them as they were
+// told: the drop zone names the files they came from, with their note, never
+// the files of the read that was dropped.
+TEST(ChatReadTest, AStoppedReadLeavesTheListedExportNamedAsItWas) {
+    auto reader = std::make_shared<test::HeldChatReader>();
+    reader->late = success(chats(7), "The late read.");
+    reader->prompt = success(chats(3), "The first read.");
+    ModelHarness::Options options;
+    options.signedIn = true;
+    options.readChats = test::HeldChatReader::function(reader);
+    ModelHarness harness(options);
+    AppModel& model = harness.model();
+    model.setSection(SidebarItem::uploads);
+    ModelHarness::run(model.readChatExport({"/exports/first.zip"}));
+    ASSERT_EQ(model.chatRows(), chats(3));
+
+    auto held = model.readChatExport({reader->held});
+    ASSERT_TRUE(ModelHarness::waitUntil([&] { return reader->heldStarted() == 1; }));
+    model.setSection(SidebarItem::sessions);
+    ModelHarness::run(std::move(held));
+    EXPECT_EQ(model.chatRows(), chats(3));
+    EXPECT_EQ(model.chatFileNames(), std::vector<QString>{QStringLiteral("first.zip")});
+    EXPECT_EQ(model.chatNote(), QStringLiteral("The first read."));
+}
+
 TEST(ChatReadTest, AModelGoneStopsItsRead) {
     auto reader = std::make_shared<test::HeldChatReader>();
     ModelHarness harness;
