@@ -8,12 +8,12 @@
 // The folder is deleted at the end.
 
 #include "CraftedZip.h"
+#include "PeakMemory.h"
 
 #include "chats/ChatZipArchive.h"
 #include "chats/ChatZipLayout.h"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -84,12 +84,6 @@ Reads layoutReads(const fs::path& path) {
     return reads;
 }
 
-long peakRssMb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;
-}
-
 }  // namespace
 
 int main() {
@@ -129,7 +123,7 @@ int main() {
                     static_cast<unsigned long long>(reads.calls));
     }
     fs::remove_all(folder);
-    std::printf("peak RSS: %ld MB\n", peakRssMb());
+    std::printf("peak RSS: %ld MB\n", vt::bench::peakRssMb());
     std::printf("ratio: %.3f\n", oursTotal / libzipTotal);
     return 0;
 }

@@ -14,10 +14,10 @@
 // reader's notes on what it refused go to stderr.
 
 #include "CraftedZip.h"
+#include "PeakMemory.h"
 
 #include "chats/ChatReader.h"
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -106,12 +106,6 @@ Timed timedRead(const fs::path& path) {
     return timed;
 }
 
-long peakRssMb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;
-}
-
 }  // namespace
 
 int main() {
@@ -156,7 +150,7 @@ int main() {
                 static_cast<double>(fs::file_size(valid)) / kMB, static_cast<double>(text.size()) / kMB,
                 timed.seconds, timed.outcome.c_str());
     fs::remove_all(folder);
-    std::printf("peak RSS: %ld MB\n", peakRssMb());
+    std::printf("peak RSS: %ld MB\n", vt::bench::peakRssMb());
     std::printf("ratio: %.3f\n", worst / timed.seconds);
     return 0;
 }

@@ -37,14 +37,7 @@ import time
 
 START_LIMIT = 90  # seconds; a safety limit for a hung start, not a speed check
 
-failures = []
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
-        print("FAIL: " + message)
-    return condition
+from checks import check, failures
 
 
 def build_archive(source, program, out):

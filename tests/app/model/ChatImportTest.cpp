@@ -267,6 +267,14 @@ TEST(ChatReadTest, ASendInProgressRefusesARead) {
     EXPECT_EQ(reader->calls.load(), 0);
 }
 
+// Signed in, reading through `reader`.
+ModelHarness::Options signedInWith(const std::shared_ptr<test::HeldChatReader>& reader) {
+    ModelHarness::Options options;
+    options.signedIn = true;
+    options.readChats = test::HeldChatReader::function(reader);
+    return options;
+}
+
 // Every way out of a read in progress: the reader is told to stop, the model
 // leaves the reading state at once, the outcome that still comes is dropped,
 // and the next read goes ahead as usual.
@@ -286,10 +294,7 @@ TEST(ChatReadTest, LeavingAReadStopsItAndDropsItsOutcome) {
         auto reader = std::make_shared<test::HeldChatReader>();
         reader->late = success(chats(7), "The late read.");
         reader->prompt = success(chats(3));
-        ModelHarness::Options options;
-        options.signedIn = true;
-        options.readChats = test::HeldChatReader::function(reader);
-        ModelHarness harness(options);
+        ModelHarness harness(signedInWith(reader));
         AppModel& model = harness.model();
         model.setSection(SidebarItem::uploads);
         ASSERT_TRUE(model.signedIn());
@@ -321,10 +326,7 @@ TEST(ChatReadTest, AStoppedReadLeavesTheListedExportNamedAsItWas) {
     auto reader = std::make_shared<test::HeldChatReader>();
     reader->late = success(chats(7), "The late read.");
     reader->prompt = success(chats(3), "The first read.");
-    ModelHarness::Options options;
-    options.signedIn = true;
-    options.readChats = test::HeldChatReader::function(reader);
-    ModelHarness harness(options);
+    ModelHarness harness(signedInWith(reader));
     AppModel& model = harness.model();
     model.setSection(SidebarItem::uploads);
     ModelHarness::run(model.readChatExport({"/exports/first.zip"}));
