@@ -35,10 +35,10 @@ struct SessionScan::Listing {
 struct SessionScan::EarlyAsking {
     size_t looked = 0;                     // the rows before this one are read and gathered
     std::vector<Request> ready;            // gathered, not yet asked
-    std::unordered_set<std::string> keys;  // every key gathered, asked or not
+    std::unordered_set<std::string, SeededHash> keys;  // every key gathered, asked or not
     // The gathered rows still waiting for an estimate, by key: where a
     // slice's answers go (the rest are applied once reading is done).
-    std::unordered_map<std::string, std::vector<int>> rowsOfKey;
+    std::unordered_map<std::string, std::vector<int>, SeededHash> rowsOfKey;
     bool asking = false;                   // a slice is on its way
     bool answered = false;                 // a slice was answered
     std::exception_ptr failure;            // a slice failed: reported once reading is done
@@ -90,7 +90,7 @@ QCoro::Task<> SessionScan::loadEstimates() {
     return estimates(generation_, cancelFlag());
 }
 
-const std::unordered_map<std::string, ValueEstimate>& SessionScan::estimateCache() const {
+const std::unordered_map<std::string, ValueEstimate, SeededHash>& SessionScan::estimateCache() const {
     return estimateCache_;
 }
 
@@ -152,8 +152,8 @@ QCoro::Task<> SessionScan::scan(uint64_t generation, CancelFlag cancelled, Disco
 void SessionScan::keepRowsMarkedMeanwhile(Listing& listing) const {
     using Kind = SessionRow::State::Kind;
     // The first row of a location in the current rows speaks for it.
-    std::unordered_map<std::string, const SessionRow*> uploading;
-    std::unordered_map<std::string, const SessionRow*> delivered;
+    std::unordered_map<std::string, const SessionRow*, SeededHash> uploading;
+    std::unordered_map<std::string, const SessionRow*, SeededHash> delivered;
     for (const SessionRow& earlier : model_.rows()) {
         const Kind kind = earlier.state.kind;
         if (kind == Kind::uploading) uploading.try_emplace(earlier.session.url.native(), &earlier);
@@ -392,7 +392,7 @@ QCoro::Task<> SessionScan::estimates(uint64_t generation, CancelFlag cancelled, 
     apply();
 
     std::vector<Request> requests;
-    std::unordered_set<std::string> asked;
+    std::unordered_set<std::string, SeededHash> asked;
     size_t from = 0;
     if (early) {
         // Gathered in row order while reading and not asked yet; the rows after them follow.

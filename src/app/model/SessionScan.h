@@ -3,6 +3,8 @@
 #include "model/AppModel.h"
 #include "model/SessionReadPool.h"
 
+#include "text/SeededHash.h"
+
 #include <QPointer>
 
 #include <atomic>
@@ -33,7 +35,7 @@ public:
     QCoro::Task<> loadEstimates();
     // Puts every cached estimate into the rows whose key it matches.
     void apply();
-    const std::unordered_map<std::string, ValueEstimate>& estimateCache() const;
+    const std::unordered_map<std::string, ValueEstimate, SeededHash>& estimateCache() const;
 
     // At most this many files are read at once.
     static constexpr size_t readsInFlight = 4;
@@ -53,7 +55,7 @@ private:
     // listing worker reads it while it builds the rows, so every use locks.
     struct Cache {
         std::mutex mutex;
-        std::unordered_map<std::string, CacheEntry> entries;
+        std::unordered_map<std::string, CacheEntry, SeededHash> entries;
         // The entry's identity when it was read at this size and time.
         std::shared_ptr<const SessionIdentity> find(const DiscoveredSession& session);
         // The entry's identity for this location, whenever it was read.
@@ -103,7 +105,7 @@ private:
     uint64_t generation_ = 0;
     CancelFlag cancelled_;  // set when the current generation is superseded
     std::shared_ptr<Cache> cache_;
-    std::unordered_map<std::string, ValueEstimate> estimateCache_;
+    std::unordered_map<std::string, ValueEstimate, SeededHash> estimateCache_;
     std::vector<int> readingAt_;  // the row of each file the current scan reads, in reading order
 };
 

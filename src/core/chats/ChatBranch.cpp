@@ -1,5 +1,7 @@
 #include "chats/ChatBranch.h"
 
+#include "text/SeededHash.h"
+
 #include <numeric>
 #include <unordered_map>
 #include <unordered_set>
@@ -8,7 +10,7 @@ namespace vt {
 
 namespace {
 
-using Positions = std::unordered_map<std::u16string_view, size_t>;
+using Positions = std::unordered_map<std::u16string_view, size_t, SeededHash>;
 
 // Positions by id; nothing when an entry has no id or two share one.
 std::optional<Positions> positionsById(const std::vector<ChatBranch::Entry>& entries) {
@@ -69,7 +71,7 @@ std::vector<size_t> ChatBranch::latestBranch(const std::vector<Entry>& entries) 
     std::optional<Positions> positions = positionsById(entries);
     if (entries.empty() || !positions) return all;
     size_t roots = 0;
-    std::unordered_set<std::u16string_view> parents;
+    std::unordered_set<std::u16string_view, SeededHash> parents;
     for (const auto& entry : entries) {
         if (!entry.parent) {
             ++roots;

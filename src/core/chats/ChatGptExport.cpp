@@ -4,6 +4,7 @@
 #include "chats/ChatTime.h"
 #include "text/EcmaJson.h"
 #include "text/EcmaString.h"
+#include "text/SeededHash.h"
 
 #include <cmath>
 #include <unordered_map>
@@ -30,7 +31,7 @@ public:
     }
 
 private:
-    std::unordered_map<std::u16string_view, const EcmaValue*> nodes_;
+    std::unordered_map<std::u16string_view, const EcmaValue*, SeededHash> nodes_;
 };
 
 bool hasChildren(const EcmaValue& node) {
@@ -73,7 +74,7 @@ std::vector<const EcmaValue*> activeBranch(const EcmaValue& conversation) {
         start = newestLeaf(*mapping);
     }
     std::vector<const EcmaValue*> branch;
-    std::unordered_set<std::u16string_view> seen;
+    std::unordered_set<std::u16string_view, SeededHash> seen;
     std::optional<std::u16string_view> id = start;
     while (id && !id->empty()) {
         const EcmaValue* node = index.node(*id);

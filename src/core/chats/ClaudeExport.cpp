@@ -3,6 +3,7 @@
 #include "chats/ChatFields.h"
 #include "chats/ChatTime.h"
 #include "text/EcmaString.h"
+#include "text/SeededHash.h"
 
 #include <unordered_set>
 
@@ -54,7 +55,7 @@ void addBlock(const EcmaValue& block, std::vector<ChatContentItem>& items) {
 }
 
 void addAttachments(const EcmaValue& message, std::vector<ChatContentItem>& items) {
-    std::unordered_set<std::u16string> seen;
+    std::unordered_set<std::u16string, SeededHash> seen;
     for (std::u16string_view key : {u"attachments", u"files"}) {
         const EcmaValue* list = message.arrayAt(key);
         if (!list) continue;

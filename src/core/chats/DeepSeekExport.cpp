@@ -5,6 +5,7 @@
 #include "chats/ChatTime.h"
 #include "text/EcmaNumber.h"
 #include "text/EcmaString.h"
+#include "text/SeededHash.h"
 
 #include <unicode/ustring.h>
 
@@ -137,7 +138,7 @@ public:
 
 private:
     std::vector<const std::u16string*> order_;
-    std::unordered_map<std::u16string_view, const EcmaValue*> nodes_;
+    std::unordered_map<std::u16string_view, const EcmaValue*, SeededHash> nodes_;
 };
 
 std::vector<std::u16string_view> childIds(const Mapping& mapping, const EcmaValue& node) {
@@ -153,8 +154,8 @@ std::vector<std::u16string_view> childIds(const Mapping& mapping, const EcmaValu
 // The branch ending at the leaf with the newest message, found depth-first.
 std::optional<std::vector<std::u16string_view>> newestLeafPath(const Mapping& mapping, std::u16string_view root) {
     std::vector<std::u16string_view> stack{root};
-    std::unordered_set<std::u16string_view> visited;
-    std::unordered_map<std::u16string_view, std::u16string_view> parentOf;
+    std::unordered_set<std::u16string_view, SeededHash> visited;
+    std::unordered_map<std::u16string_view, std::u16string_view, SeededHash> parentOf;
     std::vector<std::u16string_view> leaves;
     while (!stack.empty()) {
         std::u16string_view id = stack.back();
@@ -193,7 +194,7 @@ std::optional<std::vector<std::u16string_view>> newestLeafPath(const Mapping& ma
 
 std::vector<std::u16string_view> walkUp(const Mapping& mapping, std::u16string_view start) {
     std::vector<std::u16string_view> path;
-    std::unordered_set<std::u16string_view> visited;
+    std::unordered_set<std::u16string_view, SeededHash> visited;
     std::optional<std::u16string_view> id = start;
     while (id && mapping.node(*id) && visited.insert(*id).second) {
         path.push_back(*id);
@@ -205,7 +206,7 @@ std::vector<std::u16string_view> walkUp(const Mapping& mapping, std::u16string_v
 
 std::vector<std::u16string_view> lastChildPath(const Mapping& mapping, std::u16string_view root) {
     std::vector<std::u16string_view> path;
-    std::unordered_set<std::u16string_view> visited;
+    std::unordered_set<std::u16string_view, SeededHash> visited;
     std::optional<std::u16string_view> id = root;
     while (id && mapping.node(*id) && visited.insert(*id).second) {
         path.push_back(*id);

@@ -3,6 +3,7 @@
 #include "sessions/SessionMetrics.h"
 #include "text/JsonView.h"
 #include "text/Key128.h"
+#include "text/SeededHash.h"
 #include "text/Stamp.h"
 
 #include <cstdint>
@@ -71,18 +72,14 @@ private:
     void noteRecovery();
 
     // Texts looked up by view, so that a text already kept costs no copy.
-    struct TextHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
-    };
-    using TextSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
+    using TextSet = std::unordered_set<std::string, SeededHash, std::equal_to<>>;
 
     SessionMetrics metrics_;
     TextSet types_;      // canonically composed, so equivalent texts count once
     TextSet toolNames_;  // UTF-8 bytes
     std::unordered_map<Py::Key128, int64_t> signatures_;
     std::unordered_map<Py::Key128, int64_t> texts_;
-    std::unordered_map<std::string, int64_t, TextHash, std::equal_to<>> modelCounts_;
+    std::unordered_map<std::string, int64_t, SeededHash, std::equal_to<>> modelCounts_;
     // Kept between records for their capacity.
     std::string signature_;
     std::vector<std::string_view> blockTexts_;

@@ -1,5 +1,7 @@
 #include "text/EcmaValue.h"
 
+#include "text/SeededHash.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -131,7 +133,7 @@ EcmaValue::Object uniqueMembers(EcmaValue::Object members) {
         return members;
     }
     // Positions first, while every key still sits where the views point.
-    std::unordered_map<std::u16string_view, size_t> positions;
+    std::unordered_map<std::u16string_view, size_t, SeededHash> positions;
     positions.reserve(members.size());
     std::vector<size_t> target(members.size());
     std::vector<bool> first(members.size());

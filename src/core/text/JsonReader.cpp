@@ -1,5 +1,7 @@
 #include "text/JsonReader.h"
 
+#include "text/SeededHash.h"
+
 #include <simdjson.h>
 
 #include <algorithm>
@@ -33,7 +35,7 @@ JsonValue convert(simdjson::dom::element element);
 JsonValue convertObject(simdjson::dom::object object) {
     JsonMembers members;
     members.reserve(object.size());
-    std::unordered_map<std::string_view, size_t> index;
+    std::unordered_map<std::string_view, size_t, SeededHash> index;
     for (auto field : object) {
         std::string_view key = field.key;
         JsonValue value = convert(field.value);

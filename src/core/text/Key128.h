@@ -1,9 +1,12 @@
 #pragma once
 
+#include "text/SeededHash.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <type_traits>
 
 namespace vt::Py {
 
@@ -23,10 +26,12 @@ struct Key128 {
 
 }  // namespace vt::Py
 
+static_assert(std::has_unique_object_representations_v<vt::Py::Key128>, "hashed as its bytes");
+
+// Keyed as text is: the digests are of a file's texts, and texts whose
+// digests share one value of a fixed function can be searched for.
 template <>
 struct std::hash<vt::Py::Key128> {
-    size_t operator()(const vt::Py::Key128& key) const noexcept {
-        // The bytes come from SHA-256 already; mixing a into b is plenty.
-        return static_cast<size_t>(key.a ^ (key.b * 0x9e3779b97f4a7c15ULL));
-    }
+    size_t operator()(const vt::Py::Key128& key) const noexcept { return hash.bytes(&key, sizeof key); }
+    vt::SeededHash hash;
 };
