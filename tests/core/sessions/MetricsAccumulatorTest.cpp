@@ -3,8 +3,12 @@
 #include "text/JsonReader.h"
 #include "text/Py.h"
 
+#include "support/CollidingKeys.h"
+#include "support/CostRatio.h"
+
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 namespace vt {
@@ -456,6 +460,58 @@ TEST(MetricsSignals, EmptySessionAndNewMetrics) {
     std::swap(other.models[0], other.models[1]);
     EXPECT_NE(reordered, other);
     EXPECT_EQ(SessionMetrics::ModelUse("gpt-5\n", 2).name, "gpt-5\n");
+}
+
+// Names made to share one value of std::hash, in every table a session's
+// records fill by name, cost about what ordinary names cost; and one record
+// whose tool input holds such keys reads as an ordinary one does.
+TEST(MetricsFlooding, NamesCollidingUnderStdHashCostWhatOrdinaryNamesCost) {
+    using test::CollidingKeys;
+    const std::vector<std::string> flooded = CollidingKeys::utf8(14);
+    const std::vector<std::string> ordinary = CollidingKeys::ordinaryUtf8(flooded.size(), flooded[0].size());
+    const auto quoted = CollidingKeys::jsonString;
+    struct Table {
+        const char* name;
+        Source source;
+        std::function<Lines(const std::vector<std::string>& names)> lines;
+        const char* field;
+        int64_t expected;
+    };
+    const Table tables[] = {
+        {"tool names", std::string("codex"),
+         [&](const auto& names) {
+             Lines lines;
+             for (const auto& name : names) {
+                 lines.push_back(codexItem(R"({"type":"function_call","arguments":"{}","name":)" + quoted(name) + "}"));
+             }
+             return lines;
+         },
+         "distinctToolNames", static_cast<int64_t>(flooded.size())},
+        {"event types", std::string("claude_code"),
+         [&](const auto& names) {
+             Lines lines;
+             for (const auto& name : names) lines.push_back("{\"type\":" + quoted(name) + "}");
+             return lines;
+         },
+         "typeCount", static_cast<int64_t>(flooded.size())},
+        {"one tool input of many keys", std::string("claude_code"),
+         [&](const auto& names) {
+             std::string input;
+             for (const auto& name : names) input += (input.empty() ? "" : ",") + quoted(name) + ":1";
+             return Lines{R"({"type":"assistant","message":{"role":"assistant","content":[{"type":"tool_use","name":"t","input":{)" +
+                          input + "}}]}}"};
+         },
+         "toolCalls", 1},
+    };
+    for (const Table& table : tables) {
+        SCOPED_TRACE(table.name);
+        const Lines floodedLines = table.lines(flooded);
+        const Lines ordinaryLines = table.lines(ordinary);
+        const auto count = [&](const Lines& lines) { EXPECT_EQ(field(metricsOf(lines, table.source), table.field), table.expected); };
+        const double ratio = test::CostRatio::of([&] { count(floodedLines); }, [&] { count(ordinaryLines); });
+        ::testing::Test::RecordProperty(std::string(table.name) + " ratio_x1000", static_cast<int>(ratio * 1000));
+        EXPECT_LT(ratio, 8.0) << "flooded names against ordinary ones";
+    }
 }
 
 }  // namespace
