@@ -77,23 +77,50 @@ std::vector<Text> spell(const std::vector<Segment>& segments) {
 // the block plus or minus one fixed word, which takes some byte out of that
 // range either way. JSON spells the others as escapes.
 bool isAscii(uint8_t c) { return c < 0x80; }
-bool jsonPlainUnit(uint16_t c) { return c >= 0x20 && c != '"' && c != '\\' && (c < 0x7f || c >= 0xa0) && (c < 0xd800 || c > 0xdfff) && c != 0x2028 && c != 0x2029; }
-
-template <class Unit, class Fits>
-bool allUnits(uint64_t block, Fits fits) {
-    for (size_t i = 0; i < 8 / sizeof(Unit); ++i) {
-        if (!fits(static_cast<Unit>(block >> (8 * sizeof(Unit) * i)))) return false;
-    }
-    return true;
+// A UTF-16 code unit JSON holds as it is, standing for a character of its own.
+bool jsonPlainUnit(uint16_t c) {
+    return c >= 0x20 && c != u'"' && c != u'\\' && (c < 0x7f || c >= 0xa0) && (c < 0xd800 || c > 0xdfff) && c != 0x2028 &&
+           c != 0x2029;
 }
 
-// Random characters of the kinds the colliding texts are made of.
+// Random characters of the kinds the texts are made of.
 uint8_t drawAscii(std::mt19937_64& random) { return static_cast<uint8_t>(random() & 0x7f); }
 uint16_t drawUnit(std::mt19937_64& random) {
     while (true) {
         const auto c = static_cast<uint16_t>(random());
         if (jsonPlainUnit(c)) return c;
     }
+}
+
+template <class Unit>
+using Draw = Unit (*)(std::mt19937_64&);
+
+template <class Text, class Unit>
+std::vector<Text> collidingTexts(int count, uint64_t seed, Draw<Unit> drawOne, bool (*fits)(Unit)) {
+    constexpr int units = 8 / sizeof(Unit);
+    std::mt19937_64 random(seed);
+    const auto draw = [&] {
+        uint64_t block = 0;
+        for (int i = 0; i < units; ++i) block |= static_cast<uint64_t>(drawOne(random)) << (8 * sizeof(Unit) * i);
+        return block;
+    };
+    const auto fitsWhole = [&](uint64_t block) {
+        for (int i = 0; i < units; ++i) {
+            if (!fits(static_cast<Unit>(block >> (8 * sizeof(Unit) * i)))) return false;
+        }
+        return true;
+    };
+    return spell<Text>(segments(count, draw, fitsWhole));
+}
+
+template <class Text, class Unit>
+std::vector<Text> randomTexts(size_t count, size_t units, uint64_t seed, Draw<Unit> drawOne) {
+    std::mt19937_64 random(seed);
+    std::vector<Text> texts(count, Text(units, ' '));
+    for (Text& text : texts) {
+        for (auto& c : text) c = static_cast<typename Text::value_type>(drawOne(random));
+    }
+    return texts;
 }
 
 }  // namespace
@@ -103,41 +130,19 @@ size_t CollidingKeys::libraryHash(const void* data, size_t bytes) {
 }
 
 std::vector<std::u16string> CollidingKeys::utf16(int count) {
-    std::mt19937_64 random(1601);
-    const auto draw = [&] {
-        uint64_t block = 0;
-        for (int i = 0; i < 4; ++i) block |= static_cast<uint64_t>(drawUnit(random)) << (16 * i);
-        return block;
-    };
-    return spell<std::u16string>(segments(count, draw, [](uint64_t b) { return allUnits<uint16_t>(b, jsonPlainUnit); }));
+    return collidingTexts<std::u16string>(count, 1601, drawUnit, jsonPlainUnit);
 }
 
 std::vector<std::string> CollidingKeys::utf8(int count) {
-    std::mt19937_64 random(808);
-    const auto draw = [&] {
-        uint64_t block = 0;
-        for (int i = 0; i < 8; ++i) block |= static_cast<uint64_t>(drawAscii(random)) << (8 * i);
-        return block;
-    };
-    return spell<std::string>(segments(count, draw, [](uint64_t b) { return allUnits<uint8_t>(b, isAscii); }));
+    return collidingTexts<std::string>(count, 808, drawAscii, isAscii);
 }
 
 std::vector<std::u16string> CollidingKeys::ordinaryUtf16(size_t count, size_t units) {
-    std::mt19937_64 random(1602);
-    std::vector<std::u16string> texts(count, std::u16string(units, u' '));
-    for (auto& text : texts) {
-        for (auto& c : text) c = static_cast<char16_t>(drawUnit(random));
-    }
-    return texts;
+    return randomTexts<std::u16string>(count, units, 1602, drawUnit);
 }
 
 std::vector<std::string> CollidingKeys::ordinaryUtf8(size_t count, size_t bytes) {
-    std::mt19937_64 random(809);
-    std::vector<std::string> texts(count, std::string(bytes, ' '));
-    for (auto& text : texts) {
-        for (auto& c : text) c = static_cast<char>(drawAscii(random));
-    }
-    return texts;
+    return randomTexts<std::string>(count, bytes, 809, drawAscii);
 }
 
 std::string CollidingKeys::jsonString(std::string_view utf8) {

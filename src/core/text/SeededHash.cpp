@@ -15,7 +15,7 @@ static_assert(std::endian::native == std::endian::little, "SipHash reads its wor
 struct SipState {
     uint64_t v0, v1, v2, v3;
 
-    SipState(const SeededHash::Key& key)
+    explicit SipState(const SeededHash::Key& key)
         : v0(key[0] ^ 0x736f6d6570736575ULL),
           v1(key[1] ^ 0x646f72616e646f6dULL),
           v2(key[0] ^ 0x6c7967656e657261ULL),
