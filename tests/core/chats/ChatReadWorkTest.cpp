@@ -13,6 +13,7 @@
 #include "chats/ChatParserSet.h"
 #include "chats/ChatReadCeiling.h"
 #include "chats/ChatReadError.h"
+#include "chats/ChatZipArchive.h"
 #include "text/EcmaString.h"
 #include "text/MemoryBudget.h"
 
@@ -76,6 +77,15 @@ CountedRead countedRead(const std::string& zipBytes, uint64_t cap = ChatReadCeil
     return out;
 }
 
+// What opening the archive spends (its directory read and its entries
+// listed), before any entry is read.
+uint64_t openingWork(const std::string& zipBytes) {
+    ChatReadCeiling ceiling;
+    MemoryBudget budget;
+    EXPECT_TRUE(ChatZipArchive::open(zipBytes, ceiling, budget));
+    return ceiling.spent();
+}
+
 constexpr const char* kNoConversations =
     "export.zip has no conversations we recognize. Upload the ZIP from the app's data export.";
 constexpr const char* kTooLarge = "export.zip is too large to read.";
@@ -132,7 +142,7 @@ TEST(ChatReadWork, EachEntryIsReadAsOftenAsItTakesToTell) {
             return tally.opened * ChatReadCeiling::kOpenWork + tally.inflated +
                    tally.values * ChatReadCeiling::kValueWork;
         };
-        EXPECT_EQ(read.spent, workOf(read.tally));
+        EXPECT_EQ(read.spent, openingWork(bytes) + workOf(read.tally));
 
         // What the read had counted when it passed the ceiling goes past it by
         // at most the piece or the values that passed it.
