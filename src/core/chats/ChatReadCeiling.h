@@ -21,10 +21,10 @@ public:
     static constexpr uint64_t kValueWork = 16;                    // parsing one JSON value
     static constexpr uint64_t kMinRowText = uint64_t{1} << 30;    // 1 GiB
     // Opening an archive: each central record a directory pass reads and each
-    // local header placed, and each entry libzip lists (its record read and
-    // its stat), beside a unit for each byte libzip reads of the directory.
+    // local header placed; each read libzip makes while it lists the entries
+    // (about two a record, beside a unit a byte) and each entry listed.
     static constexpr uint64_t kDirectoryRecordWork = 16;
-    static constexpr uint64_t kEntryListWork = 64;
+    static constexpr uint64_t kEntryListWork = 96;
 
     // A quarter of the memory the process may use, never below kMinRowText.
     static constexpr uint64_t rowTextCapFor(uint64_t memoryBytes) {

@@ -93,9 +93,10 @@ private:
 };
 
 // The archive's bytes as libzip reads them, through a read-ahead window.
-// While the archive opens, every read sees the read's stop and spends a unit
-// of work per byte on its ceiling: libzip reads the directory a record at a
-// time, once for each end record that names it. Nothing is thrown through
+// While the archive opens, every read sees the read's stop and spends its
+// work on the ceiling: libzip reads the directory a record at a time (about
+// two reads a record), once for each end record that names it, each read
+// costing far more than its bytes. Nothing is thrown through
 // libzip: what a read would throw fails that read and every later one, and
 // is thrown once libzip returns.
 class ArchiveSource {
@@ -175,7 +176,7 @@ private:
         const uint64_t wanted = std::min<uint64_t>({length, size_ - std::min(at_, size_), INT64_MAX});
         try {
             if (failure_) std::rethrow_exception(failure_);
-            if (ceiling_) ceiling_->spend(wanted);
+            if (ceiling_) ceiling_->spend(ChatReadCeiling::kEntryListWork + wanted);
             if (at_ < windowAt_ || at_ + wanted > windowAt_ + window_.size()) {
                 window_ = readAt_(at_, static_cast<size_t>(std::max<uint64_t>(wanted, kWindow)));
                 windowAt_ = at_;
@@ -202,11 +203,15 @@ private:
 };
 
 // What the archive holds for each entry beside its name: libzip's entry and
-// directory record, the entry as listed, and while it opens, the layout's
-// record and extent.
-constexpr size_t kHeldPerEntry = 256 + sizeof(ChatZipArchive::Entry) + sizeof(ChatZipLayout::Record) + 16;
-// A name's bytes, held by libzip and by the entry.
-size_t heldForName(const std::string& name) { return 2 * MemoryBudget::allocation(name.size() + 1); }
+// directory record (measured with libzip 1.7.3), the entry as listed, and
+// while it opens, the layout's record and extent.
+constexpr size_t kHeldPerEntry = 224 + sizeof(ChatZipArchive::Entry) + sizeof(ChatZipLayout::Record) + 16;
+constexpr size_t kInlineName = 15;  // held inside the string itself
+// A name's bytes, held by libzip and, unless short, by the entry.
+size_t heldForName(const std::string& name) {
+    const size_t bytes = MemoryBudget::allocation(name.size() + 1);
+    return bytes + (name.size() > kInlineName ? bytes : 0);
+}
 
 }  // namespace
 

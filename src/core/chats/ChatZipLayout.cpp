@@ -311,30 +311,48 @@ private:
     bool into_ = false;
 };
 
-// The records of one pass, held against the read's budget: what the vector
-// takes, the name kept beside each, and the record and order it gives the
-// layout once placed. All of it goes back to the budget when let go.
+// The records of one pass, held against the read's budget: what the vectors
+// take, the name kept beside each record, and the record and order each gives
+// the layout once placed; or, for a pass that can only hold a copy of a
+// directory already held, where each record puts its local header. All of it
+// goes back to the budget when let go.
 class HeldRecords {
 public:
-    explicit HeldRecords(MemoryBudget& budget) : budget_(budget) {}
+    HeldRecords(MemoryBudget& budget, bool whole) : budget_(budget), whole_(whole) {}
     ~HeldRecords() { budget_.give(bytes_); }
     HeldRecords(const HeldRecords&) = delete;
     HeldRecords& operator=(const HeldRecords&) = delete;
 
     void add(Central&& c) {
+        if (!whole_) {
+            const size_t capacity = starts_.capacity();
+            starts_.push_back(c.record.start);
+            charge((starts_.capacity() - capacity) * sizeof(uint64_t));
+            return;
+        }
         const size_t capacity = records.capacity();
         const size_t name = c.name.size() > kInlineName ? MemoryBudget::allocation(c.name.size() + 1) : 0;
         records.push_back(std::move(c));
-        const size_t bytes = (records.capacity() - capacity) * sizeof(Central) + name + sizeof(Record) + sizeof(size_t);
-        bytes_ += bytes;
-        if (!budget_.take(bytes)) throw ChatBudgetExceeded();
+        charge((records.capacity() - capacity) * sizeof(Central) + name + sizeof(Record) + sizeof(size_t));
+    }
+    // The records as a copy of them places its local headers.
+    void placeAs(const HeldRecords& copy) {
+        for (size_t k = 0; k < records.size() && k < copy.starts_.size(); ++k) records[k].record.start = copy.starts_[k];
     }
 
     std::vector<Central> records;
 
 private:
     static constexpr size_t kInlineName = 15;  // held inside the string itself
+
+    void charge(size_t bytes) {
+        bytes_ += bytes;
+        if (!budget_.take(bytes)) throw ChatBudgetExceeded();
+    }
+
     MemoryBudget& budget_;
+    bool whole_;
+    std::vector<uint64_t> starts_;
     size_t bytes_ = 0;
 };
 
@@ -505,11 +523,12 @@ std::optional<Named> namedDirectories(const ReadAt& readAt, const Tail& tail, bo
 // reading them all costs a few times the directory libzip reads at most.
 // Sets what was found of each directory, and `held` to the records of the
 // first named that reads (the one libzip keeps unless a copy behind it
-// reaches further): a pass holds its records only while one of its
-// directories may come before that one. Directories that read must be one
-// archive's copies, the same records but for where they place local headers:
-// false as soon as two differ, and when a directory could not be settled
-// within the bound.
+// reaches further). Directories that read must be one archive's copies, the
+// same records but for where they place local headers: false as soon as two
+// differ, and when a directory could not be settled within the bound. So the
+// first pass that reads holds its records, and a later one, while one of its
+// directories may come before those read, only where they place their local
+// headers: one directory's records are held, however many copies read.
 bool readDirectories(const ReadAt& readAt, const std::vector<Directory>& named, std::vector<Found>& found,
                      std::unique_ptr<HeldRecords>& held, ChatReadCeiling& ceiling, MemoryBudget& budget) {
     std::vector<Pass> passes;
@@ -527,7 +546,7 @@ bool readDirectories(const ReadAt& readAt, const std::vector<Directory>& named, 
     for (const Pass& pass : passes) {
         const uint64_t limit = largestRead == 0 ? UINT64_MAX : largestRead + kCentralBytes;
         const bool mayComeFirst = pass.directories.front() < first;  // indices ascend within a pass
-        std::unique_ptr<HeldRecords> records = mayComeFirst ? std::make_unique<HeldRecords>(budget) : nullptr;
+        std::unique_ptr<HeldRecords> records = mayComeFirst ? std::make_unique<HeldRecords>(budget, !held) : nullptr;
         if (!readPass(readAt, pass, named, limit, compare, records.get(), found, ceiling)) return false;
         for (size_t i : pass.directories) {
             if (!found[i].filled) continue;
@@ -536,7 +555,9 @@ bool readDirectories(const ReadAt& readAt, const std::vector<Directory>& named, 
             if (named[i].size != named[*reference].size || found[i].digest != found[*reference].digest) return false;
             if (i < first) {
                 first = i;
-                if (records) held = std::move(records);
+                if (held && records) held->placeAs(*records);
+                if (!held) held = std::move(records);
+                records.reset();
             }
         }
     }

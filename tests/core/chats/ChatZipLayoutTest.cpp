@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <stdlib.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -301,6 +304,96 @@ TEST(ChatZipLayout, AnArchiveAppendedToItselfReadsAsLibzipReadsIt) {
             std::string detail;
             EXPECT_EQ(fuzzzip::directoryAgreement(c.bytes, &detail), fuzzzip::Agreement::Same) << detail;
         }
+    }
+}
+
+// A folder of its own for files the test writes, removed with it.
+class Scratch {
+public:
+    Scratch() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vt-zip-layout-XXXXXX").string();
+        if (::mkdtemp(pattern.data())) path_ = pattern;
+    }
+    ~Scratch() {
+        std::error_code ignored;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+std::string readBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The general-purpose flags of each central record, in archive order.
+std::vector<uint16_t> centralFlags(const std::string& bytes) {
+    std::vector<uint16_t> flags;
+    for (size_t at = bytes.find("PK\x01\x02"); at != std::string::npos && at + 10 <= bytes.size();
+         at = bytes.find("PK\x01\x02", at + 1)) {
+        flags.push_back(static_cast<uint16_t>(static_cast<uint8_t>(bytes[at + 8]) | (static_cast<uint8_t>(bytes[at + 9]) << 8)));
+    }
+    return flags;
+}
+
+// An archive written with data descriptors, downloaded onto itself (`cat a.zip
+// a.zip`), then mended with Info-ZIP's `zip -A`: it moves the checksum and
+// sizes into the second copy's local headers and clears the descriptor flag
+// in its directory, so the copies' directories differ in that flag as well as
+// in their offsets. libzip reads them, and so does the check, with libzip's
+// names and data.
+TEST(ChatZipLayout, AZipAdjustedCopyOfAnArchiveWithDataDescriptorsReadsAsLibzipReadsIt) {
+    if (std::system("zip -v >/dev/null 2>&1") != 0 || std::system("python3 -c '' >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "zip and python3 are needed";
+    }
+    const Scratch scratch;
+    ASSERT_FALSE(scratch.path().empty());
+    const std::string json = R"([{"title":"A"}])";
+    // Python's zipfile writes data descriptors when the file cannot seek: here a pipe.
+    const auto python = [&](const std::string& name, const std::string& zip64) {
+        const std::filesystem::path out = scratch.path() / name;
+        const std::string script = "import sys, zipfile\n"
+                                   "with zipfile.ZipFile(sys.stdout.buffer, 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                                   "    with z.open('conversations.json', 'w'" + zip64 + ") as f: f.write(b'" + json + "')\n"
+                                   "    with z.open('notes/b.txt', 'w'" + zip64 + ") as f: f.write(b'hi')\n";
+        std::ofstream(scratch.path() / (name + ".py")) << script;
+        const std::string command = "python3 '" + (scratch.path() / (name + ".py")).string() + "' | cat > '" + out.string() + "'";
+        return std::system(command.c_str()) == 0 ? readBytes(out) : std::string();
+    };
+    struct Case {
+        const char* name;
+        std::string archive;
+    };
+    const Case cases[] = {
+        {"Python to a stream", python("stream.zip", "")},
+        {"Python to a stream, ZIP64", python("stream64.zip", ", force_zip64=True")},
+        {"written by hand", craftZip({{"conversations.json", json, true, true}, {"notes/b.txt", "hi", false, true}}).bytes},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.archive.empty());
+        ASSERT_EQ(centralFlags(c.archive).size(), 2u);
+        ASSERT_TRUE(centralFlags(c.archive)[0] & 0x0008);
+        const std::filesystem::path doubled = scratch.path() / "doubled.zip";
+        std::ofstream(doubled, std::ios::binary) << c.archive << c.archive;
+        ASSERT_EQ(std::system(("zip -q -A '" + doubled.string() + "'").c_str()), 0);
+        const std::string bytes = readBytes(doubled);
+        // The premise: the second directory lost the flag, and libzip reads the archive.
+        const std::vector<uint16_t> flags = centralFlags(bytes);
+        ASSERT_EQ(flags.size(), 4u);
+        EXPECT_TRUE(flags[0] & 0x0008);
+        EXPECT_FALSE(flags[2] & 0x0008);
+        const std::vector<std::string> libzip = libzipNames(bytes);
+        ASSERT_EQ(libzip, (std::vector<std::string>{"conversations.json", "notes/b.txt"}));
+
+        const std::unique_ptr<ChatZipArchive> archive = ChatZipArchive::open(bytes);
+        ASSERT_TRUE(archive);
+        EXPECT_EQ(namesOf(*archive), libzip);
+        std::string detail;
+        EXPECT_EQ(fuzzzip::directoryAgreement(bytes, &detail), fuzzzip::Agreement::Same) << detail;
     }
 }
 
