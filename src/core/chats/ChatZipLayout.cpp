@@ -541,8 +541,8 @@ bool readDirectories(const ReadAt& readAt, const std::vector<Directory>& named, 
     std::stable_sort(passes.begin(), passes.end(), [](const Pass& a, const Pass& b) { return a.largest < b.largest; });
     const bool compare = named.size() > 1;
     uint64_t largestRead = 0;
-    size_t first = named.size();           // the first named that has read so far
-    std::optional<size_t> reference;  // a directory that read, which every other that reads must equal
+    size_t first = named.size();      // the first named that has read so far
+    std::optional<size_t> reference;  // one that read, which every other that reads must equal
     for (const Pass& pass : passes) {
         const uint64_t limit = largestRead == 0 ? UINT64_MAX : largestRead + kCentralBytes;
         const bool mayComeFirst = pass.directories.front() < first;  // indices ascend within a pass
