@@ -26,9 +26,10 @@ class MemoryBudget;
 // small read per end record, each directory that starts with a record once
 // (directories at one offset in one pass, no more of a later one than the
 // largest that read), and the local headers in offset order through one buffer.
-// Directories that read are compared by a digest of their records: the passes
-// hold the records of one directory at a time, and of one more while it may be
-// the one libzip keeps.
+// Directories that read are compared by a SHA-256 of their records, with the
+// offsets of local headers and the data-descriptor flag left out (`zip -A`
+// clears it in the copy it adjusts): the passes hold one directory's records,
+// and of another that libzip may keep instead only where its local headers lie.
 class ChatZipLayout {
 public:
     // Up to `length` bytes at `offset`; fewer where the archive ends.
@@ -46,7 +47,7 @@ public:
 
     // nullopt when no end record leads to a directory whose records all read;
     // when two directories read that are not one archive's copies (the same
-    // records but for where they place local headers), or whose copy libzip
+    // records but for where they place local headers, and the flag), or whose copy libzip
     // keeps is not certain; and when more than four end records name
     // directories that start with a record, which libzip would read each.
     //
