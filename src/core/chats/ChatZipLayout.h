@@ -47,9 +47,10 @@ public:
 
     // nullopt when no end record leads to a directory whose records all read;
     // when two directories read that are not one archive's copies (the same
-    // records but for where they place local headers, and the flag), or whose copy libzip
-    // keeps is not certain; and when more than four end records name
-    // directories that start with a record, which libzip would read each.
+    // records but for where they place local headers, and that flag), or
+    // whose copy libzip keeps is not certain; and when more than four end
+    // records name directories that start with a record, which libzip would
+    // read each.
     //
     // Each record a pass reads and each local header placed spends
     // ChatReadCeiling::kDirectoryRecordWork, which also sees the read's stop
