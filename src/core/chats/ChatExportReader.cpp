@@ -3,6 +3,7 @@
 #include "chats/ChatIntake.h"
 #include "chats/ChatReadCeiling.h"
 #include "chats/ChatReadError.h"
+#include "chats/ChatReadStopped.h"
 #include "chats/ChatRowBuilder.h"
 #include "chats/ClaudeLinksError.h"
 #include "text/EcmaString.h"
@@ -230,7 +231,7 @@ ChatRead ChatExportReader::readOrThrow(const std::vector<ChatFile>& files, std::
     return read;
 }
 
-ChatRead ChatExportReader::read(const std::vector<ChatFile>& files, std::stop_token stop) const {
+ChatRead ChatExportReader::readOrFail(const std::vector<ChatFile>& files, std::stop_token stop) const {
     try {
         return readOrThrow(files, std::move(stop));
     } catch (const ClaudeLinksError& e) {
@@ -240,6 +241,13 @@ ChatRead ChatExportReader::read(const std::vector<ChatFile>& files, std::stop_to
     } catch (const std::exception&) {
         return failure(kUnexpected);
     }
+}
+
+ChatRead ChatExportReader::read(const std::vector<ChatFile>& files, std::stop_token stop) const {
+    ChatRead read = readOrFail(files, stop);
+    // Whatever a stopped read's work ended in on the way out, it has no result.
+    ChatReadStopped::throwIfRequested(stop);
+    return read;
 }
 
 }  // namespace vt

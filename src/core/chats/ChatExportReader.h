@@ -13,7 +13,8 @@ namespace vt {
 // The whole reading road for the gathered files: intake, keeping conversations
 // with messages, refusing a mix of platforms, one row per conversation (newest
 // first) and the remarks. Every failure is a ChatRead with ok false; the one
-// thing thrown is ChatReadStopped, when `stop` is requested during the read.
+// thing thrown is ChatReadStopped, when `stop` is requested during the read,
+// whatever the read would otherwise have answered.
 class ChatExportReader {
 public:
     // Every read starts from `ceiling`, which caps the work it may do and what it may return.
@@ -35,6 +36,8 @@ public:
 
 private:
     ChatRead readOrThrow(const std::vector<ChatFile>& files, std::stop_token stop) const;
+    // Every failure as a ChatRead; only ChatReadStopped is thrown.
+    ChatRead readOrFail(const std::vector<ChatFile>& files, std::stop_token stop) const;
     const ChatParserSet& parsers_;
     ChatReadCeiling ceiling_;
 };

@@ -160,6 +160,21 @@ size_t roomForEntries(const ChatZipArchive& archive, uint64_t archiveBytes) {
     return largest > archiveBytes ? static_cast<size_t>(4 * (largest - archiveBytes)) : 0;
 }
 
+// The archive, opened within the read's ceiling and budget (nullptr where
+// it is no sound ZIP); too large to read where opening it would pass either.
+std::unique_ptr<ChatZipArchive> openArchive(const ChatFile& file, MemoryBudget& budget, ChatReadCeiling& ceiling) {
+    try {
+        return file.path.empty() ? ChatZipArchive::open(file.bytes, ceiling, budget)
+                                 : ChatZipArchive::openFile(file.path, ceiling, budget);
+    } catch (const ChatReadCeiling::Passed&) {
+        throw ChatTooLargeError(file.name);
+    } catch (const ChatBudgetExceeded&) {
+        ChatTooLargeError error(file.name, budget);
+        budget.forgive();
+        throw error;
+    }
+}
+
 uint64_t sizeOf(const ChatFile& file) {
     std::error_code error;
     const uintmax_t onDisk = file.path.empty() ? 0 : std::filesystem::file_size(file.path, error);
@@ -183,8 +198,7 @@ std::u16string ChatIntake::nameList(const std::vector<std::u16string>& names) {
 
 size_t ChatIntake::readZip(const ChatFile& file, const ChatConversationSink& sink, MemoryBudget& budget,
                            ChatReadCeiling& ceiling) const {
-    std::unique_ptr<ChatZipArchive> archive =
-        file.path.empty() ? ChatZipArchive::open(file.bytes) : ChatZipArchive::openFile(file.path);
+    std::unique_ptr<ChatZipArchive> archive = openArchive(file, budget, ceiling);
     if (!archive) throw ChatReadError(unreadableZip(file.name));
     struct Room {
         MemoryBudget& budget;

@@ -20,6 +20,11 @@ public:
     static constexpr uint64_t kOpenWork = uint64_t{4} << 10;      // opening an entry for a pass
     static constexpr uint64_t kValueWork = 16;                    // parsing one JSON value
     static constexpr uint64_t kMinRowText = uint64_t{1} << 30;    // 1 GiB
+    // Opening an archive: each central record a directory pass reads and each
+    // local header placed; each read libzip makes while it lists the entries
+    // (about two a record, beside a unit a byte) and each entry listed.
+    static constexpr uint64_t kDirectoryRecordWork = 16;
+    static constexpr uint64_t kEntryListWork = 96;
 
     // A quarter of the memory the process may use, never below kMinRowText.
     static constexpr uint64_t rowTextCapFor(uint64_t memoryBytes) {

@@ -1,6 +1,8 @@
 #include "chats/ChatZipArchive.h"
 
+#include "chats/ChatTooLargeError.h"
 #include "chats/ChatZipLayout.h"
+#include "text/MemoryBudget.h"
 
 #include <zip.h>
 
@@ -9,11 +11,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 
 #include <algorithm>
+#include <cstring>
+#include <exception>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 namespace vt {
 
@@ -42,17 +46,6 @@ bool sizesAgree(const zip_stat_t& st) {
     if (st.comp_method == ZIP_CM_STORE) return st.size == st.comp_size;
     if (st.comp_method == ZIP_CM_DEFLATE) return st.size / ChatZipArchive::kMaxDeflateRatio <= st.comp_size;
     return true;
-}
-
-// The layout of the directory libzip will read, when it is sound: refused
-// before libzip reads anything, and before anything is inflated, are entries
-// that share or overlap their data (one entry read many times over), that
-// reach into the directory or past the end, and end records that name more
-// than one directory.
-std::optional<ChatZipLayout> soundLayout(const ChatZipLayout::ReadAt& readAt, uint64_t size) {
-    std::optional<ChatZipLayout> layout = ChatZipLayout::read(readAt, size);
-    if (layout && !layout->disjoint()) return std::nullopt;
-    return layout;
 }
 
 class EntrySource final : public ChatByteSource {
@@ -99,53 +92,191 @@ private:
     std::set<uint64_t>& sound_;
 };
 
+// The archive's bytes as libzip reads them, through a read-ahead window.
+// While the archive opens, every read sees the read's stop and spends its
+// work on the ceiling: libzip reads the directory a record at a time (about
+// two reads a record), once for each end record that names it, each read
+// costing far more than its bytes. Nothing is thrown through
+// libzip: what a read would throw fails that read and every later one, and
+// is thrown once libzip returns.
+class ArchiveSource {
+public:
+    // libzip's archive of the bytes, or nullptr where it reads none.
+    static zip_t* open(ChatZipArchive::ReadAt readAt, uint64_t size, ChatReadCeiling& ceiling) {
+        auto* state = new ArchiveSource(std::move(readAt), size);
+        zip_error_t error;
+        zip_error_init(&error);
+        zip_source_t* source = zip_source_function_create(&ArchiveSource::command, state, &error);
+        if (!source) {
+            delete state;
+            zip_error_fini(&error);
+            return nullptr;
+        }
+        state->ceiling_ = &ceiling;
+        zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+        zip_error_fini(&error);
+        state->ceiling_ = nullptr;
+        const std::exception_ptr failure = std::exchange(state->failure_, nullptr);
+        if (!archive) zip_source_free(source);  // with the state
+        if (archive && failure) zip_discard(archive);
+        if (failure) std::rethrow_exception(failure);
+        return archive;
+    }
+
+private:
+    static constexpr size_t kWindow = size_t{64} << 10;
+
+    ArchiveSource(ChatZipArchive::ReadAt readAt, uint64_t size) : readAt_(std::move(readAt)), size_(size) {
+        zip_error_init(&error_);
+    }
+    ~ArchiveSource() { zip_error_fini(&error_); }
+
+    static zip_int64_t command(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+        auto* self = static_cast<ArchiveSource*>(state);
+        switch (command) {
+        case ZIP_SOURCE_OPEN:
+            self->at_ = 0;
+            return 0;
+        case ZIP_SOURCE_READ:
+            return self->read(static_cast<char*>(data), length);
+        case ZIP_SOURCE_CLOSE:
+            return 0;
+        case ZIP_SOURCE_SEEK: {
+            const zip_int64_t at = zip_source_seek_compute_offset(self->at_, self->size_, data, length, &self->error_);
+            if (at < 0) return -1;
+            self->at_ = static_cast<uint64_t>(at);
+            return 0;
+        }
+        case ZIP_SOURCE_TELL:
+            return static_cast<zip_int64_t>(self->at_);
+        case ZIP_SOURCE_STAT: {
+            auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &self->error_);
+            if (!st) return -1;
+            zip_stat_init(st);
+            st->size = self->size_;
+            st->valid |= ZIP_STAT_SIZE;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&self->error_, data, length);
+        case ZIP_SOURCE_FREE:
+            delete self;
+            return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_SEEK,
+                                                  ZIP_SOURCE_TELL, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                                                  ZIP_SOURCE_SUPPORTS, -1);
+        default:
+            zip_error_set(&self->error_, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+        }
+    }
+
+    zip_int64_t read(char* out, zip_uint64_t length) {
+        const uint64_t wanted = std::min<uint64_t>({length, size_ - std::min(at_, size_), INT64_MAX});
+        try {
+            if (failure_) std::rethrow_exception(failure_);
+            if (ceiling_) ceiling_->spend(ChatReadCeiling::kEntryListWork + wanted);
+            if (at_ < windowAt_ || at_ + wanted > windowAt_ + window_.size()) {
+                window_ = readAt_(at_, static_cast<size_t>(std::max<uint64_t>(wanted, kWindow)));
+                windowAt_ = at_;
+            }
+        } catch (...) {
+            failure_ = std::current_exception();
+            zip_error_set(&error_, ZIP_ER_CANCELLED, 0);
+            return -1;
+        }
+        const size_t given = static_cast<size_t>(std::min<uint64_t>(wanted, window_.size() - (at_ - windowAt_)));
+        std::memcpy(out, window_.data() + (at_ - windowAt_), given);
+        at_ += given;
+        return static_cast<zip_int64_t>(given);
+    }
+
+    ChatZipArchive::ReadAt readAt_;
+    uint64_t size_;
+    uint64_t at_ = 0;
+    std::string window_;
+    uint64_t windowAt_ = 0;
+    zip_error_t error_;
+    ChatReadCeiling* ceiling_ = nullptr;  // while the archive opens
+    std::exception_ptr failure_;
+};
+
+// What the archive holds for each entry beside its name: libzip's entry and
+// directory record (measured with libzip 1.7.3), the entry as listed, and
+// while it opens, the layout's record and extent.
+constexpr size_t kHeldPerEntry = 224 + sizeof(ChatZipArchive::Entry) + sizeof(ChatZipLayout::Record) + 16;
+constexpr size_t kInlineName = 15;  // held inside the string itself
+// A name's bytes, held by libzip and, unless short, by the entry.
+size_t heldForName(const std::string& name) {
+    const size_t bytes = MemoryBudget::allocation(name.size() + 1);
+    return bytes + (name.size() > kInlineName ? bytes : 0);
+}
+
 }  // namespace
 
 std::unique_ptr<ChatByteSource> ChatZipArchive::source(const Entry& entry, ChatReadCeiling& ceiling) const {
     return std::make_unique<EntrySource>(archive_, entry, ceiling, soundToTheEnd_);
 }
 
-ChatZipArchive::ChatZipArchive(zip* archive) : archive_(archive) {}
-
 ChatZipArchive::~ChatZipArchive() {
     if (archive_) zip_discard(archive_);
+    budget_.give(held_);
+}
+
+void ChatZipArchive::hold(size_t bytes) {
+    held_ += bytes;
+    if (!budget_.take(bytes)) throw ChatBudgetExceeded();
+}
+
+std::unique_ptr<ChatZipArchive> ChatZipArchive::unbounded(
+    const std::function<std::unique_ptr<ChatZipArchive>(ChatReadCeiling&, MemoryBudget&)>& open) {
+    auto budget = std::make_unique<MemoryBudget>();
+    ChatReadCeiling ceiling(UINT64_MAX);
+    std::unique_ptr<ChatZipArchive> archive = open(ceiling, *budget);
+    if (archive) archive->ownBudget_ = std::move(budget);
+    return archive;
 }
 
 std::unique_ptr<ChatZipArchive> ChatZipArchive::open(std::string_view bytes) {
+    return unbounded([bytes](ChatReadCeiling& ceiling, MemoryBudget& budget) { return open(bytes, ceiling, budget); });
+}
+
+std::unique_ptr<ChatZipArchive> ChatZipArchive::openFile(const std::filesystem::path& path) {
+    return unbounded([&path](ChatReadCeiling& ceiling, MemoryBudget& budget) { return openFile(path, ceiling, budget); });
+}
+
+std::unique_ptr<ChatZipArchive> ChatZipArchive::open(std::string_view bytes, ChatReadCeiling& ceiling,
+                                                     MemoryBudget& budget) {
     // libzip takes an empty buffer for a new, empty archive; no bytes hold no
     // end-of-central-directory record, so they are no ZIP.
     if (bytes.empty()) return nullptr;
     const auto readAt = [bytes](uint64_t offset, size_t length) {
         return offset < bytes.size() ? std::string(bytes.substr(static_cast<size_t>(offset), length)) : std::string();
     };
-    const std::optional<ChatZipLayout> layout = soundLayout(readAt, bytes.size());
-    if (!layout) return nullptr;
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
-    zip_error_fini(&error);
-    return source ? openSource(source, *layout) : nullptr;
+    return openAt(readAt, bytes.size(), ceiling, budget);
 }
 
-std::unique_ptr<ChatZipArchive> ChatZipArchive::openFile(const std::filesystem::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+std::unique_ptr<ChatZipArchive> ChatZipArchive::openFile(const std::filesystem::path& path, ChatReadCeiling& ceiling,
+                                                         MemoryBudget& budget) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return nullptr;
+    // Closed with the last reader of the file.
+    const std::shared_ptr<const int> file(new int(fd), [](const int* held) {
+        ::close(*held);
+        delete held;
+    });
     struct stat st;
-    FILE* file = nullptr;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) file = ::fdopen(fd, "rb");
-    if (!file) {
-        ::close(fd);
-        return nullptr;
-    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
     const auto size = static_cast<uint64_t>(st.st_size);
-    // pread leaves the stream's position to libzip.
-    const auto readAt = [fd, size](uint64_t offset, size_t length) {
+    // pread leaves no position behind: libzip keeps its own.
+    const auto readAt = [file, size](uint64_t offset, size_t length) {
         std::string out;
         if (offset >= size) return out;
         out.resize(static_cast<size_t>(std::min<uint64_t>(length, size - offset)));
         size_t filled = 0;
         while (filled < out.size()) {
-            const ssize_t n = ::pread(fd, out.data() + filled, out.size() - filled, static_cast<off_t>(offset + filled));
+            const ssize_t n = ::pread(*file, out.data() + filled, out.size() - filled, static_cast<off_t>(offset + filled));
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;
             filled += static_cast<size_t>(n);
@@ -153,56 +284,52 @@ std::unique_ptr<ChatZipArchive> ChatZipArchive::openFile(const std::filesystem::
         out.resize(filled);
         return out;
     };
-    const std::optional<ChatZipLayout> layout = soundLayout(readAt, size);
-    if (!layout) {
-        std::fclose(file);
-        return nullptr;
-    }
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source = zip_source_filep_create(file, 0, -1, &error);  // owns the file from here
-    zip_error_fini(&error);
-    if (!source) {
-        std::fclose(file);
-        return nullptr;
-    }
-    return openSource(source, *layout);
+    return openAt(readAt, size, ceiling, budget);
 }
 
-std::unique_ptr<ChatZipArchive> ChatZipArchive::openSource(zip_source_t* source, const ChatZipLayout& layout) {
-    zip_error_t error;
-    zip_error_init(&error);
-    zip* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
-    zip_error_fini(&error);
-    if (!archive) {
-        zip_source_free(source);
-        return nullptr;
-    }
-    std::unique_ptr<ChatZipArchive> result(new ChatZipArchive(archive));
-    const zip_int64_t count = zip_get_num_entries(archive, 0);
-    if (count < 0 || layout.records.size() != static_cast<uint64_t>(count)) return nullptr;
+std::unique_ptr<ChatZipArchive> ChatZipArchive::openAt(ReadAt readAt, uint64_t size, ChatReadCeiling& ceiling,
+                                                       MemoryBudget& budget) {
+    // Refused before libzip reads anything, and before anything is inflated,
+    // are entries that share or overlap their data (one entry read many times
+    // over), that reach into the directory or past the end, and end records
+    // that name more than one directory.
+    const std::optional<ChatZipLayout> layout = ChatZipLayout::read(readAt, size, ceiling, budget);
+    if (!layout || !layout->disjoint()) return nullptr;
+    std::unique_ptr<ChatZipArchive> archive(new ChatZipArchive(budget));
+    archive->hold(layout->records.size() * kHeldPerEntry);
+    archive->archive_ = ArchiveSource::open(std::move(readAt), size, ceiling);
+    if (!archive->archive_ || !archive->list(*layout, ceiling)) return nullptr;
+    return archive;
+}
+
+bool ChatZipArchive::list(const ChatZipLayout& layout, ChatReadCeiling& ceiling) {
+    const zip_int64_t count = zip_get_num_entries(archive_, 0);
+    if (count < 0 || layout.records.size() != static_cast<uint64_t>(count)) return false;
+    entries_.reserve(layout.records.size());
     for (zip_int64_t i = 0; i < count; ++i) {
+        ceiling.spend(ChatReadCeiling::kEntryListWork);
         auto index = static_cast<zip_uint64_t>(i);
         zip_stat_t st;
         zip_stat_init(&st);
-        if (zip_stat_index(archive, index, ZIP_FL_ENC_RAW, &st) != 0) continue;
+        if (zip_stat_index(archive_, index, ZIP_FL_ENC_RAW, &st) != 0) continue;
         const ChatZipLayout::Record& record = layout.records[index];
         // libzip's view and the layout's must be of one directory.
         if (((st.valid & ZIP_STAT_COMP_SIZE) && st.comp_size != record.compressedSize) ||
             ((st.valid & ZIP_STAT_SIZE) && st.size != record.size) || !sizesAgree(st)) {
-            return nullptr;
+            return false;
         }
-        const char* name = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
+        const char* name = zip_get_name(archive_, index, ZIP_FL_ENC_RAW);
         if (!name) continue;
         Entry entry;
         entry.index = index;
         entry.rawName = name;
+        hold(heldForName(entry.rawName));
         if (st.valid & ZIP_STAT_SIZE) entry.size = st.size;
         if (st.valid & ZIP_STAT_COMP_SIZE) entry.compressedSize = st.comp_size;
-        entry.isFolder = (!entry.rawName.empty() && entry.rawName.back() == '/') || folderByAttributes(archive, index);
-        result->entries_.push_back(std::move(entry));
+        entry.isFolder = (!entry.rawName.empty() && entry.rawName.back() == '/') || folderByAttributes(archive_, index);
+        entries_.push_back(std::move(entry));
     }
-    return result;
+    return true;
 }
 
 }  // namespace vt

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -14,11 +15,11 @@
 #include <vector>
 
 struct zip;
-struct zip_source;
 
 namespace vt {
 
 class ChatZipLayout;
+class MemoryBudget;
 
 // A ZIP archive: its entries in archive order with their raw names and folder
 // flags, and each entry's bytes on demand. An archive is untrusted input: one
@@ -47,11 +48,29 @@ public:
         std::optional<uint64_t> compressedSize;  // stored size, when the archive states it
     };
 
+    // Up to `length` bytes at `offset`; fewer where the archive ends.
+    using ReadAt = std::function<std::string(uint64_t offset, size_t length)>;
+
     // nullptr when the bytes are not a ZIP that can be opened, or not a sound
     // one. The bytes must outlive the archive.
-    static std::unique_ptr<ChatZipArchive> open(std::string_view bytes);
+    //
+    // Opening is part of a read: it spends work on the read's ceiling (each
+    // record of each directory pass, each byte libzip reads while it opens,
+    // each entry listed) and sees its stop there, and what the archive holds
+    // for its entries comes from the read's budget for as long as it lives.
+    // Throws ChatReadStopped, ChatReadCeiling::Passed, or ChatBudgetExceeded
+    // with the budget left exceeded. The budget must outlive the archive.
+    static std::unique_ptr<ChatZipArchive> open(std::string_view bytes, ChatReadCeiling& ceiling, MemoryBudget& budget);
     // The same for a ZIP file read from disk on demand, so a large archive is
     // never held in memory. Only a regular file is opened (never a FIFO or device).
+    static std::unique_ptr<ChatZipArchive> openFile(const std::filesystem::path& path, ChatReadCeiling& ceiling,
+                                                    MemoryBudget& budget);
+    // The same for an archive of `size` bytes read through `readAt`, which
+    // the archive keeps to read its entries.
+    static std::unique_ptr<ChatZipArchive> openAt(ReadAt readAt, uint64_t size, ChatReadCeiling& ceiling,
+                                                  MemoryBudget& budget);
+    // Opened outside any read, bounded by nothing but the archive itself.
+    static std::unique_ptr<ChatZipArchive> open(std::string_view bytes);
     static std::unique_ptr<ChatZipArchive> openFile(const std::filesystem::path& path);
     ~ChatZipArchive();
     ChatZipArchive(const ChatZipArchive&) = delete;
@@ -73,13 +92,22 @@ public:
     bool readSoundToItsEnd(const Entry& entry) const { return soundToTheEnd_.contains(entry.index); }
 
 private:
-    explicit ChatZipArchive(zip* archive);
-    // The archive libzip reads from the source, when it is the one the layout
-    // describes; takes the source.
-    static std::unique_ptr<ChatZipArchive> openSource(zip_source* source, const ChatZipLayout& layout);
-    zip* archive_;
+    explicit ChatZipArchive(MemoryBudget& budget) : budget_(budget) {}
+    // Outside a read: the archive's own budget, without a limit.
+    static std::unique_ptr<ChatZipArchive> unbounded(
+        const std::function<std::unique_ptr<ChatZipArchive>(ChatReadCeiling&, MemoryBudget&)>& open);
+    // Takes `bytes` more from the budget, until the archive goes.
+    void hold(size_t bytes);
+    // Lists libzip's entries, each the one the layout's record describes;
+    // false where they are not of one directory.
+    bool list(const ChatZipLayout& layout, ChatReadCeiling& ceiling);
+
+    zip* archive_ = nullptr;
     std::vector<Entry> entries_;
     mutable std::set<uint64_t> soundToTheEnd_;  // entries' indices
+    MemoryBudget& budget_;
+    size_t held_ = 0;
+    std::unique_ptr<MemoryBudget> ownBudget_;  // outside a read
 };
 
 }  // namespace vt

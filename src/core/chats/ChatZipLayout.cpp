@@ -1,7 +1,16 @@
 #include "chats/ChatZipLayout.h"
 
+#include "chats/ChatReadCeiling.h"
+#include "chats/ChatTooLargeError.h"
+#include "text/MemoryBudget.h"
+
+#include <openssl/evp.h>
+
 #include <algorithm>
+#include <array>
 #include <map>
+#include <memory>
+#include <new>
 #include <numeric>
 #include <string_view>
 
@@ -185,8 +194,9 @@ struct Central {
 };
 
 // One whole central record. Where directories are compared, its bytes go to
-// `masked` with the local header's offset zeroed: two directories of one
-// archive's copies differ only there.
+// `masked` with what two copies of one archive may differ in cleared: the
+// local header's offset, and the data-descriptor flag, which `zip -A` clears
+// in the copy it adjusts (moving the checksum and sizes into its local headers).
 std::optional<Central> centralRecord(std::string_view bytes, std::string* masked) {
     Central c;
     c.record = Record{le(bytes, 20, 4), le(bytes, 24, 4), le(bytes, 42, 4), 0};
@@ -207,10 +217,10 @@ std::optional<Central> centralRecord(std::string_view bytes, std::string* masked
     if (masked) {
         c.name = std::string(bytes.substr(kCentralBytes, c.nameLength));
         c.namedAgain = fieldOf(extra, kUnicodeNameId).has_value();
-        const size_t from = masked->size();
-        *masked += bytes;
-        masked->replace(from + 42, 4, 4, '\0');
-        if (offsetAt) masked->replace(from + kCentralBytes + c.nameLength + *offsetAt, 8, 8, '\0');
+        masked->assign(bytes);
+        masked->replace(42, 4, 4, '\0');
+        (*masked)[8] = static_cast<char>(c.flags & ~kDescriptorFlag & 0xFF);
+        if (offsetAt) masked->replace(kCentralBytes + c.nameLength + *offsetAt, 8, 8, '\0');
     }
     return c;
 }
@@ -245,56 +255,157 @@ private:
     size_t used_ = 0;
 };
 
+using Digest = std::array<unsigned char, 32>;
+
+// A running SHA-256 of a pass's masked records: a directory's digest is taken
+// where its records end, so that directories are compared without holding them.
+class RunningDigest {
+public:
+    RunningDigest() : context_(EVP_MD_CTX_new()) {
+        if (!context_ || EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) != 1) throw std::bad_alloc();
+    }
+    void add(std::string_view bytes) { EVP_DigestUpdate(context_.get(), bytes.data(), bytes.size()); }
+    Digest now() const {
+        const Context copy(EVP_MD_CTX_new());
+        Digest digest{};
+        if (!copy || EVP_MD_CTX_copy_ex(copy.get(), context_.get()) != 1 ||
+            EVP_DigestFinal_ex(copy.get(), digest.data(), nullptr) != 1) {
+            throw std::bad_alloc();
+        }
+        return digest;
+    }
+
+private:
+    struct Free {
+        void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+    };
+    using Context = std::unique_ptr<EVP_MD_CTX, Free>;
+    Context context_;
+};
+
+// How far libzip finds a directory's local data reach, first byte to last, by
+// its central records alone, as they are read; nullopt where they reach into
+// the directory. Of two directories that read, libzip keeps the one that
+// reaches further.
+class Reach {
+public:
+    explicit Reach(uint64_t directoryAt) : directoryAt_(directoryAt) {}
+
+    void add(const Central& c) {
+        if (records_++ == 0) low_ = high_ = c.record.start;
+        low_ = std::min(low_, c.record.start);
+        high_ = std::max(high_, c.record.start + c.record.compressedSize + c.nameLength + kLocalBytes);
+        into_ = into_ || low_ > directoryAt_ || high_ > directoryAt_;
+    }
+    std::optional<uint64_t> now() const {
+        if (records_ == 0) return 0;
+        if (into_) return std::nullopt;
+        return high_ - low_;
+    }
+
+private:
+    uint64_t directoryAt_;
+    size_t records_ = 0;
+    uint64_t low_ = 0;
+    uint64_t high_ = 0;
+    bool into_ = false;
+};
+
+// The records of one pass, held against the read's budget: what the vectors
+// take, the name kept beside each record, and the record and order each gives
+// the layout once placed; or, for a pass that can only hold a copy of a
+// directory already held, where each record puts its local header. All of it
+// goes back to the budget when let go.
+class HeldRecords {
+public:
+    HeldRecords(MemoryBudget& budget, bool whole) : budget_(budget), whole_(whole) {}
+    ~HeldRecords() { budget_.give(bytes_); }
+    HeldRecords(const HeldRecords&) = delete;
+    HeldRecords& operator=(const HeldRecords&) = delete;
+
+    void add(Central&& c) {
+        if (!whole_) {
+            const size_t capacity = starts_.capacity();
+            starts_.push_back(c.record.start);
+            charge((starts_.capacity() - capacity) * sizeof(uint64_t));
+            return;
+        }
+        const size_t capacity = records.capacity();
+        const size_t name = c.name.size() > kInlineName ? MemoryBudget::allocation(c.name.size() + 1) : 0;
+        records.push_back(std::move(c));
+        charge((records.capacity() - capacity) * sizeof(Central) + name + sizeof(Record) + sizeof(size_t));
+    }
+    // The records as a copy of them places its local headers.
+    void placeAs(const HeldRecords& copy) {
+        for (size_t k = 0; k < records.size() && k < copy.starts_.size(); ++k) records[k].record.start = copy.starts_[k];
+    }
+
+    std::vector<Central> records;
+
+private:
+    static constexpr size_t kInlineName = 15;  // held inside the string itself
+
+    void charge(size_t bytes) {
+        bytes_ += bytes;
+        if (!budget_.take(bytes)) throw ChatBudgetExceeded();
+    }
+
+    MemoryBudget& budget_;
+    bool whole_;
+    std::vector<uint64_t> starts_;
+    size_t bytes_ = 0;
+};
+
 // The directories that start at one offset, read in one pass: each reads
 // where the records fill it exactly and match its count, as libzip reads it.
 struct Pass {
     uint64_t offset = 0;
     uint64_t largest = 0;
     std::vector<size_t> directories;  // indices into the directories named
-    std::vector<Central> records;     // as far as they read
-    std::string masked;               // their bytes, where directories are compared
+};
+
+// What a pass found of one of its directories.
+struct Found {
+    std::optional<size_t> filled;   // the records that fill it, where they read
+    Digest digest{};                // of their masked bytes, where directories are compared
+    std::optional<uint64_t> reach;  // of their local data
 };
 
 // Reads the pass's records, no further than `limit` bytes (and a record's
-// fixed part, to see that the records end there), and sets the number of
-// records of each of its directories that read. False when the limit, not
-// the records, ended the pass short of a directory's end.
-bool readPass(const ReadAt& readAt, Pass& pass, const std::vector<Directory>& named, uint64_t limit, bool compare,
-              std::vector<std::optional<size_t>>& filled) {
+// fixed part, to see that the records end there), and sets what it found of
+// each of its directories that read; `held`, where given, takes the records.
+// False when the limit, not the records, ended the pass short of a
+// directory's end.
+bool readPass(const ReadAt& readAt, const Pass& pass, const std::vector<Directory>& named, uint64_t limit, bool compare,
+              HeldRecords* held, std::vector<Found>& found, ChatReadCeiling& ceiling) {
     const uint64_t readable = std::min(pass.largest, limit);
     DirectoryReader reader(readAt, pass.offset, readable);
+    std::optional<RunningDigest> digest;
+    if (compare) digest.emplace();
+    std::string masked;
+    Reach reach(pass.offset);
+    size_t count = 0;
     for (uint64_t used = 0; used < pass.largest;) {
         if (used + kCentralBytes > readable) return readable == pass.largest;
+        ceiling.spend(ChatReadCeiling::kDirectoryRecordWork);
         const size_t length = centralLength(reader.peek(kCentralBytes));
         if (length == 0) return true;
         if (used + length > readable) return readable == pass.largest;
         const std::string_view bytes = reader.peek(length);
-        std::optional<Central> c = bytes.size() == length ? centralRecord(bytes, compare ? &pass.masked : nullptr) : std::nullopt;
+        std::optional<Central> c = bytes.size() == length ? centralRecord(bytes, compare ? &masked : nullptr) : std::nullopt;
         if (!c) return true;
-        pass.records.push_back(std::move(*c));
+        if (digest) digest->add(masked);
+        reach.add(*c);
+        ++count;
+        if (held) held->add(std::move(*c));
         reader.skip(length);
         used += length;
         for (size_t i : pass.directories) {
-            if (named[i].size == used && named[i].counts(pass.records.size())) filled[i] = pass.records.size();
+            if (named[i].size != used || !named[i].counts(count)) continue;
+            found[i] = Found{count, digest ? digest->now() : Digest{}, reach.now()};
         }
     }
     return true;
-}
-
-// How far libzip finds a directory's local data reach, first byte to last,
-// by its central records alone; nullopt where they reach into the directory.
-// Of two directories that read, libzip keeps the one that reaches further.
-std::optional<uint64_t> reachOf(const std::vector<Central>& records, size_t count, uint64_t directoryAt) {
-    if (count == 0) return 0;
-    uint64_t low = records[0].record.start;
-    uint64_t high = low;
-    for (size_t i = 0; i < count; ++i) {
-        const Central& c = records[i];
-        low = std::min(low, c.record.start);
-        high = std::max(high, c.record.start + c.record.compressedSize + c.nameLength + kLocalBytes);
-        if (low > directoryAt || high > directoryAt) return std::nullopt;
-    }
-    return high - low;
 }
 
 // Whether libzip finds a local header consistent with its central record.
@@ -334,7 +445,7 @@ bool agreesWithLocal(const Central& c, std::string_view local) {
 // not read reaches past everything, which no sound archive does. With
 // `compare`, headers are read with room for their name and extra data, and
 // the answer is whether every one agrees with its record.
-bool placeLocalData(const ReadAt& readAt, std::vector<Central>& records, bool compare) {
+bool placeLocalData(const ReadAt& readAt, std::vector<Central>& records, bool compare, ChatReadCeiling& ceiling) {
     const auto wanted = [&](const Central& c) { return kLocalBytes + (compare ? c.nameLength + kLocalRoom : 0); };
     std::vector<size_t> order(records.size());
     std::iota(order.begin(), order.end(), size_t{0});
@@ -344,6 +455,7 @@ bool placeLocalData(const ReadAt& readAt, std::vector<Central>& records, bool co
     uint64_t windowStart = 0;
     bool agree = true;
     for (size_t k = 0; k < order.size(); ++k) {
+        ceiling.spend(ChatReadCeiling::kDirectoryRecordWork);
         Central& c = records[order[k]];
         Record& record = c.record;
         const auto held = [&] {
@@ -382,12 +494,13 @@ struct Named {
     std::optional<uint64_t> empty;  // where the first end record naming an empty directory names it
 };
 
-std::optional<Named> namedDirectories(const ReadAt& readAt, const Tail& tail, bool fullTail) {
+std::optional<Named> namedDirectories(const ReadAt& readAt, const Tail& tail, bool fullTail, ChatReadCeiling& ceiling) {
     Named named;
     size_t namings = 0;
     std::map<uint64_t, bool> startsRecordAt;
     for (size_t at = fullTail ? kLocator64Bytes : 0; at + kEndBytes <= tail.bytes.size(); ++at) {
         if (le(tail.bytes, at, 4) != kEndSignature) continue;
+        ceiling.spend(ChatReadCeiling::kDirectoryRecordWork);
         const std::optional<Directory> d = directoryNamedAt(readAt, tail, at);
         if (!d) continue;
         if (d->size == 0) {
@@ -408,54 +521,60 @@ std::optional<Named> namedDirectories(const ReadAt& readAt, const Tail& tail, bo
 // The passes over the named directories, smallest first: a pass after a
 // directory has read goes no further than the largest that read, so that
 // reading them all costs a few times the directory libzip reads at most.
-// Sets the number of records of each directory that reads; false when a
-// directory could not be settled within that bound.
-bool readDirectories(const ReadAt& readAt, const std::vector<Directory>& named, std::vector<Pass>& passes,
-                     std::vector<std::optional<size_t>>& filled) {
+// Sets what was found of each directory, and `held` to the records of the
+// first named that reads (the one libzip keeps unless a copy behind it
+// reaches further). Directories that read must be one archive's copies, the
+// same records but for where they place local headers: false as soon as two
+// differ, and when a directory could not be settled within the bound. So the
+// first pass that reads holds its records, and a later one, while one of its
+// directories may come before those read, only where they place their local
+// headers: one directory's records are held, however many copies read.
+bool readDirectories(const ReadAt& readAt, const std::vector<Directory>& named, std::vector<Found>& found,
+                     std::unique_ptr<HeldRecords>& held, ChatReadCeiling& ceiling, MemoryBudget& budget) {
+    std::vector<Pass> passes;
     for (size_t i = 0; i < named.size(); ++i) {
         auto pass = std::find_if(passes.begin(), passes.end(), [&](const Pass& p) { return p.offset == named[i].offset; });
-        if (pass == passes.end()) pass = passes.insert(passes.end(), Pass{named[i].offset, 0, {}, {}, {}});
+        if (pass == passes.end()) pass = passes.insert(passes.end(), Pass{named[i].offset, 0, {}});
         pass->largest = std::max(pass->largest, named[i].size);
         pass->directories.push_back(i);
     }
     std::stable_sort(passes.begin(), passes.end(), [](const Pass& a, const Pass& b) { return a.largest < b.largest; });
+    const bool compare = named.size() > 1;
     uint64_t largestRead = 0;
-    for (Pass& pass : passes) {
+    size_t first = named.size();      // the first named that has read so far
+    std::optional<size_t> reference;  // one that read, which every other that reads must equal
+    for (const Pass& pass : passes) {
         const uint64_t limit = largestRead == 0 ? UINT64_MAX : largestRead + kCentralBytes;
-        if (!readPass(readAt, pass, named, limit, named.size() > 1, filled)) return false;
+        const bool mayComeFirst = pass.directories.front() < first;  // indices ascend within a pass
+        std::unique_ptr<HeldRecords> records = mayComeFirst ? std::make_unique<HeldRecords>(budget, !held) : nullptr;
+        if (!readPass(readAt, pass, named, limit, compare, records.get(), found, ceiling)) return false;
         for (size_t i : pass.directories) {
-            if (filled[i]) largestRead = std::max(largestRead, named[i].size);
+            if (!found[i].filled) continue;
+            largestRead = std::max(largestRead, named[i].size);
+            if (!reference) reference = i;
+            if (named[i].size != named[*reference].size || found[i].digest != found[*reference].digest) return false;
+            if (i < first) {
+                first = i;
+                if (held && records) held->placeAs(*records);
+                if (!held) held = std::move(records);
+                records.reset();
+            }
         }
     }
     return true;
 }
 
-// The pass over the directories at `offset`.
-template <typename Passes>
-auto& passOf(Passes& passes, uint64_t offset) {
-    return *std::find_if(passes.begin(), passes.end(), [&](const Pass& p) { return p.offset == offset; });
-}
-
-// Whether other directories than `kept` (the first that reads) read behind
-// it; nullopt where libzip might keep another. Directories that read must be
-// one archive's copies, the same records but for where they place local
-// headers; libzip then keeps the first unless a later one reaches further,
-// or its local headers disagree with it (which placing them tells).
-std::optional<bool> copiesBehind(const std::vector<Directory>& directories, const std::vector<Pass>& passes,
-                                 const std::vector<std::optional<size_t>>& filled, size_t kept) {
-    const Pass& keptPass = passOf(passes, directories[kept].offset);
-    const std::optional<uint64_t> reach = reachOf(keptPass.records, *filled[kept], directories[kept].offset);
+// Whether other directories than `kept` (the first that reads, and whose
+// records equal every other that reads) read behind it; nullopt where libzip
+// might keep another: libzip keeps the first unless a later one reaches
+// further, or its local headers disagree with it (which placing them tells).
+std::optional<bool> copiesBehind(const std::vector<Found>& found, size_t kept) {
     bool copies = false;
-    for (size_t i = kept + 1; i < directories.size(); ++i) {
-        if (!filled[i]) continue;
+    for (size_t i = kept + 1; i < found.size(); ++i) {
+        if (!found[i].filled) continue;
         copies = true;
-        const Pass& pass = passOf(passes, directories[i].offset);
-        if (directories[i].size != directories[kept].size ||
-            pass.masked.compare(0, directories[i].size, keptPass.masked, 0, directories[kept].size) != 0) {
-            return std::nullopt;
-        }
-        const std::optional<uint64_t> otherReach = reachOf(pass.records, *filled[i], directories[i].offset);
-        if (!reach || (otherReach && *otherReach > *reach)) return std::nullopt;
+        const std::optional<uint64_t>& reach = found[kept].reach;
+        if (!reach || (found[i].reach && *found[i].reach > *reach)) return std::nullopt;
     }
     return copies;
 }
@@ -463,6 +582,13 @@ std::optional<bool> copiesBehind(const std::vector<Directory>& directories, cons
 }  // namespace
 
 std::optional<ChatZipLayout> ChatZipLayout::read(const ReadAt& readAt, uint64_t archiveSize) {
+    ChatReadCeiling ceiling(UINT64_MAX);
+    MemoryBudget budget;
+    return read(readAt, archiveSize, ceiling, budget);
+}
+
+std::optional<ChatZipLayout> ChatZipLayout::read(const ReadAt& readAt, uint64_t archiveSize, ChatReadCeiling& ceiling,
+                                                 MemoryBudget& budget) {
     if (archiveSize < kEndBytes) return std::nullopt;
     Tail tail;
     const uint64_t tailBytes = std::min(archiveSize, kTailBytes);
@@ -476,31 +602,31 @@ std::optional<ChatZipLayout> ChatZipLayout::read(const ReadAt& readAt, uint64_t 
     // that starts with a record, once for each end record naming it: past a
     // few of them the archive is refused, which keeps libzip's own reading
     // to a few directories.
-    const std::optional<Named> named = namedDirectories(readAt, tail, tailBytes == kTailBytes);
+    const std::optional<Named> named = namedDirectories(readAt, tail, tailBytes == kTailBytes, ceiling);
     if (!named) return std::nullopt;
     const std::vector<Directory>& directories = named->directories;
-    std::vector<Pass> passes;
-    std::vector<std::optional<size_t>> filled(directories.size());
-    if (!readDirectories(readAt, directories, passes, filled)) return std::nullopt;
+    std::vector<Found> found(directories.size());
+    std::unique_ptr<HeldRecords> held;
+    if (!readDirectories(readAt, directories, found, held, ceiling, budget)) return std::nullopt;
 
     // libzip keeps the first directory that reads, unless a later one reaches
     // further, or the first one's local headers disagree with it; it keeps a
     // directory with records over an empty one whose end record a comment may
     // hold; when no records read, the empty one.
-    const auto first = std::find_if(filled.begin(), filled.end(), [](const auto& f) { return f.has_value(); });
+    const auto first = std::find_if(found.begin(), found.end(), [](const Found& f) { return f.filled.has_value(); });
     ChatZipLayout layout;
-    if (first == filled.end()) {
+    if (first == found.end()) {
         if (!named->empty) return std::nullopt;
         layout.directoryStart = *named->empty;
         return layout;
     }
-    const size_t kept = static_cast<size_t>(first - filled.begin());
-    const std::optional<bool> copies = copiesBehind(directories, passes, filled, kept);
+    const size_t kept = static_cast<size_t>(first - found.begin());
+    const std::optional<bool> copies = copiesBehind(found, kept);
     if (!copies) return std::nullopt;
-    std::vector<Central> records = std::move(passOf(passes, directories[kept].offset).records);
-    records.resize(*filled[kept]);
+    std::vector<Central>& records = held->records;
+    records.resize(*found[kept].filled);
     // Behind copies, libzip keeps the first only where its local headers agree with it.
-    if (!placeLocalData(readAt, records, *copies) && *copies) return std::nullopt;
+    if (!placeLocalData(readAt, records, *copies, ceiling) && *copies) return std::nullopt;
     layout.records.reserve(records.size());
     for (const Central& c : records) layout.records.push_back(c.record);
     layout.directoryStart = directories[kept].offset;

@@ -8,6 +8,9 @@
 
 namespace vt {
 
+class ChatReadCeiling;
+class MemoryBudget;
+
 // Where the records of a ZIP's central directory put their entries' data,
 // read from the archive's own bytes. libzip reads an entry wherever its record
 // points and never asks whether another record points there too, or whether
@@ -23,6 +26,10 @@ namespace vt {
 // small read per end record, each directory that starts with a record once
 // (directories at one offset in one pass, no more of a later one than the
 // largest that read), and the local headers in offset order through one buffer.
+// Directories that read are compared by a SHA-256 of their records, with the
+// offsets of local headers and the data-descriptor flag left out (`zip -A`
+// clears it in the copy it adjusts): the passes hold one directory's records,
+// and of another that libzip may keep instead only where its local headers lie.
 class ChatZipLayout {
 public:
     // Up to `length` bytes at `offset`; fewer where the archive ends.
@@ -40,9 +47,19 @@ public:
 
     // nullopt when no end record leads to a directory whose records all read;
     // when two directories read that are not one archive's copies (the same
-    // records but for where they place local headers), or whose copy libzip
-    // keeps is not certain; and when more than four end records name
-    // directories that start with a record, which libzip would read each.
+    // records but for where they place local headers, and that flag), or
+    // whose copy libzip keeps is not certain; and when more than four end
+    // records name directories that start with a record, which libzip would
+    // read each.
+    //
+    // Each record a pass reads and each local header placed spends
+    // ChatReadCeiling::kDirectoryRecordWork, which also sees the read's stop
+    // (ChatReadCeiling::Passed and ChatReadStopped pass through); the records
+    // held come from the budget and go back to it on return, and where they
+    // would pass it, ChatBudgetExceeded is thrown with the budget left exceeded.
+    static std::optional<ChatZipLayout> read(const ReadAt& readAt, uint64_t archiveSize, ChatReadCeiling& ceiling,
+                                             MemoryBudget& budget);
+    // The same, bounded by nothing but a ceiling of its own.
     static std::optional<ChatZipLayout> read(const ReadAt& readAt, uint64_t archiveSize);
 
     // Whether every entry's local header reads, its header and data lie before

@@ -293,6 +293,18 @@ fs::path manyEntriesZip(const fs::path& folder, size_t count) {
     return folder / "many.zip";
 }
 
+// `count` bare central records (every field zero, no name) and four end
+// records naming the run from each of its first four records: four
+// directories that read, none a copy of another.
+fs::path fourEndsOverOneRun(const fs::path& folder, uint64_t count) {
+    std::string record(46, '\0');
+    record.replace(0, 4, "PK\x01\x02", 4);
+    std::string ends;
+    for (uint64_t from = 0; from < 4; ++from) ends += testing::craftEnd(count - from, (count - from) * 46, from * 46);
+    writeFile(folder / "export.zip", {{record, count}, {ends}});
+    return folder / "export.zip";
+}
+
 // ---- Cases -----------------------------------------------------------------
 
 struct Case {
@@ -444,6 +456,9 @@ const std::vector<Case>& cases() {
         {"json_nested_a_million_deep",
          [](const fs::path& d) { return std::vector{file(d, "conversations.json", nestedArrays(1000000))}; },
          false, 0, 0, -1, "conversations.json is too large to read."},
+        {"zip_four_end_records_over_1000000_records",
+         [](const fs::path& d) { return std::vector{fourEndsOverOneRun(d, 1000000)}; },
+         false, 0, 0, -1, "export.zip isn't a readable ZIP file."},
         {"gemini_page_100mb_of_breaks",
          [](const fs::path& d) { return std::vector{file(d, "MyActivity.html", geminiPage(100, "x<br>"))}; },
          true, 1, 2, -1, ""},

@@ -1,7 +1,10 @@
 // A chat read whose stop is requested ends soon, whatever it is reading: the
 // work it does after the request is counted (bytes inflated, conversations
-// handed over), never timed. A read stopped before it starts reads nothing.
+// handed over, work spent while an archive opens), never timed. A read
+// stopped before it starts reads nothing, and a stopped read ends stopped
+// whatever its work failed with on the way.
 
+#include "CraftedZip.h"
 #include "TestZip.h"
 
 #include "chats/ChatFile.h"
@@ -10,6 +13,9 @@
 #include "chats/ChatReadCeiling.h"
 #include "chats/ChatReadStopped.h"
 #include "chats/ChatReader.h"
+#include "chats/ChatExportReader.h"
+#include "chats/ChatZipArchive.h"
+#include "chats/ClaudeLinksError.h"
 #include "text/EcmaString.h"
 #include "text/MemoryBudget.h"
 
@@ -22,6 +28,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -212,6 +221,92 @@ TEST(ChatReadStop, AReadStoppedBeforeItStartsReadsNothing) {
         EXPECT_THROW(ChatReader(parsers).read(drop, stop.get_token()), ChatReadStopped);
         EXPECT_THROW(ChatReader::files(drop, stop.get_token()), ChatReadStopped);
         EXPECT_EQ(calls.load(), 0u);
+    }
+}
+
+// Opening an archive reads its directory in our passes, then in libzip's
+// open, then lists the entries. A stop requested from another thread at any
+// read of the archive, in any of them, ends the opening in ChatReadStopped
+// with no more work spent: the read that saw it, or the next record or entry.
+TEST(ChatReadStop, AStopWhileAnArchiveOpensEndsItWithinARecord) {
+    std::vector<testing::CraftedEntry> entries(10000, testing::CraftedEntry{"", "", false});
+    for (size_t i = 0; i < entries.size(); ++i) entries[i].name = "x/" + std::to_string(i);
+    entries.push_back({"conversations.json", "[" + kConversation + "]"});
+    const std::string bytes = testing::craftZip(entries).bytes;
+
+    // Reads the archive, asking for the stop at read `stopAt` (none when 0).
+    struct Opening {
+        size_t reads = 0;
+        bool stopped = false;
+        bool opened = false;
+        uint64_t spentAtStop = 0;
+        uint64_t spent = 0;
+    };
+    const auto open = [&bytes](size_t stopAt) {
+        Opening o;
+        std::stop_source stop;
+        ChatReadCeiling ceiling;
+        ceiling.setStop(stop.get_token());
+        MemoryBudget budget;
+        const auto readAt = [&](uint64_t offset, size_t length) {
+            if (++o.reads == stopAt) {
+                std::thread([&stop] { stop.request_stop(); }).join();
+                o.spentAtStop = ceiling.spent();
+            }
+            return offset < bytes.size() ? bytes.substr(static_cast<size_t>(offset), length) : std::string();
+        };
+        try {
+            o.opened = ChatZipArchive::openAt(readAt, bytes.size(), ceiling, budget) != nullptr;
+        } catch (const ChatReadStopped&) {
+            o.stopped = true;
+        }
+        o.spent = ceiling.spent();
+        return o;
+    };
+    const Opening whole = open(0);
+    ASSERT_TRUE(whole.opened);
+    // Our passes read the tail, the directory and the local headers in a few
+    // dozen reads; libzip reads the tail and the directory again, 64 KiB at a time.
+    ASSERT_GT(whole.reads, 10u);
+    for (size_t stopAt = 1; stopAt <= whole.reads; ++stopAt) {
+        SCOPED_TRACE("stopped at read " + std::to_string(stopAt) + " of " + std::to_string(whole.reads));
+        const Opening o = open(stopAt);
+        EXPECT_TRUE(o.stopped);
+        EXPECT_FALSE(o.opened);
+        EXPECT_LE(o.spent - o.spentAtStop, ChatReadCeiling::kEntryListWork);
+    }
+}
+
+// A read asked to stop while its work was about to fail ends stopped, not
+// with that failure: the stop comes (from another thread) while the one
+// file's format is being told, and the file then fails as no conversations
+// file, as an unexpected error or as a Claude list of links.
+TEST(ChatReadStop, AStoppedReadEndsStoppedWhateverItsWorkFailedWith) {
+    struct Case {
+        const char* name;
+        std::function<void()> fail;  // after the stop is requested
+        const char* unstopped;       // the error of the same read not stopped
+    };
+    const Case cases[] = {
+        {"no form recognized", [] {}, "x.json isn't a conversations file we recognize. Upload the ZIP from the app's data export, or the files inside it."},
+        {"an unexpected error", [] { throw std::runtime_error("broken"); }, "x.json couldn't be read."},
+        {"a list of links", [] { throw ClaudeLinksError(u"Links.", {}); }, "Links."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::stop_source stop;
+        bool stopping = true;
+        ChatParserSet parsers = ChatParserSet::standard();
+        parsers.raiseIfClaudeLinkList = [&](const EcmaValue&) {
+            if (stopping) std::thread([&stop] { stop.request_stop(); }).join();
+            c.fail();
+        };
+        const std::vector<ChatFile> files = {ChatFile{u"x.json", {}, R"({"a":1})"}};
+        stopping = false;
+        EXPECT_EQ(ChatExportReader(parsers).read(files).error.value_or(""), c.unstopped);
+        stopping = true;
+        EXPECT_THROW(ChatExportReader(parsers).read(files, stop.get_token()), ChatReadStopped);
+        EXPECT_TRUE(stop.stop_requested());
     }
 }
 

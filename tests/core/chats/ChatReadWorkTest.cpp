@@ -13,11 +13,13 @@
 #include "chats/ChatParserSet.h"
 #include "chats/ChatReadCeiling.h"
 #include "chats/ChatReadError.h"
+#include "chats/ChatZipArchive.h"
 #include "text/EcmaString.h"
 #include "text/MemoryBudget.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,10 +60,12 @@ struct CountedRead {
     uint64_t spent = 0;
 };
 
-CountedRead countedRead(const std::string& zipBytes, uint64_t cap = ChatReadCeiling::kMaxWork) {
+CountedRead countedRead(const std::string& zipBytes, uint64_t cap = ChatReadCeiling::kMaxWork,
+                        std::optional<size_t> memory = std::nullopt) {
     CountedRead out;
     ChatReadCeiling ceiling(cap);
-    MemoryBudget budget(ChatExportReader::kBaseBytes + 4 * zipBytes.size(), ChatExportReader::kTextAllowance);
+    MemoryBudget budget(memory.value_or(ChatExportReader::kBaseBytes + 4 * zipBytes.size()),
+                        ChatExportReader::kTextAllowance);
     const ChatConversationSink sink{[&out](ChatConversation&&) { ++out.conversations; },
                                     [&out](size_t n) { out.conversations -= n; }};
     try {
@@ -74,6 +78,15 @@ CountedRead countedRead(const std::string& zipBytes, uint64_t cap = ChatReadCeil
     out.tally = ceiling.tally();
     out.spent = ceiling.spent();
     return out;
+}
+
+// What opening the archive spends (its directory read and its entries
+// listed), before any entry is read.
+uint64_t openingWork(const std::string& zipBytes) {
+    ChatReadCeiling ceiling;
+    MemoryBudget budget;
+    EXPECT_TRUE(ChatZipArchive::open(zipBytes, ceiling, budget));
+    return ceiling.spent();
 }
 
 constexpr const char* kNoConversations =
@@ -132,7 +145,7 @@ TEST(ChatReadWork, EachEntryIsReadAsOftenAsItTakesToTell) {
             return tally.opened * ChatReadCeiling::kOpenWork + tally.inflated +
                    tally.values * ChatReadCeiling::kValueWork;
         };
-        EXPECT_EQ(read.spent, workOf(read.tally));
+        EXPECT_EQ(read.spent, openingWork(bytes) + workOf(read.tally));
 
         // What the read had counted when it passed the ceiling goes past it by
         // at most the piece or the values that passed it.
@@ -143,6 +156,37 @@ TEST(ChatReadWork, EachEntryIsReadAsOftenAsItTakesToTell) {
         EXPECT_LT(bounded.tally.opened, read.tally.opened);
         EXPECT_LE(workOf(bounded.tally), cap + ChatReadCeiling::kOpenWork + shape.entry.size() +
                                               4096 * ChatReadCeiling::kValueWork);
+    }
+}
+
+// Opening an archive pays for its directory and its entries as it reads
+// them, work and memory both: an archive of many entries whose opening would
+// pass the read's ceiling or budget is too large to read, and with room for
+// it, it reads (here, to nothing it recognizes).
+TEST(ChatReadWork, AnArchiveWhoseOpeningPassesTheCeilingOrBudgetIsTooLarge) {
+    constexpr size_t kManyEntries = 20000;
+    std::vector<CraftedEntry> entries(kManyEntries, CraftedEntry{"", "", false});
+    for (size_t i = 0; i < kManyEntries; ++i) entries[i].name = "notes/" + std::to_string(i) + ".txt";
+    const std::string bytes = craftZip(entries).bytes;
+    struct Case {
+        const char* name;
+        uint64_t cap;
+        std::optional<size_t> memory;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"room for both", ChatReadCeiling::kMaxWork, std::nullopt, kNoConversations},
+        {"work for half the directory", kManyEntries * ChatReadCeiling::kDirectoryRecordWork / 2, std::nullopt,
+         kTooLarge},
+        {"work for our passes, not libzip's", 3 * kManyEntries * ChatReadCeiling::kDirectoryRecordWork, std::nullopt,
+         kTooLarge},
+        {"memory for less than the entries' records", ChatReadCeiling::kMaxWork, kManyEntries * 64, kTooLarge},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CountedRead read = countedRead(bytes, c.cap, c.memory);
+        EXPECT_EQ(read.message, c.message);
+        EXPECT_EQ(read.tally.opened, 0u);
     }
 }
 

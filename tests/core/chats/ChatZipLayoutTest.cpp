@@ -6,12 +6,18 @@
 
 #include "ChatZipBuilder.h"
 #include "ZipDirectoryAgreement.h"
+#include "chats/ChatReadCeiling.h"
+#include "chats/ChatTooLargeError.h"
 #include "chats/ChatZipArchive.h"
 #include "chats/ChatZipLayout.h"
+#include "text/MemoryBudget.h"
 
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <stdlib.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -304,6 +310,96 @@ TEST(ChatZipLayout, AnArchiveAppendedToItselfReadsAsLibzipReadsIt) {
     }
 }
 
+// A folder of its own for files the test writes, removed with it.
+class Scratch {
+public:
+    Scratch() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vt-zip-layout-XXXXXX").string();
+        if (::mkdtemp(pattern.data())) path_ = pattern;
+    }
+    ~Scratch() {
+        std::error_code ignored;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+std::string readBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The general-purpose flags of each central record, in archive order.
+std::vector<uint16_t> centralFlags(const std::string& bytes) {
+    std::vector<uint16_t> flags;
+    for (size_t at = bytes.find("PK\x01\x02"); at != std::string::npos && at + 10 <= bytes.size();
+         at = bytes.find("PK\x01\x02", at + 1)) {
+        flags.push_back(static_cast<uint16_t>(static_cast<uint8_t>(bytes[at + 8]) | (static_cast<uint8_t>(bytes[at + 9]) << 8)));
+    }
+    return flags;
+}
+
+// An archive written with data descriptors, downloaded onto itself (`cat a.zip
+// a.zip`), then mended with Info-ZIP's `zip -A`: it moves the checksum and
+// sizes into the second copy's local headers and clears the descriptor flag
+// in its directory, so the copies' directories differ in that flag as well as
+// in their offsets. libzip reads them, and so does the check, with libzip's
+// names and data.
+TEST(ChatZipLayout, AZipAdjustedCopyOfAnArchiveWithDataDescriptorsReadsAsLibzipReadsIt) {
+    if (std::system("zip -v >/dev/null 2>&1") != 0 || std::system("python3 -c '' >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "zip and python3 are needed";
+    }
+    const Scratch scratch;
+    ASSERT_FALSE(scratch.path().empty());
+    const std::string json = R"([{"title":"A"}])";
+    // Python's zipfile writes data descriptors when the file cannot seek: here a pipe.
+    const auto python = [&](const std::string& name, const std::string& zip64) {
+        const std::filesystem::path out = scratch.path() / name;
+        const std::string script = "import sys, zipfile\n"
+                                   "with zipfile.ZipFile(sys.stdout.buffer, 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                                   "    with z.open('conversations.json', 'w'" + zip64 + ") as f: f.write(b'" + json + "')\n"
+                                   "    with z.open('notes/b.txt', 'w'" + zip64 + ") as f: f.write(b'hi')\n";
+        std::ofstream(scratch.path() / (name + ".py")) << script;
+        const std::string command = "python3 '" + (scratch.path() / (name + ".py")).string() + "' | cat > '" + out.string() + "'";
+        return std::system(command.c_str()) == 0 ? readBytes(out) : std::string();
+    };
+    struct Case {
+        const char* name;
+        std::string archive;
+    };
+    const Case cases[] = {
+        {"Python to a stream", python("stream.zip", "")},
+        {"Python to a stream, ZIP64", python("stream64.zip", ", force_zip64=True")},
+        {"written by hand", craftZip({{"conversations.json", json, true, true}, {"notes/b.txt", "hi", false, true}}).bytes},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.archive.empty());
+        ASSERT_EQ(centralFlags(c.archive).size(), 2u);
+        ASSERT_TRUE(centralFlags(c.archive)[0] & 0x0008);
+        const std::filesystem::path doubled = scratch.path() / "doubled.zip";
+        std::ofstream(doubled, std::ios::binary) << c.archive << c.archive;
+        ASSERT_EQ(std::system(("zip -q -A '" + doubled.string() + "'").c_str()), 0);
+        const std::string bytes = readBytes(doubled);
+        // The premise: the second directory lost the flag, and libzip reads the archive.
+        const std::vector<uint16_t> flags = centralFlags(bytes);
+        ASSERT_EQ(flags.size(), 4u);
+        EXPECT_TRUE(flags[0] & 0x0008);
+        EXPECT_FALSE(flags[2] & 0x0008);
+        const std::vector<std::string> libzip = libzipNames(bytes);
+        ASSERT_EQ(libzip, (std::vector<std::string>{"conversations.json", "notes/b.txt"}));
+
+        const std::unique_ptr<ChatZipArchive> archive = ChatZipArchive::open(bytes);
+        ASSERT_TRUE(archive);
+        EXPECT_EQ(namesOf(*archive), libzip);
+        std::string detail;
+        EXPECT_EQ(fuzzzip::directoryAgreement(bytes, &detail), fuzzzip::Agreement::Same) << detail;
+    }
+}
+
 // A second end record whose directory starts with a record but does not
 // read leaves libzip with the one that does; where both read, they must name
 // the same entries, or the archive is refused.
@@ -429,6 +525,94 @@ TEST(ChatZipLayout, CopiesCostADirectoryEach) {
         EXPECT_LE(reads.bytes, archive.size + c.directories * directoryBytes + headers);
         EXPECT_LE(reads.calls, 1 + c.directories + (c.reads ? 1 : 0));
     }
+}
+
+// A run of `count` bare central records (every field zero, no name) and end
+// records naming it from each of the first records given, in that order.
+std::string bareRun(size_t count, const std::vector<size_t>& namedFrom) {
+    std::string record(46, '\0');
+    record.replace(0, 4, "PK\x01\x02", 4);
+    std::string bytes;
+    bytes.reserve(count * record.size() + namedFrom.size() * 22);
+    for (size_t i = 0; i < count; ++i) bytes += record;
+    for (size_t from : namedFrom) bytes += craftEnd(count - from, (count - from) * record.size(), from * record.size());
+    return bytes;
+}
+
+// Directories that read are compared by a digest of their records, never
+// held side by side: four end records naming one run of records from four
+// consecutive records (four directories that read and differ) hold at most
+// what one of them does, whichever the end records name first, and are
+// refused after two passes. What the passes hold comes from the read's budget,
+// and all of it goes back; where it would pass the budget, the read stops there.
+TEST(ChatZipLayout, DirectoriesThatReadAreComparedHoldingOneOfThem) {
+    constexpr size_t kRecords = 50000;
+    const auto readWith = [](const std::string& bytes, MemoryBudget& budget, Reads& reads) {
+        SparseArchive archive;
+        archive.append(bytes);
+        ChatReadCeiling ceiling;
+        return ChatZipLayout::read(archive.reader(reads), archive.size, ceiling, budget);
+    };
+    MemoryBudget one;
+    Reads oneReads;
+    ASSERT_TRUE(readWith(bareRun(kRecords, {0}), one, oneReads));
+    const size_t onePeak = one.peak();
+    ASSERT_GT(onePeak, kRecords * 46);
+    EXPECT_EQ(one.held(), 0u);
+
+    struct Case {
+        const char* name;
+        std::vector<size_t> namedFrom;
+    };
+    const Case cases[] = {
+        {"the largest named first", {0, 1, 2, 3}},
+        {"the smallest named first", {3, 2, 1, 0}},
+        {"the two smallest named last", {0, 1, 3, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = bareRun(kRecords, c.namedFrom);
+        MemoryBudget budget;
+        Reads reads;
+        EXPECT_FALSE(readWith(bytes, budget, reads));
+        EXPECT_EQ(budget.held(), 0u);
+        // One directory's records, and where another's put their local headers.
+        EXPECT_LE(budget.peak(), onePeak + 2 * kRecords * sizeof(uint64_t)) << budget.peak() << " against " << onePeak;
+        // The tail, and two directories at most.
+        EXPECT_LE(reads.bytes, 65536 + 22 * 4 + 2 * (kRecords * 46 + 46));
+
+        MemoryBudget small(onePeak / 2);
+        Reads smallReads;
+        EXPECT_THROW(readWith(bytes, small, smallReads), ChatBudgetExceeded);
+        EXPECT_TRUE(small.exceeded());
+        EXPECT_EQ(small.held(), 0u);
+    }
+}
+
+// Where a copy named before the one read first reads too, libzip keeps it:
+// the layout then places that copy's local headers, having held only where
+// its records put them. Here the first copy's directory is also named with
+// a larger size, so that its pass comes after the second copy's.
+TEST(ChatZipLayout, TheCopyLibzipKeepsIsPlacedWhereItsRecordsPointWhicheverWasReadFirst) {
+    std::vector<CraftedEntry> entries(300, CraftedEntry{"", "", false});
+    for (size_t i = 0; i < entries.size(); ++i) entries[i].name = "x/" + std::to_string(i);
+    const testing::CraftedZip one = craftZip(entries);
+    const std::string directory = directoryOf(one);
+    const std::string bytes = one.bytes + movedOn(one, one.bytes.size()) +
+                              craftEnd(entries.size(), directory.size() + 1000, one.directoryStart);
+    const std::vector<std::string> libzip = libzipNames(bytes);
+    ASSERT_EQ(libzip.size(), entries.size());
+    SparseArchive archive;
+    archive.append(bytes);
+    Reads reads;
+    const std::optional<ChatZipLayout> layout = ChatZipLayout::read(archive.reader(reads), archive.size);
+    ASSERT_TRUE(layout);
+    EXPECT_EQ(layout->directoryStart, one.directoryStart);
+    ASSERT_EQ(layout->records.size(), entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) EXPECT_LE(layout->records[i].end, one.directoryStart);
+    EXPECT_TRUE(layout->disjoint());
+    std::string detail;
+    EXPECT_EQ(fuzzzip::directoryAgreement(bytes, &detail), fuzzzip::Agreement::Same) << detail;
 }
 
 // Another directory is read no further than the largest that read: where its
