@@ -215,6 +215,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--source", required=True)
     args = parser.parse_args()
+    args.source = os.path.abspath(args.source)
     with tempfile.TemporaryDirectory() as work:
         check_setup(args.source, work)
         check_build_tree(args.source, work)
