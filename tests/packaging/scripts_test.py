@@ -16,6 +16,7 @@ the tree was given:
 """
 
 import argparse
+import json
 import os
 import shutil
 import subprocess
@@ -91,7 +92,6 @@ def read_log(path):
 
 
 def check_setup(source, work):
-    import json
     fakes = os.path.join(work, "setup-bin")
     make_fakes(fakes, {"dpkg-query": FAKE_DPKG_QUERY, "apt-get": FAKE_LOGGER, "sudo": FAKE_SUDO})
     for index, (case, unknown, statuses, broken, wanted) in enumerate(SETUP_CASES):
