@@ -5,14 +5,17 @@
 #   QT   the binary's main creates a QCoreApplication (headless model tests)
 #   GUI  the binary's main creates a QApplication on the offscreen platform
 #        with the application's fonts, style and fixed appearance
-# The shared folder of real fixtures: $VT_SHARED_DIR when set (scripts/test
-# sets it, defaulting to "shared" beside the checkout), so that a clone placed
-# anywhere finds it.
+# The shared folder of real fixtures, kept in the cache: "shared" beside the
+# checkout, or $VT_SHARED_DIR when the tree is first configured. Only
+# -DVT_SHARED_DIR changes it later (scripts/run and scripts/test pass it when
+# VT_SHARED_DIR is set), so a CMake run started by ninja, whatever its
+# environment, keeps the folder the tree was given.
 if(NOT "$ENV{VT_SHARED_DIR}" STREQUAL "")
-  set(VT_SHARED_DIR "$ENV{VT_SHARED_DIR}" CACHE PATH "The shared folder of real fixtures" FORCE)
+  get_filename_component(_vt_shared_default "$ENV{VT_SHARED_DIR}" ABSOLUTE)
 else()
-  set(VT_SHARED_DIR "${PROJECT_SOURCE_DIR}/../shared" CACHE PATH "The shared folder of real fixtures")
+  get_filename_component(_vt_shared_default "${PROJECT_SOURCE_DIR}/../shared" ABSOLUTE)
 endif()
+set(VT_SHARED_DIR "${_vt_shared_default}" CACHE PATH "The shared folder of real fixtures")
 function(vt_add_test name)
   cmake_parse_arguments(ARG "QT;GUI" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})

@@ -7,7 +7,10 @@
 #
 #   build        the tree's folder
 #   flags        its CMake options
-#   configure    configures it (again), changing nothing when it is current
+#   configure    configures it when it is not configured with these options
+#                yet; otherwise ninja runs CMake again itself when a
+#                CMakeLists.txt changes, so a start with nothing to build
+#                costs nothing here
 
 build="build"
 flags=(-DVT_WERROR=ON -DVT_BUILD_BENCH=ON)
@@ -20,10 +23,31 @@ elif [[ "${VT_SANITIZE:-0}" == thread ]]; then
 fi
 
 # Real fixtures from other tools: the folder "shared" beside the checkout
-# unless VT_SHARED_DIR names another one. The configured folder is recorded in
-# the tree (the tests read it), so both commands give the same one.
-VT_SHARED_DIR="${VT_SHARED_DIR:-$(cd .. && pwd)/shared}"
+# (CMake's default) unless VT_SHARED_DIR names another one. The tree records
+# the folder (the tests read it there), and keeps it until one is named: a
+# later command without VT_SHARED_DIR leaves it as it is.
+if [[ -n "${VT_SHARED_DIR:-}" ]]; then
+  flags+=("-DVT_SHARED_DIR:PATH=$(realpath -m -- "$VT_SHARED_DIR")")
+fi
+
+# The value the tree's cache holds for a variable ("" when none).
+cached() {
+  sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt" 2>/dev/null
+}
+
+# Whether the tree is configured, from this checkout, with every option given.
+configured() {
+  [[ -f "$build/build.ninja" && "$(cached CMAKE_GENERATOR)" == Ninja \
+     && "$(cached CMAKE_HOME_DIRECTORY)" == "$(pwd -P)" ]] || return 1
+  local flag name value
+  for flag in "${flags[@]}"; do
+    name=${flag#-D}
+    name=${name%%=*}
+    value=${flag#*=}
+    [[ "$(cached "${name%%:*}")" == "$value" ]] || return 1
+  done
+}
 
 configure() {
-  VT_SHARED_DIR="$VT_SHARED_DIR" cmake -S . -B "$build" -G Ninja "${flags[@]}"
+  configured || cmake -S . -B "$build" -G Ninja "${flags[@]}"
 }

@@ -6,7 +6,9 @@
     bundle does not carry, and the certificate store), each once, so that the
     one line installs everything a release needs;
   - scripts/release called with nothing exits 2 and shows a call that works,
-    the same call the README gives;
+    the same call the README gives, whose output folder .gitignore leaves out;
+  - scripts/release --help shows each example call as it is typed: a long
+    one continued over lines with a backslash, every option one it takes;
   - .gitignore leaves out the fuzzers' hash-named leftovers and nothing else
     of those names (asked of git itself, where the checkout is a git one).
 
@@ -16,6 +18,7 @@
 import argparse
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -68,6 +71,44 @@ def check_release_usage(source):
     readme = read(os.path.join(source, "README.md"))
     check("`{}`".format(example.group(1)) in readme,
           "the README does not give the call scripts/release shows ({})".format(example.group(1)))
+    out = re.search(r"--out (\S+)", example.group(1)).group(1)
+    if git_checkout(source):
+        archive = "{}/Vellumtide-0.1.0-linux-x86_64.tar.gz".format(out)
+        check(ignored(source, archive), "{}, what the README's release call writes, is kept by .gitignore"
+              .format(archive))
+
+
+def example_calls(text):
+    """Each indented call of scripts/release in the text as its lines, a line
+    ending in a backslash continued by the next."""
+    calls = []
+    lines = text.splitlines()
+    for index, line in enumerate(lines):
+        if not line.lstrip().startswith("scripts/release "):
+            continue
+        call = [line.strip()]
+        while call[-1].endswith("\\") and index + len(call) < len(lines):
+            call.append(lines[index + len(call)].strip())
+        calls.append(call)
+    return calls
+
+
+def check_release_help(source):
+    script = os.path.join(source, "scripts", "release")
+    done = subprocess.run([sys.executable, script, "--help"], stdin=subprocess.DEVNULL, capture_output=True,
+                          text=True, cwd=source, timeout=60)
+    if not check(done.returncode == 0, "scripts/release --help exits {}".format(done.returncode)):
+        return
+    options = set(re.findall(r"^\s+(--[a-z-]+)", done.stdout, re.MULTILINE))
+    calls = example_calls(done.stdout)
+    check(len(calls) >= 2, "scripts/release --help shows {} example calls".format(len(calls)))
+    for call in calls:
+        for line in call:
+            check("  " not in line, "scripts/release --help runs spaces together in {!r}".format(line))
+        words = shlex.split(" ".join(call))
+        unknown = [word for word in words if word.startswith("-") and word not in options]
+        check(not unknown, "scripts/release --help shows options it does not take: {}".format(unknown))
+    print("scripts/release --help: {} example calls".format(len(calls)))
 
 
 # (path, ignored): the fuzzers write <kind>-<SHA-1 of the input in hex>.
@@ -89,23 +130,34 @@ IGNORE_CASES = [
     ("crash-" + SHA1[:39], False),
     ("crash-" + SHA1.upper(), False),
     ("timeout-" + SHA1 + "0", False),
+    # scripts/release's output folder at the top, as the README calls it.
+    ("dist/latest.json", True),
+    ("packaging/dist/notes.md", False),
+    ("tests/dist.py", False),
 ]
 
 
-def check_ignored(source):
+def git_checkout(source):
     git = shutil.which("git")
-    inside = git and subprocess.run([git, "-C", source, "rev-parse", "--is-inside-work-tree"],
-                                    capture_output=True, text=True).stdout.strip() == "true"
-    if not inside:
+    return git and subprocess.run([git, "-C", source, "rev-parse", "--is-inside-work-tree"],
+                                  capture_output=True, text=True).stdout.strip() == "true"
+
+
+def ignored(source, path):
+    """Whether .gitignore leaves the path out (--no-index: the rules alone,
+    whether or not git tracks such a file)."""
+    done = subprocess.run(["git", "-C", source, "-c", "core.ignoreCase=false", "check-ignore", "--no-index", "-q",
+                           "--", path], capture_output=True, text=True)
+    check(done.returncode in (0, 1), "git check-ignore failed on {}: {}".format(path, done.stderr))
+    return done.returncode == 0
+
+
+def check_ignored(source):
+    if not git_checkout(source):
         print("-- {} is not a git checkout: .gitignore is not asked".format(source))
         return
-    for path, ignored in IGNORE_CASES:
-        # --no-index: the rules alone, whether or not git tracks such a file.
-        done = subprocess.run([git, "-C", source, "-c", "core.ignoreCase=false", "check-ignore", "--no-index", "-q",
-                               "--", path], capture_output=True, text=True)
-        check(done.returncode in (0, 1), "git check-ignore failed on {}: {}".format(path, done.stderr))
-        check((done.returncode == 0) == ignored,
-              "{} is {} by .gitignore".format(path, "kept" if ignored else "left out"))
+    for path, wanted in IGNORE_CASES:
+        check(ignored(source, path) == wanted, "{} is {} by .gitignore".format(path, "kept" if wanted else "left out"))
     print(".gitignore: {} names asked".format(len(IGNORE_CASES)))
 
 
@@ -118,6 +170,7 @@ def main():
 
     check_packages(args.source, bundle)
     check_release_usage(args.source)
+    check_release_help(args.source)
     check_ignored(args.source)
     if failures:
         sys.exit("{} check(s) failed".format(len(failures)))

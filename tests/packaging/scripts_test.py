@@ -1,0 +1,229 @@
+#!/usr/bin/env python3
+"""The set-up commands cost little when there is nothing to do and keep what
+the tree was given:
+
+  - scripts/setup asks dpkg-query once for every package, and installs
+    exactly those not installed (unknown to dpkg, removed, half installed),
+    nothing when all are there;
+  - scripts/build-tree.sh's configure runs CMake only for a tree not yet
+    configured with the scripts' options or given another VT_SHARED_DIR; a
+    later command without VT_SHARED_DIR, and a CMake run ninja starts, keep
+    the folder the tree was given;
+  - configuring the project prints no "Could NOT find" (a newcomer reads it
+    as a package left to install) and no CMake warning.
+
+  scripts_test.py --source <checkout>
+"""
+
+import argparse
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+from checks import check, failures
+
+# A stand-in for dpkg-query -W -f=<format> <name>...: the names in UNKNOWN are
+# not known to dpkg (stderr, exit 1, as dpkg-query does), the others have the
+# status STATUSES gives them, "install ok installed" by default. Each call is
+# logged, one line of arguments.
+FAKE_DPKG_QUERY = r'''#!/usr/bin/env python3
+import json, os, sys
+with open(os.environ["FAKE_LOG"], "a") as log:
+    log.write("dpkg-query " + " ".join(sys.argv[1:]) + "\n")
+if os.environ.get("FAKE_DPKG_BROKEN"):
+    sys.exit(2)
+statuses = json.loads(os.environ.get("FAKE_STATUSES", "{}"))
+unknown = os.environ.get("FAKE_UNKNOWN", "").split()
+form = next(a[3:] for a in sys.argv if a.startswith("-f="))
+form = form.replace("\\t", "\t").replace("\\n", "\n")
+status = 0
+for name in sys.argv[1:]:
+    if name.startswith("-"):
+        continue
+    if name in unknown:
+        print("dpkg-query: no packages found matching " + name, file=sys.stderr)
+        status = 1
+        continue
+    for arch, line in statuses.get(name, [["amd64", "install ok installed"]]):
+        sys.stdout.write(form.replace("${Package}", name).replace("${Status}", line))
+sys.exit(status)
+'''
+
+FAKE_LOGGER = '''#!/bin/sh
+echo "$(basename "$0") $*" >> "$FAKE_LOG"
+'''
+
+FAKE_SUDO = '''#!/bin/sh
+exec "$@"
+'''
+
+# (case, unknown names, {name: [[arch, status], ...]}, dpkg-query fails outright,
+#  the names apt-get must install: None for all of them)
+SETUP_CASES = [
+    ("everything installed", [], {}, False, []),
+    ("some unknown, removed, half installed or of another architecture only",
+     ["weston", "patchelf"],
+     {"cmake": [["amd64", "deinstall ok config-files"]],
+      "zip": [["amd64", "install ok half-installed"]],
+      "libgl-dev": [["i386", "install ok installed"], ["amd64", "unknown ok not-installed"]],
+      "curl": [["i386", "unknown ok not-installed"], ["amd64", "install ok installed"]]},
+     False, ["cmake", "zip", "weston", "patchelf"]),
+    ("dpkg-query fails outright", [], {}, True, None),
+]
+
+
+def make_fakes(folder, scripts):
+    os.makedirs(folder)
+    for name, text in scripts.items():
+        path = os.path.join(folder, name)
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(text)
+        os.chmod(path, 0o755)
+
+
+def read_log(path):
+    if not os.path.exists(path):
+        return []
+    with open(path, encoding="utf-8") as f:
+        return [line.split() for line in f.read().splitlines()]
+
+
+def check_setup(source, work):
+    fakes = os.path.join(work, "setup-bin")
+    make_fakes(fakes, {"dpkg-query": FAKE_DPKG_QUERY, "apt-get": FAKE_LOGGER, "sudo": FAKE_SUDO})
+    for index, (case, unknown, statuses, broken, wanted) in enumerate(SETUP_CASES):
+        log = os.path.join(work, "setup-{}.log".format(index))
+        env = dict(os.environ, PATH=fakes + os.pathsep + os.environ["PATH"], FAKE_LOG=log,
+                   FAKE_UNKNOWN=" ".join(unknown), FAKE_STATUSES=json.dumps(statuses))
+        if broken:
+            env["FAKE_DPKG_BROKEN"] = "1"
+        done = subprocess.run([os.path.join(source, "scripts", "setup")], env=env, stdin=subprocess.DEVNULL,
+                              capture_output=True, text=True, timeout=60)
+        if not check(done.returncode == 0, "{}: scripts/setup exits {}: {}".format(case, done.returncode,
+                                                                                 done.stderr)):
+            continue
+        calls = read_log(log)
+        queries = [call for call in calls if call[0] == "dpkg-query"]
+        if not check(len(queries) == 1, "{}: scripts/setup asks dpkg-query {} times".format(case, len(queries))):
+            continue
+        asked = [word for word in queries[0][1:] if not word.startswith("-")]
+        installs = [call for call in calls if call[:2] == ["apt-get", "install"]]
+        if wanted == []:
+            check(not installs and len(calls) == 1, "{}: scripts/setup also ran {}".format(case, calls[1:]))
+            continue
+        expected = asked if wanted is None else [name for name in asked if name in wanted]
+        check(all(name in asked for name in wanted or []), "{}: the case names a package setup does not ask for"
+              .format(case))
+        check(["apt-get", "update", "-qq"] in calls, "{}: scripts/setup installs without apt-get update".format(case))
+        got = [word for word in installs[0][2:] if not word.startswith("-")] if installs else []
+        check(len(installs) == 1 and got == expected,
+              "{}: scripts/setup installs {}, not {}".format(case, got, expected))
+    print("scripts/setup: {} cases".format(len(SETUP_CASES)))
+
+
+TINY_PROJECT = '''cmake_minimum_required(VERSION 3.25)
+project(Tiny NONE)
+option(VT_WERROR "" OFF)
+option(VT_BUILD_BENCH "" OFF)
+option(VT_SANITIZE "" OFF)
+option(VT_SANITIZE_THREAD "" OFF)
+list(APPEND CMAKE_MODULE_PATH "{cmake}")
+include(VtTesting)
+'''
+
+FAKE_CMAKE = '''#!/bin/sh
+[ "$1" = --build ] || echo "cmake $*" >> "$FAKE_LOG"
+exec "{cmake}" "$@"
+'''
+
+
+def cached(tree, name):
+    path = os.path.join(tree, "CMakeCache.txt")
+    if not os.path.exists(path):
+        return None
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            if line.startswith(name + ":"):
+                return line.rstrip("\n").split("=", 1)[1]
+    return None
+
+
+def check_build_tree(source, work):
+    """A session of commands on a tiny project that takes the same cmake/
+    files: each step's environment, whether it configures and the folder the
+    tree then holds."""
+    cmake = shutil.which("cmake")
+    project = os.path.join(work, "project")
+    os.makedirs(project)
+    with open(os.path.join(project, "CMakeLists.txt"), "w", encoding="utf-8") as f:
+        f.write(TINY_PROJECT.format(cmake=os.path.join(source, "cmake")))
+    fakes = os.path.join(work, "cmake-bin")
+    make_fakes(fakes, {"cmake": FAKE_CMAKE.format(cmake=cmake)})
+    beside = os.path.join(work, "shared")
+    given = os.path.join(work, "data", "shared")
+    other = os.path.join(work, "other")
+    # (step, environment, command after configure, configures, tree, folder the tree holds)
+    steps = [
+        ("a fresh tree", {}, None, True, "build", beside),
+        ("nothing changed", {}, None, False, "build", beside),
+        ("a folder given", {"VT_SHARED_DIR": given}, None, True, "build", given),
+        ("the other command, no folder given", {}, None, False, "build", given),
+        ("the same folder given again", {"VT_SHARED_DIR": given + "/"}, None, False, "build", given),
+        ("ninja runs CMake after a CMakeLists.txt changed", {"VT_SHARED_DIR": other},
+         "touch CMakeLists.txt && cmake --build build", None, "build", given),
+        ("an option changed by hand", {}, "cmake -DVT_WERROR=OFF build >/dev/null", None, "build", given),
+        ("the options restored", {}, None, True, "build", given),
+        ("a sanitizer tree", {"VT_SANITIZE": "1"}, None, True, "build-asan", beside),
+        ("the sanitizer tree again", {"VT_SANITIZE": "1"}, None, False, "build-asan", beside),
+    ]
+    log = os.path.join(work, "cmake.log")
+    for step, extra, after, configures, tree, folder in steps:
+        env = {key: value for key, value in os.environ.items() if key not in ("VT_SHARED_DIR", "VT_SANITIZE")}
+        env.update(extra, PATH=fakes + os.pathsep + os.environ["PATH"], FAKE_LOG=log)
+        script = 'set -euo pipefail; source "{}"; '.format(os.path.join(source, "scripts", "build-tree.sh"))
+        script += after if after else "configure >/dev/null"
+        before = len(read_log(log))
+        done = subprocess.run(["bash", "-c", script], cwd=project, env=env, stdin=subprocess.DEVNULL,
+                              capture_output=True, text=True, timeout=120)
+        if not check(done.returncode == 0, "{}: exits {}: {}".format(step, done.returncode, done.stderr)):
+            return
+        ran = len(read_log(log)) - before
+        if configures is not None:
+            check(ran == (1 if configures else 0),
+                  "{}: configure runs CMake {} times, not {}".format(step, ran, 1 if configures else 0))
+        held = cached(os.path.join(project, tree), "VT_SHARED_DIR")
+        check(held == folder, "{}: the tree holds {}, not {}".format(step, held, folder))
+    print("scripts/build-tree.sh: {} steps".format(len(steps)))
+
+
+def check_configure_quiet(source, work):
+    done = subprocess.run(["cmake", "-S", source, "-B", os.path.join(work, "whole"), "-G", "Ninja",
+                           "-DVT_WERROR=ON", "-DVT_BUILD_BENCH=ON"],
+                          stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=600)
+    if not check(done.returncode == 0, "configuring the project fails:\n" + done.stdout + done.stderr):
+        return
+    output = done.stdout + done.stderr
+    noise = [line for line in output.splitlines() if "Could NOT find" in line or line.startswith("CMake Warning")]
+    check(not noise, "configuring the project prints:\n" + "\n".join(noise))
+    print("configure: {} lines, none about a missing package".format(len(output.splitlines())))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--source", required=True)
+    args = parser.parse_args()
+    args.source = os.path.abspath(args.source)
+    with tempfile.TemporaryDirectory() as work:
+        check_setup(args.source, work)
+        check_build_tree(args.source, work)
+        check_configure_quiet(args.source, work)
+    if failures:
+        sys.exit("{} check(s) failed".format(len(failures)))
+    print("scripts: all checks passed")
+
+
+if __name__ == "__main__":
+    main()
