@@ -28,7 +28,7 @@ DashboardView::DashboardView(AppModel& model, QWidget* parent) : EarningsPage(mo
     auto* col = addScrollColumn(22);
 
     auto* header = new PageHeader(T::title, T::subtitle, false);
-    addRefreshButton(header, T::refresh, T::refreshed, [this] { launch(refresh()); });
+    addRefreshButton(header, {T::refresh, T::refreshed, T::couldNotRefresh}, [this] { launch(refresh()); });
     col->addWidget(header);
 
     AppModel* target = &model_;
@@ -62,6 +62,10 @@ DashboardView::~DashboardView() = default;
 QCoro::Task<> DashboardView::refresh() {
     AppModel* target = &model_;
     return refreshBy([target] { return target->loadDashboard(); });
+}
+
+std::optional<QString> DashboardView::loadError() const {
+    return model_.dashboardError();
 }
 
 DashboardSummary* DashboardView::summary() const {

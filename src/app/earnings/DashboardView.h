@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <optional>
+
 namespace vt {
 
 class AppModel;
@@ -32,6 +34,7 @@ public:
 
 private:
     void present() override;
+    std::optional<QString> loadError() const override;
     void presentContent();
     QWidget* buildSkeleton();
     QWidget* buildFailed(const QString& message);

@@ -56,8 +56,8 @@ void EarningsPage::setNow(std::function<Instant()> now) {
 void EarningsPage::presentNow() {
     presentTimer_->stop();
     present();
-    // After the notice has been brought up to date.
-    if (std::exchange(refreshEnded_, false)) sayRefreshEnded();
+    // Said after what the page shows has been brought up to date.
+    if (auto outcome = std::exchange(refreshOutcome_, std::nullopt)) sayRefreshEnded(*outcome);
 }
 
 void EarningsPage::schedulePresent() {
@@ -76,10 +76,9 @@ QVBoxLayout* EarningsPage::addScrollColumn(int spacing) {
     return page->column();
 }
 
-void EarningsPage::addRefreshButton(PageHeader* header, const QString& text, const QString& refreshed,
-                                    std::function<void()> onClick) {
-    refresh_ = new BrandButton(text, BrandButton::Kind::Secondary, header);
-    refreshed_ = refreshed;
+void EarningsPage::addRefreshButton(PageHeader* header, const RefreshTexts& texts, std::function<void()> onClick) {
+    refresh_ = new BrandButton(texts.button, BrandButton::Kind::Secondary, header);
+    refreshTexts_ = texts;
     announcer_ = new Announcer(this);
     refresh_->setObjectName(QStringLiteral("refresh"));
     refresh_->setSymbol(refreshSymbol);
@@ -88,7 +87,6 @@ void EarningsPage::addRefreshButton(PageHeader* header, const QString& text, con
 }
 
 void EarningsPage::setRefreshing(bool refreshing) {
-    if (refreshing_ && !refreshing) refreshEnded_ = true;
     refreshing_ = refreshing;
     // Waiting, not disabled: a Refresh pressed from the keyboard keeps the focus.
     refresh_->setWaiting(refreshing);
@@ -102,15 +100,19 @@ QCoro::Task<> EarningsPage::refreshBy(Load load) {
     setRefreshing(true);
     co_await load();
     if (!self) co_return;
+    // Worded from this load's outcome, not from what the page shows: a
+    // failed first load shows no notice, yet the Refresh failed.
+    const std::optional<QString> error = self->loadError();
+    self->refreshOutcome_ = error ? self->refreshTexts_.failed + *error : self->refreshTexts_.refreshed;
     self->setRefreshing(false);
     self->schedulePresent();
 }
 
 // The end of a wait is heard: a screen reader says nothing of the focused
 // button's busy state turning off.
-void EarningsPage::sayRefreshEnded() {
-    if (!refresh_ || !refresh_->hasFocus()) return;
-    announcer_->say(notice_ && !notice_->isHidden() ? notice_->messageLabel()->text() : refreshed_);
+void EarningsPage::sayRefreshEnded(const QString& outcome) {
+    if (!refresh_->hasFocus()) return;
+    announcer_->say(outcome);
 }
 
 void EarningsPage::addNotice(QVBoxLayout* column, const QString& retryTitle, Load retry) {

@@ -33,7 +33,7 @@ class EarningsPage : public QWidget {
 public:
     ~EarningsPage() override;
 
-    // Whether the Refresh button shows a load running.
+    // Whether the Refresh button waits for the reload it started.
     bool refreshing() const { return refreshing_; }
     // The wall clock relative times are measured against (tests fix it).
     void setNow(std::function<Instant()> now);
@@ -65,18 +65,27 @@ protected:
 
     // Recomputes what the page shows from the model.
     virtual void present() = 0;
+    // The error the model holds for the page's load: read as the outcome of
+    // a Refresh once its reload has ended.
+    virtual std::optional<QString> loadError() const = 0;
     void schedulePresent();
     void presentOn(std::initializer_list<ModelChange> changes);
 
     // Fills the page with a scrolling column and returns the column's layout.
     QVBoxLayout* addScrollColumn(int spacing);
     // The Refresh button at the header's trailing edge; a click runs
-    // `onClick`. When a reload ends with the keyboard focus on it, a screen
-    // reader is told `refreshed`, or the notice's message if it failed.
-    void addRefreshButton(PageHeader* header, const QString& text, const QString& refreshed,
-                          std::function<void()> onClick);
-    void setRefreshing(bool refreshing);
-    // Runs `load` for the Refresh button: one at a time, the button busy until it ends.
+    // `onClick`, which reloads through refreshBy.
+    struct RefreshTexts {
+        QString button;     // "Refresh"
+        QString refreshed;  // said when the reload succeeded
+        QString failed;     // said before the load's error when it failed
+    };
+    void addRefreshButton(PageHeader* header, const RefreshTexts& texts, std::function<void()> onClick);
+    // Runs `load` for the Refresh button: one at a time, the button waiting
+    // until it ends. When it ends with the keyboard focus on the button, a
+    // screen reader is told how it went. Loads started otherwise (the page's
+    // own, a retry, a reload after a save) neither make the button wait nor
+    // are announced.
     QCoro::Task<> refreshBy(Load load);
 
     // The notice, hidden until there is something to say; its button runs `retry`.
@@ -99,12 +108,13 @@ protected:
 private:
     std::function<Instant()> now_;
     QTimer* presentTimer_;
-    void sayRefreshEnded();
+    void setRefreshing(bool refreshing);
+    void sayRefreshEnded(const QString& outcome);
     bool refreshing_ = false;
-    // A reload ended since the last presentation.
-    bool refreshEnded_ = false;
+    // How the Refresh's reload went, to be said after the presentation that follows it.
+    std::optional<QString> refreshOutcome_;
     BrandButton* refresh_ = nullptr;
-    QString refreshed_;
+    RefreshTexts refreshTexts_;
     Announcer* announcer_ = nullptr;
     ErrorNotice* notice_ = nullptr;
     QVBoxLayout* slot_ = nullptr;

@@ -43,7 +43,7 @@ SubmissionsView::SubmissionsView(AppModel& model, QWidget* parent) : EarningsPag
     searchField_->setMinimumWidth(200);
     connect(searchField_, &QLineEdit::textChanged, this, &SubmissionsView::setSearch);
     header_->addAction(searchField_);
-    addRefreshButton(header_, T::refresh, T::refreshed, [this] { launch(refresh()); });
+    addRefreshButton(header_, {T::refresh, T::refreshed, T::couldNotRefresh}, [this] { launch(refresh()); });
     layout->addWidget(header_);
 
     AppModel* target = &model_;
@@ -111,6 +111,10 @@ void SubmissionsView::toggle(const std::string& id) {
 QCoro::Task<> SubmissionsView::refresh() {
     AppModel* target = &model_;
     return refreshBy([target] { return target->loadDashboard(); });
+}
+
+std::optional<QString> SubmissionsView::loadError() const {
+    return model_.dashboardError();
 }
 
 QCoro::Task<> SubmissionsView::loadMore() {

@@ -52,6 +52,7 @@ public:
 
 private:
     void present() override;
+    std::optional<QString> loadError() const override;
     void presentContent();
     void presentList(const std::vector<Submission>& rows);
     QWidget* buildLoadMore();
