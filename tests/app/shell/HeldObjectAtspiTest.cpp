@@ -338,7 +338,10 @@ TEST_F(HeldObject, theNameEditorIsToldFocusedBeforeItsText) {
         card->changeButton()->setFocus(Qt::TabFocusReason);
         settle();
         const qsizetype from = events->count();
-        press(Qt::Key_Space);
+        ASSERT_TRUE(card->changeButton()->hasFocus());
+        QTest::keyClick(card->changeButton(), Qt::Key_Space);
+        settle();
+        ASSERT_TRUE(card->editorShown());
         ASSERT_TRUE(card->nameField()->hasFocus());
         ASSERT_TRUE(QTest::qWaitFor([&] { return events->lastFocused(from) == field; }, 10000));
         const QStringList told = events->on(field, from);
