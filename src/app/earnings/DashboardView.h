@@ -25,16 +25,12 @@ public:
     explicit DashboardView(AppModel& model, QWidget* parent = nullptr);
     ~DashboardView() override;
 
-    // The Refresh button's action.
-    QCoro::Task<> refresh();
-
     BrandLabel* footerNote() const { return footerNote_; }
     // The figures, while they are shown.
     DashboardSummary* summary() const;
 
 private:
     void present() override;
-    std::optional<QString> loadError() const override;
     void presentContent();
     QWidget* buildSkeleton();
     QWidget* buildFailed(const QString& message);

@@ -2,6 +2,7 @@
 
 #include "earnings/EarningsLinks.h"
 #include "model/AppModel.h"
+#include "model/Background.h"
 #include "theme/AmountLabel.h"
 #include "theme/Announcer.h"
 #include "theme/Brand.h"
@@ -76,13 +77,15 @@ QVBoxLayout* EarningsPage::addScrollColumn(int spacing) {
     return page->column();
 }
 
-void EarningsPage::addRefreshButton(PageHeader* header, const RefreshTexts& texts, std::function<void()> onClick) {
+void EarningsPage::addRefreshButton(PageHeader* header, const RefreshTexts& texts, Load load, LoadError error) {
     refresh_ = new BrandButton(texts.button, BrandButton::Kind::Secondary, header);
     refreshTexts_ = texts;
+    reload_ = std::move(load);
+    reloadError_ = std::move(error);
     announcer_ = new Announcer(this);
     refresh_->setObjectName(QStringLiteral("refresh"));
     refresh_->setSymbol(refreshSymbol);
-    connect(refresh_, &QAbstractButton::clicked, this, std::move(onClick));
+    connect(refresh_, &QAbstractButton::clicked, this, [this] { launch(refresh()); });
     header->addAction(refresh_);
 }
 
@@ -94,15 +97,17 @@ void EarningsPage::setRefreshing(bool refreshing) {
     refresh_->setSymbol(refreshing ? QString() : refreshSymbol);
 }
 
-QCoro::Task<> EarningsPage::refreshBy(Load load) {
+QCoro::Task<> EarningsPage::refresh() {
     if (refreshing_) co_return;
     QPointer<EarningsPage> self(this);
+    // Held by the task: the page may go while the reload runs.
+    const LoadError readError = reloadError_;
     setRefreshing(true);
-    co_await load();
+    co_await reload_();
     if (!self) co_return;
     // Worded from this load's outcome, not from what the page shows: a
     // failed first load shows no notice, yet the Refresh failed.
-    const std::optional<QString> error = self->loadError();
+    const std::optional<QString> error = readError();
     self->refreshOutcome_ = error ? self->refreshTexts_.failed + *error : self->refreshTexts_.refreshed;
     self->setRefreshing(false);
     self->schedulePresent();
@@ -156,6 +161,12 @@ void EarningsPage::replaceContent(QWidget* next) {
     content_->show();
     for (QWidget* at = content_; at && at != this; at = at->parentWidget())
         if (at->layout()) at->layout()->activate();
+}
+
+void EarningsPage::showKept(QPointer<QWidget>& kept, bool stale, const std::function<QWidget*()>& build) {
+    if (kept && content() == kept && !stale) return;
+    kept = build();
+    replaceContent(kept);
 }
 
 QVBoxLayout* EarningsPage::stack(QWidget* owner, int spacing) {

@@ -3,6 +3,7 @@
 #include "text/Instant.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -43,6 +44,12 @@ public:
     QWidget* content() const { return content_; }
     // Runs pending presentation now (normally a zero-time timer).
     void presentNow();
+    // The Refresh button's action: reloads what the page shows, one reload
+    // at a time, the button waiting until it ends. When it ends with the
+    // keyboard focus on the button, a screen reader is told how it went.
+    // Loads started otherwise (the page's own, a retry, a reload after a
+    // save) neither make the button wait nor are announced.
+    QCoro::Task<> refresh();
 
     // A column layout without margins on `owner`.
     static QVBoxLayout* stack(QWidget* owner, int spacing);
@@ -55,6 +62,7 @@ public:
 protected:
     using ModelChange = void (AppModel::*)();
     using Load = std::function<QCoro::Task<>()>;
+    using LoadError = std::function<std::optional<QString>()>;
 
     // The column the earnings pages are laid out in: 860 wide at most.
     static constexpr int columnWidth = 860;  // the padded column, inset included
@@ -65,28 +73,19 @@ protected:
 
     // Recomputes what the page shows from the model.
     virtual void present() = 0;
-    // The error the model holds for the page's load: read as the outcome of
-    // a Refresh once its reload has ended.
-    virtual std::optional<QString> loadError() const = 0;
     void schedulePresent();
     void presentOn(std::initializer_list<ModelChange> changes);
 
     // Fills the page with a scrolling column and returns the column's layout.
     QVBoxLayout* addScrollColumn(int spacing);
-    // The Refresh button at the header's trailing edge; a click runs
-    // `onClick`, which reloads through refreshBy.
     struct RefreshTexts {
         QString button;     // "Refresh"
         QString refreshed;  // said when the reload succeeded
         QString failed;     // said before the load's error when it failed
     };
-    void addRefreshButton(PageHeader* header, const RefreshTexts& texts, std::function<void()> onClick);
-    // Runs `load` for the Refresh button: one at a time, the button waiting
-    // until it ends. When it ends with the keyboard focus on the button, a
-    // screen reader is told how it went. Loads started otherwise (the page's
-    // own, a retry, a reload after a save) neither make the button wait nor
-    // are announced.
-    QCoro::Task<> refreshBy(Load load);
+    // The Refresh button at the header's trailing edge, which runs refresh():
+    // `load` reloads, and `error` reads the error it left in the model after it.
+    void addRefreshButton(PageHeader* header, const RefreshTexts& texts, Load load, LoadError error);
 
     // The notice, hidden until there is something to say; its button runs `retry`.
     void addNotice(QVBoxLayout* column, const QString& retryTitle, Load retry);
@@ -100,6 +99,9 @@ protected:
     void setContentSlot(QVBoxLayout* slot) { slot_ = slot; }
     // Puts `next` in place of the content shown until now.
     void replaceContent(QWidget* next);
+    // Shows the block `kept` holds, built anew by `build` unless it is the
+    // one shown and not `stale`.
+    void showKept(QPointer<QWidget>& kept, bool stale, const std::function<QWidget*()>& build);
 
     void paintEvent(QPaintEvent* event) override;
 
@@ -115,6 +117,8 @@ private:
     std::optional<QString> refreshOutcome_;
     BrandButton* refresh_ = nullptr;
     RefreshTexts refreshTexts_;
+    Load reload_;
+    LoadError reloadError_;
     Announcer* announcer_ = nullptr;
     ErrorNotice* notice_ = nullptr;
     QVBoxLayout* slot_ = nullptr;

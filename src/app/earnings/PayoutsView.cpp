@@ -33,7 +33,9 @@ PayoutsView::PayoutsView(AppModel& model, QWidget* parent) : EarningsPage(model,
 
     AppModel* target = &model_;
     auto* header = new PageHeader(T::title, T::subtitle, false);
-    addRefreshButton(header, {T::refresh, T::refreshed, T::couldNotRefresh}, [this] { launch(refresh()); });
+    addRefreshButton(
+        header, {T::refresh, T::refreshed, T::couldNotRefresh}, [target] { return target->loadPayouts(); },
+        [target] { return target->payoutsError(); });
     col->addWidget(header);
 
     addNotice(col, T::tryAgain, [target]() { return target->loadPayouts(); });
@@ -98,15 +100,6 @@ void PayoutsView::closeConfirmation() {
     box->deleteLater();
 }
 
-QCoro::Task<> PayoutsView::refresh() {
-    AppModel* target = &model_;
-    return refreshBy([target] { return target->loadPayouts(); });
-}
-
-std::optional<QString> PayoutsView::loadError() const {
-    return model_.payoutsError();
-}
-
 BrandButton* PayoutsView::redeemButton() const {
     return content() == overview_ && redeemCard_ ? redeemCard_->redeemButton() : nullptr;
 }
@@ -127,18 +120,14 @@ void PayoutsView::present() {
             presentOverview(*overview);
             return;
         case P::Branch::skeleton:
-            if (!skeleton_ || content() != skeleton_) {
-                skeleton_ = buildSkeleton();
-                replaceContent(skeleton_);
-            }
+            showKept(skeleton_, false, [this] { return buildSkeleton(); });
             return;
         case P::Branch::failed: {
             const QString message = model_.payoutsError().value_or(QString());
-            if (!failed_ || content() != failed_ || failedMessage_ != message) {
+            showKept(failed_, failedMessage_ != message, [&] {
                 failedMessage_ = message;
-                failed_ = buildFailed(message);
-                replaceContent(failed_);
-            }
+                return buildFailed(message);
+            });
             return;
         }
     }

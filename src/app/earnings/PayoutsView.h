@@ -36,9 +36,6 @@ public:
     void confirmRedeem();
     void cancelRedeem();
 
-    // The Refresh button's action.
-    QCoro::Task<> refresh();
-
     // Parts of the loaded overview's block, while it is shown.
     BrandButton* redeemButton() const;
     PayoutSettingsCard* settingsCard() const;
@@ -48,7 +45,6 @@ protected:
 
 private:
     void present() override;
-    std::optional<QString> loadError() const override;
     // The loaded overview: its block is kept while it stays shown and
     // updated in place, so that the focus stays where it is (on a threshold
     // chip, say) and a screen reader hears only what changed; rebuilt, its

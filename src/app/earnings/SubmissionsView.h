@@ -43,7 +43,6 @@ public:
     void toggle(const std::string& id);
 
     // ---- actions, as the buttons run them -----------------------------------
-    QCoro::Task<> refresh();
     QCoro::Task<> loadMore();
 
     // ---- parts, for tests ------------------------------------------------------
@@ -52,7 +51,6 @@ public:
 
 private:
     void present() override;
-    std::optional<QString> loadError() const override;
     void presentContent();
     void presentList(const std::vector<Submission>& rows);
     QWidget* buildLoadMore();

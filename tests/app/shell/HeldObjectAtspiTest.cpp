@@ -339,9 +339,9 @@ TEST_F(HeldObject, theNameEditorIsToldFocusedBeforeItsText) {
         settle();
         const qsizetype from = events->count();
         ASSERT_TRUE(card->changeButton()->hasFocus());
-        QTest::keyClick(card->changeButton(), Qt::Key_Space);
-        settle();
-        ASSERT_TRUE(card->editorShown());
+        // The bridge hands keys to the accessibility bus first: they arrive a moment later.
+        press(Qt::Key_Space);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return card->editorShown(); }, 10000));
         ASSERT_TRUE(card->nameField()->hasFocus());
         ASSERT_TRUE(QTest::qWaitFor([&] { return events->lastFocused(from) == field; }, 10000));
         const QStringList told = events->on(field, from);
@@ -352,7 +352,7 @@ TEST_F(HeldObject, theNameEditorIsToldFocusedBeforeItsText) {
         EXPECT_EQ(client.name(app, field).toStdString(), "Name on the gift card");
         EXPECT_EQ(card->nameField()->text(), card->savedName()->text()) << "the field holds the saved name";
         press(Qt::Key_Escape);
-        ASSERT_FALSE(card->editorShown());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !card->editorShown(); }, 10000));
     }
 }
 
