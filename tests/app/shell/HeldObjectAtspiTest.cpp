@@ -159,6 +159,16 @@ protected:
         settle();
     }
 
+    // The window on Payouts, loaded.
+    void openPayouts(PayoutsView*& view) {
+        ASSERT_NO_FATAL_FAILURE(open());
+        goTo(SidebarItem::payouts);
+        ASSERT_NO_FATAL_FAILURE(settleLoads());
+        view = qobject_cast<PayoutsView*>(page());
+        ASSERT_NE(view, nullptr);
+        ASSERT_NE(view->settingsCard(), nullptr);
+    }
+
     // The shortcut that goes to `item`'s page.
     void goTo(SidebarItem item) {
         int position = 1;
@@ -264,12 +274,8 @@ TEST_F(HeldObject, theFocusedRefreshStaysTheSameNamedObjectThroughItsWaitsAndAPa
 // last change is published.
 TEST_F(HeldObject, aThresholdChangedByTheArrowsMovesTheFocusOnlyFromChipToChip) {
     if (!inside()) return runInside();
-    ASSERT_NO_FATAL_FAILURE(open());
-    goTo(SidebarItem::payouts);
-    ASSERT_NO_FATAL_FAILURE(settleLoads());
-    auto* view = qobject_cast<PayoutsView*>(page());
-    ASSERT_NE(view, nullptr);
-    ASSERT_NE(view->settingsCard(), nullptr);
+    PayoutsView* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openPayouts(view));
     const std::vector<Chip*> chips = view->settingsCard()->chips();
     ASSERT_EQ(chips.size(), 3u) << "the demo's $25, $50 and $100";
     QStringList paths;
@@ -324,13 +330,9 @@ TEST_F(HeldObject, aThresholdChangedByTheArrowsMovesTheFocusOnlyFromChipToChip) 
 // then says nothing of the field, not even its name.
 TEST_F(HeldObject, theNameEditorIsToldFocusedBeforeItsText) {
     if (!inside()) return runInside();
-    ASSERT_NO_FATAL_FAILURE(open());
-    goTo(SidebarItem::payouts);
-    ASSERT_NO_FATAL_FAILURE(settleLoads());
-    auto* view = qobject_cast<PayoutsView*>(page());
-    ASSERT_NE(view, nullptr);
+    PayoutsView* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openPayouts(view));
     PayoutSettingsCard* card = view->settingsCard();
-    ASSERT_NE(card, nullptr);
     ASSERT_FALSE(card->editorShown()) << "the demo has a saved name";
     const QString field = pathOf(QAccessible::queryAccessibleInterface(card->nameField()));
     for (int time = 1; time <= 2; ++time) {
