@@ -109,6 +109,9 @@ PayoutSettingsCard::PayoutSettingsCard(AppModel& model, PayoutOverview overview,
     outer->addWidget(new Card(inner, 16, false));
     rebuildChips();
     present();
+    // The chips follow a save's start and end at once, not a turn later
+    // with the page: a key pressed right after a save ends finds them usable.
+    connect(&model_, &AppModel::savingPayoutSettingsChanged, this, &PayoutSettingsCard::present);
 }
 
 void PayoutSettingsCard::setOverview(PayoutOverview overview) {

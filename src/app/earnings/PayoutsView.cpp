@@ -2,6 +2,7 @@
 
 #include "earnings/EarningsLinks.h"
 #include "earnings/ListFrame.h"
+#include "earnings/PayoutHistoryPresenter.h"
 #include "earnings/PayoutRow.h"
 #include "earnings/PayoutSettingsCard.h"
 #include "earnings/PayoutsPresenter.h"
@@ -163,7 +164,7 @@ QWidget* PayoutsView::buildOverview(const PayoutOverview& overview) {
 
 // The history holds no control: it is made anew when what it lists changes.
 void PayoutsView::presentHistory(const PayoutOverview& overview) {
-    if (historyShown_ == overview.history && historyDisplay_ == model_.display()) return;
+    if (historyShown_ == PayoutHistoryPresenter::shown(overview.history, model_.display())) return;
     QWidget* next = buildHistory(overview);
     delete overview_->layout()->replaceWidget(history_, next);
     history_->hide();
@@ -173,8 +174,8 @@ void PayoutsView::presentHistory(const PayoutOverview& overview) {
 }
 
 QWidget* PayoutsView::buildHistory(const PayoutOverview& overview) {
-    historyShown_ = overview.history;
-    historyDisplay_ = model_.display();
+    const DisplayCurrency display = model_.display();
+    historyShown_ = PayoutHistoryPresenter::shown(overview.history, display);
     auto* section = new QWidget;
     section->setObjectName(QStringLiteral("history"));
     auto* layout = stack(section, 10);
@@ -188,7 +189,7 @@ QWidget* PayoutsView::buildHistory(const PayoutOverview& overview) {
     }
     auto* list = new ListFrame(section);
     list->setObjectName(QStringLiteral("historyList"));
-    for (const auto& record : overview.history) list->addRow(new PayoutRow(record, historyDisplay_, list));
+    for (const auto& record : overview.history) list->addRow(new PayoutRow(record, display, list));
     layout->addWidget(list);
     return section;
 }

@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -67,9 +68,8 @@ private:
     QPointer<RedeemCard> redeemCard_;
     QPointer<PayoutSettingsCard> settings_;
     QPointer<QWidget> history_;
-    // What the history was built from.
-    std::vector<PayoutOverview::Record> historyShown_;
-    DisplayCurrency historyDisplay_;
+    // What the history's rows show.
+    QStringList historyShown_;
     QPointer<QMessageBox> confirm_;
 };
 

@@ -965,6 +965,16 @@ TEST_F(EarningsPages, APayoutsReloadKeepsTheContentAndUpdatesItInPlace) {
     std::string higher = kNamed;
     const std::string threshold = R"("threshold_cents": 2500)";
     higher.replace(higher.find(threshold), threshold.size(), R"("threshold_cents": 5000)");
+    // One payout in the history, asked for at `at`.
+    const auto paidAt = [&higher](const char* at) {
+        std::string paid = higher;
+        const std::string none = R"("history": [])";
+        paid.replace(paid.find(none), none.size(),
+                     std::string(R"("history": [{"id": "p_1", "amount_cents": 2700, "currency": "USD", "status": "sent",
+                       "label": "Sent", "color": "green", "detail": "Delivered.", "in_progress": false,
+                       "created_at": ")") + at + R"("}])");
+        return paid;
+    };
 
     struct Case {
         const char* name;
@@ -977,7 +987,11 @@ TEST_F(EarningsPages, APayoutsReloadKeepsTheContentAndUpdatesItInPlace) {
                           Case{"a new name and no payouts yet", kNamed, "$12.50", "$25", true},
                           Case{"the same again", kNamed, "$12.50", "$25", false},
                           Case{"a new balance", raised, "$40.00", "$25", false},
-                          Case{"a new threshold", higher, "$12.50", "$50", false}}) {
+                          Case{"a new threshold", higher, "$12.50", "$50", false},
+                          Case{"a payout listed", paidAt("2026-11-18T09:00:00Z"), "$12.50", "$50", true},
+                          // Read to the same date: shown alike.
+                          Case{"the same payout a second later", paidAt("2026-11-18T09:00:01Z"), "$12.50", "$50",
+                               false}}) {
         SCOPED_TRACE(c.name);
         const QWidget* block = view.content();
         ASSERT_NE(block, nullptr);
