@@ -995,10 +995,11 @@ TEST_F(EarningsPages, APayoutsReloadKeepsTheContentAndUpdatesItInPlace) {
         SCOPED_TRACE(c.name);
         const QWidget* block = view.content();
         ASSERT_NE(block, nullptr);
-        const QPointer<QWidget> history = block->findChild<QWidget*>(QStringLiteral("history"));
+        // The one shown: one replaced waits hidden for deletion.
+        const QPointer<QWidget> history = named<QWidget>(*block, QStringLiteral("history"));
         ASSERT_FALSE(history.isNull());
         std::vector<QPointer<QWidget>> widgets;
-        for (QWidget* widget : block->findChildren<QWidget*>())
+        for (QWidget* widget : all<QWidget>(*block))
             if (widget != history && !history->isAncestorOf(widget)) widgets.emplace_back(widget);
         const std::size_t before = count("GET", "/api/desktop/payouts");
         if (!c.reply.empty()) service().queueReply("GET", "/api/desktop/payouts", FakeReply::ok(c.reply));
