@@ -27,11 +27,13 @@ namespace P = DashboardPresenter;
 DashboardView::DashboardView(AppModel& model, QWidget* parent) : EarningsPage(model, T::title, parent) {
     auto* col = addScrollColumn(22);
 
+    AppModel* target = &model_;
     auto* header = new PageHeader(T::title, T::subtitle, false);
-    addRefreshButton(header, T::refresh, T::refreshed, [this] { launch(refresh()); });
+    addRefreshButton(
+        header, {T::refresh, T::refreshed, T::couldNotRefresh}, [target] { return target->loadDashboard(); },
+        [target] { return target->dashboardError(); });
     col->addWidget(header);
 
-    AppModel* target = &model_;
     addNotice(col, T::tryAgain, [target]() { return target->loadDashboard(); });
     addContentSlot(col);
 
@@ -58,11 +60,6 @@ DashboardView::DashboardView(AppModel& model, QWidget* parent) : EarningsPage(mo
 }
 
 DashboardView::~DashboardView() = default;
-
-QCoro::Task<> DashboardView::refresh() {
-    AppModel* target = &model_;
-    return refreshBy([target] { return target->loadDashboard(); });
-}
 
 DashboardSummary* DashboardView::summary() const {
     return content() == summary_ ? summary_.data() : nullptr;
@@ -94,18 +91,14 @@ void DashboardView::presentContent() {
             replaceContent(summary_);
             return;
         case P::Branch::skeleton:
-            if (!skeleton_ || content() != skeleton_) {
-                skeleton_ = buildSkeleton();
-                replaceContent(skeleton_);
-            }
+            showKept(skeleton_, false, [this] { return buildSkeleton(); });
             return;
         case P::Branch::failed: {
             const QString message = P::failedMessage(model_.dashboardError());
-            if (!failed_ || content() != failed_ || failedMessage_ != message) {
+            showKept(failed_, failedMessage_ != message, [&] {
                 failedMessage_ = message;
-                failed_ = buildFailed(message);
-                replaceContent(failed_);
-            }
+                return buildFailed(message);
+            });
             return;
         }
     }

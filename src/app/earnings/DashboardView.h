@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <optional>
+
 namespace vt {
 
 class AppModel;
@@ -22,9 +24,6 @@ class DashboardView : public EarningsPage {
 public:
     explicit DashboardView(AppModel& model, QWidget* parent = nullptr);
     ~DashboardView() override;
-
-    // The Refresh button's action.
-    QCoro::Task<> refresh();
 
     BrandLabel* footerNote() const { return footerNote_; }
     // The figures, while they are shown.

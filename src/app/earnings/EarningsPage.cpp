@@ -2,6 +2,7 @@
 
 #include "earnings/EarningsLinks.h"
 #include "model/AppModel.h"
+#include "model/Background.h"
 #include "theme/AmountLabel.h"
 #include "theme/Announcer.h"
 #include "theme/Brand.h"
@@ -56,8 +57,8 @@ void EarningsPage::setNow(std::function<Instant()> now) {
 void EarningsPage::presentNow() {
     presentTimer_->stop();
     present();
-    // After the notice has been brought up to date.
-    if (std::exchange(refreshEnded_, false)) sayRefreshEnded();
+    // Said after what the page shows has been brought up to date.
+    if (auto outcome = std::exchange(refreshOutcome_, std::nullopt)) sayRefreshEnded(*outcome);
 }
 
 void EarningsPage::schedulePresent() {
@@ -76,19 +77,19 @@ QVBoxLayout* EarningsPage::addScrollColumn(int spacing) {
     return page->column();
 }
 
-void EarningsPage::addRefreshButton(PageHeader* header, const QString& text, const QString& refreshed,
-                                    std::function<void()> onClick) {
-    refresh_ = new BrandButton(text, BrandButton::Kind::Secondary, header);
-    refreshed_ = refreshed;
+void EarningsPage::addRefreshButton(PageHeader* header, const RefreshTexts& texts, Load load, LoadError error) {
+    refresh_ = new BrandButton(texts.button, BrandButton::Kind::Secondary, header);
+    refreshTexts_ = texts;
+    reload_ = std::move(load);
+    reloadError_ = std::move(error);
     announcer_ = new Announcer(this);
     refresh_->setObjectName(QStringLiteral("refresh"));
     refresh_->setSymbol(refreshSymbol);
-    connect(refresh_, &QAbstractButton::clicked, this, std::move(onClick));
+    connect(refresh_, &QAbstractButton::clicked, this, [this] { launch(refresh()); });
     header->addAction(refresh_);
 }
 
 void EarningsPage::setRefreshing(bool refreshing) {
-    if (refreshing_ && !refreshing) refreshEnded_ = true;
     refreshing_ = refreshing;
     // Waiting, not disabled: a Refresh pressed from the keyboard keeps the focus.
     refresh_->setWaiting(refreshing);
@@ -96,21 +97,27 @@ void EarningsPage::setRefreshing(bool refreshing) {
     refresh_->setSymbol(refreshing ? QString() : refreshSymbol);
 }
 
-QCoro::Task<> EarningsPage::refreshBy(Load load) {
+QCoro::Task<> EarningsPage::refresh() {
     if (refreshing_) co_return;
     QPointer<EarningsPage> self(this);
+    // Held by the task: the page may go while the reload runs.
+    const LoadError readError = reloadError_;
     setRefreshing(true);
-    co_await load();
+    co_await reload_();
     if (!self) co_return;
+    // Worded from this load's outcome, not from what the page shows: a
+    // failed first load shows no notice, yet the Refresh failed.
+    const std::optional<QString> error = readError();
+    self->refreshOutcome_ = error ? self->refreshTexts_.failed + *error : self->refreshTexts_.refreshed;
     self->setRefreshing(false);
     self->schedulePresent();
 }
 
 // The end of a wait is heard: a screen reader says nothing of the focused
 // button's busy state turning off.
-void EarningsPage::sayRefreshEnded() {
-    if (!refresh_ || !refresh_->hasFocus()) return;
-    announcer_->say(notice_ && !notice_->isHidden() ? notice_->messageLabel()->text() : refreshed_);
+void EarningsPage::sayRefreshEnded(const QString& outcome) {
+    if (!refresh_->hasFocus()) return;
+    announcer_->say(outcome);
 }
 
 void EarningsPage::addNotice(QVBoxLayout* column, const QString& retryTitle, Load retry) {
@@ -154,6 +161,12 @@ void EarningsPage::replaceContent(QWidget* next) {
     content_->show();
     for (QWidget* at = content_; at && at != this; at = at->parentWidget())
         if (at->layout()) at->layout()->activate();
+}
+
+void EarningsPage::showKept(QPointer<QWidget>& kept, bool stale, const std::function<QWidget*()>& build) {
+    if (kept && content() == kept && !stale) return;
+    kept = build();
+    replaceContent(kept);
 }
 
 QVBoxLayout* EarningsPage::stack(QWidget* owner, int spacing) {

@@ -3,6 +3,7 @@
 #include "text/Instant.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -33,7 +34,7 @@ class EarningsPage : public QWidget {
 public:
     ~EarningsPage() override;
 
-    // Whether the Refresh button shows a load running.
+    // Whether the Refresh button waits for the reload it started.
     bool refreshing() const { return refreshing_; }
     // The wall clock relative times are measured against (tests fix it).
     void setNow(std::function<Instant()> now);
@@ -43,6 +44,12 @@ public:
     QWidget* content() const { return content_; }
     // Runs pending presentation now (normally a zero-time timer).
     void presentNow();
+    // The Refresh button's action: reloads what the page shows, one reload
+    // at a time, the button waiting until it ends. When it ends with the
+    // keyboard focus on the button, a screen reader is told how it went.
+    // Loads started otherwise (the page's own, a retry, a reload after a
+    // save) neither make the button wait nor are announced.
+    QCoro::Task<> refresh();
 
     // A column layout without margins on `owner`.
     static QVBoxLayout* stack(QWidget* owner, int spacing);
@@ -55,6 +62,7 @@ public:
 protected:
     using ModelChange = void (AppModel::*)();
     using Load = std::function<QCoro::Task<>()>;
+    using LoadError = std::function<std::optional<QString>()>;
 
     // The column the earnings pages are laid out in: 860 wide at most.
     static constexpr int columnWidth = 860;  // the padded column, inset included
@@ -70,14 +78,14 @@ protected:
 
     // Fills the page with a scrolling column and returns the column's layout.
     QVBoxLayout* addScrollColumn(int spacing);
-    // The Refresh button at the header's trailing edge; a click runs
-    // `onClick`. When a reload ends with the keyboard focus on it, a screen
-    // reader is told `refreshed`, or the notice's message if it failed.
-    void addRefreshButton(PageHeader* header, const QString& text, const QString& refreshed,
-                          std::function<void()> onClick);
-    void setRefreshing(bool refreshing);
-    // Runs `load` for the Refresh button: one at a time, the button busy until it ends.
-    QCoro::Task<> refreshBy(Load load);
+    struct RefreshTexts {
+        QString button;     // "Refresh"
+        QString refreshed;  // said when the reload succeeded
+        QString failed;     // said before the load's error when it failed
+    };
+    // The Refresh button at the header's trailing edge, which runs refresh():
+    // `load` reloads, and `error` reads the error it left in the model after it.
+    void addRefreshButton(PageHeader* header, const RefreshTexts& texts, Load load, LoadError error);
 
     // The notice, hidden until there is something to say; its button runs `retry`.
     void addNotice(QVBoxLayout* column, const QString& retryTitle, Load retry);
@@ -91,6 +99,9 @@ protected:
     void setContentSlot(QVBoxLayout* slot) { slot_ = slot; }
     // Puts `next` in place of the content shown until now.
     void replaceContent(QWidget* next);
+    // Shows the block `kept` holds, built anew by `build` unless it is the
+    // one shown and not `stale`.
+    void showKept(QPointer<QWidget>& kept, bool stale, const std::function<QWidget*()>& build);
 
     void paintEvent(QPaintEvent* event) override;
 
@@ -99,12 +110,15 @@ protected:
 private:
     std::function<Instant()> now_;
     QTimer* presentTimer_;
-    void sayRefreshEnded();
+    void setRefreshing(bool refreshing);
+    void sayRefreshEnded(const QString& outcome);
     bool refreshing_ = false;
-    // A reload ended since the last presentation.
-    bool refreshEnded_ = false;
+    // How the Refresh's reload went, to be said after the presentation that follows it.
+    std::optional<QString> refreshOutcome_;
     BrandButton* refresh_ = nullptr;
-    QString refreshed_;
+    RefreshTexts refreshTexts_;
+    Load reload_;
+    LoadError reloadError_;
     Announcer* announcer_ = nullptr;
     ErrorNotice* notice_ = nullptr;
     QVBoxLayout* slot_ = nullptr;

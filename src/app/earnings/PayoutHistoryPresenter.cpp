@@ -46,4 +46,14 @@ QString symbol(const PayoutOverview::Record& record) {
     return record.in_progress ? QStringLiteral("clock") : QString();
 }
 
+QStringList shown(const std::vector<PayoutOverview::Record>& history, const DisplayCurrency& display) {
+    QStringList rows;
+    for (const auto& record : history) {
+        rows << QStringList{amount(record, display), subtitle(record), QString::fromStdString(record.label),
+                            QString::fromStdString(record.color), symbol(record), QString::fromStdString(record.detail)}
+                    .join(QLatin1Char('\n'));
+    }
+    return rows;
+}
+
 }  // namespace vt::PayoutHistoryPresenter

@@ -6,8 +6,10 @@
 #include "service/PayoutOverview.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <string_view>
+#include <vector>
 
 namespace vt {
 
@@ -23,6 +25,9 @@ QString subtitle(const PayoutOverview::Record& record);
 SubmissionBadgeTone tone(std::string_view color);
 // "clock" for a payout still in progress, else nothing.
 QString symbol(const PayoutOverview::Record& record);
+// What each row shows, all its texts in one: a reload that brings records
+// shown alike (their times read to the same dates) leaves the rows alone.
+QStringList shown(const std::vector<PayoutOverview::Record>& history, const DisplayCurrency& display);
 
 }  // namespace PayoutHistoryPresenter
 

@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QStringList>
 #include <QVBoxLayout>
 
@@ -108,16 +109,15 @@ PayoutSettingsCard::PayoutSettingsCard(AppModel& model, PayoutOverview overview,
     outer->addWidget(new Card(inner, 16, false));
     rebuildChips();
     present();
+    // The chips follow a save's start and end at once, not a turn later
+    // with the page: a key pressed right after a save ends finds them usable.
+    connect(&model_, &AppModel::savingPayoutSettingsChanged, this, &PayoutSettingsCard::present);
 }
 
 void PayoutSettingsCard::setOverview(PayoutOverview overview) {
     const bool chipsDiffer = overview.thresholds_cents != overview_.thresholds_cents;
     overview_ = std::move(overview);
     if (chipsDiffer) rebuildChips();
-    present();
-}
-
-void PayoutSettingsCard::refresh() {
     present();
 }
 
@@ -152,9 +152,20 @@ QCoro::Task<> PayoutSettingsCard::saveName(QString trimmed) {
 }
 
 void PayoutSettingsCard::change() {
-    field_->setText(QString::fromStdString(overview_.recipient_name.value_or(std::string())));
+    fillField();
     editing_ = true;
     present();
+}
+
+// The field holds the saved name while the editor is hidden, so that Change
+// only shows it and moves the focus there. Filled at that moment, its text
+// and caret events would reach a screen reader just before the focus, and
+// Orca takes the caret's for the focus change and says nothing of the field.
+void PayoutSettingsCard::fillField() {
+    const QString saved = QString::fromStdString(overview_.recipient_name.value_or(std::string()));
+    if (field_->text() == saved) return;
+    const QSignalBlocker quiet(field_);  // present() follows
+    field_->setText(saved);
 }
 
 void PayoutSettingsCard::cancel() {
@@ -237,6 +248,7 @@ void PayoutSettingsCard::present() {
     }
     editor_->setVisible(editor);
     display_->setVisible(!editor);
+    if (!editor) fillField();
     cancel_->setVisible(P::cancelShown(overview_.recipient_name));
     const bool canSave = P::canSave(field_->text(), model_.savingPayoutSettings());
     // Save, pressed from the keyboard, is disabled while the name is sent:

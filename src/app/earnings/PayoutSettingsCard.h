@@ -27,9 +27,8 @@ class PayoutSettingsCard : public QWidget {
 public:
     PayoutSettingsCard(AppModel& model, PayoutOverview overview, QWidget* parent = nullptr);
 
+    // Also re-reads the model's saving flag and display currency.
     void setOverview(PayoutOverview overview);
-    // Re-reads the model's saving flag and display currency.
-    void refresh();
 
     QString name() const;
     void setName(const QString& name);
@@ -59,6 +58,7 @@ protected:
 private:
     QCoro::Task<> saveName(QString trimmed);
     void present();
+    void fillField();
     void rebuildChips();
 
     AppModel& model_;

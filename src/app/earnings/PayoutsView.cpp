@@ -1,30 +1,24 @@
 #include "earnings/PayoutsView.h"
 
 #include "earnings/EarningsLinks.h"
-#include "earnings/EarningsMoney.h"
 #include "earnings/ListFrame.h"
+#include "earnings/PayoutHistoryPresenter.h"
 #include "earnings/PayoutRow.h"
 #include "earnings/PayoutSettingsCard.h"
 #include "earnings/PayoutsPresenter.h"
 #include "earnings/PayoutsStrings.h"
 #include "model/AppModel.h"
 #include "model/Background.h"
-#include "theme/Badge.h"
 #include "theme/Brand.h"
 #include "theme/BrandButton.h"
 #include "theme/BrandLabel.h"
 #include "theme/Card.h"
 #include "theme/EmptyState.h"
-#include "theme/Eyebrow.h"
-#include "theme/FocusKeeper.h"
 #include "theme/LinkButton.h"
 #include "theme/PageHeader.h"
-#include "theme/PayoutBar.h"
 #include "theme/Placeholder.h"
 #include "theme/PlaceholderRows.h"
-#include "theme/SymbolIcon.h"
 
-#include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QShowEvent>
@@ -40,7 +34,9 @@ PayoutsView::PayoutsView(AppModel& model, QWidget* parent) : EarningsPage(model,
 
     AppModel* target = &model_;
     auto* header = new PageHeader(T::title, T::subtitle, false);
-    addRefreshButton(header, T::refresh, T::refreshed, [target] { launch(target->loadPayouts()); });
+    addRefreshButton(
+        header, {T::refresh, T::refreshed, T::couldNotRefresh}, [target] { return target->loadPayouts(); },
+        [target] { return target->payoutsError(); });
     col->addWidget(header);
 
     addNotice(col, T::tryAgain, [target]() { return target->loadPayouts(); });
@@ -49,7 +45,7 @@ PayoutsView::PayoutsView(AppModel& model, QWidget* parent) : EarningsPage(model,
     col->addWidget(makeWebLink(T::openOn + EarningsLinks::host(model_.setup().serviceOrigin), T::webPage));
     col->addStretch(1);
 
-    presentOn({&AppModel::payoutsChanged, &AppModel::payoutsLoadingChanged, &AppModel::payoutsErrorChanged,
+    presentOn({&AppModel::payoutsChanged, &AppModel::payoutsErrorChanged,
                &AppModel::redeemingChanged, &AppModel::savingPayoutSettingsChanged, &AppModel::displayChanged});
     presentNow();
 }
@@ -105,130 +101,81 @@ void PayoutsView::closeConfirmation() {
     box->deleteLater();
 }
 
-void PayoutsView::present() {
-    setRefreshing(model_.payoutsLoading());
+BrandButton* PayoutsView::redeemButton() const {
+    return content() == overview_ && redeemCard_ ? redeemCard_->redeemButton() : nullptr;
+}
 
+PayoutSettingsCard* PayoutsView::settingsCard() const {
+    return content() == overview_ ? settings_.data() : nullptr;
+}
+
+void PayoutsView::present() {
     const auto& overview = model_.payouts();
     showNotice(P::notice(overview.has_value(), model_.payoutsError()));
 
     // The title follows the overview while the confirmation is open.
     if (confirm_) confirm_->setText(P::confirmTitle(overview, model_.display()));
 
-    Shown now = shownNow();
-    if (content() && shown_ == now) {
-        if (settings_) settings_->refresh();  // a save may have started or ended
+    switch (P::branch(overview.has_value(), model_.payoutsError().has_value())) {
+        case P::Branch::content:
+            presentOverview(*overview);
+            return;
+        case P::Branch::skeleton:
+            showKept(skeleton_, false, [this] { return buildSkeleton(); });
+            return;
+        case P::Branch::failed: {
+            const QString message = model_.payoutsError().value_or(QString());
+            showKept(failed_, failedMessage_ != message, [&] {
+                failedMessage_ = message;
+                return buildFailed(message);
+            });
+            return;
+        }
+    }
+}
+
+void PayoutsView::presentOverview(const PayoutOverview& overview) {
+    if (!overview_ || content() != overview_) {
+        // Filled before it goes in, so that it is laid out once, full.
+        overview_ = buildOverview(overview);
+        replaceContent(overview_);
         return;
     }
-    shown_ = std::move(now);
-
-    // The focus stays where it is in the details card while the card moves
-    // into the new content: hidden with the focus inside, the card would
-    // hand the focus on to the next control far down the page (the link at
-    // its foot), and the page would scroll there. Meanwhile the page holds it.
-    FocusKeeper keep(settings_, this);
-
-    QWidget* next = buildContent();
-    // The details card lives on across reloads so that a name being typed survives.
-    if (content() && settings_ && settings_->parentWidget() == content()) settings_->setParent(nullptr);
-    replaceContent(next);
-    if (settings_ && !settings_->parentWidget()) {
-        delete settings_.data();
-    }
-    keep.restore(next);
+    redeemCard_->present(overview, model_.display(), model_.redeeming());
+    settings_->setOverview(overview);
+    presentHistory(overview);
 }
 
-PayoutsView::Shown PayoutsView::shownNow() const {
-    const auto& overview = model_.payouts();
-    const auto& error = model_.payoutsError();
-    Shown shown;
-    shown.branch = P::branch(overview.has_value(), error.has_value());
-    if (shown.branch == P::Branch::content) shown.overview = overview;
-    if (shown.branch == P::Branch::failed) shown.error = error;
-    shown.display = model_.display();
-    shown.redeeming = model_.redeeming();
-    return shown;
-}
-
-QWidget* PayoutsView::buildContent() {
-    redeem_ = nullptr;
-    const auto& overview = model_.payouts();
-    switch (P::branch(overview.has_value(), model_.payoutsError().has_value())) {
-        case P::Branch::skeleton: return buildSkeleton();
-        case P::Branch::failed: return buildFailed();
-        case P::Branch::content: break;
-    }
-    auto* content = new QWidget;
-    content->setObjectName(QStringLiteral("overview"));
-    auto* layout = stack(content, 22);
-    layout->addWidget(buildRedeemCard());
-    if (settings_) {
-        settings_->setOverview(*overview);
-        settings_->setParent(content);
-    } else {
-        settings_ = new PayoutSettingsCard(model_, *overview, content);
-        settings_->setObjectName(QStringLiteral("payoutDetails"));
-    }
+QWidget* PayoutsView::buildOverview(const PayoutOverview& overview) {
+    auto* block = new QWidget;
+    block->setObjectName(QStringLiteral("overview"));
+    auto* layout = stack(block, 22);
+    redeemCard_ = new RedeemCard(block);
+    redeemCard_->present(overview, model_.display(), model_.redeeming());
+    connect(redeemCard_->redeemButton(), &QAbstractButton::clicked, this, &PayoutsView::askToRedeem);
+    layout->addWidget(redeemCard_);
+    settings_ = new PayoutSettingsCard(model_, overview, block);
+    settings_->setObjectName(QStringLiteral("payoutDetails"));
     layout->addWidget(settings_);
-    settings_->show();
-    layout->addWidget(buildHistory());
-    return content;
+    history_ = buildHistory(overview);
+    layout->addWidget(history_);
+    return block;
 }
 
-QWidget* PayoutsView::buildRedeemCard() {
-    const PayoutOverview& overview = *model_.payouts();
+// The history holds no control: it is made anew when what it lists changes.
+void PayoutsView::presentHistory(const PayoutOverview& overview) {
+    if (historyShown_ == PayoutHistoryPresenter::shown(overview.history, model_.display())) return;
+    QWidget* next = buildHistory(overview);
+    delete overview_->layout()->replaceWidget(history_, next);
+    history_->hide();
+    history_->deleteLater();
+    history_ = next;
+    if (overview_->isVisible()) history_->show();
+}
+
+QWidget* PayoutsView::buildHistory(const PayoutOverview& overview) {
     const DisplayCurrency display = model_.display();
-    const bool reached = P::reached(overview);
-    auto* inner = new QWidget;
-    auto* layout = stack(inner, 12);
-    layout->addWidget(new Eyebrow(T::readyToRedeem, inner));
-
-    std::optional<QString> usd;
-    if (!display.isUSD()) usd = EarningsMoney::amount(DisplayCurrency::usd(), overview.redeemable_cents);
-    auto* row = amountRow(EarningsMoney::amount(display, overview.redeemable_cents), usd,
-                          QStringLiteral("redeemable"), inner);
-    row->addStretch(1);
-    const auto button = P::redeemButton(overview, model_.redeeming());
-    redeem_ = new BrandButton(button.label, BrandButton::Kind::Primary, inner);
-    redeem_->setObjectName(QStringLiteral("redeem"));
-    redeem_->setSymbol(button.symbol);
-    redeem_->setBusy(button.busy);
-    redeem_->setEnabled(button.enabled);
-    connect(redeem_, &QAbstractButton::clicked, this, &PayoutsView::askToRedeem);
-    row->addWidget(redeem_, 0, Qt::AlignVCenter);
-    layout->addLayout(row);
-
-    layout->addWidget(new PayoutBar(P::fraction(overview), 10, inner));
-    auto* note = new BrandLabel(P::redeemNote(overview, reached, display), 13, QFont::Normal, Brand::mutedText, inner);
-    note->setObjectName(QStringLiteral("redeemNote"));
-    note->setWordWrap(true);
-    layout->addWidget(note);
-
-    const auto badges = P::badges(overview, display);
-    if (!badges.empty()) {
-        auto* badgeRow = new QHBoxLayout;
-        badgeRow->setSpacing(12);
-        for (const auto& face : badges)
-            badgeRow->addWidget(new Badge(face.text, face.symbol, face.foreground, face.background, inner));
-        badgeRow->addStretch(1);
-        layout->addLayout(badgeRow);
-    }
-    if (const auto expiry = P::expiryLine(overview)) {
-        auto* line = new QHBoxLayout;
-        line->setSpacing(6);
-        line->addWidget(new SymbolIcon(QStringLiteral("clock"), 12, Brand::mutedText, inner));
-        auto* text = new BrandLabel(*expiry, 12, QFont::Normal, Brand::mutedText, inner);
-        text->setObjectName(QStringLiteral("expiry"));
-        line->addWidget(text);
-        line->addStretch(1);
-        layout->addLayout(line);
-    }
-    auto* card = new Card(inner, 20, overview.can_redeem);
-    card->setObjectName(QStringLiteral("redeemCard"));
-    return card;
-}
-
-QWidget* PayoutsView::buildHistory() {
-    const PayoutOverview& overview = *model_.payouts();
+    historyShown_ = PayoutHistoryPresenter::shown(overview.history, display);
     auto* section = new QWidget;
     section->setObjectName(QStringLiteral("history"));
     auto* layout = stack(section, 10);
@@ -242,7 +189,6 @@ QWidget* PayoutsView::buildHistory() {
     }
     auto* list = new ListFrame(section);
     list->setObjectName(QStringLiteral("historyList"));
-    const DisplayCurrency display = model_.display();
     for (const auto& record : overview.history) list->addRow(new PayoutRow(record, display, list));
     layout->addWidget(list);
     return section;
@@ -262,13 +208,12 @@ QWidget* PayoutsView::buildSkeleton() {
     return skeleton;
 }
 
-QWidget* PayoutsView::buildFailed() {
+QWidget* PayoutsView::buildFailed(const QString& message) {
     auto* retry = new BrandButton(T::tryAgain, BrandButton::Kind::Primary);
     retry->setObjectName(QStringLiteral("tryAgain"));
     AppModel* target = &model_;
     connect(retry, &QAbstractButton::clicked, this, [target] { launch(target->loadPayouts()); });
-    auto* empty = new EmptyState(QStringLiteral("exclamationmark.triangle"), T::failedTitle,
-                                 model_.payoutsError().value_or(QString()), retry);
+    auto* empty = new EmptyState(QStringLiteral("exclamationmark.triangle"), T::failedTitle, message, retry);
     auto* card = new Card(empty, 16, false);
     card->setObjectName(QStringLiteral("failed"));
     return card;

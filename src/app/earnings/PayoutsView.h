@@ -2,15 +2,18 @@
 
 #include "earnings/EarningsPage.h"
 #include "earnings/PayoutSettingsCard.h"
-#include "earnings/PayoutsPresenter.h"
+#include "earnings/RedeemCard.h"
 #include "money/DisplayCurrency.h"
 #include "service/PayoutOverview.h"
 
+#include <QCoroTask>
 #include <QMessageBox>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace vt {
 
@@ -34,40 +37,40 @@ public:
     void confirmRedeem();
     void cancelRedeem();
 
-    BrandButton* redeemButton() const { return redeem_; }
-    PayoutSettingsCard* settingsCard() const { return settings_; }
+    // Parts of the loaded overview's block, while it is shown.
+    BrandButton* redeemButton() const;
+    PayoutSettingsCard* settingsCard() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // What the content block is built from. A presentation that finds it
-    // unchanged (a reload's start and end, a Refresh that brings the same
-    // figures) leaves the block as it is: rebuilt, its hundreds of widgets
-    // would flood a screen reader, which then drops what comes after, such
-    // as the word that the Refresh ended.
-    struct Shown {
-        PayoutsPresenter::Branch branch = PayoutsPresenter::Branch::skeleton;
-        std::optional<PayoutOverview> overview;
-        std::optional<QString> error;  // only what the failed block shows
-        DisplayCurrency display;
-        bool redeeming = false;
-        friend bool operator==(const Shown&, const Shown&) = default;
-    };
-    Shown shownNow() const;
-
     void present() override;
-    QWidget* buildContent();
-    QWidget* buildRedeemCard();
-    QWidget* buildHistory();
+    // The loaded overview: its block is kept while it stays shown and
+    // updated in place, so that the focus stays where it is (on a threshold
+    // chip, say) and a screen reader hears only what changed; rebuilt, its
+    // hundreds of widgets would flood it, and it would drop what is said
+    // next, such as the toast of a saved change or the end of a Refresh.
+    void presentOverview(const PayoutOverview& overview);
+    QWidget* buildOverview(const PayoutOverview& overview);
+    void presentHistory(const PayoutOverview& overview);
+    QWidget* buildHistory(const PayoutOverview& overview);
     QWidget* buildSkeleton();
-    QWidget* buildFailed();
+    QWidget* buildFailed(const QString& message);
     void closeConfirmation();
 
-    BrandButton* redeem_ = nullptr;
+    // The content block shown now is one of these.
+    QPointer<QWidget> overview_;
+    QPointer<QWidget> skeleton_;
+    QPointer<QWidget> failed_;
+    QString failedMessage_;
+    // Parts of the overview's block.
+    QPointer<RedeemCard> redeemCard_;
     QPointer<PayoutSettingsCard> settings_;
+    QPointer<QWidget> history_;
+    // What the history's rows show.
+    QStringList historyShown_;
     QPointer<QMessageBox> confirm_;
-    std::optional<Shown> shown_;
 };
 
 }  // namespace vt

@@ -43,10 +43,12 @@ SubmissionsView::SubmissionsView(AppModel& model, QWidget* parent) : EarningsPag
     searchField_->setMinimumWidth(200);
     connect(searchField_, &QLineEdit::textChanged, this, &SubmissionsView::setSearch);
     header_->addAction(searchField_);
-    addRefreshButton(header_, T::refresh, T::refreshed, [this] { launch(refresh()); });
+    AppModel* target = &model_;
+    addRefreshButton(
+        header_, {T::refresh, T::refreshed, T::couldNotRefresh}, [target] { return target->loadDashboard(); },
+        [target] { return target->dashboardError(); });
     layout->addWidget(header_);
 
-    AppModel* target = &model_;
     addNotice(layout, T::tryAgain, [target]() { return target->loadDashboard(); });
 
     chipRow_ = new QWidget(this);
@@ -106,11 +108,6 @@ void SubmissionsView::toggle(const std::string& id) {
         expanded_ = id;
     }
     schedulePresent();
-}
-
-QCoro::Task<> SubmissionsView::refresh() {
-    AppModel* target = &model_;
-    return refreshBy([target] { return target->loadDashboard(); });
 }
 
 QCoro::Task<> SubmissionsView::loadMore() {

@@ -43,7 +43,6 @@ public:
     void toggle(const std::string& id);
 
     // ---- actions, as the buttons run them -----------------------------------
-    QCoro::Task<> refresh();
     QCoro::Task<> loadMore();
 
     // ---- parts, for tests ------------------------------------------------------

@@ -20,6 +20,7 @@
 #include "earnings/StatTile.h"
 #include "earnings/SubmissionsView.h"
 #include "theme/AmountLabel.h"
+#include "theme/Announcer.h"
 #include "theme/Appearance.h"
 #include "theme/Brand.h"
 #include "theme/BrandButton.h"
@@ -42,6 +43,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -588,6 +590,21 @@ struct ModelChange {
     std::function<void(AppModel&)> apply;
 };
 
+// What an announcer says, in order: each text it shows anew with.
+class Heard : public QObject {
+public:
+    Heard(QWidget* announcer, QStringList& said) : said_(said) { announcer->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) said_ << static_cast<QWidget*>(watched)->accessibleName();
+        return false;
+    }
+
+private:
+    QStringList& said_;
+};
+
 void showActive(QWidget& page) {
     page.resize(900, 1000);
     page.show();
@@ -933,10 +950,11 @@ TEST_F(EarningsPages, ShowingThePageLoadsThePayouts) {
     EXPECT_EQ(count("GET", "/api/desktop/payouts"), 1u);
 }
 
-// A reload, from its start to its end, rebuilds the content block only when
-// what it shows changed: a rebuilt block floods a screen reader, which then
-// drops the word that the Refresh ended.
-TEST_F(EarningsPages, APayoutsReloadRebuildsTheContentOnlyWhenItChanged) {
+// A reload, from its start to its end, keeps every widget of the loaded
+// overview and updates them in place, whatever it brings: a rebuilt block
+// floods a screen reader, which then drops what is said next (the word that
+// the Refresh ended, the toast of a saved change).
+TEST_F(EarningsPages, APayoutsReloadKeepsTheContentAndUpdatesItInPlace) {
     PayoutsView view(model());
     view.show();
     ASSERT_TRUE(ModelHarness::waitUntil([this] { return model().payouts().has_value() && !model().payoutsLoading(); }));
@@ -944,41 +962,145 @@ TEST_F(EarningsPages, APayoutsReloadRebuildsTheContentOnlyWhenItChanged) {
     std::string raised = kNamed;
     const std::string balance = R"("redeemable_cents": 1250)";
     raised.replace(raised.find(balance), balance.size(), R"("redeemable_cents": 4000)");
+    std::string higher = kNamed;
+    const std::string threshold = R"("threshold_cents": 2500)";
+    higher.replace(higher.find(threshold), threshold.size(), R"("threshold_cents": 5000)");
+    // One payout in the history, asked for at `at`.
+    const auto paidAt = [&higher](const char* at) {
+        std::string paid = higher;
+        const std::string none = R"("history": [])";
+        paid.replace(paid.find(none), none.size(),
+                     std::string(R"("history": [{"id": "p_1", "amount_cents": 2700, "currency": "USD", "status": "sent",
+                       "label": "Sent", "color": "green", "detail": "Delivered.", "in_progress": false,
+                       "created_at": ")") + at + R"("}])");
+        return paid;
+    };
 
     struct Case {
         const char* name;
         std::string reply;  // empty: the service's usual answer
-        bool changes;
         const char* redeemable;
+        const char* checked;
+        bool newHistory;  // the history, which holds no control, is listed anew
     };
-    for (const Case& c : {Case{"the same figures", "", false, "$12.50"}, Case{"a new name", kNamed, true, "$12.50"},
-                          Case{"the same again", kNamed, false, "$12.50"},
-                          Case{"a new balance", raised, true, "$40.00"}}) {
+    for (const Case& c : {Case{"the same figures", "", "$12.50", "$25", false},
+                          Case{"a new name and no payouts yet", kNamed, "$12.50", "$25", true},
+                          Case{"the same again", kNamed, "$12.50", "$25", false},
+                          Case{"a new balance", raised, "$40.00", "$25", false},
+                          Case{"a new threshold", higher, "$12.50", "$50", false},
+                          Case{"a payout listed", paidAt("2026-11-18T09:00:00Z"), "$12.50", "$50", true},
+                          // Read to the same date: shown alike.
+                          Case{"the same payout a second later", paidAt("2026-11-18T09:00:01Z"), "$12.50", "$50",
+                               false}}) {
         SCOPED_TRACE(c.name);
         const QWidget* block = view.content();
         ASSERT_NE(block, nullptr);
-        int replaced = 0;
-        const auto watch = [&] {
-            if (view.content() != block) ++replaced, block = view.content();
-        };
+        // The one shown: one replaced waits hidden for deletion.
+        const QPointer<QWidget> history = named<QWidget>(*block, QStringLiteral("history"));
+        ASSERT_FALSE(history.isNull());
+        std::vector<QPointer<QWidget>> widgets;
+        for (QWidget* widget : all<QWidget>(*block))
+            if (widget != history && !history->isAncestorOf(widget)) widgets.emplace_back(widget);
+        const std::size_t before = count("GET", "/api/desktop/payouts");
         if (!c.reply.empty()) service().queueReply("GET", "/api/desktop/payouts", FakeReply::ok(c.reply));
         view.refreshButton()->click();
-        view.presentNow();
-        watch();
-        EXPECT_TRUE(view.refreshing());
+        // What the click guarantees: its reload is asked for (it may even
+        // have ended already on a loaded machine).
+        ASSERT_TRUE(ModelHarness::waitUntil([&] { return count("GET", "/api/desktop/payouts") == before + 1; }));
         ASSERT_TRUE(ModelHarness::waitUntil([&] {
             view.presentNow();
-            watch();
-            return !model().payoutsLoading();
+            return !view.refreshing() && !model().payoutsLoading();
         }));
         ModelHarness::settle();
         view.presentNow();
-        watch();
-        EXPECT_FALSE(view.refreshing());
-        EXPECT_EQ(replaced, c.changes ? 1 : 0) << "times the content block was rebuilt";
+        EXPECT_EQ(view.content(), block);
+        const auto gone = std::count_if(widgets.begin(), widgets.end(), [](const auto& w) { return w.isNull(); });
+        EXPECT_EQ(gone, 0) << "widgets of " << widgets.size() << " rebuilt";
+        EXPECT_EQ(history.isNull() || history->isHidden(), c.newHistory) << "the history was listed anew";
         const auto* amount = named<AmountLabel>(view, QStringLiteral("redeemable"));
         ASSERT_NE(amount, nullptr);
         EXPECT_EQ(amount->text().toStdString(), c.redeemable);
+        const auto& chips = view.settingsCard()->chips();
+        const auto on = std::find_if(chips.begin(), chips.end(), [](const Chip* chip) { return chip->selected(); });
+        ASSERT_NE(on, chips.end());
+        EXPECT_EQ((*on)->text().toStdString(), c.checked);
+    }
+}
+
+// Refresh's end is heard for the reload the button started and for no
+// other, worded from that load's outcome whatever the page shows: a failed
+// first load shows no notice over figures, yet a Refresh that fails again
+// failed.
+TEST_F(EarningsPages, RefreshSaysHowTheReloadItStartedWent) {
+    struct Page {
+        const char* name;
+        const char* path;  // the load that fails
+        std::function<std::unique_ptr<EarningsPage>(AppModel&)> make;
+        std::function<QCoro::Task<>(AppModel&)> load;
+    };
+    const auto dashboardLoad = [](AppModel& m) { return m.loadDashboard(); };
+    const Page pages[] = {
+        {"Dashboard", "/api/extension/summary", [](AppModel& m) { return std::make_unique<DashboardView>(m); },
+         dashboardLoad},
+        {"Submissions", "/api/extension/summary", [](AppModel& m) { return std::make_unique<SubmissionsView>(m); },
+         dashboardLoad},
+        {"Payouts", "/api/desktop/payouts", [](AppModel& m) { return std::make_unique<PayoutsView>(m); },
+         [](AppModel& m) { return m.loadPayouts(); }},
+    };
+    for (const Page& page : pages) {
+        for (const bool firstLoads : {true, false}) {
+            for (const bool reloads : {true, false}) {
+                for (const bool byButton : {true, false}) {
+                    SCOPED_TRACE(std::string(page.name) + (firstLoads ? ", first load ok" : ", first load failed") +
+                                 (reloads ? ", reload ok" : ", reload failed") +
+                                 (byButton ? ", by Refresh" : ", by another"));
+                    ModelHarness harness(options());
+                    AppModel& m = harness.model();
+                    const auto failNext = [&] {
+                        harness.service().queueReply("GET", page.path,
+                                                     FakeReply::json(500, R"({"error": "Busy."})"));
+                    };
+                    if (!firstLoads) failNext();
+                    ModelHarness::run(page.load(m));
+                    ASSERT_EQ(m.dashboardError().has_value() || m.payoutsError().has_value(), !firstLoads);
+                    // Payouts loads again as it shows: nobody's Refresh either.
+                    if (!firstLoads && std::string(page.name) == "Payouts") failNext();
+                    auto view = page.make(m);
+                    showActive(*view);
+                    ASSERT_TRUE(ModelHarness::waitUntil([&] { return !m.payoutsLoading(); }));
+                    view->presentNow();
+                    BrandButton* refresh = view->refreshButton();
+                    refresh->setFocus(Qt::TabFocusReason);
+                    auto* announcer = view->findChild<Announcer*>();
+                    ASSERT_NE(announcer, nullptr);
+                    QStringList said;
+                    Heard heard(announcer, said);
+
+                    if (!reloads) failNext();
+                    bool waited = false;
+                    if (byButton) {
+                        QTest::keyClick(refresh, Qt::Key_Space);
+                        ASSERT_TRUE(ModelHarness::waitUntil([&] { return !view->refreshing(); }));
+                    } else {
+                        // Looked at on every turn of the event loop while the load runs.
+                        QTimer watch;
+                        watch.setInterval(0);
+                        QObject::connect(&watch, &QTimer::timeout, [&] { waited = waited || view->refreshing(); });
+                        watch.start();
+                        ModelHarness::run(page.load(m));
+                    }
+                    view->presentNow();
+                    ModelHarness::settle();
+                    EXPECT_FALSE(waited) << "the button waited for a load it did not start";
+                    EXPECT_FALSE(refresh->waiting());
+                    ASSERT_TRUE(refresh->hasFocus());
+                    QStringList expected;
+                    if (byButton) expected << (reloads ? QStringLiteral("Refreshed") : QStringLiteral("Couldn't refresh: Busy."));
+                    EXPECT_EQ(said.join(QStringLiteral(" | ")).toStdString(),
+                              expected.join(QStringLiteral(" | ")).toStdString());
+                }
+            }
+        }
     }
 }
 

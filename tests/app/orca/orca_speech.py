@@ -640,9 +640,10 @@ def drive(app, steps):
     steps.run("Space on Refresh", lambda: key("space"), [refreshed])
     steps.run("Where am I after the wait", lambda: key("KP_Enter"), [whereAmI])
 
-    # Ctrl+5 from it: Payouts' focused control, named.
+    # Ctrl+5 from it: Payouts' focused control, named. The page's own load
+    # is nobody's Refresh: nothing is said of it.
     steps.run("Ctrl+5 from Refresh: Payouts", lambda: moveFocus(app, "ctrl+5"),
-              [namedFocus], ready=shows(threshold))
+              [namedFocus], ready=shows(threshold), quiet=[refreshed])
     steps.run("Tab to Payouts' Refresh", lambda: tabTo(app, refresh, "Refresh"))
     steps.run("Where am I on Payouts' Refresh, loaded", lambda: key("KP_Enter"), [whereAmI])
     steps.run("Space on Payouts' Refresh", lambda: key("space"), [refreshed])
@@ -657,6 +658,19 @@ def drive(app, steps):
               ready=lambda: chosen() is not None and chosen().name == "$50" and checked(chosen()))
     steps.run("Left: $25 again", lambda: moveFocus(app, "Left"), [r"\$25\. \| selected radio button"],
               ready=lambda: chosen() is not None and chosen().name == "$25" and checked(chosen()))
+    # Two changes in a row, the keys as fast as the X server takes them:
+    # each is saved in place, and the toast of the last one is heard.
+    steps.run("Right, Right: $100", lambda: key("Right", "Right"), [r"set to \$100\b"],
+              ready=lambda: chosen() is not None and chosen().name == "$100" and checked(chosen()))
+    steps.run("Left, Left from $100: $25", lambda: key("Left", "Left"), [r"Payout threshold set to \$25\b"],
+              ready=lambda: chosen() is not None and chosen().name == "$25" and checked(chosen()))
+
+    # The payout-name editor is heard as it opens: the field's name, not only the key.
+    change = lambda e: is_role(e, atspi.ROLE_PUSH_BUTTON) and e.name == "Change"
+    steps.run("Shift+Tab to Change", lambda: tabTo(app, change, "Change", keyName="shift+Tab"), [r"Change"])
+    steps.run("Space on Change: the name field", lambda: key("space"), [r"Name on the gift card"],
+              ready=lambda: chosen() is not None and chosen().name == "Name on the gift card")
+    steps.run("Escape: Change again", lambda: moveFocus(app, "Escape"), [r"Change"])
 
     # A submission row that opens and closes.
     steps.run("Submissions", lambda: key("ctrl+4"), ready=shows(submission))

@@ -4,23 +4,31 @@
 // action. Refresh pressed from the keyboard, again and again, is the same
 // object throughout, named, busy while its reload runs and heard when it
 // ends; and after a page change from it the object the focus lands on is
-// the one that stays, also when the new page loads.
+// the one that stays, also when the new page loads. A threshold changed by
+// the arrows, once or twice in a row, moves the focus from chip to chip and
+// nowhere else, the chips staying the same objects. Change opens the name
+// editor with the field's focus told first, before any text of it.
 #include "AtspiClient.h"
 #include "ShellTestSupport.h"
 
 #include "app/model/DrivenTask.h"
 
 #include "earnings/EarningsPage.h"
+#include "earnings/PayoutSettingsCard.h"
 #include "earnings/PayoutsView.h"
 #include "shell/MainView.h"
 #include "shell/PageArea.h"
 #include "shell/RootView.h"
 #include "shell/SidebarStrings.h"
+#include "shell/ToastView.h"
 #include "theme/Announcer.h"
 #include "theme/BrandButton.h"
+#include "theme/BrandLabel.h"
+#include "theme/Chip.h"
 
 #include <QAccessible>
 #include <QDBusMessage>
+#include <QLineEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -42,13 +50,15 @@ class StateEvents : public QObject {
 public:
     struct Event {
         QString path;
-        QString kind;  // "focused", "busy", "showing"
+        QString kind;  // "focused", "busy", "showing"; "TextChanged", "TextCaretMoved", "TextSelectionChanged"
         int detail = 0;
     };
 
     explicit StateEvents(QDBusConnection& bus) {
-        bus.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("StateChanged"),
-                    this, SLOT(take(QDBusMessage)));
+        const QString object = QStringLiteral("org.a11y.atspi.Event.Object");
+        bus.connect(QString(), QString(), object, QStringLiteral("StateChanged"), this, SLOT(take(QDBusMessage)));
+        for (const char* text : {"TextChanged", "TextCaretMoved", "TextSelectionChanged"})
+            bus.connect(QString(), QString(), object, QString::fromLatin1(text), this, SLOT(takeText(QDBusMessage)));
     }
 
     qsizetype count() const { return events_.size(); }
@@ -61,6 +71,22 @@ public:
 
     bool waitFor(const QString& path, const QString& kind, int detail, qsizetype from) {
         return QTest::qWaitFor([&] { return seen(path, kind, detail, from); }, 10000);
+    }
+
+    // The kinds of the events on `path` after `from`, in order.
+    QStringList on(const QString& path, qsizetype from) const {
+        QStringList out;
+        for (qsizetype i = from; i < events_.size(); ++i)
+            if (events_[i].path == path) out << events_[i].kind + (events_[i].detail ? QStringLiteral(":1") : QString());
+        return out;
+    }
+
+    // The paths of the objects reported focused after `from`, in order.
+    QStringList focusedSince(qsizetype from) const {
+        QStringList out;
+        for (qsizetype i = from; i < events_.size(); ++i)
+            if (events_[i].kind == QLatin1String("focused") && events_[i].detail == 1) out << events_[i].path;
+        return out;
     }
 
     // The path of the last object reported focused after `from`, as a
@@ -76,6 +102,7 @@ private slots:
         const QVariantList args = message.arguments();
         events_.append({message.path(), args.value(0).toString(), args.value(1).toInt()});
     }
+    void takeText(const QDBusMessage& message) { events_.append({message.path(), message.member(), 0}); }
 
 private:
     QList<Event> events_;
@@ -88,7 +115,8 @@ protected:
     void open() {
         ASSERT_NO_FATAL_FAILURE(switchOn(client));
         for (const char* kind : {"object:state-changed:focused", "object:state-changed:busy",
-                                 "object:state-changed:showing"})
+                                 "object:state-changed:showing", "object:text-changed", "object:text-caret-moved",
+                                 "object:text-selection-changed"})
             ASSERT_TRUE(client.registerEvent(QString::fromLatin1(kind))) << kind;
         events = std::make_unique<StateEvents>(client.bus());
         ASSERT_TRUE(finishDriven(rig.harness, model().loadDashboard()));
@@ -129,6 +157,26 @@ protected:
             return !model().dashboardLoading() && !model().payoutsLoading() && (!refresh() || !refresh()->waiting());
         }));
         settle();
+    }
+
+    // The window on Payouts, loaded.
+    void openPayouts(PayoutsView*& view) {
+        ASSERT_NO_FATAL_FAILURE(open());
+        goTo(SidebarItem::payouts);
+        ASSERT_NO_FATAL_FAILURE(settleLoads());
+        view = qobject_cast<PayoutsView*>(page());
+        ASSERT_NE(view, nullptr);
+        ASSERT_NE(view->settingsCard(), nullptr);
+    }
+
+    // The shortcut that goes to `item`'s page.
+    void goTo(SidebarItem item) {
+        int position = 1;
+        for (const auto& entry : SidebarStrings::pages) {
+            if (entry.item == item) break;
+            ++position;
+        }
+        press(static_cast<Qt::Key>(Qt::Key_0 + position), Qt::ControlModifier);
     }
 
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -194,13 +242,8 @@ TEST_F(HeldObject, theFocusedRefreshStaysTheSameNamedObjectThroughItsWaitsAndAPa
 
     // Ctrl+5 from it: Payouts, which loads as it shows. The object the
     // focus ends on answers, named, before and after that load.
-    int position = 1;
-    for (const auto& entry : SidebarStrings::pages) {
-        if (entry.item == SidebarItem::payouts) break;
-        ++position;
-    }
     from = events->count();
-    press(static_cast<Qt::Key>(Qt::Key_0 + position), Qt::ControlModifier);
+    goTo(SidebarItem::payouts);
     ASSERT_EQ(model().section(), SidebarItem::payouts);
     ASSERT_NE(qobject_cast<PayoutsView*>(page()), nullptr);
     ASSERT_NO_FATAL_FAILURE(settleLoads());
@@ -221,6 +264,98 @@ TEST_F(HeldObject, theFocusedRefreshStaysTheSameNamedObjectThroughItsWaitsAndAPa
     ASSERT_FALSE(payoutsRefresh.isEmpty());
     expectRefreshAt(payoutsRefresh, "on Payouts");
     ASSERT_NO_FATAL_FAILURE(pressRefresh(payoutsRefresh, 3));
+}
+
+// The threshold row after one arrow, and after two in a row (sent with no
+// turn of the event loop between, as a quick second key comes): each change
+// is saved and shown in place, so the focus goes from the chip it was on to
+// the chip chosen and nowhere else (no rebuilt card parking it on the page
+// meanwhile, no object that answers without a name), and the toast of the
+// last change is published.
+TEST_F(HeldObject, aThresholdChangedByTheArrowsMovesTheFocusOnlyFromChipToChip) {
+    if (!inside()) return runInside();
+    PayoutsView* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openPayouts(view));
+    const std::vector<Chip*> chips = view->settingsCard()->chips();
+    ASSERT_EQ(chips.size(), 3u) << "the demo's $25, $50 and $100";
+    QStringList paths;
+    for (Chip* chip : chips) paths << pathOf(QAccessible::queryAccessibleInterface(chip));
+    auto* toast = window->findChild<ToastView*>();
+    ASSERT_NE(toast, nullptr);
+    const QString toastPath = pathOf(QAccessible::queryAccessibleInterface(toast));
+
+    const struct {
+        const char* name;
+        int lefts;
+        int to;
+    } cases[] = {{"one change", 1, 1}, {"two in a row", 2, 0}, {"two in a row again", 2, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // From $100, its chip focused.
+        chips[2]->click();
+        ASSERT_NO_FATAL_FAILURE(settleLoads());
+        chips[2]->setFocus(Qt::TabFocusReason);
+        settle();
+        const qsizetype from = events->count();
+        for (int left = 0; left < c.lefts; ++left) QTest::keyClick(window->windowHandle(), Qt::Key_Left);
+        ASSERT_NO_FATAL_FAILURE(settleLoads());
+        Chip* chosen = chips[static_cast<std::size_t>(c.to)];
+        ASSERT_TRUE(QTest::qWaitFor([&] { return chosen->hasFocus() && chosen->selected(); }, 10000))
+            << "the focus and the choice on " << chosen->text().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return events->lastFocused(from) == paths[c.to]; }, 10000))
+            << "the client holds the chosen chip";
+        const QString said = QStringLiteral("Payout threshold set to ") + chosen->text() + QLatin1Char('.');
+        EXPECT_TRUE(QTest::qWaitFor([&] { return client.name(app, toastPath) == said; }, 10000))
+            << "heard: " << client.name(app, toastPath).toStdString();
+
+        for (const QString& focused : events->focusedSince(from)) {
+            EXPECT_TRUE(paths.contains(focused)) << "the focus passed through " << focused.toStdString() << " ("
+                                                 << client.roleName(app, focused).toStdString() << ")";
+            EXPECT_FALSE(client.name(app, focused).isEmpty()) << "an object without a name: " << focused.toStdString();
+        }
+        for (qsizetype i = 0; i < paths.size(); ++i) {
+            Chip* chip = view->settingsCard()->chips()[static_cast<std::size_t>(i)];
+            EXPECT_EQ(chip, chips[static_cast<std::size_t>(i)]) << "the row was rebuilt";
+            EXPECT_EQ(pathOf(QAccessible::queryAccessibleInterface(chip)), paths[i]);
+            EXPECT_EQ(client.name(app, paths[i]), chip->text());
+            EXPECT_EQ(client.roleName(app, paths[i]).toStdString(), "radio button");
+        }
+        EXPECT_TRUE(client.hasState(app, paths[c.to], stateFocused));
+        EXPECT_TRUE(client.hasState(app, paths[c.to], stateChecked));
+    }
+}
+
+// Space on Change: the name field is told focused before any text or caret
+// event of it. One that came first, Orca takes for the focus change and
+// then says nothing of the field, not even its name.
+TEST_F(HeldObject, theNameEditorIsToldFocusedBeforeItsText) {
+    if (!inside()) return runInside();
+    PayoutsView* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openPayouts(view));
+    PayoutSettingsCard* card = view->settingsCard();
+    ASSERT_FALSE(card->editorShown()) << "the demo has a saved name";
+    const QString field = pathOf(QAccessible::queryAccessibleInterface(card->nameField()));
+    for (int time = 1; time <= 2; ++time) {
+        SCOPED_TRACE(time);
+        card->changeButton()->setFocus(Qt::TabFocusReason);
+        settle();
+        const qsizetype from = events->count();
+        ASSERT_TRUE(card->changeButton()->hasFocus());
+        // The bridge hands keys to the accessibility bus first: they arrive a moment later.
+        press(Qt::Key_Space);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return card->editorShown(); }, 10000));
+        ASSERT_TRUE(card->nameField()->hasFocus());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return events->lastFocused(from) == field; }, 10000));
+        const QStringList told = events->on(field, from);
+        const qsizetype focusedAt = told.indexOf(QStringLiteral("focused:1"));
+        ASSERT_GE(focusedAt, 0);
+        for (qsizetype i = 0; i < focusedAt; ++i)
+            EXPECT_FALSE(told[i].startsWith(QStringLiteral("Text"))) << told.join(QStringLiteral(", ")).toStdString();
+        EXPECT_EQ(client.name(app, field).toStdString(), "Name on the gift card");
+        EXPECT_EQ(card->nameField()->text(), card->savedName()->text()) << "the field holds the saved name";
+        press(Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !card->editorShown(); }, 10000));
+    }
 }
 
 }  // namespace
