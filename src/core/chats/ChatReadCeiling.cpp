@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 
 namespace vt {
@@ -61,6 +62,27 @@ void ChatReadCeiling::checkStop() const {
     ChatReadStopped::throwIfRequested(stop_);
 }
 
+namespace {
+
+// count × weight, saturating.
+uint64_t weighed(uint64_t count, uint64_t weight) { return count > UINT64_MAX / weight ? UINT64_MAX : count * weight; }
+
+uint64_t sum(std::initializer_list<uint64_t> parts) {
+    uint64_t total = 0;
+    for (uint64_t part : parts) total = part > UINT64_MAX - total ? UINT64_MAX : total + part;
+    return total;
+}
+
+}  // namespace
+
+uint64_t ChatReadCeiling::Tally::work() const {
+    return sum({weighed(opened, kOpenWork), inflated, weighed(values, kValueWork),
+                weighed(containers, kContainerWork), weighed(textUnits, kTextUnitWork),
+                weighed(markdownLines, kMarkdownLineWork), weighed(markdownUnits, kMarkdownUnitWork),
+                weighed(htmlPieces, kHtmlPieceWork), weighed(htmlUnits, kHtmlUnitWork),
+                weighed(directoryRecords, kDirectoryRecordWork), weighed(listedEntries, kEntryListWork)});
+}
+
 void ChatReadCeiling::opened() {
     ++tally_.opened;
     spend(kOpenWork);
@@ -71,9 +93,43 @@ void ChatReadCeiling::inflated(uint64_t bytes) {
     spend(bytes);
 }
 
-void ChatReadCeiling::parsed(uint64_t values) {
+void ChatReadCeiling::parsed(uint64_t values, uint64_t containers) {
     tally_.values += values;
-    spend(values > UINT64_MAX / kValueWork ? UINT64_MAX : values * kValueWork);
+    tally_.containers += containers;
+    spend(sum({weighed(values, kValueWork), weighed(containers, kContainerWork)}));
+}
+
+EcmaJson::Watch ChatReadCeiling::watch() {
+    EcmaJson::Watch watch;
+    watch.onValues = [this](uint64_t values, uint64_t containers) { parsed(values, containers); };
+    return watch;
+}
+
+void ChatReadCeiling::scannedText(uint64_t units) {
+    tally_.textUnits += units;
+    spend(weighed(units, kTextUnitWork));
+}
+
+void ChatReadCeiling::readMarkdown(uint64_t lines, uint64_t units) {
+    tally_.markdownLines += lines;
+    tally_.markdownUnits += units;
+    spend(sum({weighed(lines, kMarkdownLineWork), weighed(units, kMarkdownUnitWork)}));
+}
+
+void ChatReadCeiling::readHtml(uint64_t pieces, uint64_t units) {
+    tally_.htmlPieces += pieces;
+    tally_.htmlUnits += units;
+    spend(sum({weighed(pieces, kHtmlPieceWork), weighed(units, kHtmlUnitWork)}));
+}
+
+void ChatReadCeiling::readDirectory(uint64_t records) {
+    tally_.directoryRecords += records;
+    spend(weighed(records, kDirectoryRecordWork));
+}
+
+void ChatReadCeiling::listed(uint64_t entries) {
+    tally_.listedEntries += entries;
+    spend(weighed(entries, kEntryListWork));
 }
 
 void ChatReadCeiling::spend(uint64_t units) {

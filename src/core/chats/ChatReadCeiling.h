@@ -1,5 +1,7 @@
 #pragma once
 
+#include "text/EcmaJson.h"
+
 #include <cstdint>
 #include <stdexcept>
 #include <stop_token>
@@ -8,17 +10,29 @@
 namespace vt {
 
 // What one read may do and return at most, whatever the shape of its
-// archives. Work bounds the read's time: every pass over a ZIP entry counts
-// again, each entry opened, each byte inflated and each JSON value parsed,
-// weighed by what it costs (a value costs as much as a run of plain text), and
-// the cap sits a few times above the work of the largest real export, so that
-// any archive ends within about a minute. The rows' text bounds its memory
+// archives. Work bounds the read's time: every reader pays here, as it goes,
+// for what it reads (each entry opened, each byte inflated, each JSON value
+// parsed, each unit of text the Markdown and HTML readers and the detector
+// scan, each directory record and listed entry of an archive), weighed by
+// what it costs, so that a unit of work takes about the same time on every
+// shape of input (about 10 ns where measured). The cap is set from the time
+// it allows: the worst shape ends within a few times the time of the largest
+// real export, which reads well within it. The rows' text bounds its memory
 // (the read holds a few times that text), so its cap follows the machine.
 class ChatReadCeiling {
 public:
-    static constexpr uint64_t kMaxWork = uint64_t{4} << 30;       // in units of one byte inflated
+    // The cost table, in units of one byte inflated.
     static constexpr uint64_t kOpenWork = uint64_t{4} << 10;      // opening an entry for a pass
     static constexpr uint64_t kValueWork = 16;                    // parsing one JSON value
+    static constexpr uint64_t kContainerWork = 48;                // and more for an object or array
+    static constexpr uint64_t kTextUnitWork = 1;                  // a unit of text the detector scans
+    static constexpr uint64_t kMarkdownLineWork = 16;             // a line the Markdown reader looks at
+    static constexpr uint64_t kMarkdownUnitWork = 1;              // and each of its units
+    static constexpr uint64_t kHtmlPieceWork = 128;               // a piece of a page turned into text
+    static constexpr uint64_t kHtmlUnitWork = 4;                  // and each of its units
+    static constexpr uint64_t kDirectoryRecordWork = 64;          // a central record a directory pass reads
+    static constexpr uint64_t kEntryListWork = 64;                // an entry listed as an archive opens
+    static constexpr uint64_t kMaxWork = uint64_t{4} << 30;
     static constexpr uint64_t kMinRowText = uint64_t{1} << 30;    // 1 GiB
 
     // A quarter of the memory the process may use, never below kMinRowText.
@@ -37,26 +51,47 @@ public:
         Passed() : std::runtime_error("the read's ceiling is passed") {}
     };
 
-    // What the read has done so far.
+    // What the read has done so far, by kind.
     struct Tally {
-        uint64_t opened = 0;    // entries opened, once per pass
-        uint64_t inflated = 0;  // bytes inflated, over every pass
-        uint64_t values = 0;    // JSON values parsed, over every pass
+        uint64_t opened = 0;           // entries opened, once per pass
+        uint64_t inflated = 0;         // bytes inflated, over every pass
+        uint64_t values = 0;           // JSON values parsed, over every pass
+        uint64_t containers = 0;       // of those, objects and arrays
+        uint64_t textUnits = 0;        // units of text the detector scanned
+        uint64_t markdownLines = 0;    // lines the Markdown reader looked at
+        uint64_t markdownUnits = 0;    // and their units
+        uint64_t htmlPieces = 0;       // pieces of pages turned into text or scanned
+        uint64_t htmlUnits = 0;        // and their units
+        uint64_t directoryRecords = 0; // central records the directory passes read
+        uint64_t listedEntries = 0;    // entries listed as archives opened
+        // The work all of it costs, by the table above.
+        uint64_t work() const;
     };
     const Tally& tally() const { return tally_; }
 
-    // An entry opened for a pass, `bytes` more inflated, `values` more JSON
-    // values parsed: each counts its work through spend(), and throws Passed
-    // once the total passes the cap.
+    // What a reader did, each counted and paid through spend(): throws
+    // Passed once the total passes the cap, and ChatReadStopped once the
+    // read's stop is requested.
     void opened();
     void inflated(uint64_t bytes);
-    void parsed(uint64_t values);
-    // The one place where the read's work is counted: `units` more; throws
+    void parsed(uint64_t values, uint64_t containers = 0);
+    void scannedText(uint64_t units);
+    void readMarkdown(uint64_t lines, uint64_t units);
+    void readHtml(uint64_t pieces, uint64_t units);
+    void readDirectory(uint64_t records);
+    void listed(uint64_t entries);
+    // A JSON parse's watch that pays its values here as they are read.
+    EcmaJson::Watch watch();
+    // The one place where the read's work is paid: `units` more; throws
     // Passed once the total passes the cap.
     void spend(uint64_t units);
     // Whether `units` more work still fit.
     bool fits(uint64_t units) const { return spent_ <= maxWork_ && units <= maxWork_ - spent_; }
     uint64_t spent() const { return spent_; }
+
+    // A ceiling that bounds nothing and never stops, for reads outside one
+    // (a reader called on its own): they pay all the same.
+    static ChatReadCeiling unbounded() { return ChatReadCeiling(UINT64_MAX, UINT64_MAX); }
 
     // Counts a row's text; false once the rows' text passes the cap.
     bool takeRowText(uint64_t bytes);

@@ -90,7 +90,7 @@ public:
     }
 
     std::optional<uint64_t> size() const override { return entry_.size; }
-    void parsed(uint64_t values) const override { ceiling_.parsed(values); }
+    ChatReadCeiling* meter() const override { return &ceiling_; }
 
 private:
     zip* archive_;

@@ -120,12 +120,14 @@ private:
 
     std::optional<EcmaValue> parseAll();
     // One more value read; the watch hears of them in batches.
-    void counted() {
+    void counted(bool container) {
+        containers_ += container ? 1 : 0;
         if (++values_ >= kValuesPerTally) tally();
     }
     void tally() {
-        if (watch && watch->onValues && values_ > 0) watch->onValues(values_);
+        if (watch && watch->onValues && values_ > 0) watch->onValues(values_, containers_);
         values_ = 0;
+        containers_ = 0;
     }
 
     // An open container. Its finished elements (members) wait at the end of
@@ -218,6 +220,7 @@ private:
     std::vector<Frame> stack_;
     bool memberSeen_ = false;
     uint64_t values_ = 0;         // read since the watch last heard
+    uint64_t containers_ = 0;     // of them, objects and arrays
     bool tooDeep_ = false;        // stopped at kMaxDepth
     bool declined_ = false;       // onTopElement stopped the read, or the member came twice
     EcmaValue::Array elements_;
@@ -464,7 +467,7 @@ std::optional<EcmaValue> Parser<Unit>::parseAll() {
         EcmaValue value;
         bool complete = false;
         char32_t c = peek();
-        counted();
+        counted(c == u'[' || c == u'{');
         if (c == u'[' || c == u'{') {
             if (stack_.size() >= EcmaJson::kMaxDepth) {
                 tooDeep_ = true;

@@ -128,11 +128,7 @@ TEST(ChatReadWork, EachEntryIsReadAsOftenAsItTakesToTell) {
         EXPECT_GE(read.tally.inflated, entryBytes + (shape.passes - 1) * kHeadBytes * kEntries);
         EXPECT_LE(read.tally.inflated, shape.passes * entryBytes);
         EXPECT_LE(read.tally.values, shape.passes * kEntries * (shape.entry.size() / 2 + 1));
-        const auto workOf = [](const ChatReadCeiling::Tally& tally) {
-            return tally.opened * ChatReadCeiling::kOpenWork + tally.inflated +
-                   tally.values * ChatReadCeiling::kValueWork;
-        };
-        EXPECT_EQ(read.spent, workOf(read.tally));
+        EXPECT_EQ(read.spent, read.tally.work());
 
         // What the read had counted when it passed the ceiling goes past it by
         // at most the piece or the values that passed it.
@@ -141,8 +137,8 @@ TEST(ChatReadWork, EachEntryIsReadAsOftenAsItTakesToTell) {
         EXPECT_EQ(bounded.message, kTooLarge);
         EXPECT_EQ(bounded.conversations, 0u);
         EXPECT_LT(bounded.tally.opened, read.tally.opened);
-        EXPECT_LE(workOf(bounded.tally), cap + ChatReadCeiling::kOpenWork + shape.entry.size() +
-                                              4096 * ChatReadCeiling::kValueWork);
+        EXPECT_LE(bounded.tally.work(), cap + ChatReadCeiling::kOpenWork + shape.entry.size() +
+                                            4096 * (ChatReadCeiling::kValueWork + ChatReadCeiling::kContainerWork));
     }
 }
 
