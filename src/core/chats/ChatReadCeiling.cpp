@@ -73,14 +73,22 @@ uint64_t sum(std::initializer_list<uint64_t> parts) {
     return total;
 }
 
+// What `more` of a kind costs, paid one unit for every `per` of it: counted
+// from the kind's running total, so that small pieces pay in full over time.
+uint64_t owed(uint64_t& total, uint64_t more, uint64_t per) {
+    const uint64_t before = total / per;
+    total += more;
+    return total / per - before;
+}
+
 }  // namespace
 
 uint64_t ChatReadCeiling::Tally::work() const {
-    return sum({weighed(opened, kOpenWork), inflated, weighed(values, kValueWork),
-                weighed(containers, kContainerWork), weighed(textUnits, kTextUnitWork),
-                weighed(markdownLines, kMarkdownLineWork), weighed(markdownUnits, kMarkdownUnitWork),
-                weighed(htmlPieces, kHtmlPieceWork), weighed(htmlUnits, kHtmlUnitWork),
-                weighed(directoryRecords, kDirectoryRecordWork), weighed(listedEntries, kEntryListWork)});
+    return sum({weighed(opened, kOpenWork), inflated, weighed(values, kValueWork), weighed(members, kMemberWork),
+                textUnits / kTextUnitsPerWork, weighed(markdownLines, kMarkdownLineWork),
+                markdownUnits / kMarkdownUnitsPerWork, weighed(htmlPieces, kHtmlPieceWork),
+                weighed(htmlUnits, kHtmlUnitWork), weighed(directoryRecords, kDirectoryRecordWork),
+                weighed(listedEntries, kEntryListWork)});
 }
 
 void ChatReadCeiling::opened() {
@@ -93,27 +101,23 @@ void ChatReadCeiling::inflated(uint64_t bytes) {
     spend(bytes);
 }
 
-void ChatReadCeiling::parsed(uint64_t values, uint64_t containers) {
+void ChatReadCeiling::parsed(uint64_t values, uint64_t members) {
     tally_.values += values;
-    tally_.containers += containers;
-    spend(sum({weighed(values, kValueWork), weighed(containers, kContainerWork)}));
+    tally_.members += members;
+    spend(sum({weighed(values, kValueWork), weighed(members, kMemberWork)}));
 }
 
 EcmaJson::Watch ChatReadCeiling::watch() {
     EcmaJson::Watch watch;
-    watch.onValues = [this](uint64_t values, uint64_t containers) { parsed(values, containers); };
+    watch.onValues = [this](uint64_t values, uint64_t members) { parsed(values, members); };
     return watch;
 }
 
-void ChatReadCeiling::scannedText(uint64_t units) {
-    tally_.textUnits += units;
-    spend(weighed(units, kTextUnitWork));
-}
+void ChatReadCeiling::scannedText(uint64_t units) { spend(owed(tally_.textUnits, units, kTextUnitsPerWork)); }
 
 void ChatReadCeiling::readMarkdown(uint64_t lines, uint64_t units) {
     tally_.markdownLines += lines;
-    tally_.markdownUnits += units;
-    spend(sum({weighed(lines, kMarkdownLineWork), weighed(units, kMarkdownUnitWork)}));
+    spend(sum({weighed(lines, kMarkdownLineWork), owed(tally_.markdownUnits, units, kMarkdownUnitsPerWork)}));
 }
 
 void ChatReadCeiling::readHtml(uint64_t pieces, uint64_t units) {

@@ -21,17 +21,21 @@ namespace vt {
 // (the read holds a few times that text), so its cap follows the machine.
 class ChatReadCeiling {
 public:
-    // The cost table, in units of one byte inflated.
-    static constexpr uint64_t kOpenWork = uint64_t{4} << 10;      // opening an entry for a pass
+    // The cost table, in units of one byte read (inflated from an entry, or
+    // from a file), measured as ns per unit of each reader on the shapes that
+    // cost it most and weighed to about the time of a unit of a valid export
+    // (bench/zip-work prints both). Scans that cost far less than a byte
+    // read pay one unit for several of what they read.
+    static constexpr uint64_t kOpenWork = uint64_t{2} << 10;      // opening an entry for a pass
     static constexpr uint64_t kValueWork = 16;                    // parsing one JSON value
-    static constexpr uint64_t kContainerWork = 48;                // and more for an object or array
-    static constexpr uint64_t kTextUnitWork = 1;                  // a unit of text the detector scans
-    static constexpr uint64_t kMarkdownLineWork = 16;             // a line the Markdown reader looks at
-    static constexpr uint64_t kMarkdownUnitWork = 1;              // and each of its units
-    static constexpr uint64_t kHtmlPieceWork = 128;               // a piece of a page turned into text
-    static constexpr uint64_t kHtmlUnitWork = 4;                  // and each of its units
-    static constexpr uint64_t kDirectoryRecordWork = 64;          // a central record a directory pass reads
-    static constexpr uint64_t kEntryListWork = 64;                // an entry listed as an archive opens
+    static constexpr uint64_t kMemberWork = 16;                   // and one member of an object
+    static constexpr uint64_t kTextUnitsPerWork = 8;              // units of text the detector scans
+    static constexpr uint64_t kMarkdownLineWork = 1;              // a line the Markdown reader looks at
+    static constexpr uint64_t kMarkdownUnitsPerWork = 8;          // and its units
+    static constexpr uint64_t kHtmlPieceWork = 32;                // a piece of a page scanned or made text
+    static constexpr uint64_t kHtmlUnitWork = 2;                  // and each of its units
+    static constexpr uint64_t kDirectoryRecordWork = 16;          // a central record a directory pass reads
+    static constexpr uint64_t kEntryListWork = 32;                // an entry listed as an archive opens
     static constexpr uint64_t kMaxWork = uint64_t{4} << 30;
     static constexpr uint64_t kMinRowText = uint64_t{1} << 30;    // 1 GiB
 
@@ -56,7 +60,7 @@ public:
         uint64_t opened = 0;           // entries opened, once per pass
         uint64_t inflated = 0;         // bytes inflated, over every pass
         uint64_t values = 0;           // JSON values parsed, over every pass
-        uint64_t containers = 0;       // of those, objects and arrays
+        uint64_t members = 0;          // members of the objects among them
         uint64_t textUnits = 0;        // units of text the detector scanned
         uint64_t markdownLines = 0;    // lines the Markdown reader looked at
         uint64_t markdownUnits = 0;    // and their units
@@ -74,7 +78,7 @@ public:
     // read's stop is requested.
     void opened();
     void inflated(uint64_t bytes);
-    void parsed(uint64_t values, uint64_t containers = 0);
+    void parsed(uint64_t values, uint64_t members = 0);
     void scannedText(uint64_t units);
     void readMarkdown(uint64_t lines, uint64_t units);
     void readHtml(uint64_t pieces, uint64_t units);

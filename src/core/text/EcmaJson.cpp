@@ -120,14 +120,13 @@ private:
 
     std::optional<EcmaValue> parseAll();
     // One more value read; the watch hears of them in batches.
-    void counted(bool container) {
-        containers_ += container ? 1 : 0;
+    void counted() {
         if (++values_ >= kValuesPerTally) tally();
     }
     void tally() {
-        if (watch && watch->onValues && values_ > 0) watch->onValues(values_, containers_);
+        if (watch && watch->onValues && values_ + keys_ > 0) watch->onValues(values_, keys_);
         values_ = 0;
-        containers_ = 0;
+        keys_ = 0;
     }
 
     // An open container. Its finished elements (members) wait at the end of
@@ -220,7 +219,7 @@ private:
     std::vector<Frame> stack_;
     bool memberSeen_ = false;
     uint64_t values_ = 0;         // read since the watch last heard
-    uint64_t containers_ = 0;     // of them, objects and arrays
+    uint64_t keys_ = 0;           // members' keys read since then
     bool tooDeep_ = false;        // stopped at kMaxDepth
     bool declined_ = false;       // onTopElement stopped the read, or the member came twice
     EcmaValue::Array elements_;
@@ -449,6 +448,7 @@ std::optional<EcmaValue> Parser<Unit>::parseAll() {
         if (atEnd() || peek() != (streamMember ? u'{' : u'[')) return std::nullopt;
     }
     auto readKey = [&](Frame& frame) {
+        ++keys_;
         if (!parseString(frame.key)) return false;
         if (streamMember && stack_.size() == 1 && frame.key == *streamMember) {
             if (memberSeen_) {
@@ -467,7 +467,7 @@ std::optional<EcmaValue> Parser<Unit>::parseAll() {
         EcmaValue value;
         bool complete = false;
         char32_t c = peek();
-        counted(c == u'[' || c == u'{');
+        counted();
         if (c == u'[' || c == u'{') {
             if (stack_.size() >= EcmaJson::kMaxDepth) {
                 tooDeep_ = true;

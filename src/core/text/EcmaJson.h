@@ -50,13 +50,14 @@ public:
     using Reader = std::function<size_t(char* buffer, size_t size)>;
 
     // What a caller may learn of a parse besides its value. onValues hears
-    // the values read (scalars and containers, and of them the containers,
-    // which cost more), every few thousand and at the end, so that a caller
+    // the values read (scalars and containers) and the members of objects
+    // (a key each, which costs as much again), every few thousand values and
+    // at the end, so that a caller
     // can bound the work a hostile text costs (dense JSON costs far more per
     // byte than text) and stop it: it may throw to end the parse. Why a parse
     // gave nothing is set as it ends.
     struct Watch {
-        std::function<void(uint64_t values, uint64_t containers)> onValues;
+        std::function<void(uint64_t values, uint64_t members)> onValues;
         bool tooDeep = false;    // it stopped at a container opened deeper than kMaxDepth
         bool invalid = false;    // the text breaks the grammar (or is no array or object where one is read)
     };
