@@ -18,7 +18,8 @@
 // memory while it writes them), and the valid export grows with the archives
 // up to 1.3 GiB, the largest real ones. VT_BENCH_ZIP_WORK_UNITS=1 reads each
 // archive once more under a ceiling of its own and prints the work it paid
-// and the time a unit of it took. The folder is deleted at the end; the
+// and the time a unit of it took; archives named on the command line are
+// read alone that way. The folder is deleted at the end; the
 // reader's notes on what it refused go to stderr.
 
 #include "CraftedZip.h"
@@ -285,7 +286,17 @@ private:
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    // Given archives: only their reads, each with the work it paid.
+    if (argc > 1) {
+        for (int i = 1; i < argc; ++i) {
+            std::printf("%s:\n", argv[i]);
+            const Timed timed = timedRead(argv[i]);
+            printUnits(countedRead(argv[i]), timed.seconds);
+            std::printf("  %.2f s, %s\n", timed.seconds, timed.outcome.c_str());
+        }
+        return 0;
+    }
     const fs::path folder = fs::temp_directory_path() / ("vt-bench-zip-work-" + std::to_string(getpid()));
     fs::create_directories(folder);
     const size_t dense = 400000;

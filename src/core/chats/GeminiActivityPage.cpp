@@ -165,7 +165,7 @@ bool isGeneratedImages(std::u16string_view text) { return countedLine(text, u" g
 // The part's text on one line: no-break spaces made plain, white-space runs one space, trimmed.
 std::u16string collapsed(std::u16string_view part, ChatReadCeiling& ceiling) {
     ceiling.readHtml(1, part.size());
-    std::u16string text = HtmlText::toText(part);
+    std::u16string text = HtmlText::toText(part, ceiling);
     for (char16_t& c : text) {
         if (c == 0x00A0 || c == 0x202F) c = u' ';
     }
@@ -239,7 +239,7 @@ std::optional<GeminiPrompts::Record> recordOf(std::u16string_view cellText, Chat
     if (date->next != npos) {
         const std::u16string_view rest = body->substr(date->next);
         ceiling.readHtml(1, rest.size());
-        answer = HtmlText::toText(rest);
+        answer = HtmlText::toText(rest, ceiling);
     }
     if (prompt.empty() || !at) return std::nullopt;
     return GeminiPrompts::Record{*at, std::move(prompt), std::move(answer)};

@@ -13,6 +13,7 @@
 #include "chats/ChatParserSet.h"
 #include "chats/ChatReadCeiling.h"
 #include "chats/ChatReadError.h"
+#include "chats/ChatTooLargeError.h"
 #include "text/EcmaString.h"
 #include "text/MemoryBudget.h"
 
@@ -58,15 +59,14 @@ struct CountedRead {
     uint64_t spent = 0;
 };
 
-CountedRead countedRead(const std::string& zipBytes, uint64_t cap = ChatReadCeiling::kMaxWork) {
+CountedRead countedRead(const ChatFile& file, uint64_t cap = ChatReadCeiling::kMaxWork) {
     CountedRead out;
     ChatReadCeiling ceiling(cap);
-    MemoryBudget budget(ChatExportReader::kBaseBytes + 4 * zipBytes.size(), ChatExportReader::kTextAllowance);
+    MemoryBudget budget(ChatExportReader::kBaseBytes + 4 * file.bytes.size(), ChatExportReader::kTextAllowance);
     const ChatConversationSink sink{[&out](ChatConversation&&) { ++out.conversations; },
                                     [&out](size_t n) { out.conversations -= n; }};
     try {
-        const ChatIntake::Result result =
-            ChatIntake(ChatParserSet::standard()).read({zipFile(zipBytes)}, sink, budget, ceiling);
+        const ChatIntake::Result result = ChatIntake(ChatParserSet::standard()).read({file}, sink, budget, ceiling);
         if (!result.tooLarge.empty()) out.message = "too large";
     } catch (const ChatReadError& e) {
         out.message = EcmaString::toUtf8(e.message());
@@ -74,6 +74,10 @@ CountedRead countedRead(const std::string& zipBytes, uint64_t cap = ChatReadCeil
     out.tally = ceiling.tally();
     out.spent = ceiling.spent();
     return out;
+}
+
+CountedRead countedRead(const std::string& zipBytes, uint64_t cap = ChatReadCeiling::kMaxWork) {
+    return countedRead(zipFile(zipBytes), cap);
 }
 
 constexpr const char* kNoConversations =
@@ -165,6 +169,57 @@ TEST(ChatReadWork, AnEntryHasTheRoomAFileOfItsTextHas) {
         ASSERT_LT(zip.size() * 10, c.text.size());
         EXPECT_EQ(ChatExportReader().read({textFile("conversations.json", c.text)}).error.value_or(""), c.fileMessage);
         EXPECT_EQ(ChatExportReader().read({zipFile(zip)}).error.value_or(""), kNoConversations);
+    }
+}
+
+// Every reader pays for what it reads, whatever the format, as it reads it:
+// JSON values and members whether streamed or parsed whole (also after a
+// head that looks like Markdown), each line the Markdown reader looks at,
+// each piece of a Gemini page made text, each unit of text the detector
+// scans. So each read pays at least once per unit of its input and, the
+// readers being linear, at most a few times; and under half its own work
+// every read of them ends as too large to read.
+TEST(ChatReadWork, EachFormatPaysForWhatItReads) {
+    constexpr uint64_t kUnits = 30000;  // numbers, members, messages or line breaks
+    const std::string numbers = repeat("1,", kUnits);
+    std::string members;
+    for (uint64_t i = 0; i < kUnits; ++i) members += "\"k" + std::to_string(i) + "\":1,";
+    const std::string breaks = repeat("<br>x", kUnits);
+    const std::string gemini =
+        "<div class=\"outer-cell\"><p class=\"mdl-typography--title\">Gemini Apps</p>"
+        "<div class=\"content-cell mdl-typography--body-1\">Prompted x" + breaks +
+        "</div><div class=\"content-cell mdl-typography--text-right\"></div></div>";
+    struct Format {
+        const char* name;
+        ChatFile file;
+        uint64_t ChatReadCeiling::Tally::*paid;  // what the format pays by
+        uint64_t least;                          // at least this much of it
+    };
+    const Format formats[] = {
+        {"JSON streamed, then read whole", zipFile(craftZip({{"n.json", "[" + numbers + "1]"}}).bytes),
+         &ChatReadCeiling::Tally::values, kUnits + 2},
+        {"JSON whole after a head that looks like Markdown",
+         textFile("n.json", "[\"\xE2\x80\xA8# Conversation: x\"," + numbers + "1]"), &ChatReadCeiling::Tally::values,
+         kUnits + 3},
+        {"an object's members", textFile("o.json", "{" + members + "\"k\":1}"), &ChatReadCeiling::Tally::members,
+         kUnits + 1},
+        {"Claude Markdown", textFile("c.md", "# Conversation: x\n" + repeat("---\n**Sender:** Human\nx\n", kUnits)),
+         &ChatReadCeiling::Tally::markdownLines, 3 * kUnits + 1},
+        {"a Gemini activity page", textFile("MyActivity.html", gemini), &ChatReadCeiling::Tally::htmlPieces, kUnits},
+        {"HTML of no known kind", textFile("page.html", "<html>" + breaks), &ChatReadCeiling::Tally::textUnits,
+         breaks.size()},
+    };
+    for (const auto& format : formats) {
+        SCOPED_TRACE(format.name);
+        const CountedRead read = countedRead(format.file);
+        EXPECT_GE(read.tally.*format.paid, format.least);
+        EXPECT_LE(read.tally.*format.paid, 4 * format.least + 4096);
+        EXPECT_EQ(read.spent, read.tally.work());
+
+        const CountedRead bounded = countedRead(format.file, read.spent / 2);
+        EXPECT_EQ(bounded.conversations, 0u);
+        EXPECT_EQ(bounded.message, EcmaString::toUtf8(ChatTooLargeError::sentence(format.file.name)));
+        EXPECT_LE(bounded.tally.*format.paid, read.tally.*format.paid / 2 + 4096);
     }
 }
 
