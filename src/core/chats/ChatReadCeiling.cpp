@@ -84,7 +84,8 @@ uint64_t owed(uint64_t& total, uint64_t more, uint64_t per) {
 }  // namespace
 
 uint64_t ChatReadCeiling::Tally::work() const {
-    return sum({weighed(opened, kOpenWork), inflated, weighed(values, kValueWork), weighed(members, kMemberWork),
+    return sum({weighed(opened, kOpenWork), inflated, weighed(values, kValueWork),
+                weighed(containers, kContainerWork), weighed(members, kMemberWork),
                 textUnits / kTextUnitsPerWork, weighed(markdownLines, kMarkdownLineWork),
                 markdownUnits / kMarkdownUnitsPerWork, weighed(htmlPieces, kHtmlPieceWork),
                 weighed(htmlUnits, kHtmlUnitWork), weighed(directoryRecords, kDirectoryRecordWork),
@@ -101,15 +102,17 @@ void ChatReadCeiling::inflated(uint64_t bytes) {
     spend(bytes);
 }
 
-void ChatReadCeiling::parsed(uint64_t values, uint64_t members) {
-    tally_.values += values;
-    tally_.members += members;
-    spend(sum({weighed(values, kValueWork), weighed(members, kMemberWork)}));
+void ChatReadCeiling::parsed(const EcmaJson::Counts& read) {
+    tally_.values += read.values;
+    tally_.containers += read.containers;
+    tally_.members += read.members;
+    spend(sum({weighed(read.values, kValueWork), weighed(read.containers, kContainerWork),
+               weighed(read.members, kMemberWork)}));
 }
 
 EcmaJson::Watch ChatReadCeiling::watch() {
     EcmaJson::Watch watch;
-    watch.onValues = [this](uint64_t values, uint64_t members) { parsed(values, members); };
+    watch.onValues = [this](const EcmaJson::Counts& read) { parsed(read); };
     return watch;
 }
 

@@ -15,10 +15,12 @@ namespace vt {
 // parsed, each unit of text the Markdown and HTML readers and the detector
 // scan, each directory record and listed entry of an archive), weighed by
 // what it costs, so that a unit of work takes about the same time on every
-// shape of input (about 10 ns where measured). The cap is set from the time
-// it allows: the worst shape ends within a few times the time of the largest
-// real export, which reads well within it. The rows' text bounds its memory
-// (the read holds a few times that text), so its cap follows the machine.
+// shape of input, and each payment looks at the read's stop. The cap is set
+// from the time it allows: at it the costliest shapes end within three times
+// (measured: under twice) the time of the largest real export, 1.3 GiB, which
+// pays under half of it (its rows cost more than a unit paid here).
+// The rows' text bounds its memory (the read holds a few times that text), so
+// its cap follows the machine.
 class ChatReadCeiling {
 public:
     // The cost table, in units of one byte read (inflated from an entry, or
@@ -28,9 +30,10 @@ public:
     // read pay one unit for several of what they read.
     static constexpr uint64_t kOpenWork = uint64_t{2} << 10;      // opening an entry for a pass
     static constexpr uint64_t kValueWork = 16;                    // parsing one JSON value
+    static constexpr uint64_t kContainerWork = 16;                // and more for an object or array
     static constexpr uint64_t kMemberWork = 16;                   // and one member of an object
     static constexpr uint64_t kTextUnitsPerWork = 8;              // units of text the detector scans
-    static constexpr uint64_t kMarkdownLineWork = 1;              // a line the Markdown reader looks at
+    static constexpr uint64_t kMarkdownLineWork = 4;              // a line the Markdown reader looks at
     static constexpr uint64_t kMarkdownUnitsPerWork = 8;          // and its units
     static constexpr uint64_t kHtmlPieceWork = 32;                // a piece of a page scanned or made text
     static constexpr uint64_t kHtmlUnitWork = 2;                  // and each of its units
@@ -60,6 +63,7 @@ public:
         uint64_t opened = 0;           // entries opened, once per pass
         uint64_t inflated = 0;         // bytes inflated, over every pass
         uint64_t values = 0;           // JSON values parsed, over every pass
+        uint64_t containers = 0;       // of those, objects and arrays
         uint64_t members = 0;          // members of the objects among them
         uint64_t textUnits = 0;        // units of text the detector scanned
         uint64_t markdownLines = 0;    // lines the Markdown reader looked at
@@ -78,7 +82,7 @@ public:
     // read's stop is requested.
     void opened();
     void inflated(uint64_t bytes);
-    void parsed(uint64_t values, uint64_t members = 0);
+    void parsed(const EcmaJson::Counts& read);
     void scannedText(uint64_t units);
     void readMarkdown(uint64_t lines, uint64_t units);
     void readHtml(uint64_t pieces, uint64_t units);

@@ -142,7 +142,8 @@ TEST(ChatReadWork, EachEntryIsReadAsOftenAsItTakesToTell) {
         EXPECT_EQ(bounded.conversations, 0u);
         EXPECT_LT(bounded.tally.opened, read.tally.opened);
         EXPECT_LE(bounded.tally.work(), cap + ChatReadCeiling::kOpenWork + shape.entry.size() +
-                                            4096 * (ChatReadCeiling::kValueWork + ChatReadCeiling::kMemberWork));
+                                            4096 * (ChatReadCeiling::kValueWork + ChatReadCeiling::kContainerWork +
+                                                    ChatReadCeiling::kMemberWork));
     }
 }
 
