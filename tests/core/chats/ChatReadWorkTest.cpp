@@ -174,8 +174,8 @@ TEST(ChatReadWork, AnEntryHasTheRoomAFileOfItsTextHas) {
 }
 
 // Every reader pays for what it reads, whatever the format, as it reads it:
-// JSON values and members whether streamed or parsed whole (also after a
-// head that looks like Markdown), each line the Markdown reader looks at,
+// JSON values, containers and members, streamed or parsed whole (also after
+// a head that looks like Markdown), each line the Markdown reader looks at,
 // each piece of a Gemini page made text, each unit of text the detector
 // scans. So each read pays at least once per unit of its input and, the
 // readers being linear, at most a few times; and under half its own work
@@ -204,6 +204,8 @@ TEST(ChatReadWork, EachFormatPaysForWhatItReads) {
          kUnits + 3},
         {"an object's members", textFile("o.json", "{" + members + "\"k\":1}"), &ChatReadCeiling::Tally::members,
          kUnits + 1},
+        {"objects and arrays", textFile("e.json", "[" + repeat("{},[],", kUnits / 2) + "{}]"),
+         &ChatReadCeiling::Tally::containers, kUnits + 2},
         {"Claude Markdown", textFile("c.md", "# Conversation: x\n" + repeat("---\n**Sender:** Human\nx\n", kUnits)),
          &ChatReadCeiling::Tally::markdownLines, 3 * kUnits + 1},
         {"a Gemini activity page", textFile("MyActivity.html", gemini), &ChatReadCeiling::Tally::htmlPieces, kUnits},
