@@ -35,7 +35,7 @@ public:
     static constexpr uint64_t kTextUnitsPerWork = 8;              // units of text the detector scans
     static constexpr uint64_t kMarkdownLineWork = 4;              // a line the Markdown reader looks at
     static constexpr uint64_t kMarkdownUnitsPerWork = 8;          // and its units
-    static constexpr uint64_t kHtmlPieceWork = 32;                // a piece of a page scanned or made text
+    static constexpr uint64_t kHtmlPieceWork = 48;                // a piece of a page scanned or made text
     static constexpr uint64_t kHtmlUnitWork = 2;                  // and each of its units
     static constexpr uint64_t kDirectoryRecordWork = 16;          // a central record a directory pass reads
     static constexpr uint64_t kEntryListWork = 32;                // an entry listed as an archive opens
