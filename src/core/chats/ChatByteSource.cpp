@@ -86,9 +86,8 @@ std::unique_ptr<ChatByteSource> ChatByteSource::ofFile(const std::filesystem::pa
 }
 
 EcmaJson::Watch ChatByteSource::watch() const {
-    EcmaJson::Watch watch;
-    watch.onValues = [this](uint64_t values) { parsed(values); };
-    return watch;
+    ChatReadCeiling* ceiling = meter();
+    return ceiling ? ceiling->watch() : EcmaJson::Watch();
 }
 
 std::string ChatByteSource::head(size_t count) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chats/ChatReadCeiling.h"
 #include "text/EcmaJson.h"
 #include "text/MemoryBudget.h"
 
@@ -23,11 +24,11 @@ public:
     virtual EcmaJson::Reader open() const = 0;
     // How many bytes there are, when known ahead (at most that many are read).
     virtual std::optional<uint64_t> size() const { return std::nullopt; }
-    // Counts JSON values parsed from the bytes against what bounds reading
-    // them (a ZIP entry's ceiling; nothing for a file, whose size bounds it),
-    // and may throw as the reader does.
-    virtual void parsed(uint64_t values) const { (void)values; }
-    // A parse's watch whose values count through parsed().
+    // The read's ceiling, which every reader of these bytes pays as it goes
+    // (bytes inflated, values parsed, text scanned); nullptr for bytes read
+    // outside one.
+    virtual ChatReadCeiling* meter() const { return nullptr; }
+    // A parse's watch whose values are paid to meter(); it may throw as the reader does.
     EcmaJson::Watch watch() const;
 
     // Bytes in memory, which must outlive the source.

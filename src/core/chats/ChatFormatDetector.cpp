@@ -90,6 +90,12 @@ std::u16string notRecognised(std::u16string_view name) {
            u" isn't a conversations file we recognize. Upload the ZIP from the app's data export, or the files inside it.";
 }
 
+// The Claude Markdown signature, its scan of the text paid first.
+bool hasPaidSignature(std::u16string_view text, ChatReadCeiling& ceiling) {
+    ceiling.scannedText(text.size());
+    return hasConversationHeading(text) && hasSenderLine(text);
+}
+
 }  // namespace
 
 bool ChatFormatDetector::hasClaudeMarkdownSignature(std::u16string_view text) {
@@ -112,34 +118,50 @@ std::u16string ChatFormatDetector::defaultTitle(std::u16string_view name) {
 }
 
 std::vector<ChatConversation> ChatFormatDetector::detect(std::u16string_view name, std::u16string_view text) const {
+    ChatReadCeiling unbounded = ChatReadCeiling::unbounded();
+    return detect(name, text, unbounded);
+}
+
+std::vector<ChatConversation> ChatFormatDetector::detect(std::u16string_view name, std::u16string_view text,
+                                                         ChatReadCeiling& ceiling) const {
     std::vector<ChatConversation> conversations;
-    if (hasMarkdownName(name) || hasClaudeMarkdownSignature(text)) {
-        MemoryBudget unlimited;
-        readMarkdown(name, text, unlimited, collecting(conversations));
-        return conversations;
+    MemoryBudget unlimited;
+    detectText(name, text, unlimited, collecting(conversations), ceiling);
+    return conversations;
+}
+
+// A text held whole: Markdown, an HTML page or JSON parsed whole. The
+// signature's scan, the page's readers and the parse each pay as they go.
+void ChatFormatDetector::detectText(std::u16string_view name, std::u16string_view text, MemoryBudget& budget,
+                                    const ChatConversationSink& sink, ChatReadCeiling& ceiling) const {
+    if (hasMarkdownName(name) || hasPaidSignature(text, ceiling)) {
+        readMarkdown(name, text, budget, sink, ceiling);
+        return;
     }
 
     if (looksLikeHtml(name, text)) {
+        ceiling.scannedText(text.size());
         if (parsers_.isGeminiActivityPage && parsers_.isGeminiActivityPage(text) && parsers_.geminiActivityPage) {
-            return parsers_.geminiActivityPage(text);
+            for (auto& c : parsers_.geminiActivityPage(text, ceiling)) sink.take(std::move(c));
+            return;
         }
         throw ChatReadError(notRecognised(name));
     }
 
-    MemoryBudget budget(EcmaJson::budgetFor(2 * text.size()));
-    EcmaJson::Watch watch;
-    std::optional<EcmaValue> value = EcmaJson::parse(text, budget, &watch);
-    if (!value && budget.exceeded()) tooLarge(name, budget);
+    MemoryBudget parsing(EcmaJson::budgetFor(2 * text.size()));
+    EcmaJson::Watch watch = ceiling.watch();
+    std::optional<EcmaValue> value = EcmaJson::parse(text, parsing, &watch);
+    if (!value && parsing.exceeded()) tooLarge(name, parsing);
     if (!value && watch.tooDeep) tooDeep(name);
-    return readJson(name, value);
+    for (auto& c : readJson(name, value)) sink.take(std::move(c));
 }
 
 void ChatFormatDetector::readMarkdown(std::u16string_view name, std::u16string_view text, MemoryBudget& budget,
-                                      const ChatConversationSink& sink) const {
-    if (!hasClaudeMarkdownSignature(text)) throw ChatReadError(notMarkdown(name));
+                                      const ChatConversationSink& sink, ChatReadCeiling& ceiling) const {
+    if (!hasPaidSignature(text, ceiling)) throw ChatReadError(notMarkdown(name));
     if (!parsers_.claudeMarkdown) return;
     try {
-        parsers_.claudeMarkdown(text, defaultTitle(name), budget, sink);
+        parsers_.claudeMarkdown(text, defaultTitle(name), budget, sink, ceiling);
     } catch (const ChatBudgetExceeded&) {
         tooLarge(name, budget);
     }
@@ -163,6 +185,8 @@ void ChatFormatDetector::detectSource(std::u16string_view name, const ChatByteSo
                                       const ChatConversationSink& sink) const {
     // The form is told from the head, read by the reader that then reads on
     // for the rows: one pass over the bytes, whatever the form.
+    ChatReadCeiling unbounded = ChatReadCeiling::unbounded();
+    ChatReadCeiling& ceiling = source.meter() ? *source.meter() : unbounded;
     ChatPrefixedSource prefixed(source, kHeadBytes);
     const std::u16string head = EcmaString::fromUtf8(prefixed.head());
     std::vector<ChatConversation> conversations;
@@ -180,11 +204,11 @@ void ChatFormatDetector::detectSource(std::u16string_view name, const ChatByteSo
             ~GiveBack() { budget.giveText(bytes); }
         } giveBack{budget, held};
         if (!text) tooLarge(name, budget);
-        if (hasMarkdownName(name) || hasClaudeMarkdownSignature(*text)) {
-            readMarkdown(name, *text, budget, sink);
+        if (hasMarkdownName(name) || hasPaidSignature(*text, ceiling)) {
+            readMarkdown(name, *text, budget, sink, ceiling);
             return;
         }
-        conversations = detect(name, *text);
+        conversations = detect(name, *text, ceiling);
     } else {
         conversations = readJsonSource(name, prefixed, budget, sink);
     }

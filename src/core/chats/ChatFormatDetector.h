@@ -21,7 +21,11 @@ class ChatFormatDetector {
 public:
     explicit ChatFormatDetector(const ChatParserSet& parsers) : parsers_(parsers) {}
 
-    // name: the file's name (inside a ZIP, the entry's path).
+    // name: the file's name (inside a ZIP, the entry's path). Every reader
+    // pays the ceiling for the text it scans and parses, and stops with it.
+    std::vector<ChatConversation> detect(std::u16string_view name, std::u16string_view text,
+                                         ChatReadCeiling& ceiling) const;
+    // The same outside a read, under a ceiling of its own that bounds nothing.
     std::vector<ChatConversation> detect(std::u16string_view name, std::u16string_view text) const;
     // detect(name, EcmaString::fromUtf8(bytes)), reading JSON straight from the
     // bytes, so a large export is never held as UTF-16 text.
@@ -35,7 +39,8 @@ public:
     // (only JSON whose streamed read cannot tell what its whole tree gives is
     // read again); JSON is parsed as the bytes arrive, never held whole;
     // Markdown and HTML are decoded whole (and a Markdown conversation handed
-    // over message by message where the sink takes it so). Throws
+    // over message by message where the sink takes it so). Every reader pays
+    // the source's meter (or, without one, a ceiling that bounds nothing). Throws
     // ChatTooLargeError when reading would pass the budget, or when JSON nests
     // deeper than the reader goes.
     void detectSource(std::u16string_view name, const ChatByteSource& source, MemoryBudget& budget,
@@ -53,7 +58,9 @@ private:
     // A Markdown file's text: the Claude Markdown reader when it has the
     // signature (its conversation to the sink, within the budget), else the failure.
     void readMarkdown(std::u16string_view name, std::u16string_view text, MemoryBudget& budget,
-                      const ChatConversationSink& sink) const;
+                      const ChatConversationSink& sink, ChatReadCeiling& ceiling) const;
+    void detectText(std::u16string_view name, std::u16string_view text, MemoryBudget& budget,
+                    const ChatConversationSink& sink, ChatReadCeiling& ceiling) const;
     // A JSON text's conversations to the sink, those it streams as they come.
     std::vector<ChatConversation> readJsonSource(std::u16string_view name, ChatPrefixedSource& source,
                                                  MemoryBudget& budget, const ChatConversationSink& sink) const;

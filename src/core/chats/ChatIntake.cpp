@@ -123,25 +123,29 @@ bool readsWhole(const ChatByteSource& entry) {
     return true;
 }
 
-// A file's bytes that stop coming once the read's stop is requested: every
-// piece asks the ceiling first.
+// A file's bytes, paid to the read's ceiling as an entry's are (each piece
+// read, and whatever its readers do), so they stop coming once the read's
+// stop is requested.
 class StoppingSource final : public ChatByteSource {
 public:
-    StoppingSource(std::unique_ptr<ChatByteSource> source, const ChatReadCeiling& ceiling)
+    StoppingSource(std::unique_ptr<ChatByteSource> source, ChatReadCeiling& ceiling)
         : source_(std::move(source)), ceiling_(ceiling) {}
 
     EcmaJson::Reader open() const override {
         ceiling_.checkStop();
         return [reader = source_->open(), &ceiling = ceiling_](char* buffer, size_t size) {
             ceiling.checkStop();
-            return reader(buffer, size);
+            const size_t n = reader(buffer, size);
+            ceiling.inflated(n);
+            return n;
         };
     }
     std::optional<uint64_t> size() const override { return source_->size(); }
+    ChatReadCeiling* meter() const override { return &ceiling_; }
 
 private:
     std::unique_ptr<ChatByteSource> source_;
-    const ChatReadCeiling& ceiling_;
+    ChatReadCeiling& ceiling_;
 };
 
 // The room a read's budget gains while it reads an archive of `archiveBytes`,
@@ -287,7 +291,7 @@ ChatIntake::Result ChatIntake::read(const std::vector<ChatFile>& files, const Ch
                 detector.detectSource(file.name, StoppingSource(ChatByteSource::ofBytes(file.bytes), ceiling), budget,
                                       counted);
             } else {
-                std::vector<ChatConversation> conversations = detector.detect(file.name, file.text);
+                std::vector<ChatConversation> conversations = detector.detect(file.name, file.text, ceiling);
                 for (auto& c : conversations) counted.take(std::move(c));
             }
             // Rows past the ceiling are not kept: the file that passes it is too large.
@@ -300,6 +304,10 @@ ChatIntake::Result ChatIntake::read(const std::vector<ChatFile>& files, const Ch
         } catch (const ChatTooLargeError& e) {
             failures.push_back(
                 {file.name, e.message(), EcmaString::containsAsciiCaseless(file.name, u"manifest"), {}, true});
+        } catch (const ChatReadCeiling::Passed&) {
+            counted.withdraw(found - before);
+            failures.push_back({file.name, ChatTooLargeError::sentence(file.name),
+                                EcmaString::containsAsciiCaseless(file.name, u"manifest"), {}, true});
         } catch (const ChatReadError& e) {
             failures.push_back({file.name, e.message(), EcmaString::containsAsciiCaseless(file.name, u"manifest"), {}});
         } catch (const std::exception&) {

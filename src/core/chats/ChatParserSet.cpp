@@ -30,7 +30,9 @@ ChatParserSet makeStandard() {
     };
     set.claudeMarkdown = ClaudeMarkdown::read;
     set.isGeminiActivityPage = GeminiActivityPage::recognises;
-    set.geminiActivityPage = GeminiActivityPage::parse;
+    set.geminiActivityPage = [](std::u16string_view text, ChatReadCeiling& ceiling) {
+        return GeminiActivityPage::parse(text, ceiling);
+    };
     set.raiseIfClaudeLinkList = ClaudeLinkList::raiseIfLinkList;
     return set;
 }

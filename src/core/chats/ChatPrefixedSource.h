@@ -27,7 +27,7 @@ public:
 
     EcmaJson::Reader open() const override;
     std::optional<uint64_t> size() const override { return source_.size(); }
-    void parsed(uint64_t values) const override { source_.parsed(values); }
+    ChatReadCeiling* meter() const override { return source_.meter(); }
 
 private:
     const ChatByteSource& source_;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 
 namespace vt {
@@ -61,6 +62,36 @@ void ChatReadCeiling::checkStop() const {
     ChatReadStopped::throwIfRequested(stop_);
 }
 
+namespace {
+
+// count × weight, saturating.
+uint64_t weighed(uint64_t count, uint64_t weight) { return count > UINT64_MAX / weight ? UINT64_MAX : count * weight; }
+
+uint64_t sum(std::initializer_list<uint64_t> parts) {
+    uint64_t total = 0;
+    for (uint64_t part : parts) total = part > UINT64_MAX - total ? UINT64_MAX : total + part;
+    return total;
+}
+
+// What `more` of a kind costs, paid one unit for every `per` of it: counted
+// from the kind's running total, so that small pieces pay in full over time.
+uint64_t owed(uint64_t& total, uint64_t more, uint64_t per) {
+    const uint64_t before = total / per;
+    total += more;
+    return total / per - before;
+}
+
+}  // namespace
+
+uint64_t ChatReadCeiling::Tally::work() const {
+    return sum({weighed(opened, kOpenWork), inflated, weighed(values, kValueWork),
+                weighed(containers, kContainerWork), weighed(members, kMemberWork),
+                textUnits / kTextUnitsPerWork, weighed(markdownLines, kMarkdownLineWork),
+                markdownUnits / kMarkdownUnitsPerWork, weighed(htmlPieces, kHtmlPieceWork),
+                weighed(htmlUnits, kHtmlUnitWork), weighed(directoryRecords, kDirectoryRecordWork),
+                weighed(listedEntries, kEntryListWork)});
+}
+
 void ChatReadCeiling::opened() {
     ++tally_.opened;
     spend(kOpenWork);
@@ -71,9 +102,41 @@ void ChatReadCeiling::inflated(uint64_t bytes) {
     spend(bytes);
 }
 
-void ChatReadCeiling::parsed(uint64_t values) {
-    tally_.values += values;
-    spend(values > UINT64_MAX / kValueWork ? UINT64_MAX : values * kValueWork);
+void ChatReadCeiling::parsed(const EcmaJson::Counts& read) {
+    tally_.values += read.values;
+    tally_.containers += read.containers;
+    tally_.members += read.members;
+    spend(sum({weighed(read.values, kValueWork), weighed(read.containers, kContainerWork),
+               weighed(read.members, kMemberWork)}));
+}
+
+EcmaJson::Watch ChatReadCeiling::watch() {
+    EcmaJson::Watch watch;
+    watch.onValues = [this](const EcmaJson::Counts& read) { parsed(read); };
+    return watch;
+}
+
+void ChatReadCeiling::scannedText(uint64_t units) { spend(owed(tally_.textUnits, units, kTextUnitsPerWork)); }
+
+void ChatReadCeiling::readMarkdown(uint64_t lines, uint64_t units) {
+    tally_.markdownLines += lines;
+    spend(sum({weighed(lines, kMarkdownLineWork), owed(tally_.markdownUnits, units, kMarkdownUnitsPerWork)}));
+}
+
+void ChatReadCeiling::readHtml(uint64_t pieces, uint64_t units) {
+    tally_.htmlPieces += pieces;
+    tally_.htmlUnits += units;
+    spend(sum({weighed(pieces, kHtmlPieceWork), weighed(units, kHtmlUnitWork)}));
+}
+
+void ChatReadCeiling::readDirectory(uint64_t records) {
+    tally_.directoryRecords += records;
+    spend(weighed(records, kDirectoryRecordWork));
+}
+
+void ChatReadCeiling::listed(uint64_t entries) {
+    tally_.listedEntries += entries;
+    spend(weighed(entries, kEntryListWork));
 }
 
 void ChatReadCeiling::spend(uint64_t units) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "text/EcmaJson.h"
+
 #include <cstdint>
 #include <stdexcept>
 #include <stop_token>
@@ -8,23 +10,40 @@
 namespace vt {
 
 // What one read may do and return at most, whatever the shape of its
-// archives. Work bounds the read's time: every pass over a ZIP entry counts
-// again, each entry opened, each byte inflated and each JSON value parsed,
-// weighed by what it costs (a value costs as much as a run of plain text), and
-// the cap sits a few times above the work of the largest real export, so that
-// any archive ends within about a minute. The rows' text bounds its memory
-// (the read holds a few times that text), so its cap follows the machine.
+// archives. Work bounds the read's time: every reader pays here, as it goes,
+// for what it reads (each entry opened, each byte inflated, each JSON value
+// parsed, each unit of text the Markdown and HTML readers and the detector
+// scan, each directory record and listed entry of an archive), weighed by
+// what it costs, so that a unit of work takes about the same time on every
+// shape of input, and each payment looks at the read's stop. The cap is set
+// from the time it allows: at it the costliest shapes end within three times
+// (measured: under twice) the time of the largest real export, 1.3 GiB, which
+// pays under half of it (its rows cost more than a unit paid here).
+// The rows' text bounds its memory (the read holds a few times that text), so
+// its cap follows the machine.
 class ChatReadCeiling {
 public:
-    static constexpr uint64_t kMaxWork = uint64_t{4} << 30;       // in units of one byte inflated
-    static constexpr uint64_t kOpenWork = uint64_t{4} << 10;      // opening an entry for a pass
+    // The cost table, in units of one byte read (inflated from an entry, or
+    // from a file), measured as ns per unit of each reader on the shapes that
+    // cost it most and weighed to about the time of a unit of a valid export
+    // (bench/zip-work prints both). Scans that cost far less than a byte
+    // read pay one unit for several of what they read.
+    static constexpr uint64_t kOpenWork = uint64_t{2} << 10;      // opening an entry for a pass
     static constexpr uint64_t kValueWork = 16;                    // parsing one JSON value
-    static constexpr uint64_t kMinRowText = uint64_t{1} << 30;    // 1 GiB
+    static constexpr uint64_t kContainerWork = 16;                // and more for an object or array
+    static constexpr uint64_t kMemberWork = 16;                   // and one member of an object
+    static constexpr uint64_t kTextUnitsPerWork = 8;              // units of text the detector scans
+    static constexpr uint64_t kMarkdownLineWork = 4;              // a line the Markdown reader looks at
+    static constexpr uint64_t kMarkdownUnitsPerWork = 8;          // and its units
+    static constexpr uint64_t kHtmlPieceWork = 48;                // a piece of a page scanned or made text
+    static constexpr uint64_t kHtmlUnitWork = 2;                  // and each of its units
     // Opening an archive: each central record a directory pass reads and each
     // local header placed; each read libzip makes while it lists the entries
     // (about two a record, beside a unit a byte) and each entry listed.
     static constexpr uint64_t kDirectoryRecordWork = 16;
     static constexpr uint64_t kEntryListWork = 96;
+    static constexpr uint64_t kMaxWork = uint64_t{4} << 30;
+    static constexpr uint64_t kMinRowText = uint64_t{1} << 30;    // 1 GiB
 
     // A quarter of the memory the process may use, never below kMinRowText.
     static constexpr uint64_t rowTextCapFor(uint64_t memoryBytes) {
@@ -42,26 +61,48 @@ public:
         Passed() : std::runtime_error("the read's ceiling is passed") {}
     };
 
-    // What the read has done so far.
+    // What the read has done so far, by kind.
     struct Tally {
-        uint64_t opened = 0;    // entries opened, once per pass
-        uint64_t inflated = 0;  // bytes inflated, over every pass
-        uint64_t values = 0;    // JSON values parsed, over every pass
+        uint64_t opened = 0;           // entries opened, once per pass
+        uint64_t inflated = 0;         // bytes inflated, over every pass
+        uint64_t values = 0;           // JSON values parsed, over every pass
+        uint64_t containers = 0;       // of those, objects and arrays
+        uint64_t members = 0;          // members of the objects among them
+        uint64_t textUnits = 0;        // units of text the detector scanned
+        uint64_t markdownLines = 0;    // lines the Markdown reader looked at
+        uint64_t markdownUnits = 0;    // and their units
+        uint64_t htmlPieces = 0;       // pieces of pages turned into text or scanned
+        uint64_t htmlUnits = 0;        // and their units
+        uint64_t directoryRecords = 0; // central records the directory passes read
+        uint64_t listedEntries = 0;    // entries listed as archives opened
+        // The work all of it costs, by the table above.
+        uint64_t work() const;
     };
     const Tally& tally() const { return tally_; }
 
-    // An entry opened for a pass, `bytes` more inflated, `values` more JSON
-    // values parsed: each counts its work through spend(), and throws Passed
-    // once the total passes the cap.
+    // What a reader did, each counted and paid through spend(): throws
+    // Passed once the total passes the cap, and ChatReadStopped once the
+    // read's stop is requested.
     void opened();
     void inflated(uint64_t bytes);
-    void parsed(uint64_t values);
-    // The one place where the read's work is counted: `units` more; throws
+    void parsed(const EcmaJson::Counts& read);
+    void scannedText(uint64_t units);
+    void readMarkdown(uint64_t lines, uint64_t units);
+    void readHtml(uint64_t pieces, uint64_t units);
+    void readDirectory(uint64_t records);
+    void listed(uint64_t entries);
+    // A JSON parse's watch that pays its values here as they are read.
+    EcmaJson::Watch watch();
+    // The one place where the read's work is paid: `units` more; throws
     // Passed once the total passes the cap.
     void spend(uint64_t units);
     // Whether `units` more work still fit.
     bool fits(uint64_t units) const { return spent_ <= maxWork_ && units <= maxWork_ - spent_; }
     uint64_t spent() const { return spent_; }
+
+    // A ceiling that bounds nothing and never stops, for reads outside one
+    // (a reader called on its own): they pay all the same.
+    static ChatReadCeiling unbounded() { return ChatReadCeiling(UINT64_MAX, UINT64_MAX); }
 
     // Counts a row's text; false once the rows' text passes the cap.
     bool takeRowText(uint64_t bytes);

@@ -83,7 +83,7 @@ public:
     }
 
     std::optional<uint64_t> size() const override { return entry_.size; }
-    void parsed(uint64_t values) const override { ceiling_.parsed(values); }
+    ChatReadCeiling* meter() const override { return &ceiling_; }
 
 private:
     zip* archive_;
@@ -307,7 +307,7 @@ bool ChatZipArchive::list(const ChatZipLayout& layout, ChatReadCeiling& ceiling)
     if (count < 0 || layout.records.size() != static_cast<uint64_t>(count)) return false;
     entries_.reserve(layout.records.size());
     for (zip_int64_t i = 0; i < count; ++i) {
-        ceiling.spend(ChatReadCeiling::kEntryListWork);
+        ceiling.listed(1);
         auto index = static_cast<zip_uint64_t>(i);
         zip_stat_t st;
         zip_stat_init(&st);

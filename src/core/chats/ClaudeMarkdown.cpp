@@ -90,11 +90,13 @@ struct Line {
 // those of the text with every CR LF and lone CR made LF, split at LF.
 class Lines {
 public:
-    explicit Lines(std::u16string_view text) : text_(text) {}
+    Lines(std::u16string_view text, ChatReadCeiling& ceiling) : text_(text), ceiling_(ceiling) {}
 
+    // Each line read is paid, so that no pass over the text goes unpaid.
     Line at(size_t begin) const {
         size_t i = begin;
         while (i < text_.size() && text_[i] != u'\n' && text_[i] != u'\r') ++i;
+        ceiling_.readMarkdown(1, i - begin);
         if (i == text_.size()) return {begin, i, kNone};
         const bool crlf = text_[i] == u'\r' && i + 1 < text_.size() && text_[i + 1] == u'\n';
         return {begin, i, i + (crlf ? 2 : 1)};
@@ -136,8 +138,11 @@ public:
         return out;
     }
 
+    ChatReadCeiling& ceiling() const { return ceiling_; }
+
 private:
     std::u16string_view text_;
+    ChatReadCeiling& ceiling_;
 };
 
 // ^\*\*(<label>):\*\*\s*(.*)$ for one of the labels: the label and the value.
@@ -331,7 +336,8 @@ private:
             return ChatContentItem::makeToolUse(std::move(name), std::move(input));
         }
         // The block as JSON when it parses (counted as held once parsed), else as text.
-        std::optional<EcmaValue> parsed = EcmaJson::parse(*block, held_.budget());
+        EcmaJson::Watch watch = lines_.ceiling().watch();
+        std::optional<EcmaValue> parsed = EcmaJson::parse(*block, held_.budget(), &watch);
         if (held_.budget().exceeded()) throw ChatBudgetExceeded();
         if (parsed) {
             held_.value(ChatValueBytes::of(*parsed));
@@ -447,8 +453,8 @@ Header readHeader(const Lines& lines, size_t limit) {
 }  // namespace
 
 void ClaudeMarkdown::read(std::u16string_view text, std::u16string_view defaultTitle, MemoryBudget& budget,
-                          const ChatConversationSink& sink) {
-    const Lines lines(text);
+                          const ChatConversationSink& sink, ChatReadCeiling& ceiling) {
+    const Lines lines(text, ceiling);
     const size_t first = lines.nextMessageStart(0);
     const Header header = readHeader(lines, first);
 
@@ -480,9 +486,11 @@ void ClaudeMarkdown::read(std::u16string_view text, std::u16string_view defaultT
 std::vector<ChatConversation> ClaudeMarkdown::parse(std::u16string_view text, std::u16string_view defaultTitle) {
     std::vector<ChatConversation> out;
     MemoryBudget unlimited;
+    ChatReadCeiling unbounded = ChatReadCeiling::unbounded();
     read(text, defaultTitle, unlimited,
          {[&out](ChatConversation&& c) { out.push_back(std::move(c)); },
-          [&out](size_t n) { out.resize(out.size() - n); }});
+          [&out](size_t n) { out.resize(out.size() - n); }},
+         unbounded);
     return out;
 }
 

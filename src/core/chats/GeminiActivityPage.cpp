@@ -119,6 +119,13 @@ Part partAt(std::u16string_view body, size_t start) {
     return {body.substr(start), npos};
 }
 
+// The same, its scan paid: each part found is a piece of the page read.
+Part paidPartAt(std::u16string_view body, size_t start, ChatReadCeiling& ceiling) {
+    const Part part = partAt(body, start);
+    ceiling.readHtml(1, (part.next == npos ? body.size() : part.next) - start);
+    return part;
+}
+
 // <NAME\b (any case) for one of the names.
 bool hasTag(std::u16string_view html, std::initializer_list<std::u16string_view> names) {
     for (size_t i = html.find(u'<'); i != npos; i = html.find(u'<', i + 1)) {
@@ -156,31 +163,34 @@ bool isAttachmentCount(std::u16string_view text) {
 bool isGeneratedImages(std::u16string_view text) { return countedLine(text, u" generated image"); }
 
 // The part's text on one line: no-break spaces made plain, white-space runs one space, trimmed.
-std::u16string collapsed(std::u16string_view part) {
-    std::u16string text = HtmlText::toText(part);
+std::u16string collapsed(std::u16string_view part, ChatReadCeiling& ceiling) {
+    ceiling.readHtml(1, part.size());
+    std::u16string text = HtmlText::toText(part, ceiling);
     for (char16_t& c : text) {
         if (c == 0x00A0 || c == 0x202F) c = u' ';
     }
     return std::u16string(EcmaString::trim(EcmaString::collapseWhiteSpace(text)));
 }
 
-bool isDate(std::u16string_view part) { return ActivityDate::parse(collapsed(part)).has_value(); }
+bool isDate(std::u16string_view part, ChatReadCeiling& ceiling) {
+    return ActivityDate::parse(collapsed(part, ceiling)).has_value();
+}
 
 // The date part: the last part from index 1 on before the answer's start (the
 // first part with a block element) that is a date, else the first part from
 // index 1 on anywhere that is one.
-std::optional<Part> datePart(std::u16string_view body, size_t secondStart) {
+std::optional<Part> datePart(std::u16string_view body, size_t secondStart, ChatReadCeiling& ceiling) {
     std::optional<Part> date;
     for (size_t start = secondStart; start != npos;) {
-        const Part part = partAt(body, start);
+        const Part part = paidPartAt(body, start, ceiling);
         if (hasBlockElement(part.text)) break;
-        if (isDate(part.text)) date = part;
+        if (isDate(part.text, ceiling)) date = part;
         start = part.next;
     }
     if (date) return date;
     for (size_t start = secondStart; start != npos;) {
-        const Part part = partAt(body, start);
-        if (isDate(part.text)) return part;
+        const Part part = paidPartAt(body, start, ceiling);
+        if (isDate(part.text, ceiling)) return part;
         start = part.next;
     }
     return std::nullopt;
@@ -189,13 +199,13 @@ std::optional<Part> datePart(std::u16string_view body, size_t secondStart) {
 // The prompt lines: the first part without its prefix, then the parts up to
 // the date part.
 std::u16string promptOf(const std::u16string& first, std::u16string_view body, size_t secondStart,
-                        const Part& date) {
+                        const Part& date, ChatReadCeiling& ceiling) {
     std::u16string prompt = first.substr(GeminiPrompts::promptedPrefix(first));
     bool attachments = false;
     for (size_t start = secondStart; start != npos && body.data() + start != date.text.data();) {
-        const Part part = partAt(body, start);
+        const Part part = paidPartAt(body, start, ceiling);
         start = part.next;
-        const std::u16string text = collapsed(part.text);
+        const std::u16string text = collapsed(part.text, ceiling);
         if (text.empty()) continue;
         if (isAttachmentCount(text)) {
             attachments = true;
@@ -209,22 +219,28 @@ std::u16string promptOf(const std::u16string& first, std::u16string_view body, s
     return std::u16string(EcmaString::trim(prompt));
 }
 
-std::optional<GeminiPrompts::Record> recordOf(std::u16string_view cellText) {
+// The cell's scans (its title, its body) are paid by the caller.
+std::optional<GeminiPrompts::Record> recordOf(std::u16string_view cellText, ChatReadCeiling& ceiling) {
     if (!namesGemini(cellText)) return std::nullopt;
     std::optional<std::u16string_view> body = bodyOf(cellText);
     if (!body || body->empty()) return std::nullopt;
-    const Part first = partAt(*body, 0);
-    const std::u16string firstText = collapsed(first.text);
+    const Part first = paidPartAt(*body, 0, ceiling);
+    const std::u16string firstText = collapsed(first.text, ceiling);
     if (first.next == npos) return std::nullopt;  // no part from index 1 on, so no date
-    std::optional<Part> date = datePart(*body, first.next);
+    std::optional<Part> date = datePart(*body, first.next, ceiling);
     if (GeminiPrompts::promptedPrefix(firstText) == 0 || !date) return std::nullopt;
 
-    std::u16string prompt = promptOf(firstText, *body, first.next, *date);
-    std::optional<std::string> at = ActivityDate::parse(collapsed(date->text));
+    std::u16string prompt = promptOf(firstText, *body, first.next, *date, ceiling);
+    std::optional<std::string> at = ActivityDate::parse(collapsed(date->text, ceiling));
     // The parts after the date, joined again by breaks, are the rest of the
     // body as it stands: every break becomes a line break in the text alike.
     // (Decoded even when the record is dropped: a bad reference fails the file.)
-    std::u16string answer = date->next == npos ? std::u16string() : HtmlText::toText(body->substr(date->next));
+    std::u16string answer;
+    if (date->next != npos) {
+        const std::u16string_view rest = body->substr(date->next);
+        ceiling.readHtml(1, rest.size());
+        answer = HtmlText::toText(rest, ceiling);
+    }
     if (prompt.empty() || !at) return std::nullopt;
     return GeminiPrompts::Record{*at, std::move(prompt), std::move(answer)};
 }
@@ -236,13 +252,19 @@ bool GeminiActivityPage::recognises(std::u16string_view text) {
 }
 
 std::vector<ChatConversation> GeminiActivityPage::parse(std::u16string_view text) {
+    ChatReadCeiling unbounded = ChatReadCeiling::unbounded();
+    return parse(text, unbounded);
+}
+
+std::vector<ChatConversation> GeminiActivityPage::parse(std::u16string_view text, ChatReadCeiling& ceiling) {
     std::vector<GeminiPrompts::Record> records;
     size_t at = text.find(kCellStart);
     while (at != npos) {
         size_t next = text.find(kCellStart, at + kCellStart.size());
         std::u16string_view cell = text.substr(at + kCellStart.size(),
                                                (next == npos ? text.size() : next) - at - kCellStart.size());
-        if (auto record = recordOf(cell)) records.push_back(std::move(*record));
+        ceiling.readHtml(1, cell.size());
+        if (auto record = recordOf(cell, ceiling)) records.push_back(std::move(*record));
         at = next;
     }
     return GeminiPrompts::group(std::move(records), "gemini_takeout_activity_html");

@@ -407,24 +407,35 @@ std::u16string HtmlText::decodeEntities(std::u16string_view text) {
 }
 
 std::u16string HtmlText::toText(std::u16string_view html) {
+    ChatReadCeiling unbounded = ChatReadCeiling::unbounded();
+    return toText(html, unbounded);
+}
+
+std::u16string HtmlText::toText(std::u16string_view html, const ChatReadCeiling& ceiling) {
     std::u16string text;
     text.reserve(html.size());
     for (char16_t c : html) {
         if (c != kPlaceholder) text.push_back(c);
     }
-    text = removeScriptsAndStyles(text);
-    text = lineBreaks(text);
+    // Each pass is one scan of the text; the stop is looked at between them.
+    const auto pass = [&ceiling, &text](auto&& step) {
+        ceiling.checkStop();
+        text = step(text);
+    };
+    pass(removeScriptsAndStyles);
+    pass(lineBreaks);
     std::vector<std::u16string> blocks;
-    text = setAsidePreformatted(text, blocks);
-    text = codeTags(text);
-    text = cellSeparators(text);
-    text = listItems(text);
-    text = blockEnds(text);
-    text = removeTags(text);
+    pass([&blocks](std::u16string_view t) { return setAsidePreformatted(t, blocks); });
+    pass(codeTags);
+    pass(cellSeparators);
+    pass(listItems);
+    pass(blockEnds);
+    pass(removeTags);
     // The entity passes one by one, so that no more than two forms of a long text live at once.
-    text = decodeNumeric(text, true);
-    text = decodeNumeric(text, false);
-    text = decodeNamed(text);
+    pass([](std::u16string_view t) { return decodeNumeric(t, true); });
+    pass([](std::u16string_view t) { return decodeNumeric(t, false); });
+    pass(decodeNamed);
+    ceiling.checkStop();
     text = tidyLines(std::move(text));
     return restoreBlocks(std::move(text), blocks);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "chats/ChatReadCeiling.h"
+
 #include <string>
 #include <string_view>
 
@@ -14,6 +16,9 @@ class HtmlText {
 public:
     // Throws std::range_error for a numeric character reference beyond U+10FFFF.
     static std::u16string toText(std::u16string_view html);
+    // The same within a read, whose stop is looked at between the passes
+    // (its caller pays for the text): throws ChatReadStopped once requested.
+    static std::u16string toText(std::u16string_view html, const ChatReadCeiling& ceiling);
 
     // Numeric (hexadecimal, then decimal) and then the few named references.
     static std::u16string decodeEntities(std::u16string_view text);

@@ -120,12 +120,13 @@ private:
 
     std::optional<EcmaValue> parseAll();
     // One more value read; the watch hears of them in batches.
-    void counted() {
-        if (++values_ >= kValuesPerTally) tally();
+    void counted(bool container) {
+        read_.containers += container ? 1 : 0;
+        if (++read_.values >= kValuesPerTally) tally();
     }
     void tally() {
-        if (watch && watch->onValues && values_ > 0) watch->onValues(values_);
-        values_ = 0;
+        if (watch && watch->onValues && read_.values + read_.members > 0) watch->onValues(read_);
+        read_ = {};
     }
 
     // An open container. Its finished elements (members) wait at the end of
@@ -217,7 +218,7 @@ private:
 
     std::vector<Frame> stack_;
     bool memberSeen_ = false;
-    uint64_t values_ = 0;         // read since the watch last heard
+    EcmaJson::Counts read_;       // read since the watch last heard
     bool tooDeep_ = false;        // stopped at kMaxDepth
     bool declined_ = false;       // onTopElement stopped the read, or the member came twice
     EcmaValue::Array elements_;
@@ -446,6 +447,7 @@ std::optional<EcmaValue> Parser<Unit>::parseAll() {
         if (atEnd() || peek() != (streamMember ? u'{' : u'[')) return std::nullopt;
     }
     auto readKey = [&](Frame& frame) {
+        ++read_.members;
         if (!parseString(frame.key)) return false;
         if (streamMember && stack_.size() == 1 && frame.key == *streamMember) {
             if (memberSeen_) {
@@ -464,7 +466,7 @@ std::optional<EcmaValue> Parser<Unit>::parseAll() {
         EcmaValue value;
         bool complete = false;
         char32_t c = peek();
-        counted();
+        counted(c == u'[' || c == u'{');
         if (c == u'[' || c == u'{') {
             if (stack_.size() >= EcmaJson::kMaxDepth) {
                 tooDeep_ = true;

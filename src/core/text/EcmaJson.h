@@ -49,13 +49,22 @@ public:
     // the bytes cannot be read (the exception leaves the parse).
     using Reader = std::function<size_t(char* buffer, size_t size)>;
 
+    // What a parse has read: values (scalars and containers), of them the
+    // containers (objects and arrays), and the members of objects (a key each).
+    struct Counts {
+        uint64_t values = 0;
+        uint64_t containers = 0;
+        uint64_t members = 0;
+    };
+
     // What a caller may learn of a parse besides its value. onValues hears
-    // the values (scalars and containers) read, every few thousand and at the
-    // end, so that a caller can bound the work a hostile text costs (dense
-    // JSON costs far more per byte than text); it may throw to stop the
-    // parse. Why a parse gave nothing is set as it ends.
+    // what was read, every few thousand values and at the end, so that a
+    // caller
+    // can bound the work a hostile text costs (dense JSON costs far more per
+    // byte than text) and stop it: it may throw to end the parse. Why a parse
+    // gave nothing is set as it ends.
     struct Watch {
-        std::function<void(uint64_t values)> onValues;
+        std::function<void(const Counts& read)> onValues;
         bool tooDeep = false;    // it stopped at a container opened deeper than kMaxDepth
         bool invalid = false;    // the text breaks the grammar (or is no array or object where one is read)
     };

@@ -11,6 +11,7 @@
 #include "chats/ChatIntake.h"
 #include "chats/ChatParserSet.h"
 #include "chats/ChatReadCeiling.h"
+#include "chats/ChatReadError.h"
 #include "chats/ChatReadStopped.h"
 #include "chats/ChatReader.h"
 #include "chats/ChatExportReader.h"
@@ -307,6 +308,69 @@ TEST(ChatReadStop, AStoppedReadEndsStoppedWhateverItsWorkFailedWith) {
         stopping = true;
         EXPECT_THROW(ChatExportReader(parsers).read(files, stop.get_token()), ChatReadStopped);
         EXPECT_TRUE(stop.stop_requested());
+    }
+}
+
+// A stop requested while a Gemini page or a Markdown text is read ends the
+// read with ChatReadStopped at the next piece or line its reader pays for,
+// where the reader had tens of thousands more to go (and, finding no
+// conversation, would have ended the read as if never stopped).
+TEST(ChatReadStop, AStopInsideAPageOrAMarkdownTextEndsTheReadAtItsNextPiece) {
+    std::string breaks;
+    for (int i = 0; i < 50000; ++i) breaks += "<br>x";
+    const std::string page =
+        "<div class=\"outer-cell\"><p class=\"mdl-typography--title\">Gemini Apps</p>"
+        "<div class=\"content-cell mdl-typography--body-1\">Prompted x" + breaks +
+        "</div><div class=\"content-cell mdl-typography--text-right\"></div></div>";
+    std::string markdown = "# Conversation: x\n";
+    for (int i = 0; i < 50000; ++i) markdown += "---\n**Sender:** Human\n";
+    struct Case {
+        const char* name;
+        ChatFile file;
+        uint64_t ChatReadCeiling::Tally::*paid;
+    };
+    const Case cases[] = {
+        {"a Gemini page", ChatFile{u"MyActivity.html", {}, page}, &ChatReadCeiling::Tally::htmlPieces},
+        {"a Gemini page in a ZIP",
+         ChatFile{u"takeout.zip", {}, testing::makeZip({{"Takeout/My Activity/Gemini Apps/MyActivity.html", page}})},
+         &ChatReadCeiling::Tally::htmlPieces},
+        {"a Markdown text", ChatFile{u"chat.md", {}, markdown}, &ChatReadCeiling::Tally::markdownLines},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChatParserSet parsers = ChatParserSet::standard();
+        std::stop_source stop;
+        uint64_t paidAtStop = 0;
+        // The stop is requested as the reader starts: all it pays from there on comes after it.
+        parsers.geminiActivityPage = [&, inner = parsers.geminiActivityPage](std::u16string_view text,
+                                                                              ChatReadCeiling& ceiling) {
+            stop.request_stop();
+            paidAtStop = ceiling.tally().*c.paid;
+            return inner(text, ceiling);
+        };
+        parsers.claudeMarkdown = [&, inner = parsers.claudeMarkdown](std::u16string_view text, std::u16string_view title,
+                                                                      MemoryBudget& budget,
+                                                                      const ChatConversationSink& sink,
+                                                                      ChatReadCeiling& ceiling) {
+            stop.request_stop();
+            paidAtStop = ceiling.tally().*c.paid;
+            inner(text, title, budget, sink, ceiling);
+        };
+        const ChatConversationSink ignore{[](ChatConversation&&) {}, [](size_t) {}};
+        MemoryBudget budget(size_t{1} << 32, size_t{1} << 30);
+
+        ChatReadCeiling unstopped;
+        try {
+            ChatIntake(ChatParserSet::standard()).read({c.file}, ignore, budget, unstopped);
+        } catch (const ChatReadError&) {  // a page of no prompt holds no conversation
+        }
+        EXPECT_GT(unstopped.tally().*c.paid, 50000u);
+
+        ChatReadCeiling ceiling;
+        ceiling.setStop(stop.get_token());
+        EXPECT_THROW(ChatIntake(parsers).read({c.file}, ignore, budget, ceiling), ChatReadStopped);
+        EXPECT_TRUE(stop.stop_requested());
+        EXPECT_LE(ceiling.tally().*c.paid, paidAtStop + 1);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "chats/ChatParserSet.h"
 #include "chats/ChatReadCeiling.h"
 #include "chats/ChatReadError.h"
+#include "chats/ChatTooLargeError.h"
 #include "chats/ChatZipArchive.h"
 #include "text/EcmaString.h"
 #include "text/MemoryBudget.h"
@@ -60,17 +61,16 @@ struct CountedRead {
     uint64_t spent = 0;
 };
 
-CountedRead countedRead(const std::string& zipBytes, uint64_t cap = ChatReadCeiling::kMaxWork,
+CountedRead countedRead(const ChatFile& file, uint64_t cap = ChatReadCeiling::kMaxWork,
                         std::optional<size_t> memory = std::nullopt) {
     CountedRead out;
     ChatReadCeiling ceiling(cap);
-    MemoryBudget budget(memory.value_or(ChatExportReader::kBaseBytes + 4 * zipBytes.size()),
+    MemoryBudget budget(memory.value_or(ChatExportReader::kBaseBytes + 4 * file.bytes.size()),
                         ChatExportReader::kTextAllowance);
     const ChatConversationSink sink{[&out](ChatConversation&&) { ++out.conversations; },
                                     [&out](size_t n) { out.conversations -= n; }};
     try {
-        const ChatIntake::Result result =
-            ChatIntake(ChatParserSet::standard()).read({zipFile(zipBytes)}, sink, budget, ceiling);
+        const ChatIntake::Result result = ChatIntake(ChatParserSet::standard()).read({file}, sink, budget, ceiling);
         if (!result.tooLarge.empty()) out.message = "too large";
     } catch (const ChatReadError& e) {
         out.message = EcmaString::toUtf8(e.message());
@@ -80,13 +80,18 @@ CountedRead countedRead(const std::string& zipBytes, uint64_t cap = ChatReadCeil
     return out;
 }
 
-// What opening the archive spends (its directory read and its entries
-// listed), before any entry is read.
+CountedRead countedRead(const std::string& zipBytes, uint64_t cap = ChatReadCeiling::kMaxWork,
+                        std::optional<size_t> memory = std::nullopt) {
+    return countedRead(zipFile(zipBytes), cap, memory);
+}
+
+// What opening the archive spends beyond what its tally counts: the reads
+// libzip makes of the directory, before any entry is read.
 uint64_t openingWork(const std::string& zipBytes) {
     ChatReadCeiling ceiling;
     MemoryBudget budget;
     EXPECT_TRUE(ChatZipArchive::open(zipBytes, ceiling, budget));
-    return ceiling.spent();
+    return ceiling.spent() - ceiling.tally().work();
 }
 
 constexpr const char* kNoConversations =
@@ -141,11 +146,7 @@ TEST(ChatReadWork, EachEntryIsReadAsOftenAsItTakesToTell) {
         EXPECT_GE(read.tally.inflated, entryBytes + (shape.passes - 1) * kHeadBytes * kEntries);
         EXPECT_LE(read.tally.inflated, shape.passes * entryBytes);
         EXPECT_LE(read.tally.values, shape.passes * kEntries * (shape.entry.size() / 2 + 1));
-        const auto workOf = [](const ChatReadCeiling::Tally& tally) {
-            return tally.opened * ChatReadCeiling::kOpenWork + tally.inflated +
-                   tally.values * ChatReadCeiling::kValueWork;
-        };
-        EXPECT_EQ(read.spent, openingWork(bytes) + workOf(read.tally));
+        EXPECT_EQ(read.spent, openingWork(bytes) + read.tally.work());
 
         // What the read had counted when it passed the ceiling goes past it by
         // at most the piece or the values that passed it.
@@ -154,8 +155,9 @@ TEST(ChatReadWork, EachEntryIsReadAsOftenAsItTakesToTell) {
         EXPECT_EQ(bounded.message, kTooLarge);
         EXPECT_EQ(bounded.conversations, 0u);
         EXPECT_LT(bounded.tally.opened, read.tally.opened);
-        EXPECT_LE(workOf(bounded.tally), cap + ChatReadCeiling::kOpenWork + shape.entry.size() +
-                                              4096 * ChatReadCeiling::kValueWork);
+        EXPECT_LE(bounded.tally.work(), cap + ChatReadCeiling::kOpenWork + shape.entry.size() +
+                                            4096 * (ChatReadCeiling::kValueWork + ChatReadCeiling::kContainerWork +
+                                                    ChatReadCeiling::kMemberWork));
     }
 }
 
@@ -213,6 +215,59 @@ TEST(ChatReadWork, AnEntryHasTheRoomAFileOfItsTextHas) {
         ASSERT_LT(zip.size() * 10, c.text.size());
         EXPECT_EQ(ChatExportReader().read({textFile("conversations.json", c.text)}).error.value_or(""), c.fileMessage);
         EXPECT_EQ(ChatExportReader().read({zipFile(zip)}).error.value_or(""), kNoConversations);
+    }
+}
+
+// Every reader pays for what it reads, whatever the format, as it reads it:
+// JSON values, containers and members, streamed or parsed whole (also after
+// a head that looks like Markdown), each line the Markdown reader looks at,
+// each piece of a Gemini page made text, each unit of text the detector
+// scans. So each read pays at least once per unit of its input and, the
+// readers being linear, at most a few times; and under half its own work
+// every read of them ends as too large to read.
+TEST(ChatReadWork, EachFormatPaysForWhatItReads) {
+    constexpr uint64_t kUnits = 30000;  // numbers, members, messages or line breaks
+    const std::string numbers = repeat("1,", kUnits);
+    std::string members;
+    for (uint64_t i = 0; i < kUnits; ++i) members += "\"k" + std::to_string(i) + "\":1,";
+    const std::string breaks = repeat("<br>x", kUnits);
+    const std::string gemini =
+        "<div class=\"outer-cell\"><p class=\"mdl-typography--title\">Gemini Apps</p>"
+        "<div class=\"content-cell mdl-typography--body-1\">Prompted x" + breaks +
+        "</div><div class=\"content-cell mdl-typography--text-right\"></div></div>";
+    struct Format {
+        const char* name;
+        ChatFile file;
+        uint64_t ChatReadCeiling::Tally::*paid;  // what the format pays by
+        uint64_t least;                          // at least this much of it
+    };
+    const Format formats[] = {
+        {"JSON streamed, then read whole", zipFile(craftZip({{"n.json", "[" + numbers + "1]"}}).bytes),
+         &ChatReadCeiling::Tally::values, kUnits + 2},
+        {"JSON whole after a head that looks like Markdown",
+         textFile("n.json", "[\"\xE2\x80\xA8# Conversation: x\"," + numbers + "1]"), &ChatReadCeiling::Tally::values,
+         kUnits + 3},
+        {"an object's members", textFile("o.json", "{" + members + "\"k\":1}"), &ChatReadCeiling::Tally::members,
+         kUnits + 1},
+        {"objects and arrays", textFile("e.json", "[" + repeat("{},[],", kUnits / 2) + "{}]"),
+         &ChatReadCeiling::Tally::containers, kUnits + 2},
+        {"Claude Markdown", textFile("c.md", "# Conversation: x\n" + repeat("---\n**Sender:** Human\nx\n", kUnits)),
+         &ChatReadCeiling::Tally::markdownLines, 3 * kUnits + 1},
+        {"a Gemini activity page", textFile("MyActivity.html", gemini), &ChatReadCeiling::Tally::htmlPieces, kUnits},
+        {"HTML of no known kind", textFile("page.html", "<html>" + breaks), &ChatReadCeiling::Tally::textUnits,
+         breaks.size()},
+    };
+    for (const auto& format : formats) {
+        SCOPED_TRACE(format.name);
+        const CountedRead read = countedRead(format.file);
+        EXPECT_GE(read.tally.*format.paid, format.least);
+        EXPECT_LE(read.tally.*format.paid, 4 * format.least + 4096);
+        EXPECT_EQ(read.spent, read.tally.work());
+
+        const CountedRead bounded = countedRead(format.file, read.spent / 2);
+        EXPECT_EQ(bounded.conversations, 0u);
+        EXPECT_EQ(bounded.message, EcmaString::toUtf8(ChatTooLargeError::sentence(format.file.name)));
+        EXPECT_LE(bounded.tally.*format.paid, read.tally.*format.paid / 2 + 4096);
     }
 }
 

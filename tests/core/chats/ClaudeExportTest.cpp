@@ -225,9 +225,10 @@ TEST(ClaudeMarkdown, WhatAMessageHoldsCountsAgainstTheBudget) {
     for (int i = 0; i < 200000; ++i) names += "a,";
     const std::u16string manyItems = u16("---\n**Sender:** Human\n**Attachments:** " + names + "\nhi\n");
     const ChatConversationSink ignore{[](ChatConversation&&) {}, [](size_t) {}};
+    ChatReadCeiling ceiling = ChatReadCeiling::unbounded();
 
     MemoryBudget small(8 << 20);
-    EXPECT_THROW(ClaudeMarkdown::read(manyItems, u"t", small, ignore), ChatBudgetExceeded);
+    EXPECT_THROW(ClaudeMarkdown::read(manyItems, u"t", small, ignore, ceiling), ChatBudgetExceeded);
     EXPECT_TRUE(small.exceeded());
 
     MemoryBudget roomy(size_t{512} << 20);
@@ -240,16 +241,17 @@ TEST(ClaudeMarkdown, WhatAMessageHoldsCountsAgainstTheBudget) {
                                   EXPECT_EQ(m.content.size(), 200001u);
                                   EXPECT_GT(roomy.held(), size_t{200000} * sizeof(ChatContentItem));
                               });
-                          }});
+                          }},
+                         ceiling);
     EXPECT_EQ(messages, 1u);
     EXPECT_EQ(roomy.held(), 0u);
 
     // A long message's text draws on the text allowance, not on the budget proper.
     const std::u16string longText = u16("---\n**Sender:** Human\n" + std::string(4 << 20, 'x') + "\n");
     MemoryBudget withAllowance(1 << 20, 16 << 20);
-    EXPECT_NO_THROW(ClaudeMarkdown::read(longText, u"t", withAllowance, ignore));
+    EXPECT_NO_THROW(ClaudeMarkdown::read(longText, u"t", withAllowance, ignore, ceiling));
     MemoryBudget without(1 << 20);
-    EXPECT_THROW(ClaudeMarkdown::read(longText, u"t", without, ignore), ChatBudgetExceeded);
+    EXPECT_THROW(ClaudeMarkdown::read(longText, u"t", without, ignore, ceiling), ChatBudgetExceeded);
 
     // Through the whole road the file is named too large to read.
     ChatFile file;

@@ -89,7 +89,7 @@ inline const ChatParserSet& fakeParsers() {
         ChatParserSet s;
         s.jsonFormats.push_back({"fake", [](const EcmaValue& v) { return v.stringAt(u"fake") != nullptr; }, parseFake});
         s.claudeMarkdown = [](std::u16string_view text, std::u16string_view defaultTitle, MemoryBudget&,
-                              const ChatConversationSink& sink) {
+                              const ChatConversationSink& sink, ChatReadCeiling&) {
             ChatConversation c;
             c.platform = "claude_chat";
             c.id = u"md";
@@ -104,7 +104,7 @@ inline const ChatParserSet& fakeParsers() {
         s.isGeminiActivityPage = [](std::u16string_view text) {
             return text.find(u"class=\"outer-cell") != std::u16string_view::npos;
         };
-        s.geminiActivityPage = [](std::u16string_view) {
+        s.geminiActivityPage = [](std::u16string_view, ChatReadCeiling&) {
             ChatConversation c;
             c.platform = "gemini";
             c.id = u"g1";

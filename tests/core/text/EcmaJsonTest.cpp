@@ -216,7 +216,7 @@ TEST(EcmaJson, AParseTellsWhyItStoppedAndWhatItRead) {
             MemoryBudget budget;
             uint64_t values = 0;
             EcmaJson::Watch watch;
-            watch.onValues = [&values](uint64_t n) { values += n; };
+            watch.onValues = [&values](const EcmaJson::Counts& read) { values += read.values; };
             const bool read = streamed ? EcmaJson::forEachElementUtf8(readerOf(), [](EcmaValue&&) { return true; },
                                                                       budget, &watch)
                                        : EcmaJson::parseUtf8(readerOf(), budget, &watch).has_value();
