@@ -15,11 +15,16 @@
 #include "shell/MainView.h"
 #include "shell/PageArea.h"
 #include "shell/RootView.h"
+#include "sessions/SessionsView.h"
 #include "shell/SidebarStrings.h"
 #include "theme/Announcer.h"
 #include "theme/BrandButton.h"
+#include "theme/ReadingOrder.h"
 
 #include <QAccessible>
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QTableView>
 #include <QDBusMessage>
 #include <QTest>
 
@@ -27,6 +32,7 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 
 namespace vt::test {
 namespace {
@@ -69,6 +75,14 @@ public:
         for (qsizetype i = events_.size() - 1; i >= from; --i)
             if (events_[i].kind == QLatin1String("focused") && events_[i].detail == 1) return events_[i].path;
         return {};
+    }
+
+    // The paths reported focused after `from`, in order.
+    QStringList focusedSince(qsizetype from) const {
+        QStringList out;
+        for (qsizetype i = from; i < events_.size(); ++i)
+            if (events_[i].kind == QLatin1String("focused") && events_[i].detail == 1) out.append(events_[i].path);
+        return out;
     }
 
 private slots:
@@ -120,6 +134,18 @@ protected:
     AppModel& model() { return rig.harness.model(); }
     QWidget* page() { return window->rootView()->mainView()->pageArea()->page(); }
     BrandButton* refresh() { return page() ? page()->findChild<BrandButton*>(QStringLiteral("refresh")) : nullptr; }
+
+    // Every event the bridge has sent so far has reached the client: a
+    // marker inside the window, shown until the client hears it shown (the
+    // bus keeps one sender's order). It takes no focus.
+    bool allHeard() {
+        QWidget marker(window.get());
+        marker.resize(4, 4);
+        const QString at = pathOf(QAccessible::queryAccessibleInterface(&marker));
+        const qsizetype from = events->count();
+        marker.show();
+        return events->waitFor(at, QStringLiteral("showing"), 1, from);
+    }
 
     // Lets the loads run to their end on the model's clock.
     void settleLoads() {
@@ -221,6 +247,43 @@ TEST_F(HeldObject, theFocusedRefreshStaysTheSameNamedObjectThroughItsWaitsAndAPa
     ASSERT_FALSE(payoutsRefresh.isEmpty());
     expectRefreshAt(payoutsRefresh, "on Payouts");
     ASSERT_NO_FATAL_FAILURE(pressRefresh(payoutsRefresh, 3));
+}
+
+// A page change by its shortcut moves the focus once: the client is told
+// of one focused object, the new page's first control, named; never of the
+// page area (a filler), a button without a name, or a cell of the old
+// page's table. From the Sessions table on a row, then on round the pages.
+TEST_F(HeldObject, aPageChangeTellsOfOneFocusedObject) {
+    if (!inside()) return runInside();
+    ASSERT_NO_FATAL_FAILURE(open());
+    press(Qt::Key_2, Qt::ControlModifier);
+    auto* sessions = qobject_cast<SessionsView*>(page());
+    ASSERT_NE(sessions, nullptr);
+    ASSERT_TRUE(ModelHarness::waitUntil([&] { return sessions->table()->model()->rowCount() > 0; }));
+    sessions->table()->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Down);
+    ASSERT_FALSE(model().sessionSelection().empty());
+    for (const Qt::Key key : {Qt::Key_5, Qt::Key_4, Qt::Key_3, Qt::Key_6, Qt::Key_1, Qt::Key_2}) {
+        const std::string shortcut = "Ctrl+" + QKeySequence(key).toString().toStdString();
+        SCOPED_TRACE(shortcut);
+        ASSERT_TRUE(allHeard());
+        const qsizetype from = events->count();
+        press(key, Qt::ControlModifier);
+        ASSERT_NO_FATAL_FAILURE(settleLoads());
+        QWidget* first = ReadingOrder::tabStops(page()).value(0);
+        ASSERT_NE(first, nullptr);
+        ASSERT_EQ(QApplication::focusWidget(), first);
+        ASSERT_TRUE(allHeard());
+        const QString path = pathOf(QAccessible::queryAccessibleInterface(first));
+        QStringList told;
+        for (const QString& focused : events->focusedSince(from))
+            told.append(focused + QStringLiteral(" [") + client.roleName(app, focused) + QStringLiteral(" | ") +
+                        client.name(app, focused) + QLatin1Char(']'));
+        const QString expected = path + QStringLiteral(" [") + client.roleName(app, path) + QStringLiteral(" | ") +
+                                 client.name(app, path) + QLatin1Char(']');
+        EXPECT_EQ(told.join(QStringLiteral(", ")).toStdString(), expected.toStdString());
+        EXPECT_FALSE(client.name(app, path).isEmpty());
+    }
 }
 
 }  // namespace
