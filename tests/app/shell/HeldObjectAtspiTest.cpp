@@ -9,6 +9,7 @@
 #include "ShellTestSupport.h"
 
 #include "app/model/DrivenTask.h"
+#include "app/support/ModelSeed.h"
 
 #include "earnings/EarningsPage.h"
 #include "earnings/PayoutsView.h"
@@ -256,6 +257,7 @@ TEST_F(HeldObject, theFocusedRefreshStaysTheSameNamedObjectThroughItsWaitsAndAPa
 TEST_F(HeldObject, aPageChangeTellsOfOneFocusedObject) {
     if (!inside()) return runInside();
     ASSERT_NO_FATAL_FAILURE(open());
+    model().setRows(seed::rowsInEveryState(rig.harness.home() / ".claude"));
     press(Qt::Key_2, Qt::ControlModifier);
     auto* sessions = qobject_cast<SessionsView*>(page());
     ASSERT_NE(sessions, nullptr);
