@@ -340,7 +340,8 @@ TEST_P(ChipRowsQuickKeys, endWithTheFocusTheCheckAndTheModelOnOneChip) {
         const QString from = start->text();
         if (!start->isChecked()) start->click();
         ASSERT_TRUE(drive([&] { return chosen(from); })) << from.toStdString();
-        start->setFocus(Qt::TabFocusReason);
+        // A row may be built anew for the choice.
+        chips()[static_cast<std::size_t>(row.start)]->setFocus(Qt::TabFocusReason);
         settle();
         int index = row.start;
         for (Qt::Key key : run.keys) {
