@@ -2,14 +2,19 @@
 
 namespace vt {
 
-SessionsTable::SessionsTable(QWidget* parent) : QTableView(parent) {}
+namespace {
 
-bool SessionsTable::amends(QItemSelectionModel::SelectionFlags command) {
+// Whether a selection command changes only the rows it names.
+bool amends(QItemSelectionModel::SelectionFlags command) {
     if (command == QItemSelectionModel::NoUpdate || command.testFlag(QItemSelectionModel::Clear)) return false;
     if (command.testFlag(QItemSelectionModel::Toggle)) return true;
     // Select on its own is Space on one row; with Current it is a range.
     return !command.testFlag(QItemSelectionModel::Current);
 }
+
+}  // namespace
+
+SessionsTable::SessionsTable(QWidget* parent) : QTableView(parent) {}
 
 bool SessionsTable::takeAmends() {
     const bool taken = amends_;

@@ -21,9 +21,6 @@ public:
     bool takeAmends();
     void selectAll() override;
 
-    // Whether a selection command changes only the rows it names.
-    static bool amends(QItemSelectionModel::SelectionFlags command);
-
 signals:
     // A click or key made the table's selection the whole choice, also
     // where the rows it shows selected stayed the same (a click on the one
