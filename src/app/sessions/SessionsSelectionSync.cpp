@@ -2,20 +2,22 @@
 
 #include "model/AppModel.h"
 #include "sessions/SessionsPresenter.h"
+#include "sessions/SessionsTable.h"
 #include "sessions/SessionsTableModel.h"
 
 #include <QItemSelectionModel>
-#include <QTableView>
 
 #include <algorithm>
 
 namespace vt {
 
-SessionsSelectionSync::SessionsSelectionSync(AppModel& model, QTableView& table, const SessionsTableModel& rows,
+SessionsSelectionSync::SessionsSelectionSync(AppModel& model, SessionsTable& table, const SessionsTableModel& rows,
                                              QObject* parent)
     : QObject(parent), model_(model), table_(table), rows_(rows) {
     connect(table_.selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &SessionsSelectionSync::onTableSelectionChanged);
+    connect(&table_, &SessionsTable::choiceReplaced, this,
+            [this] { model_.setSessionSelection(choiceOf(selectedInTable(), false)); });
     connect(&model_, &AppModel::sessionSelectionChanged, this, [this] {
         held_.reset();
         showModelSelection();
@@ -79,7 +81,27 @@ void SessionsSelectionSync::quietly(const std::function<void()>& change) {
 
 void SessionsSelectionSync::onTableSelectionChanged() {
     if (syncing_) return;
-    const std::vector<char> chosen = selectedInTable();
+    const bool amends = table_.takeAmends();
+    model_.setSessionSelection(choiceOf(selectedInTable(), amends));
+}
+
+std::set<std::filesystem::path> SessionsSelectionSync::choiceOf(const std::vector<char>& chosen,
+                                                                 bool keepUnshown) const {
+    if (keepUnshown) {
+        // Only the shown rows whose choice changed cost a look-up: a toggle
+        // among tens of thousands of rows changes one.
+        SessionsPresenter::Ids set = model_.sessionSelection();
+        const std::vector<char>& was = held();
+        for (int r = 0; r < rows_.rowCount(); ++r) {
+            const bool now = chosen[static_cast<size_t>(r)] != 0;
+            if (now == (was[static_cast<size_t>(rows_.modelIndexOf(r))] != 0)) continue;
+            if (now)
+                set.insert(rows_.row(r).id());
+            else
+                set.erase(rows_.row(r).id());
+        }
+        return set;
+    }
     // Walked in the order of locations, the set is built in one pass.
     std::vector<char> chosenModelRows(static_cast<size_t>(rows_.heldCount()), 0);
     for (int r = 0; r < rows_.rowCount(); ++r) {
@@ -89,7 +111,7 @@ void SessionsSelectionSync::onTableSelectionChanged() {
     for (int m : rows_.byLocation()) {
         if (chosenModelRows[static_cast<size_t>(m)]) set.emplace_hint(set.end(), rows_.heldRow(m).id());
     }
-    model_.setSessionSelection(std::move(set));
+    return set;
 }
 
 }  // namespace vt

@@ -12,6 +12,7 @@
 #include "sessions/SessionsInspectorPane.h"
 #include "sessions/SessionsSelectionSync.h"
 #include "sessions/SessionsStrings.h"
+#include "sessions/SessionsTable.h"
 #include "sessions/SessionsTableDelegate.h"
 #include "sessions/SessionsTableModel.h"
 #include "theme/Accessibility.h"
@@ -42,6 +43,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 
 namespace vt {
@@ -251,7 +253,7 @@ QWidget* SessionsView::buildTableFrame() {
     auto* card = new TableCard(this);
     auto* grid = new QGridLayout(card);
     grid->setContentsMargins(1, 1, 1, 1);
-    table_ = new QTableView(card);
+    table_ = new SessionsTable(card);
     tableModel_ = new SessionsTableModel(this);
     delegate_ = new SessionsTableDelegate(*tableModel_, this);
     configureTable();
@@ -563,7 +565,19 @@ void SessionsView::presentChips() {
                                  model_.sessionSourceFilter(),
                                  [this](SessionSource source) { return model_.sessionCount(source); });
     if (wanted == chipsShown_) return;
+    const bool sameChips = std::equal(wanted.begin(), wanted.end(), chipsShown_.begin(), chipsShown_.end(),
+                                      [](const P::Chip& a, const P::Chip& b) { return a.source == b.source; });
     chipsShown_ = wanted;
+    if (sameChips) {
+        // A new choice or count changes the chips in place: the focus, and
+        // a screen reader's hold on the chip, stay where they are.
+        for (size_t i = 0; i < wanted.size(); ++i) {
+            chipWidgets_[i]->setText(wanted[i].title);
+            chipWidgets_[i]->setCount(wanted[i].count);
+            chipWidgets_[i]->setSelected(wanted[i].selected);
+        }
+        return;
+    }
     // A chip with the focus hands it to its stand-in in the new row.
     QWidget* row = chipsLayout_->parentWidget();
     FocusKeeper keep(row, this);

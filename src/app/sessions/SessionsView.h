@@ -4,6 +4,7 @@
 #include "sessions/SessionColumns.h"
 #include "sessions/SessionSearchKeys.h"
 #include "sessions/SessionsPresenter.h"
+#include "sessions/SessionsTable.h"
 
 #include "text/Instant.h"
 
@@ -141,7 +142,7 @@ private:
     std::vector<SessionsPresenter::Chip> chipsShown_;
     Spinner* scanSpinner_ = nullptr;
     QLineEdit* searchField_ = nullptr;
-    QTableView* table_ = nullptr;
+    SessionsTable* table_ = nullptr;
     SessionsTableModel* tableModel_ = nullptr;
     SessionsTableDelegate* delegate_ = nullptr;
     SessionsEmptyOverlay* overlay_ = nullptr;

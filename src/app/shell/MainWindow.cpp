@@ -3,7 +3,9 @@
 #include "model/AppModel.h"
 #include "model/Background.h"
 #include "shell/AppCommands.h"
+#include "shell/MainView.h"
 #include "shell/MainWindowStrings.h"
+#include "shell/PageArea.h"
 #include "shell/RootView.h"
 #include "shell/SidebarCompactSetting.h"
 #include "shell/SidebarStrings.h"
@@ -117,6 +119,8 @@ void MainWindow::buildMenus() {
         const SidebarItem item = page.item;
         QAction* action = goMenu_->addAction(QString::fromUtf8(page.title), this, [this, item] {
             model_.setSection(item);
+            // Shown already (the Dashboard at launch), the page still takes the keyboard in.
+            if (MainView* main = root_->mainView()) main->pageArea()->enterIfUnplaced();
         });
         action->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_0 + position)));
         goActions_.push_back(action);

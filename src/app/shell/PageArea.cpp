@@ -74,25 +74,38 @@ void PageArea::showSection() {
     // A change made from inside the page ("See all", a shortcut), or while
     // no control has the focus (the window holds it after launch), takes
     // the focus to the new page's first control; one made from the sidebar
-    // leaves it there. Meanwhile this area holds it: hidden under the
-    // focus, the old page would hand it on to the next control of the
-    // window (the sidebar's toolbar).
+    // leaves it there.
     std::optional<FocusKeeper> keep;
-    if (page_) keep.emplace(page_, this);
+    if (page_) keep.emplace(page_);
     const bool enterPage = keep && (keep->holds() || keep->unplaced());
-    if (page_) {
-        // The old page may be the sender of this change (a button on it set
-        // the section), so it goes once control has left it.
-        page_->hide();
-        pageSlot_->removeWidget(page_);
-        page_->deleteLater();
-    }
+    QPointer<QWidget> old = page_;
     pageSection_ = section;
     page_ = makePage(section, model_, this);
     pageSlot_->addWidget(page_);
     page_->show();
     toast_->raise();
+    // Straight from the old page to the new one, before the old one goes:
+    // one move, with nothing between for a screen reader to hold on to.
     if (enterPage) keep->enter(page_);
+    if (old) retire(old);
+}
+
+void PageArea::enterIfUnplaced() {
+    if (!page_) return;
+    FocusKeeper keep(page_);
+    if (keep.unplaced()) keep.enter(page_);
+}
+
+void PageArea::retire(QWidget* old) {
+    // Where the new page had no control to take the focus, this area holds
+    // it: hidden under the focus, the old page would hand it on to the next
+    // control of the window (the sidebar's toolbar).
+    FocusKeeper park(old, this);
+    // The old page may be the sender of this change (a button on it set the
+    // section), so it goes once control has left it.
+    old->hide();
+    pageSlot_->removeWidget(old);
+    old->deleteLater();
 }
 
 // A new toast slides up from the foot and fades in; a replacement changes in

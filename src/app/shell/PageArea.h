@@ -32,6 +32,10 @@ public:
     static QWidget* makePage(SidebarItem section, AppModel& model, QWidget* parent);
     // Distance of the toast from the foot of the column.
     int toastBottomPadding() const;
+    // The Go command's last step, also for the page shown already: while no
+    // control of the window has the focus (as at launch), the page's first
+    // control takes it.
+    void enterIfUnplaced();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -39,6 +43,8 @@ protected:
 
 private:
     void showSection();
+    // Takes a page that was replaced out of view and deletes it later.
+    void retire(QWidget* old);
     void presentToast();
     void placeToast();
     void slideToast(bool in);

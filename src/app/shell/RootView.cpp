@@ -28,16 +28,10 @@ void RootView::present() {
     if (content_ && signedIn == showingMain_) return;
     // Signing in or out from inside the window, or while no control has the
     // focus (the window holds it after launch), takes the focus to the first
-    // control of what is shown next; meanwhile this view holds it.
+    // control of what is shown next.
     std::optional<FocusKeeper> keep;
-    if (content_) keep.emplace(content_, this);
-    if (content_) {
-        // The old screen may be mid-click (its button signed in): remove it
-        // from view now, delete it once control has left it.
-        content_->hide();
-        slot_->removeWidget(content_);
-        content_->deleteLater();
-    }
+    if (content_) keep.emplace(content_);
+    QPointer<QWidget> old = content_;
     showingMain_ = signedIn;
     if (signedIn)
         content_ = new MainView(model_, commands_, compact_, this);
@@ -45,9 +39,24 @@ void RootView::present() {
         content_ = new SignInView(model_, session_, this);
     slot_->addWidget(content_);
     content_->show();
-    if (!keep || (!keep->holds() && !keep->unplaced())) return;
-    MainView* main = mainView();
-    keep->enter(main && main->pageArea()->page() ? main->pageArea()->page() : content_.data());
+    // Straight from the old screen to the new one, before the old one goes:
+    // one move, with nothing between for a screen reader to hold on to.
+    if (keep && (keep->holds() || keep->unplaced())) {
+        MainView* main = mainView();
+        keep->enter(main && main->pageArea()->page() ? main->pageArea()->page() : content_.data());
+    }
+    if (old) retire(old);
+}
+
+void RootView::retire(QWidget* old) {
+    // Where nothing new took the focus, this view holds it rather than the
+    // next control of the window.
+    FocusKeeper park(old, this);
+    // The old screen may be mid-click (its button signed in): out of view
+    // now, deleted once control has left it.
+    old->hide();
+    slot_->removeWidget(old);
+    old->deleteLater();
 }
 
 MainView* RootView::mainView() const {

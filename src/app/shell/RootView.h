@@ -31,6 +31,8 @@ protected:
 
 private:
     void present();
+    // Takes a screen that was replaced out of view and deletes it later.
+    void retire(QWidget* old);
 
     AppModel& model_;
     AppCommands* commands_;

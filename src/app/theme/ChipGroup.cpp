@@ -31,7 +31,9 @@ ChipGroup::ChipGroup(QObject* parent) : QObject(parent) {}
 void ChipGroup::add(QAbstractButton* chip) {
     chips_.emplace_back(chip);
     chip->installEventFilter(this);
-    connect(chip, &QAbstractButton::toggled, this, &ChipGroup::placeTabStop);
+    connect(chip, &QAbstractButton::toggled, this, &ChipGroup::checkedChanged);
+    connect(chip, &QAbstractButton::pressed, this, [this, chip] { pressed(chip); });
+    connect(chip, &QAbstractButton::clicked, this, [this, chip] { clicked(chip); });
     // A turn later: the chip is told destroyed while it is still being
     // destroyed (a QWidget no more a button, its pointers not yet cleared),
     // and placeTabStop() drops it once its pointer reads null.
@@ -47,6 +49,28 @@ void ChipGroup::clear() {
         disconnect(chip, nullptr, this, nullptr);
     }
     chips_.clear();
+    clicked_.clear();
+}
+
+void ChipGroup::checkedChanged() {
+    // The owner has shown its choice: the checked states are current again.
+    clicked_.clear();
+    placeTabStop();
+}
+
+void ChipGroup::pressed(const QAbstractButton* chip) {
+    pressedChosen_ = chosen(chip);
+}
+
+void ChipGroup::clicked(QAbstractButton* chip) {
+    // A chip that was not the choice is now, whether or not its owner has
+    // shown it yet (a chip checked already shows no change to wait for). A
+    // click on the choice may undo it or not: the checked states tell.
+    clicked_ = pressedChosen_ ? nullptr : chip;
+}
+
+bool ChipGroup::chosen(const QAbstractButton* chip) const {
+    return clicked_ ? chip == clicked_ : chip->isChecked();
 }
 
 bool ChipGroup::usable(const QAbstractButton* chip) {
@@ -83,8 +107,8 @@ bool ChipGroup::move(QAbstractButton* from, int step) {
         // The focus first: an owner may ask which chip has it when the click
         // runs (to keep it there while the choice is saved).
         target->setFocus(step < 0 ? Qt::BacktabFocusReason : Qt::TabFocusReason);
-        // A checked chip is the choice already; clicking some would undo it.
-        if (!target->isChecked()) target->click();
+        // The choice already: clicking some chips would undo it.
+        if (!chosen(target)) target->click();
         return true;
     }
     return false;

@@ -16,7 +16,12 @@ namespace vt {
 // Left/Up and Right/Down move the focus to the previous or next usable chip
 // and click it, so the choice follows as a click would, and stop at the
 // ends; Space stays with the chip. The choice itself belongs to the owner:
-// the group reads each chip's checked state and never sets it.
+// the group reads each chip's checked state and never sets it. An owner
+// may check a clicked chip a turn later (when it next presents): until a
+// chip's checked state changes, the unchecked chip clicked last (by arrow,
+// Space or pointer) stands for the choice, so that keys in quick
+// succession go on from where the previous one went, not from the stale
+// check.
 class ChipGroup : public QObject {
     Q_OBJECT
 public:
@@ -40,7 +45,18 @@ private:
     // usable chip that way.
     bool move(QAbstractButton* from, int step);
 
+    // Whether `chip` is the choice, as far as the keys are concerned.
+    bool chosen(const QAbstractButton* chip) const;
+    void checkedChanged();
+    void pressed(const QAbstractButton* chip);
+    void clicked(QAbstractButton* chip);
+
     std::vector<QPointer<QAbstractButton>> chips_;
+    // The chip last clicked while it was not the choice, until a checked
+    // state changes (then the states are current); and whether the chip
+    // being pressed was the choice.
+    QPointer<QAbstractButton> clicked_;
+    bool pressedChosen_ = false;
 };
 
 }  // namespace vt

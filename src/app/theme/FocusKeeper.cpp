@@ -181,9 +181,12 @@ void FocusKeeper::enter(QWidget* area) {
     QWidget* now = focusOf(area);
     const bool ours = !now || now == park_ || (scope_ && (now == scope_ || scope_->isAncestorOf(now))) ||
                       (unplaced_ && onNoControl(now, window_));
-    if (ours && !enterFirst(area, reason_)) {
+    // Brought by a click (a sidebar item), the focus comes with no ring,
+    // even from no control or from one the keyboard reached.
+    const Qt::FocusReason reason = FocusRing::pointerInHand() ? Qt::MouseFocusReason : reason_;
+    if (ours && !enterFirst(area, reason)) {
         // Nothing to take it yet: the area itself holds it, else the park.
-        if (area->focusPolicy() != Qt::NoFocus) FocusRing::give(area, reason_);
+        if (area->focusPolicy() != Qt::NoFocus) FocusRing::give(area, reason);
     }
     releasePark();
 }

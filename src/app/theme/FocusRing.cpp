@@ -55,15 +55,49 @@ public:
         }
     }
 
+    bool pointerInHand() const { return pointerInHand_; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::FocusIn && watched->isWidgetType())
-            note(static_cast<QWidget*>(watched), static_cast<QFocusEvent*>(event)->reason());
+        switch (event->type()) {
+            case QEvent::FocusIn:
+                if (watched->isWidgetType())
+                    note(static_cast<QWidget*>(watched), static_cast<QFocusEvent*>(event)->reason());
+                break;
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::TouchBegin:
+            case QEvent::TouchEnd:
+                holdPointer();
+                break;
+            case QEvent::KeyPress:
+            case QEvent::ShortcutOverride:
+                pointerInHand_ = false;
+                break;
+            default:
+                break;
+        }
         return false;
     }
 
 private:
     using QObject::QObject;
+
+    // Until the event loop's next turn: whatever the press or release sets
+    // off runs within its handling.
+    void holdPointer() {
+        pointerInHand_ = true;
+        if (releaseQueued_) return;
+        releaseQueued_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                releaseQueued_ = false;
+                pointerInHand_ = false;
+            },
+            Qt::QueuedConnection);
+    }
 
     void remember(QWidget* widget, QWidget* keyboard) {
         // Windows that have gone leave no entries behind.
@@ -76,6 +110,8 @@ private:
         QPointer<QWidget> widget;
     };
     std::map<const QWidget*, Entry> byWindow_;
+    bool pointerInHand_ = false;
+    bool releaseQueued_ = false;
 };
 
 // From the start: a tracker made at the first paint of a focused control
@@ -102,6 +138,10 @@ void FocusRing::give(QWidget* widget, Qt::FocusReason reason) {
     // focus child is where the focus goes when the window is active again.
     if (QCoreApplication::instance() && widget->window()->focusWidget() == widget)
         KeyboardFocus::instance().note(widget, reason);
+}
+
+bool FocusRing::pointerInHand() {
+    return QCoreApplication::instance() && KeyboardFocus::instance().pointerInHand();
 }
 
 void FocusRing::paint(QPainter& painter, const QRectF& rect, qreal radius) {

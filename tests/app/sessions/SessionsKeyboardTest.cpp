@@ -28,6 +28,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <optional>
+#include <set>
 
 namespace vt {
 namespace {
@@ -321,6 +324,100 @@ TEST(SessionsKeyboard, ChipsAndHeaderButtonsKeepTheFocusWhenRebuilt) {
     ASSERT_TRUE(view->header()->stacked());
     EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(view->selectEligibleButton()))
         << describe(QApplication::focusWidget()).toStdString();
+}
+
+// A toggle (Ctrl+Space, Ctrl+click) changes the one row it names: the
+// chosen rows a search or the source filter hides stay chosen, and show
+// chosen again once the search is erased or the filter cleared. A plain
+// click replaces the choice, also on the one chosen row shown.
+TEST(SessionsSelection, AToggleKeepsTheChosenRowsASearchOrTheFilterHides) {
+    const struct {
+        const char* what;
+        std::function<void(AppModel&, SessionsView&, bool)> hide;
+    } hides[] = {
+        {"search", [](AppModel&, SessionsView& view, bool on) { view.setSearch(on ? QStringLiteral("claude") : QString()); }},
+        {"source filter",
+         [](AppModel& model, SessionsView&, bool on) {
+             model.setSessionSourceFilter(on ? std::optional{SessionSource::claudeCode} : std::nullopt);
+         }},
+    };
+    const struct {
+        const char* what;
+        std::function<void(SessionsView&)> toggle;
+    } toggles[] = {
+        {"Ctrl+Space",
+         [](SessionsView& view) {
+             view.table()->setFocus(Qt::TabFocusReason);
+             view.table()->selectionModel()->setCurrentIndex(view.tableModel()->index(0, 0),
+                                                             QItemSelectionModel::NoUpdate);
+             settle();
+             press(Qt::Key_Space, Qt::ControlModifier);
+         }},
+        {"Ctrl+click",
+         [](SessionsView& view) {
+             const QRect cell = view.table()->visualRect(view.tableModel()->index(0, 0));
+             QTest::mouseClick(view.table()->viewport(), Qt::LeftButton, Qt::ControlModifier, cell.center());
+             settle();
+         }},
+    };
+    for (const auto& hiding : hides) {
+        for (const auto& toggling : toggles) {
+            SCOPED_TRACE(std::string(toggling.what) + " under the " + hiding.what);
+            ModelHarness h;
+            std::vector<SessionRow> rows;
+            for (int i = 0; i < 5; ++i) rows.push_back(rowAt("codex-" + std::to_string(i)));
+            SessionRow claude = test::seed::row("/home/ann/.claude/projects/p/notes.jsonl", State::ready(),
+                                                test::seed::eligibleEstimate(100, 300), SessionSource::claudeCode);
+            claude.identity->title = "claude notes";
+            rows.push_back(claude);
+            h->setRows(rows);
+            std::set<fs::path> all;
+            for (const SessionRow& row : rows) all.insert(row.id());
+            std::set<fs::path> codex = all;
+            codex.erase(claude.id());
+            auto view = activeView(h.model());
+            const auto present = [&] {
+                view->presentNow();
+                settle();
+            };
+            const auto shownChosen = [&] {
+                std::set<fs::path> ids;
+                for (int r : selectedRows(*view)) ids.insert(view->tableModel()->row(r).id());
+                return ids;
+            };
+
+            view->table()->setFocus(Qt::TabFocusReason);
+            press(Qt::Key_A, Qt::ControlModifier);
+            ASSERT_EQ(h->sessionSelection(), all);
+            hiding.hide(h.model(), *view, true);
+            present();
+            ASSERT_EQ(view->tableModel()->rowCount(), 1);
+            ASSERT_EQ(selectedRows(*view), std::vector<int>{0});
+
+            toggling.toggle(*view);
+            EXPECT_EQ(h->sessionSelection(), codex) << "the hidden chosen rows stay chosen";
+            EXPECT_TRUE(selectedRows(*view).empty());
+            toggling.toggle(*view);
+            EXPECT_EQ(h->sessionSelection(), all);
+            toggling.toggle(*view);
+            hiding.hide(h.model(), *view, false);
+            present();
+            EXPECT_EQ(h->sessionSelection(), codex);
+            EXPECT_EQ(shownChosen(), codex) << "chosen again when shown";
+
+            hiding.hide(h.model(), *view, true);
+            present();
+            toggling.toggle(*view);
+            ASSERT_EQ(h->sessionSelection(), all);
+            const QRect cell = view->table()->visualRect(view->tableModel()->index(0, 0));
+            QTest::mouseClick(view->table()->viewport(), Qt::LeftButton, {}, cell.center());
+            settle();
+            EXPECT_EQ(h->sessionSelection(), std::set<fs::path>{claude.id()}) << "a plain click replaces the choice";
+            hiding.hide(h.model(), *view, false);
+            present();
+            EXPECT_EQ(shownChosen(), std::set<fs::path>{claude.id()});
+        }
+    }
 }
 
 // "Last active" is measured against a clock that moves on: after a row

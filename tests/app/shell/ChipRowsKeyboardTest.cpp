@@ -309,6 +309,66 @@ TEST_P(ChipRows, actAsOneRadioGroupFromTheKeyboard) {
 INSTANTIATE_TEST_SUITE_P(EveryRow, ChipRows, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<ChipRowCase>& param) { return std::string(param.param.name); });
 
+// Arrow keys in quick succession, none handled before the next arrives (a
+// held key's repeat, then a turn back): the owner shows the choice a turn
+// later, yet the focus, the checked chip and the model end on the same
+// chip, the one the keys lead to. Each row but the payout threshold, whose
+// chips wait for the service's answer and are changed under another issue.
+class ChipRowsQuickKeys : public ChipRows {};
+
+TEST_P(ChipRowsQuickKeys, endWithTheFocusTheCheckAndTheModelOnOneChip) {
+    const ChipRowCase& row = GetParam();
+    QWidget* shown = row.open(*this);
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(drive([&] { return chips().size() >= 2 && chips().front()->isEnabled(); })) << "no usable row";
+    const int count = static_cast<int>(chips().size());
+    std::vector<Qt::Key> pastTheEnd(static_cast<std::size_t>(count + 1), Qt::Key_Right);
+    pastTheEnd.push_back(Qt::Key_Left);
+    const struct {
+        const char* name;
+        std::vector<Qt::Key> keys;
+    } runs[] = {
+        {"Right Right Left", {Qt::Key_Right, Qt::Key_Right, Qt::Key_Left}},
+        {"Right Left", {Qt::Key_Right, Qt::Key_Left}},
+        {"Left Right", {Qt::Key_Left, Qt::Key_Right}},
+        {"Down Down Up Down", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Down}},
+        {"Right past the end, Left", pastTheEnd},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.name);
+        QAbstractButton* start = chips()[static_cast<std::size_t>(row.start)];
+        const QString from = start->text();
+        if (!start->isChecked()) start->click();
+        ASSERT_TRUE(drive([&] { return chosen(from); })) << from.toStdString();
+        // A row may be built anew for the choice.
+        chips()[static_cast<std::size_t>(row.start)]->setFocus(Qt::TabFocusReason);
+        settle();
+        int index = row.start;
+        for (Qt::Key key : run.keys) {
+            const int step = key == Qt::Key_Right || key == Qt::Key_Down ? 1 : -1;
+            index = std::clamp(index + step, 0, count - 1);
+            // Where the focus is now, with nothing run since the last key.
+            QTest::keyClick(QApplication::focusWidget(), key);
+        }
+        const QString title = chips()[static_cast<std::size_t>(index)]->text();
+        EXPECT_TRUE(drive([&] { return chosen(title); }))
+            << "the choice is " << describe(checked()).toStdString() << ", not " << title.toStdString();
+        QWidget* at = QApplication::focusWidget();
+        EXPECT_TRUE(inRow(at) && at == checked()) << "the focus is on " << describe(at).toStdString();
+        EXPECT_TRUE(FocusRing::shows(at));
+    }
+}
+
+std::vector<ChipRowCase> rowsAnsweredAtOnce() {
+    std::vector<ChipRowCase> rows;
+    for (const ChipRowCase& row : kRows)
+        if (std::string(row.name) != "PayoutThreshold") rows.push_back(row);
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRow, ChipRowsQuickKeys, ::testing::ValuesIn(rowsAnsweredAtOnce()),
+                         [](const ::testing::TestParamInfo<ChipRowCase>& param) { return std::string(param.param.name); });
+
 // A page change by its shortcut gives the focus to the new page's first
 // control: on "Upload chats" that is the row of apps, and the focus lands on
 // the checked app, not the first.

@@ -23,6 +23,7 @@
 #include "shell/RootView.h"
 #include "shell/SettingsWindow.h"
 #include "shell/Sidebar.h"
+#include "shell/SidebarButton.h"
 #include "shell/SignInView.h"
 #include "theme/Appearance.h"
 #include "theme/BrandButton.h"
@@ -37,6 +38,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTest>
 #include <QVBoxLayout>
@@ -45,6 +47,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace vt::test {
 namespace {
@@ -243,6 +247,111 @@ TEST_F(FocusRest, withNoControlFocusedTheGoShortcutsFocusTheNewPagesFirstControl
     settle();
     EXPECT_EQ(QApplication::focusWidget(), ReadingOrder::tabStops(page()).value(0))
         << describe(QApplication::focusWidget());
+}
+
+// Going to the page shown already (the Dashboard at launch), by Ctrl+1 or
+// the Go menu's item, takes the keyboard into it as Ctrl+2 to 6 do.
+TEST_F(FocusRest, goingToThePageShownAlreadyFocusesItsFirstControl) {
+    ASSERT_NO_FATAL_FAILURE(open(ModelHarness::Options{.demo = true}, SidebarItem::dashboard));
+    ASSERT_EQ(QApplication::focusWidget(), window.get()) << "the window holds the focus at launch";
+    press(Qt::Key_1, Qt::ControlModifier);
+    QWidget* first = ReadingOrder::tabStops(page()).value(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), first) << describe(QApplication::focusWidget());
+    EXPECT_TRUE(FocusRing::shows(first));
+    expectFocusThatTabMoves("after Ctrl+1");
+
+    window->setFocus(Qt::OtherFocusReason);
+    settle();
+    window->goActions().front()->trigger();
+    settle();
+    ASSERT_EQ(model().section(), SidebarItem::dashboard);
+    EXPECT_EQ(QApplication::focusWidget(), first) << describe(QApplication::focusWidget());
+    EXPECT_TRUE(FocusRing::shows(first));
+
+    // From a control of the page, the Go command leaves the focus where it is.
+    press(Qt::Key_Tab);
+    QWidget* second = QApplication::focusWidget();
+    ASSERT_NE(second, first);
+    press(Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::focusWidget(), second) << describe(QApplication::focusWidget());
+}
+
+// A click on a sidebar item takes the focus into the new page as a click
+// does, without the keyboard's ring: from no control (as at launch), and
+// from a control the keyboard had reached.
+TEST_F(FocusRest, aClickOnASidebarItemBringsTheFocusWithoutARing) {
+    ASSERT_NO_FATAL_FAILURE(open(ModelHarness::Options{.demo = true}, SidebarItem::dashboard));
+    Sidebar* sidebar = window->rootView()->mainView()->sidebar();
+    const auto click = [&](SidebarItem item) {
+        SidebarButton* button = sidebar->button(item);
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        settle();
+        ASSERT_EQ(model().section(), item);
+    };
+    for (const SidebarItem item : {SidebarItem::payouts, SidebarItem::sessions, SidebarItem::submissions}) {
+        SCOPED_TRACE(static_cast<int>(item));
+        window->setFocus(Qt::OtherFocusReason);
+        settle();
+        ASSERT_EQ(QApplication::focusWidget(), window.get());
+        ASSERT_NO_FATAL_FAILURE(click(item));
+        QWidget* first = ReadingOrder::tabStops(page()).value(0);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), first) << describe(QApplication::focusWidget());
+        EXPECT_FALSE(FocusRing::shows(first)) << "a click drew the ring on " << describe(first);
+    }
+
+    ASSERT_NO_FATAL_FAILURE(focusByKeyboard(ReadingOrder::tabStops(page()).value(0)));
+    ASSERT_NO_FATAL_FAILURE(click(SidebarItem::dashboard));
+    QWidget* first = ReadingOrder::tabStops(page()).value(0);
+    EXPECT_EQ(QApplication::focusWidget(), first) << describe(QApplication::focusWidget());
+    EXPECT_FALSE(FocusRing::shows(first)) << "a click drew the ring on " << describe(first);
+    // The next key brings the ring.
+    press(Qt::Key_Tab);
+    EXPECT_TRUE(FocusRing::shows(QApplication::focusWidget())) << describe(QApplication::focusWidget());
+}
+
+// A page change by its shortcut moves the focus once: from where it was
+// (a control of the page, the Sessions table on a row, or the window at
+// launch) straight to the new page's first control. Nothing has it in
+// between (the page area, the old page's next control, a control of the
+// new page's first build). (What a screen reader is told of it: the AT-SPI
+// test of held objects.)
+TEST_F(FocusRest, aPageChangeMovesTheFocusOnce) {
+    ASSERT_NO_FATAL_FAILURE(open(ModelHarness::Options{.demo = true}, SidebarItem::sessions));
+    model().setRows(seed::rowsInEveryState(rig->harness.home() / ".claude"));
+    std::vector<QWidget*> moves;
+    const QMetaObject::Connection watch = QObject::connect(qApp, &QApplication::focusChanged, [&](QWidget*, QWidget* now) {
+        moves.push_back(now);
+    });
+    const auto stop = qScopeGuard([&] { QObject::disconnect(watch); });
+    const auto expectOneMove = [&](const std::string& what) {
+        SCOPED_TRACE(what);
+        QWidget* first = ReadingOrder::tabStops(page()).value(0);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), first) << describe(QApplication::focusWidget());
+        std::vector<std::string> path;
+        for (QWidget* widget : moves) path.push_back(describe(widget));
+        EXPECT_EQ(path, std::vector<std::string>{describe(first)}) << "the focus went through others";
+    };
+
+    // From the table on a row, then from each page's first control, then from no control.
+    auto* sessions = qobject_cast<SessionsView*>(page());
+    ASSERT_NE(sessions, nullptr);
+    ASSERT_TRUE(ModelHarness::waitUntil([&] { return sessions->table()->model()->rowCount() > 0; }));
+    ASSERT_NO_FATAL_FAILURE(focusByKeyboard(sessions->table()));
+    press(Qt::Key_Down);
+    for (const Qt::Key key : {Qt::Key_5, Qt::Key_4, Qt::Key_3, Qt::Key_6, Qt::Key_1, Qt::Key_2}) {
+        moves.clear();
+        press(key, Qt::ControlModifier);
+        expectOneMove("Ctrl+" + QKeySequence(key).toString().toStdString());
+    }
+    window->setFocus(Qt::OtherFocusReason);
+    settle();
+    moves.clear();
+    press(Qt::Key_5, Qt::ControlModifier);
+    expectOneMove("Ctrl+5 from no control");
 }
 
 // Signing out by File ▸ Sign Out… and in again while no control has the

@@ -12,6 +12,7 @@
 #include "ShellTestSupport.h"
 
 #include "app/model/DrivenTask.h"
+#include "app/support/ModelSeed.h"
 
 #include "earnings/EarningsPage.h"
 #include "earnings/PayoutSettingsCard.h"
@@ -19,14 +20,19 @@
 #include "shell/MainView.h"
 #include "shell/PageArea.h"
 #include "shell/RootView.h"
+#include "sessions/SessionsView.h"
 #include "shell/SidebarStrings.h"
 #include "shell/ToastView.h"
 #include "theme/Announcer.h"
 #include "theme/BrandButton.h"
 #include "theme/BrandLabel.h"
 #include "theme/Chip.h"
+#include "theme/ReadingOrder.h"
 
 #include <QAccessible>
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QTableView>
 #include <QDBusMessage>
 #include <QLineEdit>
 #include <QTest>
@@ -35,6 +41,7 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 
 namespace vt::test {
 namespace {
@@ -148,6 +155,18 @@ protected:
     AppModel& model() { return rig.harness.model(); }
     QWidget* page() { return window->rootView()->mainView()->pageArea()->page(); }
     BrandButton* refresh() { return page() ? page()->findChild<BrandButton*>(QStringLiteral("refresh")) : nullptr; }
+
+    // Every event the bridge has sent so far has reached the client: a
+    // marker inside the window, shown until the client hears it shown (the
+    // bus keeps one sender's order). It takes no focus.
+    bool allHeard() {
+        QWidget marker(window.get());
+        marker.resize(4, 4);
+        const QString at = pathOf(QAccessible::queryAccessibleInterface(&marker));
+        const qsizetype from = events->count();
+        marker.show();
+        return events->waitFor(at, QStringLiteral("showing"), 1, from);
+    }
 
     // Lets the loads run to their end on the model's clock.
     void settleLoads() {
@@ -355,6 +374,44 @@ TEST_F(HeldObject, theNameEditorIsToldFocusedBeforeItsText) {
         EXPECT_EQ(card->nameField()->text(), card->savedName()->text()) << "the field holds the saved name";
         press(Qt::Key_Escape);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !card->editorShown(); }, 10000));
+    }
+}
+
+// A page change by its shortcut moves the focus once: the client is told
+// of one focused object, the new page's first control, named; never of the
+// page area (a filler), a button without a name, or a cell of the old
+// page's table. From the Sessions table on a row, then on round the pages.
+TEST_F(HeldObject, aPageChangeTellsOfOneFocusedObject) {
+    if (!inside()) return runInside();
+    ASSERT_NO_FATAL_FAILURE(open());
+    model().setRows(seed::rowsInEveryState(rig.harness.home() / ".claude"));
+    press(Qt::Key_2, Qt::ControlModifier);
+    auto* sessions = qobject_cast<SessionsView*>(page());
+    ASSERT_NE(sessions, nullptr);
+    ASSERT_TRUE(ModelHarness::waitUntil([&] { return sessions->table()->model()->rowCount() > 0; }));
+    sessions->table()->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Down);
+    ASSERT_FALSE(model().sessionSelection().empty());
+    for (const Qt::Key key : {Qt::Key_5, Qt::Key_4, Qt::Key_3, Qt::Key_6, Qt::Key_1, Qt::Key_2}) {
+        const std::string shortcut = "Ctrl+" + QKeySequence(key).toString().toStdString();
+        SCOPED_TRACE(shortcut);
+        ASSERT_TRUE(allHeard());
+        const qsizetype from = events->count();
+        press(key, Qt::ControlModifier);
+        ASSERT_NO_FATAL_FAILURE(settleLoads());
+        QWidget* first = ReadingOrder::tabStops(page()).value(0);
+        ASSERT_NE(first, nullptr);
+        ASSERT_EQ(QApplication::focusWidget(), first);
+        ASSERT_TRUE(allHeard());
+        const QString path = pathOf(QAccessible::queryAccessibleInterface(first));
+        QStringList told;
+        for (const QString& focused : events->focusedSince(from))
+            told.append(focused + QStringLiteral(" [") + client.roleName(app, focused) + QStringLiteral(" | ") +
+                        client.name(app, focused) + QLatin1Char(']'));
+        const QString expected = path + QStringLiteral(" [") + client.roleName(app, path) + QStringLiteral(" | ") +
+                                 client.name(app, path) + QLatin1Char(']');
+        EXPECT_EQ(told.join(QStringLiteral(", ")).toStdString(), expected.toStdString());
+        EXPECT_FALSE(client.name(app, path).isEmpty());
     }
 }
 

@@ -1,0 +1,63 @@
+#include "sessions/SessionsTable.h"
+
+namespace vt {
+
+namespace {
+
+// Whether a selection command changes only the rows it names.
+bool amends(QItemSelectionModel::SelectionFlags command) {
+    if (command == QItemSelectionModel::NoUpdate || command.testFlag(QItemSelectionModel::Clear)) return false;
+    if (command.testFlag(QItemSelectionModel::Toggle)) return true;
+    // Select on its own is Space on one row; with Current it is a range.
+    return !command.testFlag(QItemSelectionModel::Current);
+}
+
+}  // namespace
+
+SessionsTable::SessionsTable(QWidget* parent) : QTableView(parent) {}
+
+bool SessionsTable::takeAmends() {
+    const bool taken = amends_;
+    amends_ = false;
+    return taken;
+}
+
+void SessionsTable::selectAll() {
+    amends_ = false;
+    QTableView::selectAll();
+}
+
+QItemSelectionModel::SelectionFlags SessionsTable::selectionCommand(const QModelIndex& index,
+                                                                    const QEvent* event) const {
+    const QItemSelectionModel::SelectionFlags command = QTableView::selectionCommand(index, event);
+    // Every press, move and release asks; the change it makes follows at once.
+    amends_ = amends(command);
+    if (command.testFlag(QItemSelectionModel::Clear)) replaces_ = true;
+    return command;
+}
+
+void SessionsTable::mousePressEvent(QMouseEvent* event) {
+    replaces_ = false;
+    QTableView::mousePressEvent(event);
+    tellReplaced();
+}
+
+void SessionsTable::mouseReleaseEvent(QMouseEvent* event) {
+    replaces_ = false;
+    QTableView::mouseReleaseEvent(event);
+    tellReplaced();
+}
+
+void SessionsTable::keyPressEvent(QKeyEvent* event) {
+    replaces_ = false;
+    QTableView::keyPressEvent(event);
+    tellReplaced();
+}
+
+void SessionsTable::tellReplaced() {
+    if (!replaces_) return;
+    replaces_ = false;
+    emit choiceReplaced();
+}
+
+}  // namespace vt

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QItemSelectionModel>
+#include <QTableView>
+
+namespace vt {
+
+// The sessions table: Qt's table, which also tells what the user's changes
+// of its selection mean for the rows it does not show. The choice can hold
+// rows a search or the source filter hides: a toggle (Ctrl+click,
+// Ctrl+Space) or Space changes only the rows it names and leaves those
+// chosen; a plain click, a move by arrow key, a range (Shift) or Select all
+// makes the table's selection the whole choice.
+class SessionsTable : public QTableView {
+    Q_OBJECT
+public:
+    explicit SessionsTable(QWidget* parent = nullptr);
+
+    // Whether the change of selection under way names its rows only; read
+    // once per change (a change made by the program replaces).
+    bool takeAmends();
+    void selectAll() override;
+
+signals:
+    // A click or key made the table's selection the whole choice, also
+    // where the rows it shows selected stayed the same (a click on the one
+    // chosen row shown, while a search hides other chosen rows).
+    void choiceReplaced();
+
+protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void tellReplaced();
+
+    mutable bool amends_ = false;
+    mutable bool replaces_ = false;  // the input in hand issued a command that clears
+};
+
+}  // namespace vt
