@@ -8,7 +8,8 @@ the tree was given:
   - scripts/build-tree.sh's configure runs CMake only for a tree not yet
     configured with the scripts' options or given another VT_SHARED_DIR; a
     later command without VT_SHARED_DIR, and a CMake run ninja starts, keep
-    the folder the tree was given;
+    the folder the tree was given; a checkout reached through a symbolic
+    link is the same checkout, whichever path CMake recorded;
   - configuring the project prints no "Could NOT find" (a newcomer reads it
     as a package left to install) and no CMake warning.
 
@@ -165,7 +166,9 @@ def check_build_tree(source, work):
     beside = os.path.join(work, "shared")
     given = os.path.join(work, "data", "shared")
     other = os.path.join(work, "other")
-    # (step, environment, command after configure, configures, tree, folder the tree holds)
+    link = os.path.join(work, "link")
+    os.symlink(project, link)
+    # (step, environment, command after configure, configures, tree, folder the tree holds[, where it runs])
     steps = [
         ("a fresh tree", {}, None, True, "build", beside),
         ("nothing changed", {}, None, False, "build", beside),
@@ -178,15 +181,21 @@ def check_build_tree(source, work):
         ("the options restored", {}, None, True, "build", given),
         ("a sanitizer tree", {"VT_SANITIZE": "1"}, None, True, "build-asan", beside),
         ("the sanitizer tree again", {"VT_SANITIZE": "1"}, None, False, "build-asan", beside),
+        # CMake records the path the shell names (the link), not the one it resolves to.
+        ("a fresh tree through a link to the checkout", {"VT_SANITIZE": "thread"}, None, True, "build-tsan", beside,
+         link),
+        ("that tree through the link again", {"VT_SANITIZE": "thread"}, None, False, "build-tsan", beside, link),
+        ("that tree from the checkout itself", {"VT_SANITIZE": "thread"}, None, False, "build-tsan", beside),
     ]
     log = os.path.join(work, "cmake.log")
-    for step, extra, after, configures, tree, folder in steps:
+    for step, extra, after, configures, tree, folder, *where in steps:
+        where = where[0] if where else project
         env = {key: value for key, value in os.environ.items() if key not in ("VT_SHARED_DIR", "VT_SANITIZE")}
-        env.update(extra, PATH=fakes + os.pathsep + os.environ["PATH"], FAKE_LOG=log)
+        env.update(extra, PATH=fakes + os.pathsep + os.environ["PATH"], FAKE_LOG=log, PWD=where)
         script = 'set -euo pipefail; source "{}"; '.format(os.path.join(source, "scripts", "build-tree.sh"))
         script += after if after else "configure >/dev/null"
         before = len(read_log(log))
-        done = subprocess.run(["bash", "-c", script], cwd=project, env=env, stdin=subprocess.DEVNULL,
+        done = subprocess.run(["bash", "-c", script], cwd=where, env=env, stdin=subprocess.DEVNULL,
                               capture_output=True, text=True, timeout=120)
         if not check(done.returncode == 0, "{}: exits {}: {}".format(step, done.returncode, done.stderr)):
             return
