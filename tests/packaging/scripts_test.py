@@ -3,8 +3,9 @@
 the tree was given:
 
   - scripts/setup asks dpkg-query once for every package, and installs
-    exactly those not installed (unknown to dpkg, removed, half installed),
-    nothing when all are there;
+    exactly those not installed for this machine's architecture (unknown to
+    dpkg, removed, half installed, installed for another one only), nothing
+    when all are there;
   - scripts/build-tree.sh's configure runs CMake only for a tree not yet
     configured with the scripts' options or given another VT_SHARED_DIR; a
     later command without VT_SHARED_DIR, and a CMake run ninja starts, keep
@@ -49,8 +50,13 @@ for name in sys.argv[1:]:
         status = 1
         continue
     for arch, line in statuses.get(name, [["amd64", "install ok installed"]]):
-        sys.stdout.write(form.replace("${Package}", name).replace("${Status}", line))
+        sys.stdout.write(form.replace("${Package}", name).replace("${Architecture}", arch).replace("${Status}", line))
 sys.exit(status)
+'''
+
+# The machine's architecture as dpkg names it: the one the cases install for.
+FAKE_DPKG = '''#!/bin/sh
+[ "$1" = --print-architecture ] && echo amd64
 '''
 
 FAKE_LOGGER = '''#!/bin/sh
@@ -71,7 +77,7 @@ SETUP_CASES = [
       "zip": [["amd64", "install ok half-installed"]],
       "libgl-dev": [["i386", "install ok installed"], ["amd64", "unknown ok not-installed"]],
       "curl": [["i386", "unknown ok not-installed"], ["amd64", "install ok installed"]]},
-     False, ["cmake", "zip", "weston", "patchelf"]),
+     False, ["cmake", "zip", "libgl-dev", "weston", "patchelf"]),
     ("dpkg-query fails outright", [], {}, True, None),
 ]
 
@@ -94,7 +100,7 @@ def read_log(path):
 
 def check_setup(source, work):
     fakes = os.path.join(work, "setup-bin")
-    make_fakes(fakes, {"dpkg-query": FAKE_DPKG_QUERY, "apt-get": FAKE_LOGGER, "sudo": FAKE_SUDO})
+    make_fakes(fakes, {"dpkg-query": FAKE_DPKG_QUERY, "dpkg": FAKE_DPKG, "apt-get": FAKE_LOGGER, "sudo": FAKE_SUDO})
     for index, (case, unknown, statuses, broken, wanted) in enumerate(SETUP_CASES):
         log = os.path.join(work, "setup-{}.log".format(index))
         env = dict(os.environ, PATH=fakes + os.pathsep + os.environ["PATH"], FAKE_LOG=log,
