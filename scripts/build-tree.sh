@@ -36,9 +36,11 @@ cached() {
 }
 
 # Whether the tree is configured, from this checkout, with every option given.
+# The checkout is compared as a folder, not as a path: CMake records the one
+# the shell names, a symbolic link's where one leads here.
 configured() {
   [[ -f "$build/build.ninja" && "$(cached CMAKE_GENERATOR)" == Ninja \
-     && "$(cached CMAKE_HOME_DIRECTORY)" == "$(pwd -P)" ]] || return 1
+     && "$(cached CMAKE_HOME_DIRECTORY)" -ef . ]] || return 1
   local flag name value
   for flag in "${flags[@]}"; do
     name=${flag#-D}

@@ -238,7 +238,7 @@ void printUnits(const vt::ChatReadCeiling& ceiling, double seconds) {
     const auto& t = ceiling.tally();
     std::printf("    work %.0f M units (%.2f of the cap), %.1f ns a unit: opened %llu, inflated %.0f MB, values %.1f M "
                 "(containers %.1f M, members %.1f M), text %.0f M, markdown %.1f M lines %.0f M units, html %.1f M pieces %.0f M units, "
-                "records %llu, listed %llu\n",
+                "records %llu, listed %llu, libzip reads %llu (%.1f MB)\n",
                 static_cast<double>(ceiling.spent()) / 1e6,
                 static_cast<double>(ceiling.spent()) / static_cast<double>(vt::ChatReadCeiling::kMaxWork),
                 seconds * 1e9 / static_cast<double>(std::max<uint64_t>(1, ceiling.spent())),
@@ -248,7 +248,8 @@ void printUnits(const vt::ChatReadCeiling& ceiling, double seconds) {
                 static_cast<double>(t.textUnits) / 1e6, static_cast<double>(t.markdownLines) / 1e6,
                 static_cast<double>(t.markdownUnits) / 1e6, static_cast<double>(t.htmlPieces) / 1e6,
                 static_cast<double>(t.htmlUnits) / 1e6, static_cast<unsigned long long>(t.directoryRecords),
-                static_cast<unsigned long long>(t.listedEntries));
+                static_cast<unsigned long long>(t.listedEntries), static_cast<unsigned long long>(t.archiveReads),
+                static_cast<double>(t.archiveBytes) / kMB);
 }
 
 // Reads the archive, and in units mode counts its work.

@@ -3,12 +3,14 @@
 the tree was given:
 
   - scripts/setup asks dpkg-query once for every package, and installs
-    exactly those not installed (unknown to dpkg, removed, half installed),
-    nothing when all are there;
+    exactly those not installed for this machine's architecture (unknown to
+    dpkg, removed, half installed, installed for another one only), nothing
+    when all are there;
   - scripts/build-tree.sh's configure runs CMake only for a tree not yet
     configured with the scripts' options or given another VT_SHARED_DIR; a
     later command without VT_SHARED_DIR, and a CMake run ninja starts, keep
-    the folder the tree was given;
+    the folder the tree was given; a checkout reached through a symbolic
+    link is the same checkout, whichever path CMake recorded;
   - configuring the project prints no "Could NOT find" (a newcomer reads it
     as a package left to install) and no CMake warning.
 
@@ -48,8 +50,13 @@ for name in sys.argv[1:]:
         status = 1
         continue
     for arch, line in statuses.get(name, [["amd64", "install ok installed"]]):
-        sys.stdout.write(form.replace("${Package}", name).replace("${Status}", line))
+        sys.stdout.write(form.replace("${Package}", name).replace("${Architecture}", arch).replace("${Status}", line))
 sys.exit(status)
+'''
+
+# The machine's architecture as dpkg names it: the one the cases install for.
+FAKE_DPKG = '''#!/bin/sh
+[ "$1" = --print-architecture ] && echo amd64
 '''
 
 FAKE_LOGGER = '''#!/bin/sh
@@ -70,7 +77,7 @@ SETUP_CASES = [
       "zip": [["amd64", "install ok half-installed"]],
       "libgl-dev": [["i386", "install ok installed"], ["amd64", "unknown ok not-installed"]],
       "curl": [["i386", "unknown ok not-installed"], ["amd64", "install ok installed"]]},
-     False, ["cmake", "zip", "weston", "patchelf"]),
+     False, ["cmake", "zip", "libgl-dev", "weston", "patchelf"]),
     ("dpkg-query fails outright", [], {}, True, None),
 ]
 
@@ -93,7 +100,7 @@ def read_log(path):
 
 def check_setup(source, work):
     fakes = os.path.join(work, "setup-bin")
-    make_fakes(fakes, {"dpkg-query": FAKE_DPKG_QUERY, "apt-get": FAKE_LOGGER, "sudo": FAKE_SUDO})
+    make_fakes(fakes, {"dpkg-query": FAKE_DPKG_QUERY, "dpkg": FAKE_DPKG, "apt-get": FAKE_LOGGER, "sudo": FAKE_SUDO})
     for index, (case, unknown, statuses, broken, wanted) in enumerate(SETUP_CASES):
         log = os.path.join(work, "setup-{}.log".format(index))
         env = dict(os.environ, PATH=fakes + os.pathsep + os.environ["PATH"], FAKE_LOG=log,
@@ -165,7 +172,9 @@ def check_build_tree(source, work):
     beside = os.path.join(work, "shared")
     given = os.path.join(work, "data", "shared")
     other = os.path.join(work, "other")
-    # (step, environment, command after configure, configures, tree, folder the tree holds)
+    link = os.path.join(work, "link")
+    os.symlink(project, link)
+    # (step, environment, command after configure, configures, tree, folder the tree holds[, where it runs])
     steps = [
         ("a fresh tree", {}, None, True, "build", beside),
         ("nothing changed", {}, None, False, "build", beside),
@@ -178,15 +187,21 @@ def check_build_tree(source, work):
         ("the options restored", {}, None, True, "build", given),
         ("a sanitizer tree", {"VT_SANITIZE": "1"}, None, True, "build-asan", beside),
         ("the sanitizer tree again", {"VT_SANITIZE": "1"}, None, False, "build-asan", beside),
+        # CMake records the path the shell names (the link), not the one it resolves to.
+        ("a fresh tree through a link to the checkout", {"VT_SANITIZE": "thread"}, None, True, "build-tsan", beside,
+         link),
+        ("that tree through the link again", {"VT_SANITIZE": "thread"}, None, False, "build-tsan", beside, link),
+        ("that tree from the checkout itself", {"VT_SANITIZE": "thread"}, None, False, "build-tsan", beside),
     ]
     log = os.path.join(work, "cmake.log")
-    for step, extra, after, configures, tree, folder in steps:
+    for step, extra, after, configures, tree, folder, *where in steps:
+        where = where[0] if where else project
         env = {key: value for key, value in os.environ.items() if key not in ("VT_SHARED_DIR", "VT_SANITIZE")}
-        env.update(extra, PATH=fakes + os.pathsep + os.environ["PATH"], FAKE_LOG=log)
+        env.update(extra, PATH=fakes + os.pathsep + os.environ["PATH"], FAKE_LOG=log, PWD=where)
         script = 'set -euo pipefail; source "{}"; '.format(os.path.join(source, "scripts", "build-tree.sh"))
         script += after if after else "configure >/dev/null"
         before = len(read_log(log))
-        done = subprocess.run(["bash", "-c", script], cwd=project, env=env, stdin=subprocess.DEVNULL,
+        done = subprocess.run(["bash", "-c", script], cwd=where, env=env, stdin=subprocess.DEVNULL,
                               capture_output=True, text=True, timeout=120)
         if not check(done.returncode == 0, "{}: exits {}: {}".format(step, done.returncode, done.stderr)):
             return

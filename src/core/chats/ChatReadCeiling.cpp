@@ -89,7 +89,7 @@ uint64_t ChatReadCeiling::Tally::work() const {
                 textUnits / kTextUnitsPerWork, weighed(markdownLines, kMarkdownLineWork),
                 markdownUnits / kMarkdownUnitsPerWork, weighed(htmlPieces, kHtmlPieceWork),
                 weighed(htmlUnits, kHtmlUnitWork), weighed(directoryRecords, kDirectoryRecordWork),
-                weighed(listedEntries, kEntryListWork)});
+                weighed(listedEntries, kEntryListWork), weighed(archiveReads, kEntryListWork), archiveBytes});
 }
 
 void ChatReadCeiling::opened() {
@@ -137,6 +137,12 @@ void ChatReadCeiling::readDirectory(uint64_t records) {
 void ChatReadCeiling::listed(uint64_t entries) {
     tally_.listedEntries += entries;
     spend(weighed(entries, kEntryListWork));
+}
+
+void ChatReadCeiling::readArchive(uint64_t bytes) {
+    ++tally_.archiveReads;
+    tally_.archiveBytes += bytes;
+    spend(sum({kEntryListWork, bytes}));
 }
 
 void ChatReadCeiling::spend(uint64_t units) {

@@ -75,6 +75,8 @@ public:
         uint64_t htmlUnits = 0;        // and their units
         uint64_t directoryRecords = 0; // central records the directory passes read
         uint64_t listedEntries = 0;    // entries listed as archives opened
+        uint64_t archiveReads = 0;     // reads libzip made of archives as they opened
+        uint64_t archiveBytes = 0;     // and the bytes they read
         // The work all of it costs, by the table above.
         uint64_t work() const;
     };
@@ -91,6 +93,7 @@ public:
     void readHtml(uint64_t pieces, uint64_t units);
     void readDirectory(uint64_t records);
     void listed(uint64_t entries);
+    void readArchive(uint64_t bytes);
     // A JSON parse's watch that pays its values here as they are read.
     EcmaJson::Watch watch();
     // The one place where the read's work is paid: `units` more; throws

@@ -14,7 +14,6 @@
 #include "chats/ChatReadCeiling.h"
 #include "chats/ChatReadError.h"
 #include "chats/ChatTooLargeError.h"
-#include "chats/ChatZipArchive.h"
 #include "text/EcmaString.h"
 #include "text/MemoryBudget.h"
 
@@ -85,15 +84,6 @@ CountedRead countedRead(const std::string& zipBytes, uint64_t cap = ChatReadCeil
     return countedRead(zipFile(zipBytes), cap, memory);
 }
 
-// What opening the archive spends beyond what its tally counts: the reads
-// libzip makes of the directory, before any entry is read.
-uint64_t openingWork(const std::string& zipBytes) {
-    ChatReadCeiling ceiling;
-    MemoryBudget budget;
-    EXPECT_TRUE(ChatZipArchive::open(zipBytes, ceiling, budget));
-    return ceiling.spent() - ceiling.tally().work();
-}
-
 constexpr const char* kNoConversations =
     "export.zip has no conversations we recognize. Upload the ZIP from the app's data export.";
 constexpr const char* kTooLarge = "export.zip is too large to read.";
@@ -146,7 +136,7 @@ TEST(ChatReadWork, EachEntryIsReadAsOftenAsItTakesToTell) {
         EXPECT_GE(read.tally.inflated, entryBytes + (shape.passes - 1) * kHeadBytes * kEntries);
         EXPECT_LE(read.tally.inflated, shape.passes * entryBytes);
         EXPECT_LE(read.tally.values, shape.passes * kEntries * (shape.entry.size() / 2 + 1));
-        EXPECT_EQ(read.spent, openingWork(bytes) + read.tally.work());
+        EXPECT_EQ(read.spent, read.tally.work());
 
         // What the read had counted when it passed the ceiling goes past it by
         // at most the piece or the values that passed it.
