@@ -252,9 +252,7 @@ TEST(ChatReadWork, EachFormatPaysForWhatItReads) {
         const CountedRead read = countedRead(format.file);
         EXPECT_GE(read.tally.*format.paid, format.least);
         EXPECT_LE(read.tally.*format.paid, 4 * format.least + 4096);
-        // An archive also pays for libzip's reads of its directory, which no tally counts.
-        const bool zip = format.file.name.ends_with(u".zip");
-        EXPECT_EQ(read.spent, (zip ? openingWork(format.file.bytes) : 0) + read.tally.work());
+        EXPECT_EQ(read.spent, read.tally.work());
 
         const CountedRead bounded = countedRead(format.file, read.spent / 2);
         EXPECT_EQ(bounded.conversations, 0u);
