@@ -29,9 +29,9 @@ DashboardView::DashboardView(AppModel& model, QWidget* parent) : EarningsPage(mo
 
     AppModel* target = &model_;
     auto* header = new PageHeader(T::title, T::subtitle, false);
-    addRefreshButton(
-        header, {T::refresh, T::refreshed, T::couldNotRefresh}, [target] { return target->loadDashboard(); },
-        [target] { return target->dashboardError(); });
+    addRefreshButton(header, {T::refresh, T::refreshed, T::couldNotRefresh},
+                     {[target] { return target->loadDashboard(); }, [target] { return target->dashboardReloading(); },
+                      &AppModel::dashboardReloadingChanged, [target] { return target->dashboardError(); }});
     col->addWidget(header);
 
     addNotice(col, T::tryAgain, [target]() { return target->loadDashboard(); });

@@ -77,11 +77,15 @@ QVBoxLayout* EarningsPage::addScrollColumn(int spacing) {
     return page->column();
 }
 
-void EarningsPage::addRefreshButton(PageHeader* header, const RefreshTexts& texts, Load load, LoadError error) {
+void EarningsPage::addRefreshButton(PageHeader* header, const RefreshTexts& texts, Reload reload) {
     refresh_ = new BrandButton(texts.button, BrandButton::Kind::Secondary, header);
     refreshTexts_ = texts;
-    reload_ = std::move(load);
-    reloadError_ = std::move(error);
+    reload_ = std::move(reload);
+    connect(&model_, reload_.runningChanged, this, [this] {
+        if (!awaitingLast_ || reload_.running()) return;
+        awaitingLast_ = false;
+        endRefresh();
+    });
     announcer_ = new Announcer(this);
     refresh_->setObjectName(QStringLiteral("refresh"));
     refresh_->setSymbol(refreshSymbol);
@@ -100,17 +104,26 @@ void EarningsPage::setRefreshing(bool refreshing) {
 QCoro::Task<> EarningsPage::refresh() {
     if (refreshing_) co_return;
     QPointer<EarningsPage> self(this);
-    // Held by the task: the page may go while the reload runs.
-    const LoadError readError = reloadError_;
     setRefreshing(true);
-    co_await reload_();
+    co_await reload_.load();
     if (!self) co_return;
-    // Worded from this load's outcome, not from what the page shows: a
+    // Overtaken by a load started meanwhile (the periodic one, a save's):
+    // the model took that one's reply, not this one's, and the Refresh ends
+    // with it. Said now, "Refreshed" could precede that load's failure.
+    if (self->reload_.running()) {
+        self->awaitingLast_ = true;
+        co_return;
+    }
+    self->endRefresh();
+}
+
+void EarningsPage::endRefresh() {
+    // Worded from the load's outcome, not from what the page shows: a
     // failed first load shows no notice, yet the Refresh failed.
-    const std::optional<QString> error = readError();
-    self->refreshOutcome_ = error ? self->refreshTexts_.failed + *error : self->refreshTexts_.refreshed;
-    self->setRefreshing(false);
-    self->schedulePresent();
+    const std::optional<QString> error = reload_.error();
+    refreshOutcome_ = error ? refreshTexts_.failed + *error : refreshTexts_.refreshed;
+    setRefreshing(false);
+    schedulePresent();
 }
 
 // The end of a wait is heard: a screen reader says nothing of the focused

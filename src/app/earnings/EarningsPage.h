@@ -83,9 +83,19 @@ protected:
         QString refreshed;  // said when the reload succeeded
         QString failed;     // said before the load's error when it failed
     };
-    // The Refresh button at the header's trailing edge, which runs refresh():
-    // `load` reloads, and `error` reads the error it left in the model after it.
-    void addRefreshButton(PageHeader* header, const RefreshTexts& texts, Load load, LoadError error);
+    // What the Refresh button reloads: `load` starts a load; `running` tells
+    // whether a load of that kind still runs (one started meanwhile takes
+    // the place of the button's, whose reply the model then drops), and
+    // `runningChanged` when that changes; `error` reads the error the loads
+    // left in the model.
+    struct Reload {
+        Load load;
+        std::function<bool()> running;
+        ModelChange runningChanged;
+        LoadError error;
+    };
+    // The Refresh button at the header's trailing edge, which runs refresh().
+    void addRefreshButton(PageHeader* header, const RefreshTexts& texts, Reload reload);
 
     // The notice, hidden until there is something to say; its button runs `retry`.
     void addNotice(QVBoxLayout* column, const QString& retryTitle, Load retry);
@@ -111,14 +121,18 @@ private:
     std::function<Instant()> now_;
     QTimer* presentTimer_;
     void setRefreshing(bool refreshing);
+    // The reload ended with what the page shows: its outcome is said after
+    // the presentation that follows.
+    void endRefresh();
     void sayRefreshEnded(const QString& outcome);
     bool refreshing_ = false;
     // How the Refresh's reload went, to be said after the presentation that follows it.
     std::optional<QString> refreshOutcome_;
     BrandButton* refresh_ = nullptr;
     RefreshTexts refreshTexts_;
-    Load reload_;
-    LoadError reloadError_;
+    Reload reload_;
+    // The button's load was overtaken: the Refresh ends with the last one.
+    bool awaitingLast_ = false;
     Announcer* announcer_ = nullptr;
     ErrorNotice* notice_ = nullptr;
     QVBoxLayout* slot_ = nullptr;

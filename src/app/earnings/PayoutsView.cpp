@@ -34,9 +34,9 @@ PayoutsView::PayoutsView(AppModel& model, QWidget* parent) : EarningsPage(model,
 
     AppModel* target = &model_;
     auto* header = new PageHeader(T::title, T::subtitle, false);
-    addRefreshButton(
-        header, {T::refresh, T::refreshed, T::couldNotRefresh}, [target] { return target->loadPayouts(); },
-        [target] { return target->payoutsError(); });
+    addRefreshButton(header, {T::refresh, T::refreshed, T::couldNotRefresh},
+                     {[target] { return target->loadPayouts(); }, [target] { return target->payoutsLoading(); },
+                      &AppModel::payoutsLoadingChanged, [target] { return target->payoutsError(); }});
     col->addWidget(header);
 
     addNotice(col, T::tryAgain, [target]() { return target->loadPayouts(); });

@@ -44,9 +44,9 @@ SubmissionsView::SubmissionsView(AppModel& model, QWidget* parent) : EarningsPag
     connect(searchField_, &QLineEdit::textChanged, this, &SubmissionsView::setSearch);
     header_->addAction(searchField_);
     AppModel* target = &model_;
-    addRefreshButton(
-        header_, {T::refresh, T::refreshed, T::couldNotRefresh}, [target] { return target->loadDashboard(); },
-        [target] { return target->dashboardError(); });
+    addRefreshButton(header_, {T::refresh, T::refreshed, T::couldNotRefresh},
+                     {[target] { return target->loadDashboard(); }, [target] { return target->dashboardReloading(); },
+                      &AppModel::dashboardReloadingChanged, [target] { return target->dashboardError(); }});
     layout->addWidget(header_);
 
     addNotice(layout, T::tryAgain, [target]() { return target->loadDashboard(); });

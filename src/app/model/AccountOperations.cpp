@@ -155,6 +155,12 @@ QCoro::Task<> AccountOperations::loadDashboard() {
     }
     const uint64_t generation = ++dashboards_;
     const auto current = [&] { return alive && generation == dashboards_ && model_.signedIn(); };
+    // The newest load's end, also where its reply is not taken: whoever
+    // waits for the loads to settle (Refresh) waits no longer.
+    const auto ended = [&] {
+        if (alive && generation == dashboards_) model_.setDashboardReloading(false);
+    };
+    model_.setDashboardReloading(true);
 
     model_.setDashboardError(std::nullopt);
     if (!model_.summary()) model_.setDashboardLoading(true);
@@ -182,10 +188,14 @@ QCoro::Task<> AccountOperations::loadDashboard() {
     } catch (...) {
         if (!failure) failure = std::current_exception();
     }
-    if (!current()) co_return;
+    if (!current()) {
+        ended();
+        co_return;
+    }
     if (failure) {
         model_.handle(failure, &AppModel::setDashboardError);
         model_.setDashboardLoading(false);
+        ended();
         co_return;
     }
     model_.setSummary(std::move(summary));
@@ -193,6 +203,7 @@ QCoro::Task<> AccountOperations::loadDashboard() {
     model_.setSubmissionsPage(1);
     model_.setSubmissionsHasMore(page->has_more);
     model_.setDashboardLoading(false);
+    ended();
 }
 
 QCoro::Task<> AccountOperations::loadAccount() {

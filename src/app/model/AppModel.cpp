@@ -190,6 +190,10 @@ void AppModel::setDashboardLoading(bool value) {
     assign(dashboardLoading_, std::move(value), &AppModel::dashboardLoadingChanged);
 }
 
+void AppModel::setDashboardReloading(bool value) {
+    assign(dashboardReloading_, std::move(value), &AppModel::dashboardReloadingChanged);
+}
+
 void AppModel::setLoadingMoreSubmissions(bool value) {
     assign(loadingMoreSubmissions_, std::move(value), &AppModel::loadingMoreSubmissionsChanged);
 }

@@ -142,6 +142,9 @@ public:
     void setSubmissionsPage(int64_t value);
     bool dashboardLoading() const { return dashboardLoading_; }
     void setDashboardLoading(bool value);
+    // Whether a load of the dashboard runs, also over figures already shown.
+    bool dashboardReloading() const { return dashboardReloading_; }
+    void setDashboardReloading(bool value);
     bool loadingMoreSubmissions() const { return loadingMoreSubmissions_; }
     void setLoadingMoreSubmissions(bool value);
     const std::optional<QString>& dashboardError() const { return dashboardError_; }
@@ -297,6 +300,7 @@ signals:
     void submissionsHasMoreChanged();
     void submissionsPageChanged();
     void dashboardLoadingChanged();
+    void dashboardReloadingChanged();
     void loadingMoreSubmissionsChanged();
     void dashboardErrorChanged();
     void payoutsChanged();
@@ -363,6 +367,7 @@ private:
     bool submissionsHasMore_ = false;
     int64_t submissionsPage_ = 0;
     bool dashboardLoading_ = true;
+    bool dashboardReloading_ = false;
     bool loadingMoreSubmissions_ = false;
     std::optional<QString> dashboardError_;
     std::optional<PayoutOverview> payouts_;

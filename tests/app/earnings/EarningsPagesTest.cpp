@@ -6,6 +6,8 @@
 #include "app/support/ModelSeed.h"
 #include "app/support/RecordingDesktop.h"
 #include "app/support/ReplyGate.h"
+#include "model/Background.h"
+#include "support/FakeEndpoints.h"
 
 #include "earnings/DashboardSummary.h"
 #include "earnings/DashboardView.h"
@@ -1102,6 +1104,38 @@ TEST_F(EarningsPages, RefreshSaysHowTheReloadItStartedWent) {
             }
         }
     }
+}
+
+// A load started while the Refresh's own is in flight (the periodic one, an
+// upload's) supersedes it: the model drops the older reply. The Refresh ends
+// with the load that brings what the page shows, and is worded from it; it
+// does not say "Refreshed" while that one runs and then fails.
+TEST_F(EarningsPages, RefreshOvertakenByAnotherLoadSaysHowTheLastOneWent) {
+    ModelHarness::run(model().loadDashboard());
+    ASSERT_TRUE(model().summary().has_value());
+    // The Refresh's summary is held; the other load's, asked while it is
+    // held, is answered after it and fails.
+    const auto held = hold("GET", "/api/extension/summary", test::FakeEndpoints::kSummary);
+    DashboardView view(model());
+    showActive(view);
+    view.presentNow();
+    BrandButton* refresh = view.refreshButton();
+    refresh->setFocus(Qt::TabFocusReason);
+    QStringList said;
+    Heard heard(view.findChild<Announcer*>(), said);
+
+    QTest::keyClick(refresh, Qt::Key_Space);
+    ASSERT_TRUE(ModelHarness::waitUntil([&] { return held->arrived() == 1; }));
+    service().queueReply("GET", "/api/extension/summary", FakeReply::json(500, R"({"error": "Busy."})"));
+    launch(model().loadDashboard());
+    held->open();
+    ASSERT_TRUE(ModelHarness::waitUntil([&] {
+        view.presentNow();
+        return !view.refreshing() && model().dashboardError().has_value();
+    }));
+    ModelHarness::settle();
+    view.presentNow();
+    EXPECT_EQ(said.join(QStringLiteral(" | ")).toStdString(), "Couldn't refresh: Busy.");
 }
 
 TEST_F(EarningsPages, SavingTheNameFromTheCard) {
