@@ -79,7 +79,9 @@ public:
         press(static_cast<Qt::Key>(Qt::Key_0 + position), Qt::ControlModifier);
         ASSERT_EQ(model().section(), item);
     }
-    bool idle() { return !model().scanning() && !model().uploading(); }
+    // No scan, batch or payouts load in flight: a Refresh pressed during the
+    // page's own load starts another, and the page's controls come with it.
+    bool idle() { return !model().scanning() && !model().uploading() && !model().payoutsLoading(); }
 
     void expectTableShowsTheChoice(SessionsView& view, const std::string& step) {
         const SessionsTableModel& rows = *view.tableModel();
