@@ -59,8 +59,36 @@ FAKE_DPKG = '''#!/bin/sh
 [ "$1" = --print-architecture ] && echo amd64
 '''
 
-FAKE_LOGGER = '''#!/bin/sh
-echo "$(basename "$0") $*" >> "$FAKE_LOG"
+# A stand-in for apt-get that logs its arguments; with FAKE_HOLD_AFTER_UPDATE
+# set, "update" leaves a holder of that lock behind for a second, as an apt
+# starting just then would.
+FAKE_APT_GET = r'''#!/usr/bin/env python3
+import os, subprocess, sys
+with open(os.environ["FAKE_LOG"], "a") as log:
+    log.write("apt-get " + " ".join(sys.argv[1:]) + "\n")
+after = os.environ.get("FAKE_HOLD_AFTER_UPDATE")
+if after and "update" in sys.argv:
+    holder = subprocess.Popen([os.path.join(os.path.dirname(__file__), "hold"), after, "1"], stdout=subprocess.PIPE)
+    holder.stdout.readline()
+'''
+
+# hold <file> <seconds>: holds a POSIX lock on the file, as apt and dpkg lock
+# theirs, says "held", and logs "released <file>" just before letting go.
+FAKE_HOLDER = r'''#!/usr/bin/env python3
+import fcntl, os, sys, time
+os.makedirs(os.path.dirname(sys.argv[1]), exist_ok=True)
+with open(sys.argv[1], "a") as f:
+    fcntl.lockf(f, fcntl.LOCK_EX)
+    print("held", flush=True)
+    time.sleep(float(sys.argv[2]))
+    with open(os.environ["FAKE_LOG"], "a") as log:
+        log.write("released " + sys.argv[1] + "\n")
+'''
+
+# Where apt and dpkg keep their locks in the cases: never the real ones.
+APT_CONFIG = '''Dir::State::status "{root}/dpkg/status";
+Dir::State::Lists "{root}/lists/";
+Dir::Cache::Archives "{root}/archives/";
 '''
 
 FAKE_SUDO = '''#!/bin/sh
@@ -98,37 +126,104 @@ def read_log(path):
         return [line.split() for line in f.read().splitlines()]
 
 
-def check_setup(source, work):
+def apt_get_words(call):
+    """An apt-get call's words without its -o <setting> pairs, and those settings."""
+    words, settings, rest = [], [], iter(call)
+    for word in rest:
+        if word == "-o":
+            settings.append(next(rest, ""))
+        else:
+            words.append(word)
+    return words, settings
+
+
+def setup_fakes(work):
+    """The stand-ins on PATH and an apt configuration that puts apt's locks
+    under work: the cases never meet the machine's own apt or dpkg."""
     fakes = os.path.join(work, "setup-bin")
-    make_fakes(fakes, {"dpkg-query": FAKE_DPKG_QUERY, "dpkg": FAKE_DPKG, "apt-get": FAKE_LOGGER, "sudo": FAKE_SUDO})
+    make_fakes(fakes, {"dpkg-query": FAKE_DPKG_QUERY, "dpkg": FAKE_DPKG, "apt-get": FAKE_APT_GET, "sudo": FAKE_SUDO,
+                       "hold": FAKE_HOLDER})
+    locks = os.path.join(work, "apt")
+    config = os.path.join(work, "apt.conf")
+    with open(config, "w", encoding="utf-8") as f:
+        f.write(APT_CONFIG.format(root=locks))
+    return fakes, locks, dict(os.environ, PATH=fakes + os.pathsep + os.environ["PATH"], APT_CONFIG=config)
+
+
+def run_setup(source, env, log):
+    env = dict(env, FAKE_LOG=log)
+    return subprocess.Popen([os.path.join(source, "scripts", "setup")], env=env, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+
+
+def check_setup(source, work):
+    fakes, _, base = setup_fakes(work)
     for index, (case, unknown, statuses, broken, wanted) in enumerate(SETUP_CASES):
         log = os.path.join(work, "setup-{}.log".format(index))
-        env = dict(os.environ, PATH=fakes + os.pathsep + os.environ["PATH"], FAKE_LOG=log,
-                   FAKE_UNKNOWN=" ".join(unknown), FAKE_STATUSES=json.dumps(statuses))
+        env = dict(base, FAKE_UNKNOWN=" ".join(unknown), FAKE_STATUSES=json.dumps(statuses))
         if broken:
             env["FAKE_DPKG_BROKEN"] = "1"
-        done = subprocess.run([os.path.join(source, "scripts", "setup")], env=env, stdin=subprocess.DEVNULL,
-                              capture_output=True, text=True, timeout=60)
-        if not check(done.returncode == 0, "{}: scripts/setup exits {}: {}".format(case, done.returncode,
-                                                                                 done.stderr)):
+        setup = run_setup(source, env, log)
+        _, err = setup.communicate(timeout=60)
+        if not check(setup.returncode == 0, "{}: scripts/setup exits {}: {}".format(case, setup.returncode, err)):
             continue
         calls = read_log(log)
         queries = [call for call in calls if call[0] == "dpkg-query"]
         if not check(len(queries) == 1, "{}: scripts/setup asks dpkg-query {} times".format(case, len(queries))):
             continue
         asked = [word for word in queries[0][1:] if not word.startswith("-")]
-        installs = [call for call in calls if call[:2] == ["apt-get", "install"]]
+        apt_gets = [apt_get_words(call) for call in calls if call[0] == "apt-get"]
+        installs = [words for words, _ in apt_gets if words[:2] == ["apt-get", "install"]]
         if wanted == []:
             check(not installs and len(calls) == 1, "{}: scripts/setup also ran {}".format(case, calls[1:]))
             continue
         expected = asked if wanted is None else [name for name in asked if name in wanted]
         check(all(name in asked for name in wanted or []), "{}: the case names a package setup does not ask for"
               .format(case))
-        check(["apt-get", "update", "-qq"] in calls, "{}: scripts/setup installs without apt-get update".format(case))
+        check(["apt-get", "update", "-qq"] in [words for words, _ in apt_gets],
+              "{}: scripts/setup installs without apt-get update".format(case))
+        check(all("DPkg::Lock::Timeout=-1" in settings for _, settings in apt_gets),
+              "{}: an apt-get call gives up when dpkg is locked: {}".format(case, apt_gets))
         got = [word for word in installs[0][2:] if not word.startswith("-")] if installs else []
         check(len(installs) == 1 and got == expected,
               "{}: scripts/setup installs {}, not {}".format(case, got, expected))
     print("scripts/setup: {} cases".format(len(SETUP_CASES)))
+
+
+# (case, the lock another apt or dpkg holds as scripts/setup starts, the one
+#  it takes as apt-get update ends)
+WAIT_CASES = [
+    ("dpkg's frontend lock held", "dpkg/lock-frontend", None),
+    ("dpkg's own lock held", "dpkg/lock", None),
+    ("the package lists' lock held, the downloads' taken after the update", "lists/lock", "archives/lock"),
+]
+WAITING = "Waiting for another package manager (apt or dpkg) to finish..."
+
+
+def check_setup_waits(source, work):
+    """Another apt or dpkg at work: setup says once that it waits, and calls
+    apt-get only once the lock is free, each time it calls it."""
+    fakes, locks, base = setup_fakes(os.path.join(work, "waits"))
+    for index, (case, held, after) in enumerate(WAIT_CASES):
+        log = os.path.join(work, "waits", "{}.log".format(index))
+        env = dict(base, FAKE_LOG=log, FAKE_UNKNOWN="cmake")
+        if after:
+            env["FAKE_HOLD_AFTER_UPDATE"] = os.path.join(locks, after)
+        holder = subprocess.Popen([os.path.join(fakes, "hold"), os.path.join(locks, held), "1"], env=env,
+                                  stdout=subprocess.PIPE, text=True)
+        holder.stdout.readline()
+        setup = run_setup(source, env, log)
+        _, err = setup.communicate(timeout=60)
+        holder.wait(timeout=10)
+        check(setup.returncode == 0, "{}: scripts/setup exits {}: {}".format(case, setup.returncode, err))
+        check(err.count(WAITING) == 1, "{}: scripts/setup says {} times that it waits:\n{}".format(
+            case, err.count(WAITING), err))
+        # Each lock's release comes before the apt-get call it held up.
+        order = [call[0] if call[0] == "released" else apt_get_words(call)[0][1]
+                 for call in read_log(log) if call[0] != "dpkg-query"]
+        wanted = ["released", "update"] + (["released"] if after else []) + ["install"]
+        check(order == wanted, "{}: the calls and releases come as {}, not {}".format(case, order, wanted))
+    print("scripts/setup waiting for a lock: {} cases".format(len(WAIT_CASES)))
 
 
 TINY_PROJECT = '''cmake_minimum_required(VERSION 3.25)
@@ -233,6 +328,7 @@ def main():
     args.source = os.path.abspath(args.source)
     with tempfile.TemporaryDirectory() as work:
         check_setup(args.source, work)
+        check_setup_waits(args.source, work)
         check_build_tree(args.source, work)
         check_configure_quiet(args.source, work)
     if failures:
