@@ -5,12 +5,18 @@ the tree was given:
   - scripts/setup asks dpkg-query once for every package, and installs
     exactly those not installed for this machine's architecture (unknown to
     dpkg, removed, half installed, installed for another one only), nothing
-    when all are there;
+    when all are there; while another apt or dpkg holds one of their locks
+    it waits, saying so once, and every apt-get it calls waits for dpkg too;
   - scripts/build-tree.sh's configure runs CMake only for a tree not yet
-    configured with the scripts' options or given another VT_SHARED_DIR; a
-    later command without VT_SHARED_DIR, and a CMake run ninja starts, keep
-    the folder the tree was given; a checkout reached through a symbolic
-    link is the same checkout, whichever path CMake recorded;
+    configured with the scripts' options and the checkout's source folders,
+    or given another VT_SHARED_DIR; a later command without VT_SHARED_DIR,
+    and a CMake run ninja starts, keep the folder the tree was given; a
+    checkout reached through a symbolic link is the same checkout, whichever
+    path CMake recorded;
+  - a tree moved or copied with its checkout, or made with another
+    generator, is made afresh once, with the VT_ settings it held; a tree
+    made for another checkout is left alone, with a message;
+  - the packaging README's signing recipe makes the scripts' tree;
   - configuring the project prints no "Could NOT find" (a newcomer reads it
     as a package left to install) and no CMake warning.
 
@@ -226,20 +232,29 @@ def check_setup_waits(source, work):
     print("scripts/setup waiting for a lock: {} cases".format(len(WAIT_CASES)))
 
 
-TINY_PROJECT = '''cmake_minimum_required(VERSION 3.25)
+TINY_PROJECT = """cmake_minimum_required(VERSION 3.25)
 project(Tiny NONE)
 option(VT_WERROR "" OFF)
 option(VT_BUILD_BENCH "" OFF)
 option(VT_SANITIZE "" OFF)
 option(VT_SANITIZE_THREAD "" OFF)
+set(VT_UPDATE_PUBKEYS "" CACHE STRING "")
 list(APPEND CMAKE_MODULE_PATH "{cmake}")
 include(VtTesting)
-'''
+if(EXISTS ${{CMAKE_CURRENT_SOURCE_DIR}}/tools/CMakeLists.txt)
+  add_subdirectory(tools)
+endif()
+"""
 
-FAKE_CMAKE = '''#!/bin/sh
+FAKE_CMAKE = """#!/bin/sh
 [ "$1" = --build ] || echo "cmake $*" >> "$FAKE_LOG"
 exec "{cmake}" "$@"
-'''
+"""
+
+# The key the packaging README's recipe takes from scripts/release.
+FAKE_RELEASE = """#!/bin/sh
+echo 3b6a27bcceb6a42d62a3a8d02a6f0d73653215771de243a63ac048a18b59da29
+"""
 
 
 def cached(tree, name):
@@ -253,26 +268,53 @@ def cached(tree, name):
     return None
 
 
+def make_project(folder, source):
+    os.makedirs(folder)
+    with open(os.path.join(folder, "CMakeLists.txt"), "w", encoding="utf-8") as f:
+        f.write(TINY_PROJECT.format(cmake=os.path.join(source, "cmake")))
+
+
+def cmake_fakes(work):
+    fakes = os.path.join(work, "cmake-bin")
+    if not os.path.exists(fakes):
+        make_fakes(fakes, {"cmake": FAKE_CMAKE.format(cmake=shutil.which("cmake"))})
+    return fakes
+
+
+def in_tree(source, where, fakes, log, extra=None, command="configure >/dev/null"):
+    """Runs a command in the checkout at where with build-tree.sh sourced,
+    every CMake run but a build logged; returns the run and how many times it
+    ran CMake."""
+    env = {key: value for key, value in os.environ.items() if key not in ("VT_SHARED_DIR", "VT_SANITIZE")}
+    env.update(extra or {}, PATH=fakes + os.pathsep + os.environ["PATH"], FAKE_LOG=log, PWD=where)
+    script = 'set -euo pipefail; source "{}"; {}'.format(os.path.join(source, "scripts", "build-tree.sh"), command)
+    before = len(read_log(log))
+    done = subprocess.run(["bash", "-c", script], cwd=where, env=env, stdin=subprocess.DEVNULL,
+                          capture_output=True, text=True, timeout=120)
+    return done, len(read_log(log)) - before
+
+
 def check_build_tree(source, work):
     """A session of commands on a tiny project that takes the same cmake/
     files: each step's environment, whether it configures and the folder the
     tree then holds."""
-    cmake = shutil.which("cmake")
     project = os.path.join(work, "project")
-    os.makedirs(project)
-    with open(os.path.join(project, "CMakeLists.txt"), "w", encoding="utf-8") as f:
-        f.write(TINY_PROJECT.format(cmake=os.path.join(source, "cmake")))
-    fakes = os.path.join(work, "cmake-bin")
-    make_fakes(fakes, {"cmake": FAKE_CMAKE.format(cmake=cmake)})
+    make_project(project, source)
+    fakes = cmake_fakes(work)
     beside = os.path.join(work, "shared")
     given = os.path.join(work, "data", "shared")
     other = os.path.join(work, "other")
     link = os.path.join(work, "link")
     os.symlink(project, link)
+    # A source folder CMake takes in only when it exists, with a target.
+    tools = ("mkdir tools && echo 'add_custom_target(tiny_tool)' >tools/CMakeLists.txt && configure >/dev/null"
+             " && grep -q tiny_tool build/build.ninja")
     # (step, environment, command after configure, configures, tree, folder the tree holds[, where it runs])
     steps = [
         ("a fresh tree", {}, None, True, "build", beside),
         ("nothing changed", {}, None, False, "build", beside),
+        ("a source folder appears", {}, tools, True, "build", beside),
+        ("nothing changed since", {}, None, False, "build", beside),
         ("a folder given", {"VT_SHARED_DIR": given}, None, True, "build", given),
         ("the other command, no folder given", {}, None, False, "build", given),
         ("the same folder given again", {"VT_SHARED_DIR": given + "/"}, None, False, "build", given),
@@ -290,23 +332,108 @@ def check_build_tree(source, work):
     ]
     log = os.path.join(work, "cmake.log")
     for step, extra, after, configures, tree, folder, *where in steps:
-        where = where[0] if where else project
-        env = {key: value for key, value in os.environ.items() if key not in ("VT_SHARED_DIR", "VT_SANITIZE")}
-        env.update(extra, PATH=fakes + os.pathsep + os.environ["PATH"], FAKE_LOG=log, PWD=where)
-        script = 'set -euo pipefail; source "{}"; '.format(os.path.join(source, "scripts", "build-tree.sh"))
-        script += after if after else "configure >/dev/null"
-        before = len(read_log(log))
-        done = subprocess.run(["bash", "-c", script], cwd=where, env=env, stdin=subprocess.DEVNULL,
-                              capture_output=True, text=True, timeout=120)
+        done, ran = in_tree(source, where[0] if where else project, fakes, log, extra,
+                            after or "configure >/dev/null")
         if not check(done.returncode == 0, "{}: exits {}: {}".format(step, done.returncode, done.stderr)):
             return
-        ran = len(read_log(log)) - before
         if configures is not None:
             check(ran == (1 if configures else 0),
                   "{}: configure runs CMake {} times, not {}".format(step, ran, 1 if configures else 0))
         held = cached(os.path.join(project, tree), "VT_SHARED_DIR")
         check(held == folder, "{}: the tree holds {}, not {}".format(step, held, folder))
     print("scripts/build-tree.sh: {} steps".format(len(steps)))
+
+
+# Trees CMake cannot configure where they are. (case, shell commands run in the
+# folder holding the checkouts a, b, d, e and f, with the real cmake, that make
+# the tree and carry it; the checkout then configured; whether that succeeds;
+# the checkout, fixture folder and key its tree then holds; a checkout whose
+# tree must be left as it was)
+KEY = "3b6a27bcceb6a42d62a3a8d02a6f0d73653215771de243a63ac048a18b59da29"
+ELSEWHERE_CASES = [
+    ("a checkout moved with its tree",
+     "configure_in a && cmake -DVT_UPDATE_PUBKEYS=$KEY a/build >/dev/null && mkdir far && mv a far/a",
+     "far/a", True, "far/a", "far/shared", KEY, None),
+    ("a checkout copied with its tree and a fixture folder given",
+     "VT_SHARED_DIR=$PWD/data configure_in b && cp -a b c",
+     "c", True, "c", "data", "", "b"),
+    ("a tree of Unix Makefiles", "cmake -S d -B d/build -G 'Unix Makefiles' -DVT_UPDATE_PUBKEYS=$KEY >/dev/null",
+     "d", True, "d", "shared", KEY, None),
+    ("another checkout's tree", "cmake -S e -B f/build -G Ninja >/dev/null",
+     "f", False, "e", "shared", "", None),
+]
+
+
+def check_tree_made_elsewhere(source, work):
+    """A tree carried from the folder it was made in, or made with another
+    generator, is made afresh with the project's settings it held, once; a
+    tree of another checkout is left alone, with a message."""
+    places = os.path.join(work, "elsewhere")
+    for name in "abdef":
+        make_project(os.path.join(places, name), source)
+    fakes = cmake_fakes(work)
+    log = os.path.join(work, "elsewhere.log")
+    prelude = 'configure_in() (cd "$1" && source "{}" && configure >/dev/null); '.format(
+        os.path.join(source, "scripts", "build-tree.sh"))
+    env = {key: value for key, value in os.environ.items() if key != "VT_SHARED_DIR"}
+    for case, make, checkout, succeeds, home, folder, key, untouched in ELSEWHERE_CASES:
+        made = subprocess.run(["bash", "-c", prelude + make], cwd=places, env=dict(env, KEY=KEY),
+                              stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120)
+        if not check(made.returncode == 0, "{}: making the tree fails: {}".format(case, made.stderr)):
+            continue
+        where = os.path.join(places, checkout)
+        done, ran = in_tree(source, where, fakes, log)
+        tree = os.path.join(where, "build")
+        held = cached(tree, "CMAKE_HOME_DIRECTORY")
+        check(held and os.path.exists(held) and os.path.samefile(held, os.path.join(places, home)),
+              "{}: the tree is of {}, not {}".format(case, held, home))
+        check(cached(tree, "VT_SHARED_DIR") == os.path.join(places, folder),
+              "{}: the tree holds the fixture folder {}".format(case, cached(tree, "VT_SHARED_DIR")))
+        check(cached(tree, "VT_UPDATE_PUBKEYS") == key, "{}: the tree holds the key {!r}".format(
+            case, cached(tree, "VT_UPDATE_PUBKEYS")))
+        message = done.stderr.strip()
+        if not succeeds:
+            check(done.returncode != 0 and ran == 0 and "is the build tree of" in message,
+                  "{}: configure exits {} after {} CMake runs, saying {!r}".format(case, done.returncode, ran,
+                                                                                message))
+            continue
+        check(done.returncode == 0 and ran == 1 and len(message.splitlines()) == 1 and "afresh" in message,
+              "{}: configure exits {} after {} CMake runs, saying {!r}".format(case, done.returncode, ran, message))
+        check(cached(tree, "CMAKE_GENERATOR") == "Ninja", "{}: the tree is made for {}".format(
+            case, cached(tree, "CMAKE_GENERATOR")))
+        for again in [where] + ([os.path.join(places, untouched)] if untouched else []):
+            done, ran = in_tree(source, again, fakes, log)
+            check(done.returncode == 0 and ran == 0 and not done.stderr,
+                  "{}: configuring {} again runs CMake {} times: {}".format(case, again, ran, done.stderr))
+    print("scripts/build-tree.sh, trees made elsewhere: {} cases".format(len(ELSEWHERE_CASES)))
+
+
+def recipe_configure(source):
+    """The packaging README's configure line, continuation lines joined."""
+    with open(os.path.join(source, "packaging", "README.md"), encoding="utf-8") as f:
+        text = f.read().replace("\\\n", " ")
+    lines = [line.strip() for line in text.splitlines() if line.startswith("    ")]
+    return [line for line in lines if line.startswith("cmake ") and "VT_UPDATE_PUBKEYS" in line]
+
+
+def check_recipe(source, work):
+    """The signing recipe's tree is the scripts' tree: after it, configure
+    runs no CMake, and the tree keeps the key."""
+    lines = recipe_configure(source)
+    if not check(len(lines) == 1, "packaging/README.md has {} configure lines with the keys".format(len(lines))):
+        return
+    project = os.path.join(work, "recipe")
+    make_project(project, source)
+    make_fakes(os.path.join(project, "scripts"), {"release": FAKE_RELEASE})
+    done = subprocess.run(["bash", "-c", lines[0] + " >/dev/null"], cwd=project, stdin=subprocess.DEVNULL,
+                          capture_output=True, text=True, timeout=120)
+    if not check(done.returncode == 0, "the recipe's {!r} fails: {}".format(lines[0], done.stderr)):
+        return
+    done, ran = in_tree(source, project, cmake_fakes(work), os.path.join(work, "recipe.log"))
+    check(done.returncode == 0 and ran == 0, "after the recipe's {!r}, configure runs CMake {} times: {}".format(
+        lines[0], ran, done.stderr))
+    check(cached(os.path.join(project, "build"), "VT_UPDATE_PUBKEYS") == KEY, "the recipe's tree loses its key")
+    print("packaging/README.md's recipe: the scripts' tree")
 
 
 def check_configure_quiet(source, work):
@@ -330,6 +457,8 @@ def main():
         check_setup(args.source, work)
         check_setup_waits(args.source, work)
         check_build_tree(args.source, work)
+        check_tree_made_elsewhere(args.source, work)
+        check_recipe(args.source, work)
         check_configure_quiet(args.source, work)
     if failures:
         sys.exit("{} check(s) failed".format(len(failures)))
