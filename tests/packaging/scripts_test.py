@@ -16,7 +16,8 @@ the tree was given:
   - a tree moved or copied with its checkout, or made with another
     generator, is made afresh once, with the VT_ settings it held; a tree
     made for another checkout is left alone, with a message;
-  - the packaging README's signing recipe makes the scripts' tree;
+  - the packaging README's signing recipe makes a tree the scripts take as
+    theirs;
   - configuring the project prints no "Could NOT find" (a newcomer reads it
     as a package left to install) and no CMake warning.
 
@@ -417,8 +418,9 @@ def recipe_configure(source):
 
 
 def check_recipe(source, work):
-    """The signing recipe's tree is the scripts' tree: after it, configure
-    runs no CMake, and the tree keeps the key."""
+    """The signing recipe's tree is the scripts' tree: configure takes it as
+    it is, keeping the key (it runs CMake at most once, to record the source
+    folders), and the next one runs none."""
     lines = recipe_configure(source)
     if not check(len(lines) == 1, "packaging/README.md has {} configure lines with the keys".format(len(lines))):
         return
@@ -429,9 +431,11 @@ def check_recipe(source, work):
                           capture_output=True, text=True, timeout=120)
     if not check(done.returncode == 0, "the recipe's {!r} fails: {}".format(lines[0], done.stderr)):
         return
-    done, ran = in_tree(source, project, cmake_fakes(work), os.path.join(work, "recipe.log"))
-    check(done.returncode == 0 and ran == 0, "after the recipe's {!r}, configure runs CMake {} times: {}".format(
-        lines[0], ran, done.stderr))
+    log = os.path.join(work, "recipe.log")
+    for first in (True, False):
+        done, ran = in_tree(source, project, cmake_fakes(work), log)
+        check(done.returncode == 0 and ran <= first and not done.stderr,
+              "after the recipe's {!r}, configure runs CMake {} times: {}".format(lines[0], ran, done.stderr))
     check(cached(os.path.join(project, "build"), "VT_UPDATE_PUBKEYS") == KEY, "the recipe's tree loses its key")
     print("packaging/README.md's recipe: the scripts' tree")
 
