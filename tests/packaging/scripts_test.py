@@ -79,15 +79,19 @@ if after and "update" in sys.argv:
     holder.stdout.readline()
 '''
 
-# hold <file> <seconds>: holds a POSIX lock on the file, as apt and dpkg lock
-# theirs, says "held", and logs "released <file>" just before letting go.
+# hold <file> [<seconds>]: holds a POSIX lock on the file, as apt and dpkg
+# lock theirs, says "held", and logs "released <file>" just before letting go,
+# after the seconds given or else once its input ends.
 FAKE_HOLDER = r'''#!/usr/bin/env python3
 import fcntl, os, sys, time
 os.makedirs(os.path.dirname(sys.argv[1]), exist_ok=True)
 with open(sys.argv[1], "a") as f:
     fcntl.lockf(f, fcntl.LOCK_EX)
     print("held", flush=True)
-    time.sleep(float(sys.argv[2]))
+    if len(sys.argv) > 2:
+        time.sleep(float(sys.argv[2]))
+    else:
+        sys.stdin.read()
     with open(os.environ["FAKE_LOG"], "a") as log:
         log.write("released " + sys.argv[1] + "\n")
 '''
@@ -216,12 +220,20 @@ def check_setup_waits(source, work):
         env = dict(base, FAKE_LOG=log, FAKE_UNKNOWN="cmake")
         if after:
             env["FAKE_HOLD_AFTER_UPDATE"] = os.path.join(locks, after)
-        holder = subprocess.Popen([os.path.join(fakes, "hold"), os.path.join(locks, held), "1"], env=env,
-                                  stdout=subprocess.PIPE, text=True)
+        holder = subprocess.Popen([os.path.join(fakes, "hold"), os.path.join(locks, held)], env=env,
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         holder.stdout.readline()
         setup = run_setup(source, env, log)
-        _, err = setup.communicate(timeout=60)
+        # The lock goes once setup says it waits (or has ended without).
+        said = []
+        for line in setup.stderr:
+            said.append(line)
+            if WAITING in line:
+                break
+        holder.stdin.close()
         holder.wait(timeout=10)
+        _, rest = setup.communicate(timeout=60)
+        err = "".join(said) + rest
         check(setup.returncode == 0, "{}: scripts/setup exits {}: {}".format(case, setup.returncode, err))
         check(err.count(WAITING) == 1, "{}: scripts/setup says {} times that it waits:\n{}".format(
             case, err.count(WAITING), err))
