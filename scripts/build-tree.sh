@@ -49,7 +49,7 @@ cached() {
 source_folders() {
   local folder folders=()
   for folder in */; do
-    [[ -d "$folder" && ! -e "$folder/CMakeCache.txt" ]] && folders+=("${folder%/}")
+    [[ ! -d "$folder" || -e "$folder/CMakeCache.txt" ]] || folders+=("${folder%/}")
   done
   if ((${#folders[@]})); then
     find "${folders[@]}" -name CMakeLists.txt -printf '%h\n' | LC_ALL=C sort
@@ -94,9 +94,10 @@ afresh() {
 # A tree CMake cannot configure again here is made afresh: one carried from
 # the folder it was made in (a checkout moved, renamed or copied with it), or
 # one made with another generator than Ninja. Nothing in either can be
-# reused: every command names the folders the tree was made in and the tests
-# hold the checkout's path, so ninja would build it all again anyway. A tree
-# made here for another checkout is that checkout's: it is left as it is.
+# reused: every command in a carried tree names the folders it was made in
+# (and the tests hold the checkout's path), and ninja knows nothing of what
+# another generator built, so it would build it all again anyway. A tree made
+# here for another checkout is that checkout's: it is left as it is.
 configure() {
   configured && return 0
   local made home generator carried=() folders
