@@ -22,9 +22,10 @@ public:
     void selectAll() override;
 
 signals:
-    // A click or key made the table's selection the whole choice, also
-    // where the rows it shows selected stayed the same (a click on the one
-    // chosen row shown, while a search hides other chosen rows).
+    // A click, drag or key made the table's selection the whole choice,
+    // also where the rows it shows selected stayed the same (a click on the
+    // one chosen row shown, or Shift+Down or Ctrl+A over shown rows all
+    // chosen already, while a search hides other chosen rows).
     void choiceReplaced();
 
 protected:
@@ -38,7 +39,7 @@ private:
     void tellReplaced();
 
     mutable bool amends_ = false;
-    mutable bool replaces_ = false;  // the input in hand issued a command that clears
+    mutable bool replaces_ = false;  // the input in hand issued a command that replaces
 };
 
 }  // namespace vt
