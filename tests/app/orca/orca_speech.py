@@ -6,8 +6,11 @@ mode in a desktop session of their own (a virtual X server, a session bus,
 an accessibility bus and home folders made for the run), acts as a keyboard
 user does (keys through xdotool; AT-SPI only to put the focus on a named
 control, as a screen reader's own navigation would), and after each step
-waits for Orca to say what that step must be told (up to a bound per step),
-so that a loaded machine only makes the run slower.
+waits for Orca to say what that step must be told (for as long as Orca
+works at it, within a bound), so that a loaded machine only makes the run
+slower. Its waits read Orca's log; the application's tree is looked at
+once per check, never polled, since Orca needs the application's answers
+in the meantime.
 
     orca_speech.py <vellumtide executable> [--log FILE]
 
