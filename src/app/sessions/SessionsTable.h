@@ -9,8 +9,8 @@ namespace vt {
 // of its selection mean for the rows it does not show. The choice can hold
 // rows a search or the source filter hides: a toggle (Ctrl+click,
 // Ctrl+Space) or Space changes only the rows it names and leaves those
-// chosen; a plain click, a move by arrow key, a range (Shift) or Select all
-// makes the table's selection the whole choice.
+// chosen; a plain click, a move by arrow key, a range (Shift, a drag) or
+// Select all makes the table's selection the whole choice.
 class SessionsTable : public QTableView {
     Q_OBJECT
 public:
