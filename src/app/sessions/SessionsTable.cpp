@@ -25,6 +25,8 @@ bool SessionsTable::takeAmends() {
 void SessionsTable::selectAll() {
     amends_ = false;
     QTableView::selectAll();
+    // Qt tells no change when every shown row was selected already.
+    emit choiceReplaced();
 }
 
 QItemSelectionModel::SelectionFlags SessionsTable::selectionCommand(const QModelIndex& index,
@@ -32,7 +34,8 @@ QItemSelectionModel::SelectionFlags SessionsTable::selectionCommand(const QModel
     const QItemSelectionModel::SelectionFlags command = QTableView::selectionCommand(index, event);
     // Every press, move and release asks; the change it makes follows at once.
     amends_ = amends(command);
-    if (command.testFlag(QItemSelectionModel::Clear)) replaces_ = true;
+    // A range (Shift, a drag) carries no Clear, yet replaces as a plain click does.
+    if (command != QItemSelectionModel::NoUpdate && !amends_) replaces_ = true;
     return command;
 }
 
@@ -42,8 +45,8 @@ void SessionsTable::mousePressEvent(QMouseEvent* event) {
     tellReplaced();
 }
 
+// A drag's moves select the range in hand; its release tells the choice.
 void SessionsTable::mouseReleaseEvent(QMouseEvent* event) {
-    replaces_ = false;
     QTableView::mouseReleaseEvent(event);
     tellReplaced();
 }

@@ -9,8 +9,8 @@ namespace vt {
 // of its selection mean for the rows it does not show. The choice can hold
 // rows a search or the source filter hides: a toggle (Ctrl+click,
 // Ctrl+Space) or Space changes only the rows it names and leaves those
-// chosen; a plain click, a move by arrow key, a range (Shift) or Select all
-// makes the table's selection the whole choice.
+// chosen; a plain click, a move by arrow key, a range (Shift, a drag) or
+// Select all makes the table's selection the whole choice.
 class SessionsTable : public QTableView {
     Q_OBJECT
 public:
@@ -22,9 +22,10 @@ public:
     void selectAll() override;
 
 signals:
-    // A click or key made the table's selection the whole choice, also
-    // where the rows it shows selected stayed the same (a click on the one
-    // chosen row shown, while a search hides other chosen rows).
+    // A click, drag or key made the table's selection the whole choice,
+    // also where the rows it shows selected stayed the same (a click on the
+    // one chosen row shown, or Shift+Down or Ctrl+A over shown rows all
+    // chosen already, while a search hides other chosen rows).
     void choiceReplaced();
 
 protected:
@@ -38,7 +39,7 @@ private:
     void tellReplaced();
 
     mutable bool amends_ = false;
-    mutable bool replaces_ = false;  // the input in hand issued a command that clears
+    mutable bool replaces_ = false;  // the input in hand issued a command that replaces
 };
 
 }  // namespace vt

@@ -6,8 +6,11 @@ mode in a desktop session of their own (a virtual X server, a session bus,
 an accessibility bus and home folders made for the run), acts as a keyboard
 user does (keys through xdotool; AT-SPI only to put the focus on a named
 control, as a screen reader's own navigation would), and after each step
-waits for Orca to say what that step must be told (up to a bound per step),
-so that a loaded machine only makes the run slower.
+waits for Orca to say what that step must be told (for as long as Orca
+works at it, within a bound), so that a loaded machine only makes the run
+slower. Its waits read Orca's log; the application's tree is looked at
+once per check, never polled, since Orca needs the application's answers
+in the meantime.
 
     orca_speech.py <vellumtide executable> [--log FILE]
 
@@ -347,16 +350,25 @@ def key(*keys):
         subprocess.run(["xdotool", "key", "--clearmodifiers", k], check=True)
 
 
-def moveFocus(app, keyName):
-    """Presses the key once Orca has caught up with the focus, and waits for
-    the focus to leave where it was. A person waits to hear where they are
-    before the next key; Orca drops a focus change it gets to only after
-    the focus has moved on."""
-    here = focused(app)
+def moveFocus(app, keyName, here=None):
+    """Presses the key once Orca has caught up with the focus (`here`, else
+    the focused element), and waits for Orca to move its focus. A person
+    waits to hear where they are before the next key; Orca drops a focus
+    change it gets to only after the focus has moved on.
+
+    Both waits read Orca's log and ask the application nothing: a poll of
+    its tree costs it hundreds of calls a second, and on a loaded machine
+    Orca's own calls then wait behind them until Orca gives the window up
+    for dead and says nothing of the new focus."""
+    here = here or focused(app)
     if here is not None:
-        waitUntil(lambda: SPEECH.follows(here))
+        name, role = here.name or "", here.getRoleName()
+        waitUntil(lambda: SPEECH.follows(name, role))
+    moves = SPEECH.moves()
     key(keyName)
-    waitUntil(lambda: identity(focused(app)) not in (None, identity(here)), pause=0.05)
+    if waitUntil(lambda: SPEECH.moves() > moves) is None:
+        # Orca never moved: whether the focus did is the tree's to say.
+        waitUntil(lambda: identity(focused(app)) not in (None, identity(here)), pause=0.5)
 
 
 def tabTo(app, wanted, what, limit=40, keyName="Tab"):
@@ -365,7 +377,7 @@ def tabTo(app, wanted, what, limit=40, keyName="Tab"):
         here = focused(app)
         if here is not None and wanted(here):
             return here
-        moveFocus(app, keyName)
+        moveFocus(app, keyName, here)
     raise RuntimeError(f"Tab never reached {what}")
 
 
@@ -389,6 +401,8 @@ class Speech:
         self.lines = []
         self.spoken = []
         self.locus = None  # where Orca last put its focus: "role | name"
+        self.locusMoves = 0
+        self.lastLine = time.monotonic()
         self.lock = threading.Lock()
         threading.Thread(target=self.read, daemon=True).start()
 
@@ -411,10 +425,12 @@ class Speech:
                 locus = self.LOCUS.search(text)
                 with self.lock:
                     self.lines.append(text)
+                    self.lastLine = time.monotonic()
                     if said:
                         self.spoken.append(said.group(1))
                     if locus:
                         self.locus = locus.group(1)
+                        self.locusMoves += 1
 
     def mark(self):
         with self.lock:
@@ -424,25 +440,55 @@ class Speech:
         with self.lock:
             return self.spoken[mark:]
 
-    def follows(self, element):
-        """Whether Orca's focus is on the element (by its name, else its role)."""
+    def moves(self):
+        """How often Orca has moved its focus so far."""
+        with self.lock:
+            return self.locusMoves
+
+    def follows(self, name, role):
+        """Whether Orca's focus is on the element named `name` (else of the
+        role `role`); on a table, Orca's focus is one of its cells."""
         with self.lock:
             locus = self.locus
         if locus is None:
             return False
-        name = element.name or ""
-        return locus.endswith(f"| {name}") if name else locus.startswith(f"{element.getRoleName()} |")
+        if role == "table" and locus.startswith("table cell |"):
+            return True
+        return locus.endswith(f"| {name}") if name else locus.startswith(f"{role} |")
+
+    def quiet(self):
+        """Seconds since Orca last wrote to its log."""
+        with self.lock:
+            return time.monotonic() - self.lastLine
 
     def logged(self, text):
         with self.lock:
             return any(text in line for line in self.lines)
 
 
+def waitForOrca(condition, pause=0.1):
+    """condition()'s first truthy answer, waited for as long as Orca works:
+    Orca at a backlog of events on a loaded machine is slow, not wrong. The
+    wait ends at STEP_LIMIT once Orca has written nothing for that long, and
+    at three times STEP_LIMIT in any case; else None."""
+    start = time.monotonic()
+    while True:
+        try:
+            got = condition()
+        except Exception:  # an element gone while asked
+            got = None
+        waited = time.monotonic() - start
+        if got or waited > 3 * STEP_LIMIT or (waited > STEP_LIMIT and SPEECH.quiet() > STEP_LIMIT):
+            return got
+        time.sleep(pause)
+
+
 class Steps:
     """Each step: an action, what Orca must say after it, what it must not
     say, and optionally a state to reach; the step waits for what it must
-    hear and the state, up to STEP_LIMIT. An expected pattern may be a
-    function, asked after the action (for a name known only then)."""
+    hear (as long as Orca works at it) and then for the state. An expected
+    pattern may be a function, asked after the action (for a name known
+    only then)."""
 
     def __init__(self, speech):
         self.speech = speech
@@ -451,10 +497,20 @@ class Steps:
     def run(self, name, action, expected=(), ready=None, quiet=()):
         mark = self.speech.mark()
         action()
-        patterns = lambda: [p() if callable(p) else p for p in expected]
-        heard = lambda: all(re.search(p, " | ".join(self.speech.since(mark))) for p in patterns())
-        waitUntil(heard)
-        if ready is not None and waitUntil(ready, pause=0.2) is None:
+        # A pattern asked of the application is asked again only now and
+        # then: looking at the log every 0.1 s must not keep it busy.
+        asked = {"at": None, "patterns": None}
+
+        def patterns():
+            if asked["at"] is None or time.monotonic() - asked["at"] > 2:
+                asked["at"] = time.monotonic()
+                asked["patterns"] = [p() if callable(p) else p for p in expected]
+            return asked["patterns"]
+
+        heard = lambda: patterns() is not None and all(
+            re.search(p, " | ".join(self.speech.since(mark))) for p in patterns())
+        waitForOrca(heard)
+        if ready is not None and waitUntil(ready, pause=0.5) is None:
             self.failures.append(f"{name}: the screen never got there")
         lines = self.speech.since(mark)
         print(f"== {name}")
@@ -462,13 +518,14 @@ class Steps:
             print(f"   SPEECH OUTPUT: '{text}'")
         joined = " | ".join(lines)
         try:
+            asked["at"] = None
             wanted = patterns()
         except Exception as error:  # the element named is gone
             wanted = []
             self.failures.append(f"{name}: what must be heard is unknown: {error}")
         for pattern in wanted:
             if not re.search(pattern, joined):
-                self.failures.append(f"{name}: nothing said within {STEP_LIMIT:.0f} s matches /{pattern}/")
+                self.failures.append(f"{name}: nothing Orca said matches /{pattern}/")
         for pattern in quiet:
             if re.search(pattern, joined):
                 self.failures.append(f"{name}: said what it must not, /{pattern}/")
@@ -587,6 +644,13 @@ def drive(app, steps):
     whereAmI = r"return\s*\| Refresh push button\."  # KP_Enter's echo, then what Orca holds
     chosen = lambda: focused(app)
 
+    def focusOn(wanted):
+        """A state to reach: the focus on an element `wanted` holds for, in one look at the tree."""
+        def ready():
+            here = chosen()
+            return here is not None and wanted(here)
+        return ready
+
     def spokenName():
         """The focused control's name, as a pattern: known only once it is there."""
         here = chosen()
@@ -605,9 +669,9 @@ def drive(app, steps):
               [r"All\. \| selected radio button"])
     steps.run("Right chooses the next chip", lambda: moveFocus(app, "Right"),
               [lambda: spokenName() + r"\. \| selected radio button"],
-              ready=lambda: chosen() is not None and not chosen().name.startswith("All") and checked(chosen()))
+              ready=focusOn(lambda e: not e.name.startswith("All") and checked(e)))
     steps.run("Left: All again", lambda: moveFocus(app, "Left"), [r"All\. \| selected radio button"],
-              ready=lambda: chosen() is not None and chosen().name.startswith("All") and checked(chosen()))
+              ready=focusOn(lambda e: e.name.startswith("All") and checked(e)))
 
     # Choosing rows with the keys and with "Select eligible": the whole choice is counted.
     steps.run("Tab into the table", lambda: tabTo(app, table, "the sessions table"))
@@ -655,21 +719,21 @@ def drive(app, steps):
               [r"\$25\. \| selected radio button"])
     steps.run("Right chooses the next threshold", lambda: moveFocus(app, "Right"),
               [r"\$50\. \| selected radio button"],
-              ready=lambda: chosen() is not None and chosen().name == "$50" and checked(chosen()))
+              ready=focusOn(lambda e: e.name == "$50" and checked(e)))
     steps.run("Left: $25 again", lambda: moveFocus(app, "Left"), [r"\$25\. \| selected radio button"],
-              ready=lambda: chosen() is not None and chosen().name == "$25" and checked(chosen()))
+              ready=focusOn(lambda e: e.name == "$25" and checked(e)))
     # Two changes in a row, the keys as fast as the X server takes them:
     # each is saved in place, and the toast of the last one is heard.
     steps.run("Right, Right: $100", lambda: key("Right", "Right"), [r"set to \$100\b"],
-              ready=lambda: chosen() is not None and chosen().name == "$100" and checked(chosen()))
+              ready=focusOn(lambda e: e.name == "$100" and checked(e)))
     steps.run("Left, Left from $100: $25", lambda: key("Left", "Left"), [r"Payout threshold set to \$25\b"],
-              ready=lambda: chosen() is not None and chosen().name == "$25" and checked(chosen()))
+              ready=focusOn(lambda e: e.name == "$25" and checked(e)))
 
     # The payout-name editor is heard as it opens: the field's name, not only the key.
     change = lambda e: is_role(e, atspi.ROLE_PUSH_BUTTON) and e.name == "Change"
     steps.run("Shift+Tab to Change", lambda: tabTo(app, change, "Change", keyName="shift+Tab"), [r"Change"])
     steps.run("Space on Change: the name field", lambda: key("space"), [r"Name on the gift card"],
-              ready=lambda: chosen() is not None and chosen().name == "Name on the gift card")
+              ready=focusOn(lambda e: e.name == "Name on the gift card"))
     steps.run("Escape: Change again", lambda: moveFocus(app, "Escape"), [r"Change"])
 
     # A submission row that opens and closes.

@@ -9,10 +9,12 @@
 #include "SessionsTestSupport.h"
 #include "app/support/ModelHarness.h"
 #include "app/support/ModelSeed.h"
+#include "app/support/SaidLog.h"
 #include "model/AppModel.h"
 #include "sessions/SessionInspector.h"
 #include "sessions/SessionsTableModel.h"
 #include "support/FakeUploads.h"
+#include "theme/Announcer.h"
 #include "theme/BrandButton.h"
 #include "theme/Chip.h"
 #include "theme/FocusRing.h"
@@ -37,6 +39,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::ModelHarness;
+using test::Said;
 using test::fixedNow;
 using State = SessionRow::State;
 using Kind = SessionRow::State::Kind;
@@ -326,21 +329,29 @@ TEST(SessionsKeyboard, ChipsAndHeaderButtonsKeepTheFocusWhenRebuilt) {
         << describe(QApplication::focusWidget()).toStdString();
 }
 
+// The two ways rows go out of sight, turned on and off: a search for
+// `search`, and the source filter on `source`.
+struct Hiding {
+    const char* what;
+    std::function<void(AppModel&, SessionsView&, bool)> hide;
+};
+
+std::vector<Hiding> hidings(const QString& search, SessionSource source) {
+    return {
+        {"search", [search](AppModel&, SessionsView& view, bool on) { view.setSearch(on ? search : QString()); }},
+        {"source filter",
+         [source](AppModel& model, SessionsView&, bool on) {
+             model.setSessionSourceFilter(on ? std::optional{source} : std::nullopt);
+         }},
+    };
+}
+
 // A toggle (Ctrl+Space, Ctrl+click) changes the one row it names: the
 // chosen rows a search or the source filter hides stay chosen, and show
 // chosen again once the search is erased or the filter cleared. A plain
 // click replaces the choice, also on the one chosen row shown.
 TEST(SessionsSelection, AToggleKeepsTheChosenRowsASearchOrTheFilterHides) {
-    const struct {
-        const char* what;
-        std::function<void(AppModel&, SessionsView&, bool)> hide;
-    } hides[] = {
-        {"search", [](AppModel&, SessionsView& view, bool on) { view.setSearch(on ? QStringLiteral("claude") : QString()); }},
-        {"source filter",
-         [](AppModel& model, SessionsView&, bool on) {
-             model.setSessionSourceFilter(on ? std::optional{SessionSource::claudeCode} : std::nullopt);
-         }},
-    };
+    const std::vector<Hiding> hides = hidings(QStringLiteral("claude"), SessionSource::claudeCode);
     const struct {
         const char* what;
         std::function<void(SessionsView&)> toggle;
@@ -416,6 +427,97 @@ TEST(SessionsSelection, AToggleKeepsTheChosenRowsASearchOrTheFilterHides) {
             hiding.hide(h.model(), *view, false);
             present();
             EXPECT_EQ(shownChosen(), std::set<fs::path>{claude.id()});
+        }
+    }
+}
+
+void sendMouse(QWidget* viewport, QEvent::Type type, const QPoint& at, Qt::MouseButton button,
+               Qt::MouseButtons held) {
+    QMouseEvent event(type, at, viewport->mapToGlobal(at), button, held, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &event);
+}
+
+// Any command but a toggle or Space (a Shift range by key or click, Ctrl+A,
+// a drag, a plain arrow) makes the shown rows it names the whole choice: the
+// chosen rows a search or the source filter hides are dropped, also when
+// every shown row was chosen already and the table's selection stays as it
+// was. The new choice is said once, and is what shows once the search is
+// erased or the filter cleared.
+TEST(SessionsSelection, AReplacingCommandDropsTheChosenRowsASearchOrTheFilterHides) {
+    const std::vector<Hiding> hides = hidings(QStringLiteral("keep"), SessionSource::codex);
+    const auto cellOf = [](SessionsView& view, int row) {
+        return view.table()->visualRect(view.tableModel()->index(row, SessionsTableModel::sessionColumn)).center();
+    };
+    const struct {
+        const char* what;
+        int current;              // the shown row the table starts on
+        std::vector<int> names;   // the shown rows the command names
+        std::function<void(SessionsView&)> command;
+    } commands[] = {
+        {"Shift+Down", 0, {0, 1}, [](SessionsView&) { press(Qt::Key_Down, Qt::ShiftModifier); }},
+        {"Shift+Up", 1, {0, 1}, [](SessionsView&) { press(Qt::Key_Up, Qt::ShiftModifier); }},
+        {"Shift+Page Down", 0, {0, 1}, [](SessionsView&) { press(Qt::Key_PageDown, Qt::ShiftModifier); }},
+        {"Ctrl+A", 0, {0, 1}, [](SessionsView&) { press(Qt::Key_A, Qt::ControlModifier); }},
+        {"Shift+click", 0, {0, 1},
+         [&](SessionsView& view) {
+             QTest::mouseClick(view.table()->viewport(), Qt::LeftButton, Qt::ShiftModifier, cellOf(view, 1));
+             settle();
+         }},
+        {"a drag over both rows", 0, {0, 1},
+         [&](SessionsView& view) {
+             QWidget* viewport = view.table()->viewport();
+             sendMouse(viewport, QEvent::MouseButtonPress, cellOf(view, 0), Qt::LeftButton, Qt::LeftButton);
+             sendMouse(viewport, QEvent::MouseMove, cellOf(view, 1), Qt::NoButton, Qt::LeftButton);
+             sendMouse(viewport, QEvent::MouseButtonRelease, cellOf(view, 1), Qt::LeftButton, Qt::NoButton);
+             settle();
+         }},
+        {"Down", 0, {1}, [](SessionsView&) { press(Qt::Key_Down); }},
+    };
+    for (const auto& hiding : hides) {
+        for (const auto& commanding : commands) {
+            SCOPED_TRACE(std::string(commanding.what) + " under the " + hiding.what);
+            ModelHarness h;
+            std::vector<SessionRow> rows;
+            for (int i = 0; i < 2; ++i) {
+                SessionRow shown = rowAt("codex-" + std::to_string(i), State::ready(), i);
+                shown.identity->title = "keep " + std::to_string(i);
+                rows.push_back(shown);
+            }
+            for (int i = 0; i < 4; ++i) {
+                rows.push_back(test::seed::row("/home/ann/.claude/projects/p/" + std::to_string(i) + ".jsonl",
+                                               State::ready(), test::seed::eligibleEstimate(100, 300),
+                                               SessionSource::claudeCode));
+            }
+            h->setRows(rows);
+            std::set<fs::path> all;
+            for (const SessionRow& row : rows) all.insert(row.id());
+            h->setSessionSelection(all);
+            auto view = activeView(h.model());
+            hiding.hide(h.model(), *view, true);
+            view->presentNow();
+            settle();
+            ASSERT_EQ(view->tableModel()->rowCount(), 2);
+            ASSERT_EQ(selectedRows(*view), (std::vector<int>{0, 1})) << "every shown row is chosen";
+            view->table()->setFocus(Qt::TabFocusReason);
+            view->table()->selectionModel()->setCurrentIndex(view->tableModel()->index(commanding.current, 0),
+                                                             QItemSelectionModel::NoUpdate);
+            settle();
+            std::set<fs::path> named;
+            for (int r : commanding.names) named.insert(view->tableModel()->row(r).id());
+            Said said(view->announcer());
+
+            commanding.command(*view);
+            EXPECT_EQ(h->sessionSelection(), named) << "the hidden chosen rows are dropped";
+            const QString saidOnce = QString::number(named.size()) + QStringLiteral(" selected");
+            EXPECT_TRUE(said.texts.size() == 1 && said.texts.front().startsWith(saidOnce))
+                << "said: " << said.texts.join(QStringLiteral(" | ")).toStdString();
+
+            hiding.hide(h.model(), *view, false);
+            view->presentNow();
+            settle();
+            std::set<fs::path> shownChosen;
+            for (int r : selectedRows(*view)) shownChosen.insert(view->tableModel()->row(r).id());
+            EXPECT_EQ(shownChosen, named) << "the choice, once everything shows";
         }
     }
 }

@@ -13,6 +13,7 @@
 
 #include "app/model/DrivenTask.h"
 #include "app/support/ModelSeed.h"
+#include "app/support/SaidLog.h"
 #include "shell/MainView.h"
 #include "shell/MenuBarPanel.h"
 #include "shell/MenuBarPresenter.h"
@@ -546,22 +547,6 @@ std::set<std::filesystem::path> idsOf(const std::vector<SessionRow>& rows) {
     for (const SessionRow& row : rows) ids.insert(row.id());
     return ids;
 }
-
-// Each text an announcer speaks, in order: it speaks by showing anew.
-class Said : public QObject {
-public:
-    explicit Said(QWidget* announcer) : announcer_(announcer) { announcer->installEventFilter(this); }
-    QStringList texts;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == announcer_ && event->type() == QEvent::Show) texts << announcer_->accessibleName();
-        return false;
-    }
-
-private:
-    QWidget* announcer_;
-};
 
 // The Sessions page, its announcer heard in the process and on the bus.
 struct Speaking {
