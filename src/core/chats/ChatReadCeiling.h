@@ -41,6 +41,8 @@ public:
         ListedEntry,      // an entry listed as its archive opens
         ArchiveRead,      // a read libzip makes as it lists the entries (about two a record)
         ArchiveByte,      // and each byte it reads
+        ScreenedUnit,     // a unit of message text the content screen reads
+        WrittenUnit,      // a unit a row's JSON lines write (of a string, or a value)
     };
     // What `per` of a kind cost: `units`, in units of one byte read. A scan
     // far cheaper than a byte read pays one unit for several of what it reads.
@@ -68,6 +70,8 @@ public:
         {Kind::ListedEntry, 96, 1, "entries listed"},
         {Kind::ArchiveRead, 96, 1, "libzip reads"},
         {Kind::ArchiveByte, 1, 1, "bytes libzip read"},
+        {Kind::ScreenedUnit, 1, 4, "units screened"},
+        {Kind::WrittenUnit, 1, 4, "row units written"},
     };
     static constexpr size_t kKinds = std::size(kCosts);
     static constexpr size_t index(Kind kind) { return static_cast<size_t>(kind); }

@@ -5,6 +5,7 @@
 #include "text/EcmaString.h"
 #include "text/Utf8.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -654,8 +655,10 @@ std::optional<EcmaValue> EcmaJson::forEachMemberElementUtf8(const Reader& reader
     return parser.run();
 }
 
-void EcmaJson::appendQuoted(std::string& out, std::u16string_view text) {
-    out.push_back('"');
+namespace {
+
+// The JSON form of a string without its quotes.
+void appendEscaped(std::string& out, std::u16string_view text) {
     for (size_t i = 0; i < text.size(); ++i) {
         // Runs of printable ASCII other than '"' and '\\' go out as they are, in one piece.
         const size_t run = plainRunEnd(text, i);
@@ -688,24 +691,62 @@ void EcmaJson::appendQuoted(std::string& out, std::u16string_view text) {
             Utf8::append(out, c);
         }
     }
+}
+
+// Counts what a write has written and tells its Written in pieces.
+class WriteMeter {
+public:
+    explicit WriteMeter(const EcmaJson::Written* written) : written_(written && *written ? written : nullptr) {}
+    bool counts() const { return written_ != nullptr; }
+    void add(size_t units) {
+        if (!written_) return;
+        unpaid_ += units;
+        if (unpaid_ >= EcmaJson::kWritePieceUnits) flush();
+    }
+    void flush() {
+        if (written_ && unpaid_ > 0) (*written_)(unpaid_);
+        unpaid_ = 0;
+    }
+
+private:
+    const EcmaJson::Written* written_;
+    size_t unpaid_ = 0;
+};
+
+// A long string goes out in pieces, each told to the meter once written; a
+// piece never ends between the two halves of a surrogate pair.
+void appendQuotedMetered(std::string& out, std::u16string_view text, WriteMeter& meter) {
+    out.push_back('"');
+    if (!meter.counts()) {
+        appendEscaped(out, text);
+    } else {
+        for (size_t from = 0; from < text.size();) {
+            size_t to = std::min(text.size(), from + EcmaJson::kWritePieceUnits);
+            if (to < text.size() && (text[to - 1] & 0xFC00) == 0xD800 && (text[to] & 0xFC00) == 0xDC00) ++to;
+            appendEscaped(out, text.substr(from, to - from));
+            meter.add(to - from);
+            from = to;
+        }
+    }
     out.push_back('"');
 }
 
-void EcmaJson::append(std::string& out, const EcmaValue& value) {
+void appendMetered(std::string& out, const EcmaValue& value, WriteMeter& meter) {
+    meter.add(1);
     switch (value.kind()) {
         case EcmaValue::Kind::Null: out += "null"; return;
         case EcmaValue::Kind::Bool: out += value.asBool() ? "true" : "false"; return;
         case EcmaValue::Kind::Number:
             out += std::isfinite(value.asNumber()) ? EcmaNumber::toString(value.asNumber()) : "null";
             return;
-        case EcmaValue::Kind::String: appendQuoted(out, value.asString()); return;
+        case EcmaValue::Kind::String: appendQuotedMetered(out, value.asString(), meter); return;
         case EcmaValue::Kind::Array: {
             out.push_back('[');
             bool first = true;
             for (const auto& element : value.asArray()) {
                 if (!first) out.push_back(',');
                 first = false;
-                append(out, element);
+                appendMetered(out, element, meter);
             }
             out.push_back(']');
             return;
@@ -716,14 +757,28 @@ void EcmaJson::append(std::string& out, const EcmaValue& value) {
             for (const auto& [key, member] : value.members()) {
                 if (!first) out.push_back(',');
                 first = false;
-                appendQuoted(out, key);
+                appendQuotedMetered(out, key, meter);
                 out.push_back(':');
-                append(out, member);
+                appendMetered(out, member, meter);
             }
             out.push_back('}');
             return;
         }
     }
+}
+
+}  // namespace
+
+void EcmaJson::appendQuoted(std::string& out, std::u16string_view text, const Written* written) {
+    WriteMeter meter(written);
+    appendQuotedMetered(out, text, meter);
+    meter.flush();
+}
+
+void EcmaJson::append(std::string& out, const EcmaValue& value, const Written* written) {
+    WriteMeter meter(written);
+    appendMetered(out, value, meter);
+    meter.flush();
 }
 
 std::string EcmaJson::stringify(const EcmaValue& value) {

@@ -12,6 +12,7 @@
 #include "chats/ChatIntake.h"
 #include "chats/ChatParserSet.h"
 #include "chats/ChatReadCeiling.h"
+#include "chats/ChatRowBuilder.h"
 #include "chats/ChatZipArchive.h"
 #include "text/EcmaString.h"
 #include "text/MemoryBudget.h"
@@ -254,11 +255,12 @@ ChatFile zipFile(const std::string& bytes) {
     return file;
 }
 
-// The work of reading the archive, as its read counts it.
+// The work of reading the archive, as its read counts it: its rows too.
 uint64_t workOf(const std::string& bytes) {
     ChatReadCeiling ceiling;
     MemoryBudget budget(ChatExportReader::kBaseBytes + 4 * bytes.size(), ChatExportReader::kTextAllowance);
-    const ChatConversationSink sink{[](ChatConversation&&) {}, [](size_t) {}};
+    const ChatConversationSink sink{[&](ChatConversation&& c) { ChatRowBuilder::build(c, 0, &ceiling); },
+                                    [](size_t) {}};
     ChatIntake(ChatParserSet::standard()).read({zipFile(bytes)}, sink, budget, ceiling);
     return ceiling.spent();
 }
