@@ -1,7 +1,10 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vt::test {
@@ -20,6 +23,21 @@ inline std::u16string repeatedTo(std::u16string_view piece, size_t units, std::u
     out.reserve(units + piece.size());
     while (out.size() < units) out += piece;
     return out;
+}
+
+// A plain scan of a text, the least any screen of it must do: each unit read
+// and looked up in a table once (here: whether it is white space).
+inline size_t plainScan(std::u16string_view text) {
+    static const std::array<uint8_t, 0x10000> kSpaces = [] {
+        std::array<uint8_t, 0x10000> spaces{};
+        for (char16_t c : std::u16string_view(u"\t\n\v\f\r\u001c\u001d\u001e\u001f \u0085\u00a0\u2028\u2029\u3000")) {
+            spaces[c] = 1;
+        }
+        return spaces;
+    }();
+    size_t count = 0;
+    for (char16_t c : text) count += kSpaces[c];
+    return count;
 }
 
 inline std::vector<ScreenCostText> screenCostTexts(size_t units) {

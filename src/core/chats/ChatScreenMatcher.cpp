@@ -152,17 +152,22 @@ ChatScreenMatcher::ChatScreenMatcher() : unitTokens_(0x10000) {
         unitTokens_[u] = U16_IS_LEAD(u) ? kLeadSurrogate : U16_IS_TRAIL(u) ? kOther : tokenOf(u);
     }
     for (int c = 0; c < 0x80; ++c) {
-        kinds_[c] = static_cast<uint16_t>((isAsciiWord(static_cast<char>(c)) ? kWordKind : 0) |
-                                          (isPythonSpace(c) ? kSpaceKind : 0));
+        kinds_[c] = static_cast<uint16_t>(kAnyKind | (isAsciiWord(static_cast<char>(c)) ? kWordKind : 0) |
+                                          (isPythonSpace(c) ? 0 : kNotSpaceKind));
     }
-    kinds_[kOtherWord] = kWordKind;
-    kinds_[kOtherSpace] = kSpaceKind;
+    kinds_[kOtherWord] = kAnyKind | kWordKind | kNotSpaceKind;
+    kinds_[kOtherSpace] = kAnyKind;
+    kinds_[kOther] = kAnyKind | kNotSpaceKind;
 
     std::vector<Literal> literals;
     expand(ScreenRules::kSexualPattern, kSexual, literals);
     expand(ScreenRules::kMinorPattern, kMinor, literals);
     expand(ScreenRules::kRomancePattern, kRomance, literals);
     buildAutomaton(std::move(literals));
+    unitKinds_.resize(unitTokens_.size());
+    for (size_t u = 0; u < unitTokens_.size(); ++u) {
+        unitKinds_[u] = unitTokens_[u] == kLeadSurrogate ? kLeadKind : kinds_[unitTokens_[u]];
+    }
 }
 
 // Sorts a pattern's branches into word-bounded literals and gapped branches.
@@ -240,12 +245,12 @@ void ChatScreenMatcher::buildAutomaton(std::vector<Literal> literals) {
         ends_[state] |= static_cast<uint8_t>(literal.openEnd ? literal.pattern : literal.pattern << 3);
     }
 
-    next_.assign(trie.size(), 0);
+    std::vector<uint16_t> next(trie.size(), 0);
     std::vector<uint16_t> suffix(ends_.size(), 0);  // the longest proper suffix that is a state
     std::deque<uint16_t> level;
     for (size_t a = 1; a < symbolCount_; ++a) {
         if (trie[a] == kNone) continue;
-        next_[a] = trie[a];
+        next[a] = trie[a];
         level.push_back(trie[a]);
     }
     while (!level.empty()) {
@@ -253,23 +258,29 @@ void ChatScreenMatcher::buildAutomaton(std::vector<Literal> literals) {
         level.pop_front();
         for (size_t a = 1; a < symbolCount_; ++a) {
             const uint16_t child = trie[state * symbolCount_ + a];
-            const uint16_t fallback = next_[suffix[state] * symbolCount_ + a];
+            const uint16_t fallback = next[suffix[state] * symbolCount_ + a];
             if (child == kNone) {
-                next_[state * symbolCount_ + a] = fallback;
+                next[state * symbolCount_ + a] = fallback;
                 continue;
             }
-            next_[state * symbolCount_ + a] = child;
+            next[state * symbolCount_ + a] = child;
             suffix[child] = fallback;
             ends_[child] |= ends_[fallback];
             level.push_back(child);
         }
     }
-    // A word start's mark and its first character in one step.
-    markedNext_.resize(next_.size());
+    // The steps the scan takes: each names the next state by where its row
+    // starts, with the patterns that end there, so that one load gives both;
+    // a word start's mark and its first character make one step.
+    if (ends_.size() * symbolCount_ > kStepRowMask) throw std::logic_error("content screen automaton too large");
+    const auto step = [&](size_t to) { return static_cast<uint32_t>(to * symbolCount_ | uint32_t{ends_[to]} << 24); };
+    steps_.resize(next.size());
+    markedSteps_.resize(next.size());
     for (size_t state = 0; state < ends_.size(); ++state) {
-        const size_t marked = next_[state * symbolCount_ + wordStartSymbol_];
+        const size_t marked = next[state * symbolCount_ + wordStartSymbol_];
         for (size_t a = 0; a < symbolCount_; ++a) {
-            markedNext_[state * symbolCount_ + a] = next_[marked * symbolCount_ + a];
+            steps_[state * symbolCount_ + a] = step(next[state * symbolCount_ + a]);
+            markedSteps_[state * symbolCount_ + a] = step(next[marked * symbolCount_ + a]);
         }
     }
 }
@@ -298,7 +309,7 @@ uint32_t ChatScreenMatcher::gappedStep(const Gapped& branch, uint32_t reached, u
     for (size_t p = 0; p < branch.items.size(); ++p) {
         if (!(from >> p & 1)) continue;
         const char item = branch.items[p];
-        if (item == kSpaceRun ? (kinds_[code] & kSpaceKind) != 0 : code == static_cast<unsigned char>(item)) {
+        if (item == kSpaceRun ? (kinds_[code] & kNotSpaceKind) == 0 : code == static_cast<unsigned char>(item)) {
             to |= uint32_t{1} << (p + (item == kSpaceRun ? 0 : 1));
         }
     }
@@ -309,8 +320,8 @@ ChatScreenMatcher::Scan::Scan(const std::function<void(size_t)>* paid, const Cha
     : m_(matcher), paid_(paid), gapped_(matcher.gapped_.size(), 0) {}
 
 void ChatScreenMatcher::Scan::stepGapped(uint8_t code) {
-    gappedActive_ = false;
-    gappedSteady_ = true;
+    bool active = false;
+    bool steady = true;
     for (size_t b = 0; b < gapped_.size(); ++b) {
         const Gapped& branch = m_.gapped_[b];
         const uint32_t end = uint32_t{1} << branch.items.size();
@@ -318,68 +329,71 @@ void ChatScreenMatcher::Scan::stepGapped(uint8_t code) {
         if (reached & end) found_.patterns |= branch.pattern;
         reached &= ~end;
         gapped_[b] = reached;
-        gappedActive_ |= reached != 0;
-        gappedSteady_ &= m_.gappedStep(branch, reached, ' ') == reached;
+        active |= reached != 0;
+        steady &= m_.gappedStep(branch, reached, ' ') == reached;
     }
+    gappedMask_ = static_cast<uint16_t>(kOpensGappedKind | (!active ? 0 : steady ? kNotSpaceKind : kAnyKind));
 }
 
 void ChatScreenMatcher::Scan::add(std::u16string_view part) {
     // The loop's state in locals: stores through the scan's own bytes could
-    // alias the tables, which would then be read again at every unit.
-    const size_t symbols = m_.symbolCount_;
-    const uint16_t* next = m_.next_.data();
-    const uint16_t* markedNext = m_.markedNext_.data();
-    const uint8_t* ends = m_.ends_.data();
-    const uint16_t* kinds = m_.kinds_.data();
-    const uint8_t* unitTokens = m_.unitTokens_.data();
-    size_t state = state_;
-    uint8_t found = found_.patterns;
+    // alias the tables, which would then be read again at every unit. The
+    // found patterns carry the "not blank" bit (kNotSpaceKind).
+    const uint32_t* steps = m_.steps_.data();
+    const uint32_t* markedSteps = m_.markedSteps_.data();
+    const uint16_t* unitKinds = m_.unitKinds_.data();
+    uint32_t row = row_;
+    uint8_t found = static_cast<uint8_t>(found_.patterns | (found_.blank ? 0 : kNotSpaceKind));
     uint8_t pending = pending_;
     bool afterWord = afterWord_;
-    bool blank = found_.blank;
+    uint16_t gappedMask = gappedMask_;
+    const auto save = [&] {
+        row_ = row;
+        found_.patterns = found & kAll;
+        found_.blank = !(found & kNotSpaceKind);
+        pending_ = pending;
+        afterWord_ = afterWord;
+    };
     size_t i = 0;
-    while (i < part.size() && found != kAll) {
+    while (i < part.size() && (found & kAll) != kAll) {
         const size_t start = i;
         const size_t pieceEnd = std::min(part.size(), i + (kPieceUnits - unpaid_));
         while (i < pieceEnd) {
-            Token token{unitTokens[part[i]], 1};
-            if (token.code == kLeadSurrogate) [[unlikely]] token = m_.tokenAt(part, i);
-            const uint16_t kind = kinds[token.code];
+            uint16_t kind = unitKinds[part[i]];
+            size_t units = 1;
+            if (kind & kLeadKind) [[unlikely]] {
+                const Token token = m_.tokenAt(part, i);
+                kind = m_.kinds_[token.code];
+                units = token.units;
+            }
             const bool word = (kind & kWordKind) != 0;
             // A literal that ended at the last character ends at a boundary
             // when this one is no word character.
             found |= word ? 0 : pending;
-            blank &= (kind & kSpaceKind) != 0;
-            const uint16_t* table = word && !afterWord ? markedNext : next;
-            state = table[state * symbols + (kind & kSymbolMask)];
-            const uint8_t end = ends[state];
-            found |= end & kAll;
-            pending = static_cast<uint8_t>(end >> 3);
-            if ((kind & kOpensGappedKind) || (gappedActive_ && !(gappedSteady_ && (kind & kSpaceKind)))) {
-                found_.patterns = found;
-                stepGapped(token.code);
-                found = found_.patterns;
+            found |= kind & kNotSpaceKind;
+            const uint32_t* table = word && !afterWord ? markedSteps : steps;
+            const uint32_t step = table[row + (kind & kSymbolMask)];
+            row = step & kStepRowMask;
+            found |= (step >> 24) & kAll;
+            pending = static_cast<uint8_t>(step >> 27);
+            if (kind & gappedMask) [[unlikely]] {
+                save();
+                stepGapped(m_.tokenAt(part, i).code);
+                found |= found_.patterns;
+                gappedMask = gappedMask_;
             }
             afterWord = word;
-            i += token.units;
-            if (found == kAll) break;
+            i += units;
+            if ((found & kAll) == kAll) break;
         }
         unpaid_ += i - start;
         if (unpaid_ >= kPieceUnits) {
-            state_ = static_cast<uint16_t>(state);
-            found_.patterns = found;
-            pending_ = pending;
-            afterWord_ = afterWord;
-            found_.blank = blank;
+            save();
             if (paid_ && *paid_) (*paid_)(unpaid_);
             unpaid_ = 0;
         }
     }
-    state_ = static_cast<uint16_t>(state);
-    found_.patterns = found;
-    pending_ = pending;
-    afterWord_ = afterWord;
-    found_.blank = blank;
+    save();
 }
 
 ChatScreenMatcher::Found ChatScreenMatcher::Scan::finish() {

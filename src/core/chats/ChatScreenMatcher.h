@@ -62,16 +62,19 @@ public:
 
     private:
         void stepGapped(uint8_t code);
+        uint16_t gappedMask() const;
 
         const ChatScreenMatcher& m_;
         const std::function<void(size_t)>* paid_;
         Found found_;
         size_t unpaid_ = 0;
-        uint16_t state_ = 0;        // in the literal automaton
+        uint32_t row_ = 0;          // of the literal automaton's state in its table
         uint8_t pending_ = 0;       // literals that ended at the last character, wanting a boundary
         bool afterWord_ = false;
-        bool gappedActive_ = false;  // some gapped branch has begun
-        bool gappedSteady_ = true;   // white space leaves the gapped positions as they are
+        // The kinds of token that step the gapped branches: those that open one
+        // while none has begun; while white space leaves them as they are,
+        // every other token; else every token.
+        uint16_t gappedMask_ = kOpensGappedKind;
         std::vector<uint32_t> gapped_;  // per gapped branch: the positions it has reached
     };
 
@@ -88,10 +91,12 @@ private:
     static constexpr uint8_t kOther = 0x82;
     static constexpr uint8_t kLeadSurrogate = 0x83;  // in the unit table only
     // A token's kind: its automaton symbol (0 for one no literal holds) and these.
-    static constexpr uint16_t kSymbolMask = 0xFF;
-    static constexpr uint16_t kWordKind = 0x100;
-    static constexpr uint16_t kSpaceKind = 0x200;
-    static constexpr uint16_t kOpensGappedKind = 0x400;  // the first item of a gapped branch
+    static constexpr uint16_t kSymbolMask = 0x3F;
+    static constexpr uint16_t kWordKind = 0x40;
+    static constexpr uint16_t kNotSpaceKind = 0x80;      // also a found text's "not blank" bit
+    static constexpr uint16_t kOpensGappedKind = 0x100;  // the first item of a gapped branch
+    static constexpr uint16_t kLeadKind = 0x200;         // a lead surrogate, in the unit table only
+    static constexpr uint16_t kAnyKind = 0x400;          // every kind has it
     struct Token {
         uint8_t code;
         uint8_t units;
@@ -117,14 +122,18 @@ private:
     uint32_t closed(const Gapped& branch, uint32_t reached) const;
 
     std::vector<uint8_t> unitTokens_;         // per UTF-16 unit
+    std::vector<uint16_t> unitKinds_;         // per UTF-16 unit: its token's kind, or kLeadKind
     std::array<uint16_t, 256> kinds_{};       // per token
     uint8_t wordStartSymbol_ = 0;             // the mark's
     size_t symbolCount_ = 1;
-    std::vector<uint16_t> next_;              // per state and symbol: the next state; [0] is the start
-    std::vector<uint16_t> markedNext_;        // the same after the word-start mark
     // Per state: the patterns whose literals end there, in the low 3 bits those
     // that need no boundary after them, in the next 3 those that do.
     std::vector<uint8_t> ends_;
+    // Per state (a row of symbolCount_) and symbol: the next state's row, and
+    // its ends above bit 24; the start's row is 0. The same after the mark.
+    static constexpr uint32_t kStepRowMask = 0xFFFFFF;
+    std::vector<uint32_t> steps_;
+    std::vector<uint32_t> markedSteps_;
     std::vector<Gapped> gapped_;
 };
 
