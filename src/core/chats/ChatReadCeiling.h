@@ -70,8 +70,8 @@ public:
         {Kind::ListedEntry, 96, 1, "entries listed"},
         {Kind::ArchiveRead, 96, 1, "libzip reads"},
         {Kind::ArchiveByte, 1, 1, "bytes libzip read"},
-        {Kind::ScreenedUnit, 1, 4, "units screened"},
-        {Kind::WrittenUnit, 1, 4, "row units written"},
+        {Kind::ScreenedUnit, 1, 2, "units screened"},
+        {Kind::WrittenUnit, 1, 1, "row units written"},
     };
     static constexpr size_t kKinds = std::size(kCosts);
     static constexpr size_t index(Kind kind) { return static_cast<size_t>(kind); }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <map>
 #include <stdexcept>
 
 namespace vt {
@@ -269,20 +270,51 @@ void ChatScreenMatcher::buildAutomaton(std::vector<Literal> literals) {
             level.push_back(child);
         }
     }
+    minimize(next);
     // The steps the scan takes: each names the next state by where its row
-    // starts, with the patterns that end there, so that one load gives both;
-    // a word start's mark and its first character make one step.
-    if (ends_.size() * symbolCount_ > kStepRowMask) throw std::logic_error("content screen automaton too large");
-    const auto step = [&](size_t to) { return static_cast<uint32_t>(to * symbolCount_ | uint32_t{ends_[to]} << 24); };
+    // starts; a word start's mark and its first character make one step.
+    if (ends_.size() * symbolCount_ > UINT16_MAX) throw std::logic_error("content screen automaton too large");
     steps_.resize(next.size());
     markedSteps_.resize(next.size());
+    endsAtRow_.assign(next.size(), 0);
     for (size_t state = 0; state < ends_.size(); ++state) {
         const size_t marked = next[state * symbolCount_ + wordStartSymbol_];
+        endsAtRow_[state * symbolCount_] = ends_[state];
         for (size_t a = 0; a < symbolCount_; ++a) {
-            steps_[state * symbolCount_ + a] = step(next[state * symbolCount_ + a]);
-            markedSteps_[state * symbolCount_ + a] = step(next[marked * symbolCount_ + a]);
+            steps_[state * symbolCount_ + a] = static_cast<uint16_t>(next[state * symbolCount_ + a] * symbolCount_);
+            markedSteps_[state * symbolCount_ + a] = static_cast<uint16_t>(next[marked * symbolCount_ + a] * symbolCount_);
         }
     }
+}
+
+// Merges the states that no text tells apart (the same ends there and after
+// every symbol): the numbers the patterns spell out make many alike.
+void ChatScreenMatcher::minimize(std::vector<uint16_t>& next) {
+    const size_t states = ends_.size();
+    std::vector<uint32_t> group(ends_.begin(), ends_.end());
+    size_t groups = 0;
+    while (true) {
+        std::map<std::vector<uint32_t>, uint32_t> ids;
+        std::vector<uint32_t> refined(states);
+        for (size_t state = 0; state < states; ++state) {  // the start first: it stays 0
+            std::vector<uint32_t> key{group[state]};
+            for (size_t a = 0; a < symbolCount_; ++a) key.push_back(group[next[state * symbolCount_ + a]]);
+            refined[state] = ids.emplace(std::move(key), static_cast<uint32_t>(ids.size())).first->second;
+        }
+        group = std::move(refined);
+        if (ids.size() == groups) break;
+        groups = ids.size();
+    }
+    std::vector<uint16_t> merged(groups * symbolCount_);
+    std::vector<uint8_t> ends(groups);
+    for (size_t state = 0; state < states; ++state) {
+        ends[group[state]] = ends_[state];
+        for (size_t a = 0; a < symbolCount_; ++a) {
+            merged[group[state] * symbolCount_ + a] = static_cast<uint16_t>(group[next[state * symbolCount_ + a]]);
+        }
+    }
+    next = std::move(merged);
+    ends_ = std::move(ends);
 }
 
 ChatScreenMatcher::Token ChatScreenMatcher::tokenAt(std::u16string_view text, size_t i) const {
@@ -339,10 +371,11 @@ void ChatScreenMatcher::Scan::add(std::u16string_view part) {
     // The loop's state in locals: stores through the scan's own bytes could
     // alias the tables, which would then be read again at every unit. The
     // found patterns carry the "not blank" bit (kNotSpaceKind).
-    const uint32_t* steps = m_.steps_.data();
-    const uint32_t* markedSteps = m_.markedSteps_.data();
+    const uint16_t* steps = m_.steps_.data();
+    const uint16_t* markedSteps = m_.markedSteps_.data();
+    const uint8_t* endsAtRow = m_.endsAtRow_.data();
     const uint16_t* unitKinds = m_.unitKinds_.data();
-    uint32_t row = row_;
+    uint16_t row = row_;
     uint8_t found = static_cast<uint8_t>(found_.patterns | (found_.blank ? 0 : kNotSpaceKind));
     uint8_t pending = pending_;
     bool afterWord = afterWord_;
@@ -371,11 +404,11 @@ void ChatScreenMatcher::Scan::add(std::u16string_view part) {
             // when this one is no word character.
             found |= word ? 0 : pending;
             found |= kind & kNotSpaceKind;
-            const uint32_t* table = word && !afterWord ? markedSteps : steps;
-            const uint32_t step = table[row + (kind & kSymbolMask)];
-            row = step & kStepRowMask;
-            found |= (step >> 24) & kAll;
-            pending = static_cast<uint8_t>(step >> 27);
+            const uint16_t* table = word && !afterWord ? markedSteps : steps;
+            row = table[row + (kind & kSymbolMask)];
+            const uint8_t ends = endsAtRow[row];
+            found |= ends & kAll;
+            pending = static_cast<uint8_t>(ends >> 3);
             if (kind & gappedMask) [[unlikely]] {
                 save();
                 stepGapped(m_.tokenAt(part, i).code);

@@ -68,7 +68,7 @@ public:
         const std::function<void(size_t)>* paid_;
         Found found_;
         size_t unpaid_ = 0;
-        uint32_t row_ = 0;          // of the literal automaton's state in its table
+        uint16_t row_ = 0;          // of the literal automaton's state in its table
         uint8_t pending_ = 0;       // literals that ended at the last character, wanting a boundary
         bool afterWord_ = false;
         // The kinds of token that step the gapped branches: those that open one
@@ -116,6 +116,7 @@ private:
     };
     void expand(std::string_view pattern, uint8_t bit, std::vector<Literal>& literals);
     void buildAutomaton(std::vector<Literal> literals);
+    void minimize(std::vector<uint16_t>& next);
     // The positions of `branch` after `code`, from `reached` (bit p: item p is
     // next); bit items.size() is a match.
     uint32_t gappedStep(const Gapped& branch, uint32_t reached, uint8_t code) const;
@@ -129,11 +130,11 @@ private:
     // Per state: the patterns whose literals end there, in the low 3 bits those
     // that need no boundary after them, in the next 3 those that do.
     std::vector<uint8_t> ends_;
-    // Per state (a row of symbolCount_) and symbol: the next state's row, and
-    // its ends above bit 24; the start's row is 0. The same after the mark.
-    static constexpr uint32_t kStepRowMask = 0xFFFFFF;
-    std::vector<uint32_t> steps_;
-    std::vector<uint32_t> markedSteps_;
+    // Per state (a row of symbolCount_) and symbol: where the next state's
+    // row starts; the start's row is 0. The same after the word-start mark.
+    std::vector<uint16_t> steps_;
+    std::vector<uint16_t> markedSteps_;
+    std::vector<uint8_t> endsAtRow_;  // ends_ of the state whose row starts there
     std::vector<Gapped> gapped_;
 };
 

@@ -587,15 +587,6 @@ void narrow(const char16_t* units, size_t count, char* bytes) {
     for (; k < count; ++k) bytes[k] = static_cast<char>(units[k]);
 }
 
-void appendHex4(std::string& out, char16_t c) {
-    static const char* digits = "0123456789abcdef";
-    out += "\\u";
-    out.push_back(digits[(c >> 12) & 0xF]);
-    out.push_back(digits[(c >> 8) & 0xF]);
-    out.push_back(digits[(c >> 4) & 0xF]);
-    out.push_back(digits[c & 0xF]);
-}
-
 }  // namespace
 
 std::optional<EcmaValue> EcmaJson::parse(std::u16string_view text, size_t memoryBudget) {
@@ -657,9 +648,64 @@ std::optional<EcmaValue> EcmaJson::forEachMemberElementUtf8(const Reader& reader
 
 namespace {
 
+// Up to kEscapedBlock units from `i` in their JSON form, written through a
+// small buffer (six bytes a unit at most): the units that take more than
+// their one byte, and plain ones among them. Returns where it stopped.
+constexpr size_t kEscapedBlock = 256;
+
+size_t appendEscapedBlock(std::string& out, std::u16string_view text, size_t i) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    char buffer[6 * kEscapedBlock];
+    char* p = buffer;
+    const auto hex4 = [&](char16_t c) {
+        *p++ = '\\';
+        *p++ = 'u';
+        for (int shift = 12; shift >= 0; shift -= 4) *p++ = kDigits[(c >> shift) & 0xF];
+    };
+    const auto escape = [&](char e) {
+        *p++ = '\\';
+        *p++ = e;
+    };
+    for (const size_t end = std::min(text.size(), i + kEscapedBlock); i < end;) {
+        const char16_t c = text[i++];
+        switch (c) {
+            case u'"': escape('"'); continue;
+            case u'\\': escape('\\'); continue;
+            case u'\b': escape('b'); continue;
+            case u'\f': escape('f'); continue;
+            case u'\n': escape('n'); continue;
+            case u'\r': escape('r'); continue;
+            case u'\t': escape('t'); continue;
+            default: break;
+        }
+        if (c < 0x20) {
+            hex4(c);
+        } else if (c < 0x80) {
+            *p++ = static_cast<char>(c);
+        } else if (c < 0x800) {
+            *p++ = static_cast<char>(0xC0 | (c >> 6));
+            *p++ = static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c >= 0xD800 && c <= 0xDBFF && i < text.size() && text[i] >= 0xDC00 && text[i] <= 0xDFFF) {
+            const char32_t scalar = 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (text[i++] - 0xDC00);
+            *p++ = static_cast<char>(0xF0 | (scalar >> 18));
+            *p++ = static_cast<char>(0x80 | ((scalar >> 12) & 0x3F));
+            *p++ = static_cast<char>(0x80 | ((scalar >> 6) & 0x3F));
+            *p++ = static_cast<char>(0x80 | (scalar & 0x3F));
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            hex4(c);  // a lone surrogate
+        } else {
+            *p++ = static_cast<char>(0xE0 | (c >> 12));
+            *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *p++ = static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    out.append(buffer, static_cast<size_t>(p - buffer));
+    return i;
+}
+
 // The JSON form of a string without its quotes.
 void appendEscaped(std::string& out, std::u16string_view text) {
-    for (size_t i = 0; i < text.size(); ++i) {
+    for (size_t i = 0; i < text.size();) {
         // Runs of printable ASCII other than '"' and '\\' go out as they are, in one piece.
         const size_t run = plainRunEnd(text, i);
         if (run > i) {
@@ -667,29 +713,9 @@ void appendEscaped(std::string& out, std::u16string_view text) {
             out.resize(at + (run - i));
             narrow(text.data() + i, run - i, out.data() + at);
             i = run;
-            if (i == text.size()) break;
+            continue;
         }
-        char16_t c = text[i];
-        switch (c) {
-            case u'"': out += "\\\""; continue;
-            case u'\\': out += "\\\\"; continue;
-            case u'\b': out += "\\b"; continue;
-            case u'\f': out += "\\f"; continue;
-            case u'\n': out += "\\n"; continue;
-            case u'\r': out += "\\r"; continue;
-            case u'\t': out += "\\t"; continue;
-            default: break;
-        }
-        if (c < 0x20) {
-            appendHex4(out, c);
-        } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            Utf8::append(out, 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            appendHex4(out, c);
-        } else {
-            Utf8::append(out, c);
-        }
+        i = appendEscapedBlock(out, text, i);
     }
 }
 
