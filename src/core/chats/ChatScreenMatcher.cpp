@@ -437,11 +437,4 @@ ChatScreenMatcher::Found ChatScreenMatcher::Scan::finish() {
     return found_;
 }
 
-ChatScreenMatcher::Found ChatScreenMatcher::find(std::u16string_view text,
-                                                 const std::function<void(size_t)>* paid) const {
-    Scan scan(paid, *this);
-    scan.add(text);
-    return scan.finish();
-}
-
 }  // namespace vt

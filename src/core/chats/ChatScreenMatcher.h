@@ -17,16 +17,17 @@ namespace vt {
 //
 // An automaton that reads each character once, with no look-ahead and no
 // backtracking, so its time is linear in the text whatever the text holds
-// (the look-around search it stands for took a hundred times a plain pass
+// (the look-around search it stands for took hundreds of times a plain scan
 // on some texts). The pattern texts are expanded once into what they stand
 // for:
 // - the literals of the word-bounded branches, found by one Aho-Corasick
-//   automaton. A literal may only start at a word start, so the text is read
-//   with a mark before each word start and each literal holds the same marks
-//   (before its first character, and wherever a word character follows
-//   another one inside it); its ending boundary is checked on the character
-//   after it. A branch ending in \w*\b after a word character always
-//   matches where its prefix does, so that prefix is its literal.
+//   automaton (its states merged where no text tells them apart). A literal
+//   may only start at a word start, so the text is read with a mark before
+//   each word start, and each literal holds the same marks (before its first
+//   character, and before each word character in it that follows one that
+//   is not); its ending boundary is checked on the character after it. A
+//   branch ending in \w*\b after a word character matches wherever its
+//   prefix does, so that prefix is its literal.
 // - the branches with white-space runs of no bound (\*\s*moans?\s*\*), each
 //   followed as a set of positions (a run stays at its position while white
 //   space comes), so that no run is read twice.
@@ -49,8 +50,8 @@ public:
 
     static const ChatScreenMatcher& shared();
 
-    // One text, read in parts as if joined (a surrogate pair is never split
-    // between two parts).
+    // One text, read in parts as if joined (the halves of a surrogate pair
+    // split between two parts read as lone surrogates).
     class Scan {
     public:
         // `paid`, when given, is told the units read, in pieces of kPieceUnits
@@ -62,7 +63,6 @@ public:
 
     private:
         void stepGapped(uint8_t code);
-        uint16_t gappedMask() const;
 
         const ChatScreenMatcher& m_;
         const std::function<void(size_t)>* paid_;
@@ -77,9 +77,6 @@ public:
         uint16_t gappedMask_ = kOpensGappedKind;
         std::vector<uint32_t> gapped_;  // per gapped branch: the positions it has reached
     };
-
-    // A scan of the one part `text`.
-    Found find(std::u16string_view text, const std::function<void(size_t)>* paid = nullptr) const;
 
 private:
     ChatScreenMatcher();
@@ -109,7 +106,7 @@ private:
         uint8_t pattern;
         bool openEnd;  // no word boundary needed after it
     };
-    // Segments that white-space runs part (a run is kRun).
+    // A branch of characters and white-space runs (each a kSpaceRun item).
     struct Gapped {
         std::string items;
         uint8_t pattern;
