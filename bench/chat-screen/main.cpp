@@ -8,6 +8,7 @@
 // screen / plain scan>".
 
 #include "chats/ChatContentScreen.h"
+#include "chats/ChatExportReader.h"
 #include "chats/ChatConversationSink.h"
 #include "chats/ChatFile.h"
 #include "chats/ChatIntake.h"
@@ -98,6 +99,28 @@ std::string validExport(size_t bytes) {
     return out + "]";
 }
 
+// Conversations of one message of `units` of ordinary writing, each led by
+// `lead` (UTF-8).
+std::string oneMessageExport(int conversations, size_t units, const std::string& lead) {
+    std::string text = lead;
+    while (text.size() < units) text += "We checked the parser again after lunch, and the tests pass. ";
+    std::string out = "[";
+    for (int n = 0; n < conversations; ++n) {
+        const std::string id = "c" + std::to_string(n);
+        out += (n ? "," : "") + std::string(R"({"title":"T )") + id +
+               R"(","create_time":1700000000,"update_time":1700000001,"conversation_id":")" + id +
+               R"(","current_node":"n0","mapping":{"n0":{"message":{"author":{"role":"user"},)"
+               R"("content":{"content_type":"text","parts":[")" + text + R"("]}},"parent":null,"children":[]}}})";
+    }
+    return out + "]";
+}
+
+// Seconds to read `bytes` as conversations.json with its rows.
+double secondsToRead(const std::string& bytes) {
+    const vt::ChatFile file{u"conversations.json", {}, bytes};
+    return bestSeconds([&] { sink = vt::ChatExportReader().read({file}).rows->size(); }, 3);
+}
+
 // ns per unit of work on a valid export read with its rows built.
 double nsPerWorkUnit(uint64_t& rowWork, uint64_t& work) {
     const vt::ChatFile file{u"conversations.json", {}, validExport(kExportBytes)};
@@ -164,6 +187,10 @@ int main() {
                 nsPerPaidUnit(worstScreen, Kind::ScreenedUnit), nsPerPaidUnit(worstScreen, Kind::ScreenedUnit) / valid);
     std::printf("written units at their worst: %.1f ns a unit of work (%.2f x the export's)\n",
                 nsPerPaidUnit(worstWrite, Kind::WrittenUnit), nsPerPaidUnit(worstWrite, Kind::WrittenUnit) / valid);
+    const double led = secondsToRead(oneMessageExport(64, size_t{1} << 20, "\xE2\x84\xAA"));
+    const double plainExport = secondsToRead(oneMessageExport(64, size_t{1} << 20, ""));
+    std::printf("64 conversations of one 1 MiB message: %.3f s led by U+212A, %.3f s without (%.2f x)\n", led,
+                plainExport, led / plainExport);
     std::printf("ratio: %.2f\n", worst);
     return 0;
 }
