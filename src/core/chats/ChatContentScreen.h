@@ -1,10 +1,14 @@
 #pragma once
 
 #include "chats/ChatConversation.h"
+#include "chats/ChatScreenMatcher.h"
 #include "text/ScreenRules.h"
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vt {
@@ -14,6 +18,10 @@ namespace vt {
 // word boundary, word character and white space. Make one per conversation.
 class ChatContentScreen {
 public:
+    // `paid`, when given, is told the units each text's scan reads, in pieces
+    // as it goes (ChatScreenMatcher::kPieceUnits), and may stop it by throwing.
+    explicit ChatContentScreen(std::function<void(size_t)> paid = {}) : paid_(std::move(paid)) {}
+
     static constexpr const char* kMinorSexual = ScreenRules::kFlagMinorSexual;
     static constexpr const char* kSexual = ScreenRules::kFlagSexual;
     static constexpr const char* kMinorPersonal = ScreenRules::kFlagMinorPersonal;
@@ -38,11 +46,16 @@ public:
     int minorSexualMessages() const { return counts_.minorSexual; }
     int minorRomanceMessages() const { return counts_.minorRomance; }
 
-    // The pattern text rewritten for the regular-expression engine (\b, \w, \s
-    // replaced by their Python meanings).
+    // The pattern text as a regular expression of the ECMAScript kind, matched
+    // with the i and u flags (\b, \w, \s replaced by their Python meanings):
+    // the form in which the rules are stated, which a search of folded text
+    // with a look-around engine answers alike.
     static std::u16string convertPattern(std::u16string_view pattern);
 
 private:
+    void count(const ChatScreenMatcher::Found& found);
+
+    std::function<void(size_t)> paid_;
     ScreenRules::Counts counts_;
 };
 

@@ -85,7 +85,11 @@ private:
         taken_.push_back({true, 0});
         if (failure || ceiling_.rowTextPassed()) return;
         try {
-            keep(ChatRowBuilder::build(conversation, platforms.size() - 1));
+            keep(ChatRowBuilder::build(conversation, platforms.size() - 1, &ceiling_));
+        } catch (const ChatReadStopped&) {
+            throw;  // the read's own end, not this row's
+        } catch (const ChatReadCeiling::Passed&) {
+            throw;
         } catch (...) {
             fail(std::current_exception());
         }
@@ -102,7 +106,7 @@ private:
         const bool building = !failure && !ceiling_.rowTextPassed();
         if (building) {
             try {
-                row.emplace(conversation, position);
+                row.emplace(conversation, position, 0, &ceiling_);
             } catch (...) {
                 rowFailure = std::current_exception();
             }
@@ -114,6 +118,10 @@ private:
             if (!row || rowFailure) return;
             try {
                 row->add(message);
+            } catch (const ChatReadStopped&) {
+                throw;  // the read's own end, not this row's
+            } catch (const ChatReadCeiling::Passed&) {
+                throw;
             } catch (...) {
                 rowFailure = std::current_exception();
             }

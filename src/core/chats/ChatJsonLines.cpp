@@ -53,64 +53,64 @@ void appendHeaderLine(std::string& out, const ChatConversation& c) {
 }
 
 // The item's JSON object, keys in the order ChatContentItem lists them.
-void appendItem(std::string& out, const ChatContentItem& item) {
+void appendItem(std::string& out, const ChatContentItem& item, const EcmaJson::Written* written) {
     using Type = ChatContentItem::Type;
     switch (item.type) {
         case Type::Text:
             out += "{\"type\":\"text\"";
             appendKey(out, "text");
-            EcmaJson::appendQuoted(out, item.text);
+            EcmaJson::appendQuoted(out, item.text, written);
             break;
         case Type::Thinking:
             out += "{\"type\":\"thinking\"";
             appendKey(out, "thinking");
-            EcmaJson::appendQuoted(out, item.text);
+            EcmaJson::appendQuoted(out, item.text, written);
             break;
         case Type::ToolUse:
             out += "{\"type\":\"tool_use\"";
             appendKey(out, "name");
-            EcmaJson::appendQuoted(out, item.name);
+            EcmaJson::appendQuoted(out, item.name, written);
             appendKey(out, "input");
-            EcmaJson::append(out, item.input);
+            EcmaJson::append(out, item.input, written);
             break;
         case Type::ToolResult:
             out += "{\"type\":\"tool_result\"";
             appendKey(out, "name");
-            EcmaJson::appendQuoted(out, item.name);
+            EcmaJson::appendQuoted(out, item.name, written);
             appendKey(out, "content");
-            EcmaJson::appendQuoted(out, item.content);
+            EcmaJson::appendQuoted(out, item.content, written);
             if (item.isError) out += ",\"is_error\":true";
             break;
         case Type::Attachment:
             out += "{\"type\":\"attachment\"";
             appendKey(out, "name");
-            EcmaJson::appendQuoted(out, item.name);
+            EcmaJson::appendQuoted(out, item.name, written);
             if (item.attachmentText) {
                 appendKey(out, "text");
-                EcmaJson::appendQuoted(out, *item.attachmentText);
+                EcmaJson::appendQuoted(out, *item.attachmentText, written);
             }
             break;
     }
     out.push_back('}');
 }
 
-void appendMessageLine(std::string& out, const ChatMessage& m) {
+void appendMessageLine(std::string& out, const ChatMessage& m, const EcmaJson::Written* written = nullptr) {
     out += "{\"type\":\"vt_message\"";
     appendKey(out, "timestamp");
     appendIsoOrNull(out, m.timestamp);
     appendKey(out, "message");
     out.push_back('{');
     appendKey(out, "role", true);
-    EcmaJson::appendQuoted(out, m.role);
+    EcmaJson::appendQuoted(out, m.role, written);
     if (m.model && !m.model->empty()) {
         appendKey(out, "model");
-        EcmaJson::appendQuoted(out, *m.model);
+        EcmaJson::appendQuoted(out, *m.model, written);
     }
     appendKey(out, "content");
     out.push_back('[');
     for (size_t i = 0; i < m.content.size(); ++i) {
         if (i) out.push_back(',');
-        appendItem(out, m.content[i]);
+        appendItem(out, m.content[i], written);
     }
     out += "]}}\n";
 }
@@ -137,7 +137,9 @@ void ChatJsonLines::appendHeader(std::string& out, const ChatConversation& conve
     appendHeaderLine(out, conversation);
 }
 
-void ChatJsonLines::appendMessage(std::string& out, const ChatMessage& message) { appendMessageLine(out, message); }
+void ChatJsonLines::appendMessage(std::string& out, const ChatMessage& message, const EcmaJson::Written* written) {
+    appendMessageLine(out, message, written);
+}
 
 std::string ChatJsonLines::write(const ChatConversation& conversation) {
     std::string out;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chats/ChatConversation.h"
+#include "text/EcmaJson.h"
 
 #include <string>
 
@@ -19,7 +20,10 @@ public:
     // time: the header line (from the conversation's own fields), each message's
     // line, and the room write() reserves for a whole conversation.
     static void appendHeader(std::string& out, const ChatConversation& conversation);
-    static void appendMessage(std::string& out, const ChatMessage& message);
+    // `written`, when given, is told the units written as the line is (see
+    // EcmaJson::Written).
+    static void appendMessage(std::string& out, const ChatMessage& message,
+                              const EcmaJson::Written* written = nullptr);
     static size_t expectedBytes(const ChatConversation& conversation);
 };
 

@@ -88,6 +88,12 @@ void count(ChatRow::Stats& s, const ChatMessage& message) {
     }
 }
 
+// What a row pays its read for a kind of its work.
+std::function<void(size_t)> payer(ChatReadCeiling* ceiling, ChatReadCeiling::Kind kind) {
+    if (!ceiling) return {};
+    return [ceiling, kind](size_t units) { ceiling->pay(kind, units); };
+}
+
 }  // namespace
 
 std::u16string ChatRowBuilder::preview(const ChatConversation& conversation) {
@@ -110,7 +116,10 @@ std::string ChatRowBuilder::filename(const ChatConversation& conversation) {
     return name + ".jsonl";
 }
 
-ChatRowBuilder::Stream::Stream(const ChatConversation& conversation, size_t position, size_t expectedJsonlBytes) {
+ChatRowBuilder::Stream::Stream(const ChatConversation& conversation, size_t position, size_t expectedJsonlBytes,
+                               ChatReadCeiling* ceiling)
+    : written_(payer(ceiling, ChatReadCeiling::Kind::WrittenUnit)),
+      screen_(payer(ceiling, ChatReadCeiling::Kind::ScreenedUnit)) {
     row_.key = std::to_string(position) + ":" + EcmaString::toUtf8(conversation.id);
     row_.platform = conversation.platform;
     row_.title = EcmaString::toUtf8(conversation.title);
@@ -130,7 +139,7 @@ void ChatRowBuilder::Stream::add(const ChatMessage& message) {
     }
     count(row_.stats, message);
     screen_.addMessage(message);
-    ChatJsonLines::appendMessage(row_.jsonl, message);
+    ChatJsonLines::appendMessage(row_.jsonl, message, &written_);
     if (pieced_ && row_.jsonl.size() >= kJsonlPieceBytes) {
         pieces_.push_back(std::move(row_.jsonl));
         row_.jsonl = std::string();
@@ -157,8 +166,8 @@ ChatRow ChatRowBuilder::Stream::finish() {
     return std::move(row_);
 }
 
-ChatRow ChatRowBuilder::build(const ChatConversation& conversation, size_t position) {
-    Stream stream(conversation, position, ChatJsonLines::expectedBytes(conversation));
+ChatRow ChatRowBuilder::build(const ChatConversation& conversation, size_t position, ChatReadCeiling* ceiling) {
+    Stream stream(conversation, position, ChatJsonLines::expectedBytes(conversation), ceiling);
     for (const auto& message : conversation.messages) stream.add(message);
     return stream.finish();
 }

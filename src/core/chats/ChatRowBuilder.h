@@ -2,7 +2,9 @@
 
 #include "chats/ChatContentScreen.h"
 #include "chats/ChatConversation.h"
+#include "chats/ChatReadCeiling.h"
 #include "chats/ChatRow.h"
+#include "text/EcmaJson.h"
 
 #include <cstddef>
 #include <string>
@@ -17,8 +19,10 @@ public:
     static constexpr size_t kSlugUnits = 60;
     static constexpr size_t kIdPartUnits = 8;
 
-    // `position` counts from 0 among the conversations kept by one read.
-    static ChatRow build(const ChatConversation& conversation, size_t position);
+    // `position` counts from 0 among the conversations kept by one read. A
+    // row pays `ceiling`, when given, for the text it screens and writes, as
+    // it goes: a long message is left there when the read stops.
+    static ChatRow build(const ChatConversation& conversation, size_t position, ChatReadCeiling* ceiling = nullptr);
 
     static std::u16string preview(const ChatConversation& conversation);
     static ChatRow::Stats stats(const ChatConversation& conversation);
@@ -36,13 +40,15 @@ public:
         // Pieces this large are mapped on their own and given back when freed.
         static constexpr size_t kJsonlPieceBytes = size_t{32} << 20;
 
-        Stream(const ChatConversation& conversation, size_t position, size_t expectedJsonlBytes = 0);
+        Stream(const ChatConversation& conversation, size_t position, size_t expectedJsonlBytes = 0,
+               ChatReadCeiling* ceiling = nullptr);
         void add(const ChatMessage& message);
         // The row; the stream is spent.
         ChatRow finish();
 
     private:
         ChatRow row_;  // its jsonl holds the piece being written
+        EcmaJson::Written written_;
         ChatContentScreen screen_;
         bool previewFound_ = false;
         bool pieced_ = false;

@@ -387,7 +387,7 @@ bool readPass(const ReadAt& readAt, const Pass& pass, const std::vector<Director
     size_t count = 0;
     for (uint64_t used = 0; used < pass.largest;) {
         if (used + kCentralBytes > readable) return readable == pass.largest;
-        ceiling.readDirectory(1);
+        ceiling.pay(ChatReadCeiling::Kind::DirectoryRecord, 1);
         const size_t length = centralLength(reader.peek(kCentralBytes));
         if (length == 0) return true;
         if (used + length > readable) return readable == pass.largest;
@@ -455,7 +455,7 @@ bool placeLocalData(const ReadAt& readAt, std::vector<Central>& records, bool co
     uint64_t windowStart = 0;
     bool agree = true;
     for (size_t k = 0; k < order.size(); ++k) {
-        ceiling.readDirectory(1);
+        ceiling.pay(ChatReadCeiling::Kind::DirectoryRecord, 1);
         Central& c = records[order[k]];
         Record& record = c.record;
         const auto held = [&] {
@@ -500,7 +500,7 @@ std::optional<Named> namedDirectories(const ReadAt& readAt, const Tail& tail, bo
     std::map<uint64_t, bool> startsRecordAt;
     for (size_t at = fullTail ? kLocator64Bytes : 0; at + kEndBytes <= tail.bytes.size(); ++at) {
         if (le(tail.bytes, at, 4) != kEndSignature) continue;
-        ceiling.readDirectory(1);
+        ceiling.pay(ChatReadCeiling::Kind::DirectoryRecord, 1);
         const std::optional<Directory> d = directoryNamedAt(readAt, tail, at);
         if (!d) continue;
         if (d->size == 0) {

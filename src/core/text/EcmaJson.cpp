@@ -5,6 +5,7 @@
 #include "text/EcmaString.h"
 #include "text/Utf8.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -586,15 +587,6 @@ void narrow(const char16_t* units, size_t count, char* bytes) {
     for (; k < count; ++k) bytes[k] = static_cast<char>(units[k]);
 }
 
-void appendHex4(std::string& out, char16_t c) {
-    static const char* digits = "0123456789abcdef";
-    out += "\\u";
-    out.push_back(digits[(c >> 12) & 0xF]);
-    out.push_back(digits[(c >> 8) & 0xF]);
-    out.push_back(digits[(c >> 4) & 0xF]);
-    out.push_back(digits[c & 0xF]);
-}
-
 }  // namespace
 
 std::optional<EcmaValue> EcmaJson::parse(std::u16string_view text, size_t memoryBudget) {
@@ -654,9 +646,66 @@ std::optional<EcmaValue> EcmaJson::forEachMemberElementUtf8(const Reader& reader
     return parser.run();
 }
 
-void EcmaJson::appendQuoted(std::string& out, std::u16string_view text) {
-    out.push_back('"');
-    for (size_t i = 0; i < text.size(); ++i) {
+namespace {
+
+// Up to kEscapedBlock units from `i` in their JSON form, written through a
+// small buffer (six bytes a unit at most): the units that take more than
+// their one byte, and plain ones among them. Returns where it stopped.
+constexpr size_t kEscapedBlock = 256;
+
+size_t appendEscapedBlock(std::string& out, std::u16string_view text, size_t i) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    char buffer[6 * kEscapedBlock];
+    char* p = buffer;
+    const auto hex4 = [&](char16_t c) {
+        *p++ = '\\';
+        *p++ = 'u';
+        for (int shift = 12; shift >= 0; shift -= 4) *p++ = kDigits[(c >> shift) & 0xF];
+    };
+    const auto escape = [&](char e) {
+        *p++ = '\\';
+        *p++ = e;
+    };
+    for (const size_t end = std::min(text.size(), i + kEscapedBlock); i < end;) {
+        const char16_t c = text[i++];
+        switch (c) {
+            case u'"': escape('"'); continue;
+            case u'\\': escape('\\'); continue;
+            case u'\b': escape('b'); continue;
+            case u'\f': escape('f'); continue;
+            case u'\n': escape('n'); continue;
+            case u'\r': escape('r'); continue;
+            case u'\t': escape('t'); continue;
+            default: break;
+        }
+        if (c < 0x20) {
+            hex4(c);
+        } else if (c < 0x80) {
+            *p++ = static_cast<char>(c);
+        } else if (c < 0x800) {
+            *p++ = static_cast<char>(0xC0 | (c >> 6));
+            *p++ = static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c >= 0xD800 && c <= 0xDBFF && i < text.size() && text[i] >= 0xDC00 && text[i] <= 0xDFFF) {
+            const char32_t scalar = 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (text[i++] - 0xDC00);
+            *p++ = static_cast<char>(0xF0 | (scalar >> 18));
+            *p++ = static_cast<char>(0x80 | ((scalar >> 12) & 0x3F));
+            *p++ = static_cast<char>(0x80 | ((scalar >> 6) & 0x3F));
+            *p++ = static_cast<char>(0x80 | (scalar & 0x3F));
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            hex4(c);  // a lone surrogate
+        } else {
+            *p++ = static_cast<char>(0xE0 | (c >> 12));
+            *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *p++ = static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    out.append(buffer, static_cast<size_t>(p - buffer));
+    return i;
+}
+
+// The JSON form of a string without its quotes.
+void appendEscaped(std::string& out, std::u16string_view text) {
+    for (size_t i = 0; i < text.size();) {
         // Runs of printable ASCII other than '"' and '\\' go out as they are, in one piece.
         const size_t run = plainRunEnd(text, i);
         if (run > i) {
@@ -664,48 +713,66 @@ void EcmaJson::appendQuoted(std::string& out, std::u16string_view text) {
             out.resize(at + (run - i));
             narrow(text.data() + i, run - i, out.data() + at);
             i = run;
-            if (i == text.size()) break;
+            continue;
         }
-        char16_t c = text[i];
-        switch (c) {
-            case u'"': out += "\\\""; continue;
-            case u'\\': out += "\\\\"; continue;
-            case u'\b': out += "\\b"; continue;
-            case u'\f': out += "\\f"; continue;
-            case u'\n': out += "\\n"; continue;
-            case u'\r': out += "\\r"; continue;
-            case u'\t': out += "\\t"; continue;
-            default: break;
-        }
-        if (c < 0x20) {
-            appendHex4(out, c);
-        } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            Utf8::append(out, 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            appendHex4(out, c);
-        } else {
-            Utf8::append(out, c);
+        i = appendEscapedBlock(out, text, i);
+    }
+}
+
+// Counts what a write has written and tells its Written in pieces.
+class WriteMeter {
+public:
+    explicit WriteMeter(const EcmaJson::Written* written) : written_(written && *written ? written : nullptr) {}
+    bool counts() const { return written_ != nullptr; }
+    void add(size_t units) {
+        if (!written_) return;
+        unpaid_ += units;
+        if (unpaid_ >= EcmaJson::kWritePieceUnits) flush();
+    }
+    void flush() {
+        if (written_ && unpaid_ > 0) (*written_)(unpaid_);
+        unpaid_ = 0;
+    }
+
+private:
+    const EcmaJson::Written* written_;
+    size_t unpaid_ = 0;
+};
+
+// A long string goes out in pieces, each told to the meter once written; a
+// piece never ends between the two halves of a surrogate pair.
+void appendQuotedMetered(std::string& out, std::u16string_view text, WriteMeter& meter) {
+    out.push_back('"');
+    if (!meter.counts()) {
+        appendEscaped(out, text);
+    } else {
+        for (size_t from = 0; from < text.size();) {
+            size_t to = std::min(text.size(), from + EcmaJson::kWritePieceUnits);
+            if (to < text.size() && (text[to - 1] & 0xFC00) == 0xD800 && (text[to] & 0xFC00) == 0xDC00) ++to;
+            appendEscaped(out, text.substr(from, to - from));
+            meter.add(to - from);
+            from = to;
         }
     }
     out.push_back('"');
 }
 
-void EcmaJson::append(std::string& out, const EcmaValue& value) {
+void appendMetered(std::string& out, const EcmaValue& value, WriteMeter& meter) {
+    meter.add(1);
     switch (value.kind()) {
         case EcmaValue::Kind::Null: out += "null"; return;
         case EcmaValue::Kind::Bool: out += value.asBool() ? "true" : "false"; return;
         case EcmaValue::Kind::Number:
             out += std::isfinite(value.asNumber()) ? EcmaNumber::toString(value.asNumber()) : "null";
             return;
-        case EcmaValue::Kind::String: appendQuoted(out, value.asString()); return;
+        case EcmaValue::Kind::String: appendQuotedMetered(out, value.asString(), meter); return;
         case EcmaValue::Kind::Array: {
             out.push_back('[');
             bool first = true;
             for (const auto& element : value.asArray()) {
                 if (!first) out.push_back(',');
                 first = false;
-                append(out, element);
+                appendMetered(out, element, meter);
             }
             out.push_back(']');
             return;
@@ -716,14 +783,28 @@ void EcmaJson::append(std::string& out, const EcmaValue& value) {
             for (const auto& [key, member] : value.members()) {
                 if (!first) out.push_back(',');
                 first = false;
-                appendQuoted(out, key);
+                appendQuotedMetered(out, key, meter);
                 out.push_back(':');
-                append(out, member);
+                appendMetered(out, member, meter);
             }
             out.push_back('}');
             return;
         }
     }
+}
+
+}  // namespace
+
+void EcmaJson::appendQuoted(std::string& out, std::u16string_view text, const Written* written) {
+    WriteMeter meter(written);
+    appendQuotedMetered(out, text, meter);
+    meter.flush();
+}
+
+void EcmaJson::append(std::string& out, const EcmaValue& value, const Written* written) {
+    WriteMeter meter(written);
+    appendMetered(out, value, meter);
+    meter.flush();
 }
 
 std::string EcmaJson::stringify(const EcmaValue& value) {

@@ -91,9 +91,15 @@ public:
 
     static std::string stringify(const EcmaValue& value);
 
+    // Told the units a write has written (each unit of a string or key, and
+    // one a value), in pieces of about kWritePieceUnits as it goes and the rest
+    // at its end, so that a caller may pay for them and stop it by throwing.
+    using Written = std::function<void(size_t units)>;
+    static constexpr size_t kWritePieceUnits = size_t{64} << 10;
+
     // The quoted JSON form of a string, appended to out.
-    static void appendQuoted(std::string& out, std::u16string_view text);
-    static void append(std::string& out, const EcmaValue& value);
+    static void appendQuoted(std::string& out, std::u16string_view text, const Written* written = nullptr);
+    static void append(std::string& out, const EcmaValue& value, const Written* written = nullptr);
 };
 
 }  // namespace vt

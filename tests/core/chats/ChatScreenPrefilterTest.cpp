@@ -7,6 +7,7 @@
 #include "text/EcmaString.h"
 #include "text/ScreenRules.h"
 
+#include "support/LookaroundScreen.h"
 #include "support/ScreenNearMiss.h"
 
 #include <gtest/gtest.h>
@@ -25,53 +26,7 @@
 namespace vt {
 namespace {
 
-// The screen's pattern texts searched the plain way: İ and ı read as i,
-// simple case folding, the patterns' \b, \w and \s rewritten, a fresh search
-// per text and no prefilter.
-class PlainIcu {
-public:
-    PlainIcu() : patterns_(compile) {}
-
-    bool sexual(std::u16string_view text) const { return found(*patterns_.sexual, text); }
-    bool minor(std::u16string_view text) const { return found(*patterns_.minor, text); }
-    bool romance(std::u16string_view text) const { return found(*patterns_.romance, text); }
-
-private:
-    static std::unique_ptr<icu::RegexPattern> compile(std::string_view pattern) {
-        const std::u16string converted = ChatContentScreen::convertPattern(ScreenRules::utf16(pattern));
-        UParseError parseError{};
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(
-            icu::UnicodeString(reinterpret_cast<const UChar*>(converted.data()), static_cast<int32_t>(converted.size())),
-            0, parseError, status));
-        EXPECT_TRUE(U_SUCCESS(status));
-        return compiled;
-    }
-
-    static icu::UnicodeString folded(std::u16string_view text) {
-        icu::UnicodeString out;
-        for (size_t i = 0; i < text.size(); ++i) {
-            UChar32 c = text[i];
-            if (U16_IS_LEAD(c) && i + 1 < text.size() && U16_IS_TRAIL(text[i + 1])) {
-                c = U16_GET_SUPPLEMENTARY(c, text[i + 1]);
-                ++i;
-            }
-            out.append((c == 0x130 || c == 0x131) ? UChar32{'i'} : u_foldCase(c, U_FOLD_CASE_DEFAULT));
-        }
-        return out;
-    }
-
-    static bool found(const icu::RegexPattern& pattern, std::u16string_view text) {
-        const icu::UnicodeString input = folded(text);
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::RegexMatcher> matcher(pattern.matcher(input, status));
-        const bool hit = matcher->find(0, status);
-        EXPECT_TRUE(U_SUCCESS(status));
-        return hit;
-    }
-
-    ScreenRules::Patterns<std::unique_ptr<icu::RegexPattern>> patterns_;
-};
+using PlainIcu = test::LookaroundScreen;
 
 // Characters that may stand for ASCII letters under the screen's folding, or
 // look as if they might, by the letters they replace.

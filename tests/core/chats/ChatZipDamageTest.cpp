@@ -12,6 +12,7 @@
 #include "chats/ChatIntake.h"
 #include "chats/ChatParserSet.h"
 #include "chats/ChatReadCeiling.h"
+#include "chats/ChatRowBuilder.h"
 #include "chats/ChatZipArchive.h"
 #include "text/EcmaString.h"
 #include "text/MemoryBudget.h"
@@ -24,6 +25,8 @@
 
 namespace vt {
 namespace {
+
+using Kind = ChatReadCeiling::Kind;
 
 using testing::CraftedEntry;
 using testing::CraftedRecord;
@@ -252,11 +255,12 @@ ChatFile zipFile(const std::string& bytes) {
     return file;
 }
 
-// The work of reading the archive, as its read counts it.
+// The work of reading the archive, as its read counts it: its rows too.
 uint64_t workOf(const std::string& bytes) {
     ChatReadCeiling ceiling;
     MemoryBudget budget(ChatExportReader::kBaseBytes + 4 * bytes.size(), ChatExportReader::kTextAllowance);
-    const ChatConversationSink sink{[](ChatConversation&&) {}, [](size_t) {}};
+    const ChatConversationSink sink{[&](ChatConversation&& c) { ChatRowBuilder::build(c, 0, &ceiling); },
+                                    [](size_t) {}};
     ChatIntake(ChatParserSet::standard()).read({zipFile(bytes)}, sink, budget, ceiling);
     return ceiling.spent();
 }
@@ -280,7 +284,7 @@ TEST(ChatReadCeiling, EveryPassCountsItsWork) {
     for (const auto& entry : entries) total += entry.content.size();
     const std::string bytes = craftZip(entries).bytes;
     const uint64_t work = workOf(bytes);
-    EXPECT_GT(work, total + entries.size() * ChatReadCeiling::kOpenWork + entries[12].content.size());
+    EXPECT_GT(work, total + entries.size() * ChatReadCeiling::cost(Kind::Opened) + entries[12].content.size());
     struct Case {
         uint64_t cap;
         size_t rows;  // 0: too large
@@ -333,7 +337,7 @@ TEST(ChatReadCeiling, EachPassCountsAgainstItsReadsCeiling) {
         for (size_t n; (n = reader(out.data(), out.size())) > 0;) total += n;
         return total;
     };
-    const uint64_t pass = ChatReadCeiling::kOpenWork + content.size();
+    const uint64_t pass = ChatReadCeiling::cost(Kind::Opened) + content.size();
     struct Case {
         const char* name;
         uint64_t cap;

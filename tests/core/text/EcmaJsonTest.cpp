@@ -167,6 +167,44 @@ TEST(EcmaJson, QuotedStringsEscapeEveryUnitWhereverItStands) {
     }
 }
 
+// A long string goes out in blocks and, when its units are counted, in
+// pieces: the same JSON as each character written alone, wherever a block or
+// a piece ends (a surrogate pair is never cut), with every unit counted.
+TEST(EcmaJson, ALongStringWrittenInPiecesIsTheSameJson) {
+    const std::vector<std::u16string> characters = {u"a", u"\"", u"\x01", u"\u00e9", u"\u8000", u"\U0001F600",
+                                                    std::u16string(1, u'\xd800'), std::u16string(1, u'\xdc00'), u" "};
+    std::u16string text;
+    std::string expected = "\"";
+    uint32_t seed = 1;
+    while (text.size() < 3 * EcmaJson::kWritePieceUnits) {
+        seed = seed * 1103515245 + 12345;
+        const std::u16string& c = characters[(seed >> 16) % characters.size()];
+        // A lone lead followed by a lone trail would make a pair: keep them apart.
+        if (!text.empty() && text.back() == u'\xd800' && c.front() == u'\xdc00') continue;
+        text += c;
+        std::string alone;
+        EcmaJson::appendQuoted(alone, c);
+        expected += alone.substr(1, alone.size() - 2);
+    }
+    expected += "\"";
+    std::string whole;
+    EcmaJson::appendQuoted(whole, text);
+    EXPECT_EQ(whole, expected);
+
+    std::vector<size_t> pieces;
+    const EcmaJson::Written written = [&](size_t units) { pieces.push_back(units); };
+    std::string counted;
+    EcmaJson::appendQuoted(counted, text, &written);
+    EXPECT_EQ(counted, expected);
+    size_t total = 0;
+    for (size_t units : pieces) {
+        total += units;
+        EXPECT_LE(units, EcmaJson::kWritePieceUnits + 1);
+    }
+    EXPECT_EQ(total, text.size());
+    EXPECT_GE(pieces.size(), 3u);
+}
+
 TEST(EcmaJson, DeepNestingIsRefusedWithoutExhaustingTheStack) {
     std::u16string ok = std::u16string(EcmaJson::kMaxDepth, u'[') + std::u16string(EcmaJson::kMaxDepth, u']');
     EXPECT_TRUE(EcmaJson::parse(ok));

@@ -1,0 +1,440 @@
+#include "chats/ChatScreenMatcher.h"
+
+#include "text/ScreenRules.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf16.h>
+
+#include <algorithm>
+#include <deque>
+#include <map>
+#include <stdexcept>
+
+namespace vt {
+
+namespace {
+
+// Marks in an expanded branch.
+constexpr char kBoundary = '\x01';  // \b
+constexpr char kWordRun = '\x02';   // \w*
+constexpr char kSpaceRun = '\x03';  // \s*
+constexpr char kWordStart = '\x04';  // the automaton's mark before a word start
+
+bool isPythonSpace(UChar32 c) {
+    return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F) || c == 0x20 || c == 0x85 || c == 0xA0 ||
+           c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+           c == 0x3000;
+}
+
+bool isAsciiWord(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; }
+
+[[noreturn]] void unsupported(std::string_view pattern) {
+    throw std::logic_error("content screen pattern form not supported: " + std::string(pattern));
+}
+
+// Expands the pattern language the shared texts use (alternation, (?:...)
+// groups, ?, [...] of characters and ranges, \b, \w*, \s* and escaped
+// punctuation) into every branch it stands for, each a string of literal
+// characters and marks.
+class Expander {
+public:
+    explicit Expander(std::string_view pattern) : p_(pattern) {}
+
+    std::vector<std::string> all() {
+        std::vector<std::string> out = alternation();
+        if (pos_ != p_.size()) unsupported(p_);
+        return out;
+    }
+
+private:
+    std::vector<std::string> alternation() {
+        std::vector<std::string> out = sequence();
+        while (pos_ < p_.size() && p_[pos_] == '|') {
+            ++pos_;
+            std::vector<std::string> more = sequence();
+            out.insert(out.end(), more.begin(), more.end());
+        }
+        return out;
+    }
+
+    std::vector<std::string> sequence() {
+        std::vector<std::string> out{""};
+        while (pos_ < p_.size() && p_[pos_] != '|' && p_[pos_] != ')') {
+            std::vector<std::string> item = atom();
+            if (pos_ < p_.size() && p_[pos_] == '?') {
+                ++pos_;
+                item.emplace_back();
+            }
+            std::vector<std::string> product;
+            for (const auto& head : out) {
+                for (const auto& tail : item) product.push_back(head + tail);
+            }
+            out = std::move(product);
+        }
+        return out;
+    }
+
+    std::vector<std::string> atom() {
+        const char c = next();
+        if (c == '(') {
+            expect("?:");
+            std::vector<std::string> inner = alternation();
+            expect(")");
+            return inner;
+        }
+        if (c == '[') return characterClass();
+        if (c == '\\') {
+            const char e = next();
+            if (e == 'b') return {std::string(1, kBoundary)};
+            if (e == 'w' || e == 's') {
+                expect("*");
+                return {std::string(1, e == 'w' ? kWordRun : kSpaceRun)};
+            }
+            if (isAsciiWord(e) || (e >= 'A' && e <= 'Z')) unsupported(p_);
+            return {std::string(1, e)};
+        }
+        if (std::string_view(".^$*+{}?)|]").find(c) != std::string_view::npos) unsupported(p_);
+        return {std::string(1, c)};
+    }
+
+    std::vector<std::string> characterClass() {
+        std::vector<std::string> out;
+        while (peek() != ']') {
+            const char low = next();
+            char high = low;
+            if (peek() == '-' && pos_ + 1 < p_.size() && p_[pos_ + 1] != ']') {
+                high = p_[pos_ + 1];
+                pos_ += 2;
+            }
+            for (char c = low; c <= high; ++c) out.emplace_back(1, c);
+        }
+        ++pos_;
+        return out;
+    }
+
+    char peek() const {
+        if (pos_ >= p_.size()) unsupported(p_);
+        return p_[pos_];
+    }
+    char next() {
+        const char c = peek();
+        ++pos_;
+        return c;
+    }
+    void expect(std::string_view text) {
+        if (p_.substr(pos_, text.size()) != text) unsupported(p_);
+        pos_ += text.size();
+    }
+
+    std::string_view p_;
+    size_t pos_ = 0;
+};
+
+}  // namespace
+
+const ChatScreenMatcher& ChatScreenMatcher::shared() {
+    static const ChatScreenMatcher instance;
+    return instance;
+}
+
+// What one code point reads as: İ and ı as i, then its simple case folding;
+// ASCII as itself, anything else by its class (word character, white space).
+uint8_t ChatScreenMatcher::tokenOf(char32_t c) {
+    const UChar32 folded =
+        (c == 0x130 || c == 0x131) ? UChar32{'i'} : u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT);
+    if (folded < 0x80) return static_cast<uint8_t>(folded);
+    if (isPythonSpace(folded)) return kOtherSpace;
+    if (U_GET_GC_MASK(folded) & (U_GC_L_MASK | U_GC_N_MASK)) return kOtherWord;
+    return kOther;
+}
+
+ChatScreenMatcher::ChatScreenMatcher() : unitTokens_(0x10000) {
+    for (char32_t u = 0; u < 0x10000; ++u) {
+        unitTokens_[u] = U16_IS_LEAD(u) ? kLeadSurrogate : U16_IS_TRAIL(u) ? kOther : tokenOf(u);
+    }
+    for (int c = 0; c < 0x80; ++c) {
+        kinds_[c] = static_cast<uint16_t>(kAnyKind | (isAsciiWord(static_cast<char>(c)) ? kWordKind : 0) |
+                                          (isPythonSpace(c) ? 0 : kNotSpaceKind));
+    }
+    kinds_[kOtherWord] = kAnyKind | kWordKind | kNotSpaceKind;
+    kinds_[kOtherSpace] = kAnyKind;
+    kinds_[kOther] = kAnyKind | kNotSpaceKind;
+
+    std::vector<Literal> literals;
+    expand(ScreenRules::kSexualPattern, kSexual, literals);
+    expand(ScreenRules::kMinorPattern, kMinor, literals);
+    expand(ScreenRules::kRomancePattern, kRomance, literals);
+    buildAutomaton(std::move(literals));
+    unitKinds_.resize(unitTokens_.size());
+    for (size_t u = 0; u < unitTokens_.size(); ++u) {
+        unitKinds_[u] = unitTokens_[u] == kLeadSurrogate ? kLeadKind : kinds_[unitTokens_[u]];
+    }
+}
+
+// Sorts a pattern's branches into word-bounded literals and gapped branches.
+void ChatScreenMatcher::expand(std::string_view pattern, uint8_t bit, std::vector<Literal>& literals) {
+    for (std::string branch : Expander(pattern).all()) {
+        if (branch.empty()) unsupported(pattern);
+        if (branch.front() != kBoundary) {
+            // Each run is followed by a character that is no white space, and
+            // none is white space: every white-space character steps alike.
+            for (size_t k = 0; k < branch.size(); ++k) {
+                const char c = branch[k];
+                const bool run = c == kSpaceRun;
+                if ((run && (k == 0 || k + 1 == branch.size() || branch[k + 1] == kSpaceRun)) ||
+                    (!run && (c == kBoundary || c == kWordRun || isPythonSpace(static_cast<unsigned char>(c))))) {
+                    unsupported(pattern);
+                }
+            }
+            if (branch.size() >= 32) unsupported(pattern);
+            kinds_[static_cast<unsigned char>(branch.front())] |= kOpensGappedKind;
+            gapped_.push_back({std::move(branch), bit});
+            continue;
+        }
+        branch.erase(0, 1);
+        const bool bounded = !branch.empty() && branch.back() == kBoundary;
+        if (bounded) branch.pop_back();
+        // \w* after a word character always ends at a boundary: a prefix.
+        const bool run = !branch.empty() && branch.back() == kWordRun;
+        if (run) branch.pop_back();
+        if (branch.empty() || !isAsciiWord(branch.front()) || !isAsciiWord(branch.back()) ||
+            branch.find_first_of("\x01\x02\x03\x04") != std::string::npos) {
+            unsupported(pattern);
+        }
+        literals.push_back({std::move(branch), bit, run || !bounded});
+    }
+}
+
+// The Aho-Corasick automaton of the marked literals, as a full table of
+// transitions: the trie, then each state's missing transitions taken from
+// its longest proper suffix that is a state, level by level.
+void ChatScreenMatcher::buildAutomaton(std::vector<Literal> literals) {
+    for (auto& literal : literals) {
+        std::string marked;
+        for (size_t k = 0; k < literal.text.size(); ++k) {
+            if (isAsciiWord(literal.text[k]) && (k == 0 || !isAsciiWord(literal.text[k - 1]))) marked += kWordStart;
+            marked += literal.text[k];
+        }
+        literal.text = std::move(marked);
+    }
+    std::array<uint8_t, 256> symbols{};
+    const auto symbolOf = [&](char c) -> uint8_t& {
+        return c == kWordStart ? wordStartSymbol_ : symbols[static_cast<unsigned char>(c)];
+    };
+    for (const auto& literal : literals) {
+        for (char c : literal.text) {
+            if (symbolOf(c) == 0) symbolOf(c) = static_cast<uint8_t>(symbolCount_++);
+        }
+    }
+    if (symbolCount_ > kSymbolMask) throw std::logic_error("content screen alphabet too large");
+    for (size_t c = 0; c < symbols.size(); ++c) kinds_[c] |= symbols[c];
+    constexpr uint16_t kNone = UINT16_MAX;
+    std::vector<uint16_t> trie(symbolCount_, kNone);
+    ends_.assign(1, 0);
+    for (const auto& literal : literals) {
+        size_t state = 0;
+        for (char c : literal.text) {
+            const size_t at = state * symbolCount_ + symbolOf(c);
+            if (trie[at] == kNone) {
+                if (ends_.size() >= kNone) throw std::logic_error("content screen automaton too large");
+                trie[at] = static_cast<uint16_t>(ends_.size());
+                ends_.push_back(0);
+                trie.resize(trie.size() + symbolCount_, kNone);
+            }
+            state = trie[at];
+        }
+        ends_[state] |= static_cast<uint8_t>(literal.openEnd ? literal.pattern : literal.pattern << 3);
+    }
+
+    std::vector<uint16_t> next(trie.size(), 0);
+    std::vector<uint16_t> suffix(ends_.size(), 0);  // the longest proper suffix that is a state
+    std::deque<uint16_t> level;
+    for (size_t a = 1; a < symbolCount_; ++a) {
+        if (trie[a] == kNone) continue;
+        next[a] = trie[a];
+        level.push_back(trie[a]);
+    }
+    while (!level.empty()) {
+        const uint16_t state = level.front();
+        level.pop_front();
+        for (size_t a = 1; a < symbolCount_; ++a) {
+            const uint16_t child = trie[state * symbolCount_ + a];
+            const uint16_t fallback = next[suffix[state] * symbolCount_ + a];
+            if (child == kNone) {
+                next[state * symbolCount_ + a] = fallback;
+                continue;
+            }
+            next[state * symbolCount_ + a] = child;
+            suffix[child] = fallback;
+            ends_[child] |= ends_[fallback];
+            level.push_back(child);
+        }
+    }
+    minimize(next);
+    // The steps the scan takes: each names the next state by where its row
+    // starts; a word start's mark and its first character make one step.
+    if (ends_.size() * symbolCount_ > UINT16_MAX) throw std::logic_error("content screen automaton too large");
+    steps_.resize(next.size());
+    markedSteps_.resize(next.size());
+    endsAtRow_.assign(next.size(), 0);
+    for (size_t state = 0; state < ends_.size(); ++state) {
+        const size_t marked = next[state * symbolCount_ + wordStartSymbol_];
+        endsAtRow_[state * symbolCount_] = ends_[state];
+        for (size_t a = 0; a < symbolCount_; ++a) {
+            steps_[state * symbolCount_ + a] = static_cast<uint16_t>(next[state * symbolCount_ + a] * symbolCount_);
+            markedSteps_[state * symbolCount_ + a] = static_cast<uint16_t>(next[marked * symbolCount_ + a] * symbolCount_);
+        }
+    }
+}
+
+// Merges the states that no text tells apart (the same ends there and after
+// every symbol): the numbers the patterns spell out make many alike.
+void ChatScreenMatcher::minimize(std::vector<uint16_t>& next) {
+    const size_t states = ends_.size();
+    std::vector<uint32_t> group(ends_.begin(), ends_.end());
+    size_t groups = 0;
+    while (true) {
+        std::map<std::vector<uint32_t>, uint32_t> ids;
+        std::vector<uint32_t> refined(states);
+        for (size_t state = 0; state < states; ++state) {  // the start first: it stays 0
+            std::vector<uint32_t> key{group[state]};
+            for (size_t a = 0; a < symbolCount_; ++a) key.push_back(group[next[state * symbolCount_ + a]]);
+            refined[state] = ids.emplace(std::move(key), static_cast<uint32_t>(ids.size())).first->second;
+        }
+        group = std::move(refined);
+        if (ids.size() == groups) break;
+        groups = ids.size();
+    }
+    std::vector<uint16_t> merged(groups * symbolCount_);
+    std::vector<uint8_t> ends(groups);
+    for (size_t state = 0; state < states; ++state) {
+        ends[group[state]] = ends_[state];
+        for (size_t a = 0; a < symbolCount_; ++a) {
+            merged[group[state] * symbolCount_ + a] = static_cast<uint16_t>(group[next[state * symbolCount_ + a]]);
+        }
+    }
+    next = std::move(merged);
+    ends_ = std::move(ends);
+}
+
+ChatScreenMatcher::Token ChatScreenMatcher::tokenAt(std::u16string_view text, size_t i) const {
+    const char16_t c = text[i];
+    const uint8_t code = unitTokens_[c];
+    if (code != kLeadSurrogate) [[likely]] return {code, 1};
+    if (i + 1 < text.size() && U16_IS_TRAIL(text[i + 1])) {
+        return {tokenOf(static_cast<char32_t>(U16_GET_SUPPLEMENTARY(c, text[i + 1]))), 2};
+    }
+    return {kOther, 1};  // a lone surrogate is a code point of its own, of no class
+}
+
+// `reached` with every run's next item added: a run may be empty.
+uint32_t ChatScreenMatcher::closed(const Gapped& branch, uint32_t reached) const {
+    for (size_t p = 0; p < branch.items.size(); ++p) {
+        if ((reached >> p & 1) && branch.items[p] == kSpaceRun) reached |= uint32_t{1} << (p + 1);
+    }
+    return reached;
+}
+
+uint32_t ChatScreenMatcher::gappedStep(const Gapped& branch, uint32_t reached, uint8_t code) const {
+    const uint32_t from = closed(branch, reached | 1);  // a match may also begin here
+    uint32_t to = 0;
+    for (size_t p = 0; p < branch.items.size(); ++p) {
+        if (!(from >> p & 1)) continue;
+        const char item = branch.items[p];
+        if (item == kSpaceRun ? (kinds_[code] & kNotSpaceKind) == 0 : code == static_cast<unsigned char>(item)) {
+            to |= uint32_t{1} << (p + (item == kSpaceRun ? 0 : 1));
+        }
+    }
+    return closed(branch, to);
+}
+
+ChatScreenMatcher::Scan::Scan(const std::function<void(size_t)>* paid, const ChatScreenMatcher& matcher)
+    : m_(matcher), paid_(paid), gapped_(matcher.gapped_.size(), 0) {}
+
+void ChatScreenMatcher::Scan::stepGapped(uint8_t code) {
+    bool active = false;
+    bool steady = true;
+    for (size_t b = 0; b < gapped_.size(); ++b) {
+        const Gapped& branch = m_.gapped_[b];
+        const uint32_t end = uint32_t{1} << branch.items.size();
+        uint32_t reached = m_.gappedStep(branch, gapped_[b], code);
+        if (reached & end) found_.patterns |= branch.pattern;
+        reached &= ~end;
+        gapped_[b] = reached;
+        active |= reached != 0;
+        steady &= m_.gappedStep(branch, reached, ' ') == reached;
+    }
+    gappedMask_ = static_cast<uint16_t>(kOpensGappedKind | (!active ? 0 : steady ? kNotSpaceKind : kAnyKind));
+}
+
+void ChatScreenMatcher::Scan::add(std::u16string_view part) {
+    // The loop's state in locals: stores through the scan's own bytes could
+    // alias the tables, which would then be read again at every unit. The
+    // found patterns carry the "not blank" bit (kNotSpaceKind).
+    const uint16_t* steps = m_.steps_.data();
+    const uint16_t* markedSteps = m_.markedSteps_.data();
+    const uint8_t* endsAtRow = m_.endsAtRow_.data();
+    const uint16_t* unitKinds = m_.unitKinds_.data();
+    uint16_t row = row_;
+    uint8_t found = static_cast<uint8_t>(found_.patterns | (found_.blank ? 0 : kNotSpaceKind));
+    uint8_t pending = pending_;
+    bool afterWord = afterWord_;
+    uint16_t gappedMask = gappedMask_;
+    const auto save = [&] {
+        row_ = row;
+        found_.patterns = found & kAll;
+        found_.blank = !(found & kNotSpaceKind);
+        pending_ = pending;
+        afterWord_ = afterWord;
+    };
+    size_t i = 0;
+    while (i < part.size() && (found & kAll) != kAll) {
+        const size_t start = i;
+        const size_t pieceEnd = std::min(part.size(), i + (kPieceUnits - unpaid_));
+        while (i < pieceEnd) {
+            uint16_t kind = unitKinds[part[i]];
+            size_t units = 1;
+            if (kind & kLeadKind) [[unlikely]] {
+                const Token token = m_.tokenAt(part, i);
+                kind = m_.kinds_[token.code];
+                units = token.units;
+            }
+            const bool word = (kind & kWordKind) != 0;
+            // A literal that ended at the last character ends at a boundary
+            // when this one is no word character.
+            found |= word ? 0 : pending;
+            found |= kind & kNotSpaceKind;
+            const uint16_t* table = word && !afterWord ? markedSteps : steps;
+            row = table[row + (kind & kSymbolMask)];
+            const uint8_t ends = endsAtRow[row];
+            found |= ends & kAll;
+            pending = static_cast<uint8_t>(ends >> 3);
+            if (kind & gappedMask) [[unlikely]] {
+                save();
+                stepGapped(m_.tokenAt(part, i).code);
+                found |= found_.patterns;
+                gappedMask = gappedMask_;
+            }
+            afterWord = word;
+            i += units;
+            if ((found & kAll) == kAll) break;
+        }
+        unpaid_ += i - start;
+        if (unpaid_ >= kPieceUnits) {
+            save();
+            if (paid_ && *paid_) (*paid_)(unpaid_);
+            unpaid_ = 0;
+        }
+    }
+    save();
+}
+
+ChatScreenMatcher::Found ChatScreenMatcher::Scan::finish() {
+    found_.patterns |= pending_;  // the text's end is a boundary
+    pending_ = 0;
+    if (unpaid_ > 0 && paid_ && *paid_) (*paid_)(unpaid_);
+    unpaid_ = 0;
+    return found_;
+}
+
+}  // namespace vt
