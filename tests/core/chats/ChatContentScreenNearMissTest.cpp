@@ -1,9 +1,7 @@
-// The chat screen's prefilter must never hide a match. These tests compare it,
-// and the screen built on it, with plain ICU searches under the chat screen's
-// rules over texts generated to sit right at the edge of the patterns.
+// The chat screen counts what plain ICU look-around searches under its rules
+// find, over texts generated to sit right at the edge of the patterns.
 
 #include "chats/ChatContentScreen.h"
-#include "chats/ChatScreenPrefilter.h"
 #include "text/EcmaString.h"
 #include "text/ScreenRules.h"
 
@@ -80,61 +78,7 @@ private:
     test::ScreenNearMiss nearMiss_;
 };
 
-// The text with every escape character replaced by a control character, so
-// that only ASCII case can still make a match.
-std::u16string withoutEscapes(std::u16string_view text, const ChatScreenPrefilter& prefilter) {
-    std::u16string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        size_t length = 1;
-        if (U16_IS_LEAD(c) && i + 1 < text.size() && U16_IS_TRAIL(text[i + 1])) {
-            c = static_cast<char32_t>(U16_GET_SUPPLEMENTARY(text[i], text[i + 1]));
-            length = 2;
-        }
-        if (prefilter.isEscape(c)) {
-            out += u'\x01';
-        } else {
-            out += text.substr(i, length);
-        }
-        i += length - 1;
-    }
-    return out;
-}
-
-TEST(ChatScreenPrefilter, NeverHidesAMatchFromPlainIcu) {
-    const PlainIcu icu;
-    const ChatScreenPrefilter& prefilter = ChatScreenPrefilter::shared();
-    NearMissGenerator generator(20261216);
-    int sexualMatches = 0, minorMatches = 0, escapeOnlyMatches = 0, skipped = 0;
-    for (int i = 0; i < 40000; ++i) {
-        const std::u16string text = generator.text();
-        const bool sexual = icu.sexual(text);
-        const bool minor = icu.minor(text);
-        const ChatScreenPrefilter::Verdict verdict = prefilter.check(text);
-        if (sexual) {
-            EXPECT_TRUE(verdict.sexual) << "missed sexual match in: " << EcmaString::toUtf8(text);
-        }
-        if (minor) {
-            EXPECT_TRUE(verdict.minor) << "missed minor match in: " << EcmaString::toUtf8(text);
-        }
-        sexualMatches += sexual;
-        minorMatches += minor;
-        if (sexual || minor) {
-            const std::u16string plain = withoutEscapes(text, prefilter);
-            escapeOnlyMatches += plain != text && !icu.sexual(plain) && !icu.minor(plain);
-        }
-        skipped += !verdict.sexual && !verdict.minor;
-    }
-    // The texts really sit at the edge: many match, many are let through.
-    EXPECT_GT(sexualMatches, 4000);
-    EXPECT_GT(minorMatches, 4000);
-    EXPECT_GT(escapeOnlyMatches, 100);
-    EXPECT_GT(skipped, 3000);
-    std::printf("%d sexual, %d minor, %d only through escape characters, %d skipped\n", sexualMatches, minorMatches,
-                escapeOnlyMatches, skipped);
-}
-
-TEST(ChatScreenPrefilter, ScreenCountsEqualPlainIcuCounts) {
+TEST(ChatContentScreenNearMiss, CountsWhatTheLookaroundSearchFinds) {
     const PlainIcu icu;
     NearMissGenerator generator(11);
     ChatContentScreen screen;
@@ -152,20 +96,6 @@ TEST(ChatScreenPrefilter, ScreenCountsEqualPlainIcuCounts) {
         ASSERT_EQ(screen.minorRomanceMessages(), minorRomance) << EcmaString::toUtf8(text);
     }
     EXPECT_GT(minorRomance, 100);
-}
-
-// Every character the screen's folding turns into ASCII sends a text straight
-// to the search.
-TEST(ChatScreenPrefilter, EscapeSetIsEveryFoldingRouteToAscii) {
-    const ChatScreenPrefilter& prefilter = ChatScreenPrefilter::shared();
-    for (UChar32 c = 0x80; c <= 0x10FFFF; ++c) {
-        if (U_IS_SURROGATE(c)) continue;
-        const UChar32 folded = (c == 0x130 || c == 0x131) ? UChar32{'i'} : u_foldCase(c, U_FOLD_CASE_DEFAULT);
-        ASSERT_EQ(prefilter.isEscape(static_cast<char32_t>(c)), folded < 0x80) << std::hex << c;
-    }
-    for (char32_t c : {0x130, 0x131, 0x17F, 0x212A}) EXPECT_TRUE(prefilter.isEscape(c)) << std::hex << uint32_t{c};
-    EXPECT_FALSE(prefilter.isEscape(0x00E9));  // é
-    EXPECT_FALSE(prefilter.isEscape(0x1E9E));  // ẞ folds to ß, not to "ss"
 }
 
 }  // namespace
