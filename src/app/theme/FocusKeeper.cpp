@@ -181,9 +181,11 @@ void FocusKeeper::enter(QWidget* area) {
     QWidget* now = focusOf(area);
     const bool ours = !now || now == park_ || (scope_ && (now == scope_ || scope_->isAncestorOf(now))) ||
                       (unplaced_ && onNoControl(now, window_));
-    // Brought by a click (a sidebar item), the focus comes with no ring,
-    // even from no control or from one the keyboard reached.
-    const Qt::FocusReason reason = FocusRing::pointerInHand() ? Qt::MouseFocusReason : reason_;
+    // The ring follows the last input: brought by a click (a sidebar item)
+    // the focus comes with no ring, even from a control the keyboard
+    // reached; brought by a key (Ctrl+2), with its ring, even from one a
+    // click focused.
+    const Qt::FocusReason reason = FocusRing::pointerLast() ? Qt::MouseFocusReason : Qt::OtherFocusReason;
     if (ours && !enterFirst(area, reason)) {
         // Nothing to take it yet: the area itself holds it, else the park.
         if (area->focusPolicy() != Qt::NoFocus) FocusRing::give(area, reason);

@@ -49,8 +49,8 @@ public:
     static Qt::FocusReason reasonFor(const QWidget* focused);
 
     // Gives the focus to the first control of `area` (shown in place of the
-    // scope: another page), as it was brought (by a click when a pointer's
-    // press or release is being handled), when the focus was inside
+    // scope: another page), with its ring unless the last input was the
+    // pointer's, when the focus was inside
     // the scope or on no control of the window; does nothing when it was on
     // another control, or when something else took it since. In a window
     // that is not the active one, the control gets the focus when the

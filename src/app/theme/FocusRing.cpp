@@ -56,6 +56,7 @@ public:
     }
 
     bool pointerInHand() const { return pointerInHand_; }
+    bool pointerLast() const { return pointerLast_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -74,6 +75,7 @@ protected:
             case QEvent::KeyPress:
             case QEvent::ShortcutOverride:
                 pointerInHand_ = false;
+                pointerLast_ = false;
                 break;
             default:
                 break;
@@ -88,6 +90,7 @@ private:
     // off runs within its handling.
     void holdPointer() {
         pointerInHand_ = true;
+        pointerLast_ = true;
         if (releaseQueued_) return;
         releaseQueued_ = true;
         QMetaObject::invokeMethod(
@@ -111,6 +114,8 @@ private:
     };
     std::map<const QWidget*, Entry> byWindow_;
     bool pointerInHand_ = false;
+    // Until the next key: outlives the turn of the event loop that pointerInHand_ ends with.
+    bool pointerLast_ = false;
     bool releaseQueued_ = false;
 };
 
@@ -142,6 +147,10 @@ void FocusRing::give(QWidget* widget, Qt::FocusReason reason) {
 
 bool FocusRing::pointerInHand() {
     return QCoreApplication::instance() && KeyboardFocus::instance().pointerInHand();
+}
+
+bool FocusRing::pointerLast() {
+    return QCoreApplication::instance() && KeyboardFocus::instance().pointerLast();
 }
 
 void FocusRing::paint(QPainter& painter, const QRectF& rect, qreal radius) {

@@ -38,6 +38,10 @@ public:
     // release whose handling has not yet returned to the event loop, with no
     // key since. A focus it moves comes as a click's, with no ring.
     static bool pointerInHand();
+    // Whether the last input was the pointer's (a press or release) rather
+    // than a key: a focus moved to another control for no input of its own
+    // (a page change, content replaced) shows the ring only after a key.
+    static bool pointerLast();
     static void paint(QPainter& painter, const QRectF& rect, qreal radius);
     // Paints the ring when the widget shows one.
     static void paintIfFocused(QPainter& painter, const QWidget* widget, const QRectF& rect, qreal radius);
