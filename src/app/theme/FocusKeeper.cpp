@@ -163,17 +163,34 @@ void FocusKeeper::restore(QWidget* within) {
     // Something outside took the focus meanwhile (another window, a field
     // the user moved to): leave it there.
     QWidget* now = focusOf(area);
-    const auto ours = [&](QWidget* widget) {
-        return widget == park_ || (scope_ && (widget == scope_ || scope_->isAncestorOf(widget))) ||
-               widget == area || area->isAncestorOf(widget);
-    };
-    if (now && !ours(now)) {
+    if (now && !ours(now, area)) {
         releasePark();
         return;
     }
     QWidget* target = usable(focused_) ? focused_.data() : standIn(area);
     if (target && target != now) FocusRing::give(target, reason_);
     releasePark();
+}
+
+bool FocusKeeper::replaced(QWidget* next) {
+    if (!held_ || !next) return true;
+    QWidget* now = focusOf(next);
+    if (now && !ours(now, next)) {
+        releasePark();
+        return true;
+    }
+    if (QWidget* same = remade(next)) {
+        if (same != now) FocusRing::give(same, reason_);
+    } else if (!enterFirst(next, reason_)) {
+        return false;
+    }
+    releasePark();
+    return true;
+}
+
+bool FocusKeeper::ours(const QWidget* widget, const QWidget* area) const {
+    return widget == park_ || (scope_ && (widget == scope_ || scope_->isAncestorOf(widget))) || widget == area ||
+           area->isAncestorOf(widget);
 }
 
 void FocusKeeper::enter(QWidget* area) {
@@ -201,14 +218,18 @@ bool FocusKeeper::enterFirst(QWidget* area, Qt::FocusReason reason) {
     return true;
 }
 
-QWidget* FocusKeeper::standIn(QWidget* area) const {
-    const std::vector<QWidget*> order = tabOrder(area);
-    // The same control made anew.
-    for (QWidget* widget : order) {
+QWidget* FocusKeeper::remade(QWidget* area) const {
+    for (QWidget* widget : tabOrder(area)) {
         if (!usable(widget) || QString::fromLatin1(widget->metaObject()->className()) != kind_) continue;
         if (!objectName_.isEmpty() && widget->objectName() == objectName_) return widget;
         if (!name_.isEmpty() && accessibleName(widget) == name_) return widget;
     }
+    return nullptr;
+}
+
+QWidget* FocusKeeper::standIn(QWidget* area) const {
+    if (QWidget* same = remade(area)) return same;
+    const std::vector<QWidget*> order = tabOrder(area);
     // The nearest of its group, while the group lives on.
     if (group_) {
         std::vector<QWidget*> group;
@@ -221,6 +242,14 @@ QWidget* FocusKeeper::standIn(QWidget* area) const {
     if (QWidget* near = nearest(order, order_ < 0 ? 0 : order_)) return near;
     if (area->isVisible() && area->focusPolicy() != Qt::NoFocus) return area;
     return park_ && park_->isVisible() ? park_.data() : nullptr;
+}
+
+QWidget* FocusKeeper::successor(QWidget* root, QWidget* control) {
+    const QList<QWidget*> stops = ReadingOrder::tabStops(root);
+    const qsizetype at = stops.indexOf(control);
+    if (at < 0) return nullptr;
+    if (at + 1 < stops.size()) return stops.at(at + 1);
+    return at > 0 ? stops.at(at - 1) : nullptr;
 }
 
 Qt::FocusReason FocusKeeper::reasonFor(const QWidget* focused) {

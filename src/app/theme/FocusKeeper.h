@@ -41,9 +41,21 @@ public:
     // moved to).
     void restore(QWidget* within = nullptr);
 
+    // The scope (a block of content) was replaced by `next`: the focus goes
+    // to the same control made anew in it (same kind, and same object name
+    // or accessible name), else to its first control, as it came. False
+    // when `next` has neither: the focus stays parked, and this may be
+    // asked again of the block that replaces `next`. Does nothing (true)
+    // when the focus was not in the scope, or something outside took it.
+    bool replaced(QWidget* next);
+
     // After `control` acted and may now be hidden or disabled: the focus
     // stays on it, or moves to the nearest usable control of its group.
     static void keepNear(QWidget* control, Qt::FocusReason reason);
+    // Before `control` is hidden with the focus: the control that takes it
+    // then, the tab stop after it under `root` in reading order (else the
+    // one before it); null when there is none.
+    static QWidget* successor(QWidget* root, QWidget* control);
     // The reason to give the focus back with: one the keyboard brought (its
     // ring shows) comes back with its ring, a clicked one without.
     static Qt::FocusReason reasonFor(const QWidget* focused);
@@ -61,7 +73,12 @@ public:
     static bool enterFirst(QWidget* area, Qt::FocusReason reason);
 
 private:
+    // The focused control made anew inside `area`, if it is there.
+    QWidget* remade(QWidget* area) const;
     QWidget* standIn(QWidget* within) const;
+    // Whether the focus on `widget` is still the one this keeps: on the
+    // park, the scope or `area`.
+    bool ours(const QWidget* widget, const QWidget* area) const;
     void releasePark();
 
     QPointer<QWidget> scope_;
