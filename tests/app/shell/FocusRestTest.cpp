@@ -84,6 +84,14 @@ protected:
         QTest::keyClick(window->windowHandle(), key, modifiers);
         settle();
     }
+    // A click on the sidebar's item for `item`, which shows that page.
+    void click(SidebarItem item) {
+        SidebarButton* button = window->rootView()->mainView()->sidebar()->button(item);
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        settle();
+        ASSERT_EQ(model().section(), item);
+    }
     // On the Sessions page, Down in the table chooses a row.
     void chooseARowByKeyboard() {
         settle();
@@ -282,14 +290,6 @@ TEST_F(FocusRest, goingToThePageShownAlreadyFocusesItsFirstControl) {
 // from a control the keyboard had reached.
 TEST_F(FocusRest, aClickOnASidebarItemBringsTheFocusWithoutARing) {
     ASSERT_NO_FATAL_FAILURE(open(ModelHarness::Options{.demo = true}, SidebarItem::dashboard));
-    Sidebar* sidebar = window->rootView()->mainView()->sidebar();
-    const auto click = [&](SidebarItem item) {
-        SidebarButton* button = sidebar->button(item);
-        ASSERT_NE(button, nullptr);
-        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-        settle();
-        ASSERT_EQ(model().section(), item);
-    };
     for (const SidebarItem item : {SidebarItem::payouts, SidebarItem::sessions, SidebarItem::submissions}) {
         SCOPED_TRACE(static_cast<int>(item));
         window->setFocus(Qt::OtherFocusReason);
@@ -318,14 +318,6 @@ TEST_F(FocusRest, aClickOnASidebarItemBringsTheFocusWithoutARing) {
 // in either appearance; a click after that brings none again.
 TEST_F(FocusRest, aKeyboardPageChangeAfterAClickBringsTheRing) {
     ASSERT_NO_FATAL_FAILURE(open(ModelHarness::Options{.demo = true}, SidebarItem::dashboard));
-    Sidebar* sidebar = window->rootView()->mainView()->sidebar();
-    const auto click = [&](SidebarItem item) {
-        SidebarButton* button = sidebar->button(item);
-        ASSERT_NE(button, nullptr);
-        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-        settle();
-        ASSERT_EQ(model().section(), item);
-    };
     const auto expectFirst = [&](bool ring, const std::string& what) {
         SCOPED_TRACE(what);
         QWidget* first = ReadingOrder::tabStops(page()).value(0);
