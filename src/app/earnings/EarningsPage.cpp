@@ -177,34 +177,42 @@ void EarningsPage::addContentSlot(QVBoxLayout* column) {
 }
 
 void EarningsPage::replaceContent(QWidget* next) {
-    keepFocusFor(next);
-    if (content_) {
-        slot_->removeWidget(content_);
-        content_->hide();
-        content_->deleteLater();
-    }
-    content_ = next;
+    QWidget* old = std::exchange(content_, next);
+    keepFocusFrom(old);
     slot_->insertWidget(0, content_);
-    if (!isVisible()) return;
-    // On a page already shown the new block would wait a turn of the event
-    // loop to show, and its size would climb one parent per turn after
-    // that, painting it squeezed meanwhile: lay it out up the chain now.
-    content_->show();
+    if (isVisible()) {
+        // On a page already shown the new block would wait a turn of the
+        // event loop to show, and its size would climb one parent per turn
+        // after that, painting it squeezed meanwhile: lay it out up the
+        // chain now.
+        content_->show();
+        layOutContent();
+    }
+    // Straight from the old block to the new one, before the old one is
+    // hidden under it: one move, which Qt would otherwise make down the page.
+    if (focusWaits_ && focusWaits_->replaced(content_, this)) focusWaits_.reset();
+    if (!old) return;
+    slot_->removeWidget(old);
+    old->hide();
+    old->deleteLater();
+    if (isVisible()) layOutContent();
+}
+
+void EarningsPage::layOutContent() {
     for (QWidget* at = content_; at && at != this; at = at->parentWidget())
         if (at->layout()) at->layout()->activate();
-    if (focusWaits_ && focusWaits_->replaced(content_)) focusWaits_.reset();
 }
 
 // A block replaced under the focus (a failed load's "Try again", pressed)
 // hands it to its own control made anew in the next block (the block back
 // after another failure), else to that block's first control; a block with
-// no control (the skeleton meanwhile) leaves it waiting on the page for
-// the block after. Left to Qt, the focus would go down the page.
-void EarningsPage::keepFocusFor(QWidget* next) {
-    // Moved on from the page since it waited there: it waits no more.
-    if (focusWaits_ && window()->focusWidget() != this) focusWaits_.reset();
-    if (focusWaits_ || !content_ || content_ == next) return;
-    auto keep = std::make_unique<FocusKeeper>(content_, this);
+// no control (the skeleton meanwhile) holds it, or the page does, until
+// the block after.
+void EarningsPage::keepFocusFrom(QWidget* old) {
+    // Moved on since it waited: it waits no more.
+    if (focusWaits_ && !focusWaits_->waiting()) focusWaits_.reset();
+    if (focusWaits_ || !old) return;
+    auto keep = std::make_unique<FocusKeeper>(old);
     if (keep->holds()) focusWaits_ = std::move(keep);
 }
 

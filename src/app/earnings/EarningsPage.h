@@ -139,10 +139,11 @@ private:
     bool awaitingLast_ = false;
     Announcer* announcer_ = nullptr;
     ErrorNotice* notice_ = nullptr;
-    void keepFocusFor(QWidget* next);
+    void keepFocusFrom(QWidget* old);
+    void layOutContent();
     QVBoxLayout* slot_ = nullptr;
     QWidget* content_ = nullptr;
-    // The focus of a replaced block, parked on the page until a block with a control comes.
+    // The focus of a replaced block, waiting until a block with a control comes.
     std::unique_ptr<FocusKeeper> focusWaits_;
 };
 

@@ -132,13 +132,24 @@ FocusKeeper::FocusKeeper(QWidget* scope, QWidget* parkOn) : scope_(scope), park_
     objectName_ = focused->objectName();
     order_ = indexOf(tabOrder(scope), focused);
     reason_ = reasonFor(focused);
-    if (parkOn && focused != parkOn) {
-        if (parkOn->focusPolicy() == Qt::NoFocus && !ParkRelease::of(parkOn)) {
-            parkOn->setFocusPolicy(Qt::ClickFocus);
-            parkPolicyChanged_ = true;
-        }
-        FocusRing::give(parkOn, reason_);
+    if (parkOn && focused != parkOn) hold(parkOn);
+}
+
+void FocusKeeper::hold(QWidget* park) {
+    if (park != park_) {
+        // The park before gets its own policy back once the focus leaves it.
+        releasePark();
+        park_ = park;
     }
+    if (park->focusPolicy() == Qt::NoFocus && !ParkRelease::of(park)) {
+        park->setFocusPolicy(Qt::ClickFocus);
+        parkPolicyChanged_ = true;
+    }
+    FocusRing::give(park, reason_);
+}
+
+bool FocusKeeper::waiting() const {
+    return held_ && park_ && holdsFocus(park_);
 }
 
 FocusKeeper::~FocusKeeper() {
@@ -172,7 +183,7 @@ void FocusKeeper::restore(QWidget* within) {
     releasePark();
 }
 
-bool FocusKeeper::replaced(QWidget* next) {
+bool FocusKeeper::replaced(QWidget* next, QWidget* parkOn) {
     if (!held_ || !next) return true;
     QWidget* now = focusOf(next);
     if (now && !ours(now, next)) {
@@ -182,6 +193,10 @@ bool FocusKeeper::replaced(QWidget* next) {
     if (QWidget* same = remade(next)) {
         if (same != now) FocusRing::give(same, reason_);
     } else if (!enterFirst(next, reason_)) {
+        // Said by its name while it waits ("Loading your dashboard"), the
+        // block holds the focus itself.
+        QWidget* park = next->isVisible() && !accessibleName(next).isEmpty() ? next : parkOn;
+        if (park) hold(park);
         return false;
     }
     releasePark();

@@ -41,13 +41,17 @@ public:
     // moved to).
     void restore(QWidget* within = nullptr);
 
-    // The scope (a block of content) was replaced by `next`: the focus goes
-    // to the same control made anew in it (same kind, and same object name
-    // or accessible name), else to its first control, as it came. False
-    // when `next` has neither: the focus stays parked, and this may be
-    // asked again of the block that replaces `next`. Does nothing (true)
-    // when the focus was not in the scope, or something outside took it.
-    bool replaced(QWidget* next);
+    // The scope (a block of content) is being replaced by `next`, shown
+    // already: the focus goes straight to the same control made anew in it
+    // (same kind, and same object name or accessible name), else to its
+    // first control, as it came. False when `next` has neither: the focus
+    // then waits on `next` itself when it has an accessible name (a
+    // skeleton's "Loading…"), else on `parkOn`, and this may be asked again
+    // of the block that replaces `next`. Does nothing (true) when the focus
+    // was not in the scope, or something outside took it.
+    bool replaced(QWidget* next, QWidget* parkOn);
+    // Whether the focus still waits where replaced() left it.
+    bool waiting() const;
 
     // After `control` acted and may now be hidden or disabled: the focus
     // stays on it, or moves to the nearest usable control of its group.
@@ -73,6 +77,8 @@ public:
     static bool enterFirst(QWidget* area, Qt::FocusReason reason);
 
 private:
+    // Parks the focus on `park` (given a focus policy while it holds it).
+    void hold(QWidget* park);
     // The focused control made anew inside `area`, if it is there.
     QWidget* remade(QWidget* area) const;
     QWidget* standIn(QWidget* within) const;

@@ -24,6 +24,7 @@
 #include "theme/ReadingOrder.h"
 
 #include <QAccessible>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -31,15 +32,20 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vt::test {
 namespace {
 
+QString nameOf(QWidget* widget) {
+    QAccessibleInterface* iface = widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+    return iface ? iface->text(QAccessible::Name) : QString();
+}
+
 std::string describe(QWidget* widget) {
     if (!widget) return "nothing";
-    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
-    return std::string(widget->metaObject()->className()) + " \"" +
-           (iface ? iface->text(QAccessible::Name) : QString()).toStdString() + "\" " + widget->objectName().toStdString();
+    return std::string(widget->metaObject()->className()) + " \"" + nameOf(widget).toStdString() + "\" " +
+           widget->objectName().toStdString();
 }
 
 // How the load behind a page answers: as the service does, or with an
@@ -169,19 +175,30 @@ TEST_P(TryAgainFocus, keepsTheFocusInThePage) {
         ASSERT_GE(at, 0);
         QWidget* after = stops.value(at + 1);
 
+        // Every control the focus passes through stays in the page and has a name.
+        std::vector<std::string> strays;
+        EarningsPage* shownPage = page();
+        const QMetaObject::Connection watch =
+            QObject::connect(qApp, &QApplication::focusChanged, [&](QWidget*, QWidget* now) {
+                if (!now || !(now == shownPage || shownPage->isAncestorOf(now)) || nameOf(now).isEmpty())
+                    strays.push_back(describe(now));
+            });
+        const auto stop = qScopeGuard([&] { QObject::disconnect(watch); });
         replies_->next = works ? LoadReplies::Next::holdThenSucceed : LoadReplies::Next::holdThenFail;
         QTest::keyClick(window->windowHandle(), Qt::Key_Space);
         ASSERT_TRUE(drive([&] { return replies_->gate->arrived() == 1; }));
         settle();
         QWidget* meanwhile = QApplication::focusWidget();
         EXPECT_TRUE(meanwhile == page() || page()->isAncestorOf(meanwhile)) << describe(meanwhile);
+        // What a screen reader is told has the focus has a name.
+        EXPECT_FALSE(nameOf(meanwhile).isEmpty()) << describe(meanwhile);
         if (c.notice) {
             EXPECT_EQ(meanwhile, button) << "while the retry runs: " << describe(meanwhile);
             EXPECT_TRUE(page()->notice()->retrying());
         } else {
-            // The block stays or gives way to the skeleton: the focus waits in
-            // it or on the page, never on a control further down.
-            EXPECT_TRUE(meanwhile == page() || meanwhile == button) << describe(meanwhile);
+            // The block stays, or gives way to the skeleton, which holds the
+            // focus meanwhile: never a control further down.
+            EXPECT_TRUE(meanwhile == page()->content() || meanwhile == button) << describe(meanwhile);
         }
         if (c.notice && !works) {
             // For review: the notice trying, under the keyboard's ring.
@@ -215,6 +232,7 @@ TEST_P(TryAgainFocus, keepsTheFocusInThePage) {
         QWidget* focused = QApplication::focusWidget();
         EXPECT_EQ(focused, expected) << "the focus is on " << describe(focused) << ", not " << describe(expected);
         EXPECT_TRUE(FocusRing::shows(focused)) << describe(focused);
+        EXPECT_EQ(strays, std::vector<std::string>{}) << "the focus went through these";
         // For review: where the focus ended, in both appearances.
         for (const auto& [scheme, suffix] :
              {std::pair{Appearance::Scheme::Light, "light"}, std::pair{Appearance::Scheme::Dark, "dark"}}) {
