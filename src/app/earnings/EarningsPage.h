@@ -111,7 +111,8 @@ protected:
     void setContentSlot(QVBoxLayout* slot) { slot_ = slot; }
     // Puts `next` in place of the content shown until now; a focus inside
     // that goes to the same control made anew in `next`, else to its first
-    // control, else waits on the page for the content after.
+    // control, else waits (on `next` when it has a name, else on the page)
+    // for the content after.
     void replaceContent(QWidget* next);
     // Shows the block `kept` holds, built anew by `build` unless it is the
     // one shown and not `stale`.

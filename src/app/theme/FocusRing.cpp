@@ -55,7 +55,6 @@ public:
         }
     }
 
-    bool pointerInHand() const { return pointerInHand_; }
     bool pointerLast() const { return pointerLast_; }
 
 protected:
@@ -70,11 +69,10 @@ protected:
             case QEvent::MouseButtonDblClick:
             case QEvent::TouchBegin:
             case QEvent::TouchEnd:
-                holdPointer();
+                pointerLast_ = true;
                 break;
             case QEvent::KeyPress:
             case QEvent::ShortcutOverride:
-                pointerInHand_ = false;
                 pointerLast_ = false;
                 break;
             default:
@@ -85,22 +83,6 @@ protected:
 
 private:
     using QObject::QObject;
-
-    // Until the event loop's next turn: whatever the press or release sets
-    // off runs within its handling.
-    void holdPointer() {
-        pointerInHand_ = true;
-        pointerLast_ = true;
-        if (releaseQueued_) return;
-        releaseQueued_ = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                releaseQueued_ = false;
-                pointerInHand_ = false;
-            },
-            Qt::QueuedConnection);
-    }
 
     void remember(QWidget* widget, QWidget* keyboard) {
         // Windows that have gone leave no entries behind.
@@ -113,10 +95,8 @@ private:
         QPointer<QWidget> widget;
     };
     std::map<const QWidget*, Entry> byWindow_;
-    bool pointerInHand_ = false;
-    // Until the next key: outlives the turn of the event loop that pointerInHand_ ends with.
+    // From a press or release until the next key.
     bool pointerLast_ = false;
-    bool releaseQueued_ = false;
 };
 
 // From the start: a tracker made at the first paint of a focused control
@@ -143,10 +123,6 @@ void FocusRing::give(QWidget* widget, Qt::FocusReason reason) {
     // focus child is where the focus goes when the window is active again.
     if (QCoreApplication::instance() && widget->window()->focusWidget() == widget)
         KeyboardFocus::instance().note(widget, reason);
-}
-
-bool FocusRing::pointerInHand() {
-    return QCoreApplication::instance() && KeyboardFocus::instance().pointerInHand();
 }
 
 bool FocusRing::pointerLast() {
