@@ -9,6 +9,8 @@
 #include "theme/BrandButton.h"
 #include "theme/BrandLabel.h"
 #include "theme/ErrorNotice.h"
+#include "theme/FocusKeeper.h"
+#include "theme/FocusRing.h"
 #include "theme/Fonts.h"
 #include "theme/LinkButton.h"
 #include "theme/PageHeader.h"
@@ -137,12 +139,27 @@ void EarningsPage::addNotice(QVBoxLayout* column, const QString& retryTitle, Loa
     notice_ = new ErrorNotice(QString(), retryTitle, std::move(retry));
     notice_->setObjectName(QStringLiteral("notice"));
     notice_->hide();
+    connect(notice_, &ErrorNotice::retryEnded, this, &EarningsPage::schedulePresent);
     column->addWidget(notice_);
 }
 
 void EarningsPage::showNotice(const std::optional<QString>& message) {
+    // Its retry running, the notice stays as it is, "Trying…" (the load
+    // clears the error it shows as it starts): it is brought up to date when
+    // the retry ends.
+    if (notice_->retrying()) return;
     if (message) notice_->setMessage(*message);
-    notice_->setVisible(message.has_value());
+    if (message || notice_->isHidden()) {
+        notice_->setVisible(message.has_value());
+        return;
+    }
+    // Gone after a retry that worked: a focus on its button goes to the
+    // control after it, the first of the figures it was over.
+    BrandButton* button = notice_->retryButton();
+    QWidget* next = window()->focusWidget() == button ? FocusKeeper::successor(this, button) : nullptr;
+    const Qt::FocusReason reason = FocusKeeper::reasonFor(button);
+    notice_->hide();
+    if (next) FocusRing::give(next, reason);
 }
 
 LinkButton* EarningsPage::makeWebLink(const QString& text, const QString& path, QWidget* parent) {
@@ -160,20 +177,43 @@ void EarningsPage::addContentSlot(QVBoxLayout* column) {
 }
 
 void EarningsPage::replaceContent(QWidget* next) {
-    if (content_) {
-        slot_->removeWidget(content_);
-        content_->hide();
-        content_->deleteLater();
-    }
-    content_ = next;
+    QWidget* old = std::exchange(content_, next);
+    keepFocusFrom(old);
     slot_->insertWidget(0, content_);
-    if (!isVisible()) return;
-    // On a page already shown the new block would wait a turn of the event
-    // loop to show, and its size would climb one parent per turn after
-    // that, painting it squeezed meanwhile: lay it out up the chain now.
-    content_->show();
+    if (isVisible()) {
+        // On a page already shown the new block would wait a turn of the
+        // event loop to show, and its size would climb one parent per turn
+        // after that, painting it squeezed meanwhile: lay it out up the
+        // chain now.
+        content_->show();
+        layOutContent();
+    }
+    // Straight from the old block to the new one, before the old one is
+    // hidden under it: one move, which Qt would otherwise make down the page.
+    if (focusWaits_ && focusWaits_->replaced(content_, this)) focusWaits_.reset();
+    if (!old) return;
+    slot_->removeWidget(old);
+    old->hide();
+    old->deleteLater();
+    if (isVisible()) layOutContent();
+}
+
+void EarningsPage::layOutContent() {
     for (QWidget* at = content_; at && at != this; at = at->parentWidget())
         if (at->layout()) at->layout()->activate();
+}
+
+// A block replaced under the focus (a failed load's "Try again", pressed)
+// hands it to its own control made anew in the next block (the block back
+// after another failure), else to that block's first control; a block with
+// no control (the skeleton meanwhile) holds it, or the page does, until
+// the block after.
+void EarningsPage::keepFocusFrom(QWidget* old) {
+    // Moved on since it waited: it waits no more.
+    if (focusWaits_ && !focusWaits_->waiting()) focusWaits_.reset();
+    if (focusWaits_ || !old) return;
+    auto keep = std::make_unique<FocusKeeper>(old);
+    if (keep->holds()) focusWaits_ = std::move(keep);
 }
 
 void EarningsPage::showKept(QPointer<QWidget>& kept, bool stale, const std::function<QWidget*()>& build) {

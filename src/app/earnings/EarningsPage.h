@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 
 class QHBoxLayout;
@@ -21,6 +22,7 @@ class Announcer;
 class AppModel;
 class BrandButton;
 class ErrorNotice;
+class FocusKeeper;
 class LinkButton;
 class PageHeader;
 
@@ -107,7 +109,10 @@ protected:
     // Where the content block goes: a holder of its own in `column`, or a given layout.
     void addContentSlot(QVBoxLayout* column);
     void setContentSlot(QVBoxLayout* slot) { slot_ = slot; }
-    // Puts `next` in place of the content shown until now.
+    // Puts `next` in place of the content shown until now; a focus inside
+    // that goes to the same control made anew in `next`, else to its first
+    // control, else waits (on `next` when it has a name, else on the page)
+    // for the content after.
     void replaceContent(QWidget* next);
     // Shows the block `kept` holds, built anew by `build` unless it is the
     // one shown and not `stale`.
@@ -135,8 +140,12 @@ private:
     bool awaitingLast_ = false;
     Announcer* announcer_ = nullptr;
     ErrorNotice* notice_ = nullptr;
+    void keepFocusFrom(QWidget* old);
+    void layOutContent();
     QVBoxLayout* slot_ = nullptr;
     QWidget* content_ = nullptr;
+    // The focus of a replaced block, waiting until a block with a control comes.
+    std::unique_ptr<FocusKeeper> focusWaits_;
 };
 
 }  // namespace vt

@@ -11,6 +11,7 @@
 #include "theme/Chip.h"
 #include "theme/ChipGroup.h"
 #include "theme/FocusKeeper.h"
+#include "theme/FocusRing.h"
 #include "theme/Fonts.h"
 #include "theme/SettingsDivider.h"
 
@@ -185,8 +186,15 @@ void PayoutSettingsCard::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
+// The model's: the page hands the card a newer overview only a turn later,
+// and a key pressed meanwhile must not be measured against the old one.
+int64_t PayoutSettingsCard::threshold() const {
+    const auto& payouts = model_.payouts();
+    return payouts ? payouts->threshold_cents : overview_.threshold_cents;
+}
+
 void PayoutSettingsCard::choose(int64_t cents) {
-    if (cents == overview_.threshold_cents) return;
+    if (cents == threshold()) return;
     // The chip under the keyboard keeps the focus while the change is saved
     // (see present()).
     for (Chip* chip : chips_)
@@ -216,7 +224,7 @@ void PayoutSettingsCard::rebuildChips() {
     for (int64_t cents : overview_.thresholds_cents) {
         // Checked from the start: the focus handed back below goes to the
         // row's Tab stop, which is the checked chip.
-        auto* chip = new Chip(P::chipTitle(cents), std::nullopt, cents == overview_.threshold_cents, this);
+        auto* chip = new Chip(P::chipTitle(cents), std::nullopt, cents == threshold(), this);
         chip->setAction([this, cents] { choose(cents); });
         chip->setWaiting(waiting.contains(chip->text()));
         chipRow_->addWidget(chip);
@@ -257,17 +265,30 @@ void PayoutSettingsCard::present() {
     save_->setEnabled(canSave);
     saved_->setText(QString::fromStdString(overview_.recipient_name.value_or(std::string())));
 
+    presentChips();
+    note_->setText(P::thresholdNote(overview_, model_.display()));
+}
+
+void PayoutSettingsCard::presentChips() {
     const bool saving = model_.savingPayoutSettings();
-    // While a change is saved the chips cannot be used; the one with the
-    // focus waits instead of being disabled, so that the focus stays on it
-    // rather than moving down the page.
+    const int64_t current = threshold();
+    // While a change is saved the chips cannot be used, and an arrow key
+    // does nothing; the one with the focus waits instead of being disabled,
+    // so that the focus stays on it rather than moving down the page.
+    Chip* checked = nullptr;
     for (std::size_t i = 0; i < chips_.size(); ++i) {
         Chip* chip = chips_[i];
-        chip->setSelected(overview_.thresholds_cents[i] == overview_.threshold_cents);
+        chip->setSelected(overview_.thresholds_cents[i] == current);
+        if (chip->selected()) checked = chip;
         chip->setWaiting(saving && chip->waiting());
         chip->setEnabled(!saving || chip->waiting());
     }
-    note_->setText(P::thresholdNote(overview_, model_.display()));
+    // With nothing on its way, the focus in the row rests on the checked
+    // chip, as in any radio group: a change that failed leaves it on the
+    // chip that was chosen instead.
+    const auto focused = std::find_if(chips_.begin(), chips_.end(), [](const Chip* chip) { return chip->hasFocus(); });
+    if (!saving && checked && focused != chips_.end() && *focused != checked)
+        FocusRing::give(checked, FocusKeeper::reasonFor(*focused));
 }
 
 }  // namespace vt

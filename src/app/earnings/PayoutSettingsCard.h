@@ -41,7 +41,7 @@ public:
     // editor): stops editing, the saved name unchanged.
     void change();
     void cancel();
-    // A chip's action: sends the threshold unless it is the current one.
+    // A chip's action: sends the threshold unless it is the one in force.
     void choose(int64_t cents);
 
     QLineEdit* nameField() const { return field_; }
@@ -58,6 +58,9 @@ protected:
 private:
     QCoro::Task<> saveName(QString trimmed);
     void present();
+    void presentChips();
+    // The threshold in force.
+    int64_t threshold() const;
     void fillField();
     void rebuildChips();
 

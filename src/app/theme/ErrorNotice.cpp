@@ -50,7 +50,7 @@ void ErrorNotice::setMessage(const QString& message) {
 
 void ErrorNotice::setRetrying(bool retrying) {
     retrying_ = retrying;
-    button_->setEnabled(!retrying);
+    button_->setWaiting(retrying);
     button_->setBusy(retrying);
     button_->setText(retrying ? trying : retryTitle_);
 }
@@ -68,8 +68,10 @@ QCoro::Task<> ErrorNotice::runRetry() {
     } catch (...) {
         qCWarning(lcErrorNotice) << "retry failed";
     }
-    if (self)
-        self->setRetrying(false);
+    if (!self)
+        co_return;
+    self->setRetrying(false);
+    emit self->retryEnded();
 }
 
 void ErrorNotice::paintEvent(QPaintEvent*) {

@@ -13,8 +13,9 @@ class BrandLabel;
 
 // The inline failure card: a warning symbol in Brand::danger, the message,
 // and a secondary retry button; a 3-px Brand::danger bar along the leading
-// edge, rounded with the card. While the retry runs the button is disabled
-// and reads "Trying…" beside a small spinner.
+// edge, rounded with the card. While the retry runs the button waits (it
+// cannot be used, and reads "Trying…" beside a small spinner) and keeps the
+// keyboard focus, which a disabled button would hand on down the page.
 class ErrorNotice : public QWidget {
     Q_OBJECT
 public:
@@ -31,6 +32,10 @@ public:
 
     // Runs the retry as the button does (tests call it directly).
     QCoro::Task<> runRetry();
+
+signals:
+    // The retry ended, whatever its outcome.
+    void retryEnded();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -132,13 +132,24 @@ FocusKeeper::FocusKeeper(QWidget* scope, QWidget* parkOn) : scope_(scope), park_
     objectName_ = focused->objectName();
     order_ = indexOf(tabOrder(scope), focused);
     reason_ = reasonFor(focused);
-    if (parkOn && focused != parkOn) {
-        if (parkOn->focusPolicy() == Qt::NoFocus && !ParkRelease::of(parkOn)) {
-            parkOn->setFocusPolicy(Qt::ClickFocus);
-            parkPolicyChanged_ = true;
-        }
-        FocusRing::give(parkOn, reason_);
+    if (parkOn && focused != parkOn) hold(parkOn);
+}
+
+void FocusKeeper::hold(QWidget* park) {
+    if (park != park_) {
+        // The park before gets its own policy back once the focus leaves it.
+        releasePark();
+        park_ = park;
     }
+    if (park->focusPolicy() == Qt::NoFocus && !ParkRelease::of(park)) {
+        park->setFocusPolicy(Qt::ClickFocus);
+        parkPolicyChanged_ = true;
+    }
+    FocusRing::give(park, reason_);
+}
+
+bool FocusKeeper::waiting() const {
+    return held_ && park_ && holdsFocus(park_);
 }
 
 FocusKeeper::~FocusKeeper() {
@@ -163,11 +174,7 @@ void FocusKeeper::restore(QWidget* within) {
     // Something outside took the focus meanwhile (another window, a field
     // the user moved to): leave it there.
     QWidget* now = focusOf(area);
-    const auto ours = [&](QWidget* widget) {
-        return widget == park_ || (scope_ && (widget == scope_ || scope_->isAncestorOf(widget))) ||
-               widget == area || area->isAncestorOf(widget);
-    };
-    if (now && !ours(now)) {
+    if (now && !ours(now, area)) {
         releasePark();
         return;
     }
@@ -176,14 +183,41 @@ void FocusKeeper::restore(QWidget* within) {
     releasePark();
 }
 
+bool FocusKeeper::replaced(QWidget* next, QWidget* parkOn) {
+    if (!held_ || !next) return true;
+    QWidget* now = focusOf(next);
+    if (now && !ours(now, next)) {
+        releasePark();
+        return true;
+    }
+    if (QWidget* same = remade(next)) {
+        if (same != now) FocusRing::give(same, reason_);
+    } else if (!enterFirst(next, reason_)) {
+        // Said by its name while it waits ("Loading your dashboard"), the
+        // block holds the focus itself.
+        QWidget* park = next->isVisible() && !accessibleName(next).isEmpty() ? next : parkOn;
+        if (park) hold(park);
+        return false;
+    }
+    releasePark();
+    return true;
+}
+
+bool FocusKeeper::ours(const QWidget* widget, const QWidget* area) const {
+    return widget == park_ || (scope_ && (widget == scope_ || scope_->isAncestorOf(widget))) || widget == area ||
+           area->isAncestorOf(widget);
+}
+
 void FocusKeeper::enter(QWidget* area) {
     if ((!held_ && !unplaced_) || !area) return;
     QWidget* now = focusOf(area);
     const bool ours = !now || now == park_ || (scope_ && (now == scope_ || scope_->isAncestorOf(now))) ||
                       (unplaced_ && onNoControl(now, window_));
-    // Brought by a click (a sidebar item), the focus comes with no ring,
-    // even from no control or from one the keyboard reached.
-    const Qt::FocusReason reason = FocusRing::pointerInHand() ? Qt::MouseFocusReason : reason_;
+    // The ring follows the last input: brought by a click (a sidebar item)
+    // the focus comes with no ring, even from a control the keyboard
+    // reached; brought by a key (Ctrl+2), with its ring, even from one a
+    // click focused.
+    const Qt::FocusReason reason = FocusRing::pointerLast() ? Qt::MouseFocusReason : Qt::OtherFocusReason;
     if (ours && !enterFirst(area, reason)) {
         // Nothing to take it yet: the area itself holds it, else the park.
         if (area->focusPolicy() != Qt::NoFocus) FocusRing::give(area, reason);
@@ -199,14 +233,18 @@ bool FocusKeeper::enterFirst(QWidget* area, Qt::FocusReason reason) {
     return true;
 }
 
-QWidget* FocusKeeper::standIn(QWidget* area) const {
-    const std::vector<QWidget*> order = tabOrder(area);
-    // The same control made anew.
-    for (QWidget* widget : order) {
+QWidget* FocusKeeper::remade(QWidget* area) const {
+    for (QWidget* widget : tabOrder(area)) {
         if (!usable(widget) || QString::fromLatin1(widget->metaObject()->className()) != kind_) continue;
         if (!objectName_.isEmpty() && widget->objectName() == objectName_) return widget;
         if (!name_.isEmpty() && accessibleName(widget) == name_) return widget;
     }
+    return nullptr;
+}
+
+QWidget* FocusKeeper::standIn(QWidget* area) const {
+    if (QWidget* same = remade(area)) return same;
+    const std::vector<QWidget*> order = tabOrder(area);
     // The nearest of its group, while the group lives on.
     if (group_) {
         std::vector<QWidget*> group;
@@ -219,6 +257,14 @@ QWidget* FocusKeeper::standIn(QWidget* area) const {
     if (QWidget* near = nearest(order, order_ < 0 ? 0 : order_)) return near;
     if (area->isVisible() && area->focusPolicy() != Qt::NoFocus) return area;
     return park_ && park_->isVisible() ? park_.data() : nullptr;
+}
+
+QWidget* FocusKeeper::successor(QWidget* root, QWidget* control) {
+    const QList<QWidget*> stops = ReadingOrder::tabStops(root);
+    const qsizetype at = stops.indexOf(control);
+    if (at < 0) return nullptr;
+    if (at + 1 < stops.size()) return stops.at(at + 1);
+    return at > 0 ? stops.at(at - 1) : nullptr;
 }
 
 Qt::FocusReason FocusKeeper::reasonFor(const QWidget* focused) {

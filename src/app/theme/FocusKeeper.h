@@ -41,16 +41,32 @@ public:
     // moved to).
     void restore(QWidget* within = nullptr);
 
+    // The scope (a block of content) is being replaced by `next`, shown
+    // already: the focus goes straight to the same control made anew in it
+    // (same kind, and same object name or accessible name), else to its
+    // first control, as it came. False when `next` has neither: the focus
+    // then waits on `next` itself when it has an accessible name (a
+    // skeleton's "Loading…"), else on `parkOn`, and this may be asked again
+    // of the block that replaces `next`. Does nothing (true) when the focus
+    // was not in the scope, or something outside took it.
+    bool replaced(QWidget* next, QWidget* parkOn);
+    // Whether the focus still waits where replaced() left it.
+    bool waiting() const;
+
     // After `control` acted and may now be hidden or disabled: the focus
     // stays on it, or moves to the nearest usable control of its group.
     static void keepNear(QWidget* control, Qt::FocusReason reason);
+    // Before `control` is hidden with the focus: the control that takes it
+    // then, the tab stop after it under `root` in reading order (else the
+    // one before it); null when there is none.
+    static QWidget* successor(QWidget* root, QWidget* control);
     // The reason to give the focus back with: one the keyboard brought (its
     // ring shows) comes back with its ring, a clicked one without.
     static Qt::FocusReason reasonFor(const QWidget* focused);
 
     // Gives the focus to the first control of `area` (shown in place of the
-    // scope: another page), as it was brought (by a click when a pointer's
-    // press or release is being handled), when the focus was inside
+    // scope: another page), with its ring unless the last input was the
+    // pointer's, when the focus was inside
     // the scope or on no control of the window; does nothing when it was on
     // another control, or when something else took it since. In a window
     // that is not the active one, the control gets the focus when the
@@ -61,7 +77,14 @@ public:
     static bool enterFirst(QWidget* area, Qt::FocusReason reason);
 
 private:
+    // Parks the focus on `park` (given a focus policy while it holds it).
+    void hold(QWidget* park);
+    // The focused control made anew inside `area`, if it is there.
+    QWidget* remade(QWidget* area) const;
     QWidget* standIn(QWidget* within) const;
+    // Whether the focus on `widget` is still the one this keeps: on the
+    // park, the scope or `area`.
+    bool ours(const QWidget* widget, const QWidget* area) const;
     void releasePark();
 
     QPointer<QWidget> scope_;

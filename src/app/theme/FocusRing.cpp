@@ -55,7 +55,7 @@ public:
         }
     }
 
-    bool pointerInHand() const { return pointerInHand_; }
+    bool pointerLast() const { return pointerLast_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -69,11 +69,11 @@ protected:
             case QEvent::MouseButtonDblClick:
             case QEvent::TouchBegin:
             case QEvent::TouchEnd:
-                holdPointer();
+                pointerLast_ = true;
                 break;
             case QEvent::KeyPress:
             case QEvent::ShortcutOverride:
-                pointerInHand_ = false;
+                pointerLast_ = false;
                 break;
             default:
                 break;
@@ -83,21 +83,6 @@ protected:
 
 private:
     using QObject::QObject;
-
-    // Until the event loop's next turn: whatever the press or release sets
-    // off runs within its handling.
-    void holdPointer() {
-        pointerInHand_ = true;
-        if (releaseQueued_) return;
-        releaseQueued_ = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                releaseQueued_ = false;
-                pointerInHand_ = false;
-            },
-            Qt::QueuedConnection);
-    }
 
     void remember(QWidget* widget, QWidget* keyboard) {
         // Windows that have gone leave no entries behind.
@@ -110,8 +95,8 @@ private:
         QPointer<QWidget> widget;
     };
     std::map<const QWidget*, Entry> byWindow_;
-    bool pointerInHand_ = false;
-    bool releaseQueued_ = false;
+    // From a press or release until the next key.
+    bool pointerLast_ = false;
 };
 
 // From the start: a tracker made at the first paint of a focused control
@@ -140,8 +125,8 @@ void FocusRing::give(QWidget* widget, Qt::FocusReason reason) {
         KeyboardFocus::instance().note(widget, reason);
 }
 
-bool FocusRing::pointerInHand() {
-    return QCoreApplication::instance() && KeyboardFocus::instance().pointerInHand();
+bool FocusRing::pointerLast() {
+    return QCoreApplication::instance() && KeyboardFocus::instance().pointerLast();
 }
 
 void FocusRing::paint(QPainter& painter, const QRectF& rect, qreal radius) {

@@ -34,10 +34,10 @@ public:
     // while its window is not active: Qt then sends no focus-in until the
     // window is active again, and that one tells only of the activation.
     static void give(QWidget* widget, Qt::FocusReason reason);
-    // Whether the input being handled now is the pointer's: a press or
-    // release whose handling has not yet returned to the event loop, with no
-    // key since. A focus it moves comes as a click's, with no ring.
-    static bool pointerInHand();
+    // Whether the last input was the pointer's (a press or release) rather
+    // than a key: the focus a page change moves to the new page's first
+    // control shows the ring only after a key.
+    static bool pointerLast();
     static void paint(QPainter& painter, const QRectF& rect, qreal radius);
     // Paints the ring when the widget shows one.
     static void paintIfFocused(QPainter& painter, const QWidget* widget, const QRectF& rect, qreal radius);

@@ -12,6 +12,8 @@
 
 #include "app/screens/ScreenShots.h"
 #include "app/support/ModelSeed.h"
+#include "app/support/ReplyGate.h"
+#include "app/support/ToastLog.h"
 #include "chats/AppChip.h"
 #include "chats/UploadChatsView.h"
 #include "earnings/PayoutSettingsCard.h"
@@ -68,6 +70,11 @@ struct ChipRowCase {
     // The chip checked before the keys start (one with neighbours both ways
     // where the row has three or more).
     int start;
+    // The model in demo mode (its saves end before the key that made them returns).
+    bool demo = false;
+    // While the change a key made is on its way, the other chips cannot be
+    // used and the arrows do nothing (the payout threshold, saved by the service).
+    bool busyWhileSaving = false;
 };
 
 void PrintTo(const ChipRowCase& row, std::ostream* out) {
@@ -102,11 +109,13 @@ public:
         return settings.get();
     }
 
-    // The threshold the fake service holds: what it was last sent.
-    void keepThresholds() {
+    // The threshold the fake service holds: what it was last sent. With a
+    // gate, each change is answered only once the gate is open.
+    void keepThresholds(std::shared_ptr<ReplyGate> gate = nullptr) {
         auto saved = threshold;
         rig.harness.service().route("POST", "/api/desktop/payouts/threshold",
-                                    [saved](const RecordedRequest& request, const auto&) {
+                                    [saved, gate](const RecordedRequest& request, const auto&) {
+                                        if (gate) gate->pass();
                                         static const QRegularExpression cents(QStringLiteral(R"("threshold_cents":(\d+))"));
                                         const auto match = cents.match(QString::fromStdString(request.body));
                                         if (match.hasMatch()) saved->store(match.captured(1).toLongLong());
@@ -160,12 +169,24 @@ public:
         return QApplication::focusWidget();
     }
 
-    ShellRig rig{ModelHarness::Options{.service = true, .signedIn = true}};
+    ShellRig rig{GetParam().demo ? ModelHarness::Options{.demo = true}
+                                 : ModelHarness::Options{.service = true, .signedIn = true}};
     RecordingDesktop desktop;
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<SettingsWindow> settings;
     std::shared_ptr<std::atomic<int64_t>> threshold = std::make_shared<std::atomic<int64_t>>(2500);
 };
+
+Chips thresholdChips(ChipRows& t) {
+    auto* view = t.view<PayoutsView>();
+    return view && view->settingsCard() ? Chips(view->settingsCard()->chips().begin(), view->settingsCard()->chips().end())
+                                        : Chips{};
+}
+
+QString thresholdChosen(ChipRows& t) {
+    const auto& payouts = t.model().payouts();
+    return payouts ? PayoutSettingsPresenter::chipTitle(payouts->threshold_cents) : QString();
+}
 
 const ChipRowCase kRows[] = {
     {"SessionsFilter",
@@ -210,16 +231,10 @@ const ChipRowCase kRows[] = {
          t.keepThresholds();
          return t.openPage(SidebarItem::payouts);
      },
-     [](ChipRows& t) {
-         auto* view = t.view<PayoutsView>();
-         return view && view->settingsCard() ? Chips(view->settingsCard()->chips().begin(), view->settingsCard()->chips().end())
-                                             : Chips{};
-     },
-     [](ChipRows& t) {
-         const auto& payouts = t.model().payouts();
-         return payouts ? PayoutSettingsPresenter::chipTitle(payouts->threshold_cents) : QString();
-     },
-     1},
+     thresholdChips, thresholdChosen, 1, false, true},
+    // Saved at once, the change shows only when the page next presents.
+    {"PayoutThresholdDemo", [](ChipRows& t) { return t.openPage(SidebarItem::payouts); }, thresholdChips,
+     thresholdChosen, 1, true},
     {"SettingsCurrency", [](ChipRows& t) { return t.openSettings(); },
      [](ChipRows& t) { return t.settings ? Chips{t.settings->localChip(), t.settings->usdChip()} : Chips{}; },
      [](ChipRows& t) {
@@ -310,10 +325,12 @@ INSTANTIATE_TEST_SUITE_P(EveryRow, ChipRows, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<ChipRowCase>& param) { return std::string(param.param.name); });
 
 // Arrow keys in quick succession, none handled before the next arrives (a
-// held key's repeat, then a turn back): the owner shows the choice a turn
-// later, yet the focus, the checked chip and the model end on the same
-// chip, the one the keys lead to. Each row but the payout threshold, whose
-// chips wait for the service's answer and are changed under another issue.
+// held key's repeat, then a turn back), all at once or after the first one's
+// change has shown: the owner shows the choice a turn later, or (the payout
+// threshold) once the service has saved it, yet the focus, the checked chip
+// and the model end on the same chip. Where the change waits for the
+// service, the keys pressed meanwhile do nothing; elsewhere the chip is the
+// one the keys lead to.
 class ChipRowsQuickKeys : public ChipRows {};
 
 TEST_P(ChipRowsQuickKeys, endWithTheFocusTheCheckAndTheModelOnOneChip) {
@@ -332,41 +349,96 @@ TEST_P(ChipRowsQuickKeys, endWithTheFocusTheCheckAndTheModelOnOneChip) {
         {"Right Left", {Qt::Key_Right, Qt::Key_Left}},
         {"Left Right", {Qt::Key_Left, Qt::Key_Right}},
         {"Down Down Up Down", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Down}},
+        {"Right Left Right Right Left", {Qt::Key_Right, Qt::Key_Left, Qt::Key_Right, Qt::Key_Right, Qt::Key_Left}},
         {"Right past the end, Left", pastTheEnd},
     };
-    for (const auto& run : runs) {
-        SCOPED_TRACE(run.name);
-        QAbstractButton* start = chips()[static_cast<std::size_t>(row.start)];
-        const QString from = start->text();
-        if (!start->isChecked()) start->click();
-        ASSERT_TRUE(drive([&] { return chosen(from); })) << from.toStdString();
-        // A row may be built anew for the choice.
-        chips()[static_cast<std::size_t>(row.start)]->setFocus(Qt::TabFocusReason);
-        settle();
-        int index = row.start;
-        for (Qt::Key key : run.keys) {
-            const int step = key == Qt::Key_Right || key == Qt::Key_Down ? 1 : -1;
-            index = std::clamp(index + step, 0, count - 1);
-            // Where the focus is now, with nothing run since the last key.
-            QTest::keyClick(QApplication::focusWidget(), key);
+    for (const bool firstShown : {false, true}) {
+        for (const auto& run : runs) {
+            SCOPED_TRACE(std::string(run.name) + (firstShown ? ", the first shown before the rest" : ", all at once"));
+            QAbstractButton* start = chips()[static_cast<std::size_t>(row.start)];
+            const QString from = start->text();
+            if (!start->isChecked()) start->click();
+            ASSERT_TRUE(drive([&] { return chosen(from); })) << from.toStdString();
+            // A row may be built anew for the choice.
+            chips()[static_cast<std::size_t>(row.start)]->setFocus(Qt::TabFocusReason);
+            settle();
+            int index = row.start;
+            // Whether a key of this burst has started a change already.
+            bool started = false;
+            for (std::size_t at = 0; at < run.keys.size(); ++at) {
+                const Qt::Key key = run.keys[at];
+                if (firstShown && at == 1) {
+                    const QString title = chips()[static_cast<std::size_t>(index)]->text();
+                    ASSERT_TRUE(drive([&] { return chosen(title); })) << "the first key's choice " << title.toStdString();
+                    started = false;
+                }
+                const int step = key == Qt::Key_Right || key == Qt::Key_Down ? 1 : -1;
+                const int to = std::clamp(index + step, 0, count - 1);
+                if (!(row.busyWhileSaving && started)) {
+                    started = started || to != index;
+                    index = to;
+                }
+                // Where the focus is now, with nothing run since the last key.
+                QTest::keyClick(QApplication::focusWidget(), key);
+            }
+            const QString title = chips()[static_cast<std::size_t>(index)]->text();
+            EXPECT_TRUE(drive([&] { return chosen(title); }))
+                << "the choice is " << describe(checked()).toStdString() << " (the model's "
+                << row.chosen(*this).toStdString() << "), not " << title.toStdString();
+            QWidget* at = QApplication::focusWidget();
+            EXPECT_TRUE(inRow(at) && at == checked()) << "the focus is on " << describe(at).toStdString();
+            EXPECT_TRUE(FocusRing::shows(at));
         }
-        const QString title = chips()[static_cast<std::size_t>(index)]->text();
-        EXPECT_TRUE(drive([&] { return chosen(title); }))
-            << "the choice is " << describe(checked()).toStdString() << ", not " << title.toStdString();
-        QWidget* at = QApplication::focusWidget();
-        EXPECT_TRUE(inRow(at) && at == checked()) << "the focus is on " << describe(at).toStdString();
-        EXPECT_TRUE(FocusRing::shows(at));
     }
 }
 
-std::vector<ChipRowCase> rowsAnsweredAtOnce() {
-    std::vector<ChipRowCase> rows;
-    for (const ChipRowCase& row : kRows)
-        if (std::string(row.name) != "PayoutThreshold") rows.push_back(row);
-    return rows;
+INSTANTIATE_TEST_SUITE_P(EveryRow, ChipRowsQuickKeys, ::testing::ValuesIn(kRows),
+                         [](const ::testing::TestParamInfo<ChipRowCase>& param) { return std::string(param.param.name); });
+
+// The threshold row with a service that answers late: the keys pressed
+// while the change is on its way do nothing, the chip that made it keeps
+// the focus, and when it is saved the focus, the check and the model are on
+// that chip, said once. A change the service refuses leaves the focus on the
+// chip still checked.
+class ThresholdLateSave : public ChipRows {};
+
+TEST_P(ThresholdLateSave, keepsTheFocusTheCheckAndTheModelTogether) {
+    auto gate = std::make_shared<ReplyGate>();
+    keepThresholds(gate);
+    ASSERT_NE(openPage(SidebarItem::payouts), nullptr);
+    ASSERT_TRUE(drive([&] { return chips().size() == 4 && chips()[1]->isChecked(); }));
+    const auto toasts = recordToasts(model());
+    chips()[1]->setFocus(Qt::TabFocusReason);
+    settle();
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    ASSERT_TRUE(drive([&] { return gate->arrived() == 1; }));
+    QAbstractButton* fifty = chips()[2];
+    for (Qt::Key key : {Qt::Key_Right, Qt::Key_Left, Qt::Key_Left, Qt::Key_Right}) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        drive([] { return false; }, 3);
+        EXPECT_EQ(QApplication::focusWidget(), fifty) << describe(QApplication::focusWidget()).toStdString();
+    }
+    EXPECT_EQ(gate->arrived(), 1) << "a key sent another change while the first was on its way";
+    gate->open();
+    ASSERT_TRUE(drive([&] { return chosen(QStringLiteral("$50")); }))
+        << "the choice is " << describe(checked()).toStdString();
+    EXPECT_EQ(QApplication::focusWidget(), fifty) << describe(QApplication::focusWidget()).toStdString();
+    EXPECT_TRUE(FocusRing::shows(fifty));
+    ASSERT_EQ(toasts->size(), 1u);
+    EXPECT_EQ(toasts->front().message, QStringLiteral("Payout threshold set to $50."));
+
+    rig.harness.service().route("POST", "/api/desktop/payouts/threshold", [](const RecordedRequest&, const auto&) {
+        return FakeReply::json(400, R"({"error": "Pick one of the listed amounts."})");
+    });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    ASSERT_TRUE(drive([&] { return toasts->size() == 2 && chosen(QStringLiteral("$50")); }));
+    QWidget* at = QApplication::focusWidget();
+    EXPECT_TRUE(at == fifty && at == checked()) << "the focus is on " << describe(at).toStdString();
+    EXPECT_TRUE(FocusRing::shows(at));
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryRow, ChipRowsQuickKeys, ::testing::ValuesIn(rowsAnsweredAtOnce()),
+INSTANTIATE_TEST_SUITE_P(PayoutThreshold, ThresholdLateSave, ::testing::Values(kRows[3]),
                          [](const ::testing::TestParamInfo<ChipRowCase>& param) { return std::string(param.param.name); });
 
 // A page change by its shortcut gives the focus to the new page's first

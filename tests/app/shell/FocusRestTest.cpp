@@ -84,6 +84,14 @@ protected:
         QTest::keyClick(window->windowHandle(), key, modifiers);
         settle();
     }
+    // A click on the sidebar's item for `item`, which shows that page.
+    void click(SidebarItem item) {
+        SidebarButton* button = window->rootView()->mainView()->sidebar()->button(item);
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        settle();
+        ASSERT_EQ(model().section(), item);
+    }
     // On the Sessions page, Down in the table chooses a row.
     void chooseARowByKeyboard() {
         settle();
@@ -282,14 +290,6 @@ TEST_F(FocusRest, goingToThePageShownAlreadyFocusesItsFirstControl) {
 // from a control the keyboard had reached.
 TEST_F(FocusRest, aClickOnASidebarItemBringsTheFocusWithoutARing) {
     ASSERT_NO_FATAL_FAILURE(open(ModelHarness::Options{.demo = true}, SidebarItem::dashboard));
-    Sidebar* sidebar = window->rootView()->mainView()->sidebar();
-    const auto click = [&](SidebarItem item) {
-        SidebarButton* button = sidebar->button(item);
-        ASSERT_NE(button, nullptr);
-        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-        settle();
-        ASSERT_EQ(model().section(), item);
-    };
     for (const SidebarItem item : {SidebarItem::payouts, SidebarItem::sessions, SidebarItem::submissions}) {
         SCOPED_TRACE(static_cast<int>(item));
         window->setFocus(Qt::OtherFocusReason);
@@ -310,6 +310,51 @@ TEST_F(FocusRest, aClickOnASidebarItemBringsTheFocusWithoutARing) {
     // The next key brings the ring.
     press(Qt::Key_Tab);
     EXPECT_TRUE(FocusRing::shows(QApplication::focusWidget())) << describe(QApplication::focusWidget());
+}
+
+// The ring follows the last input: after a click on a sidebar item (the
+// new page's first control focused with no ring), a page change by its
+// shortcut brings the next page's first control into focus with its ring,
+// in either appearance; a click after that brings none again.
+TEST_F(FocusRest, aKeyboardPageChangeAfterAClickBringsTheRing) {
+    ASSERT_NO_FATAL_FAILURE(open(ModelHarness::Options{.demo = true}, SidebarItem::dashboard));
+    const auto expectFirst = [&](bool ring, const std::string& what) {
+        SCOPED_TRACE(what);
+        QWidget* first = ReadingOrder::tabStops(page()).value(0);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), first) << describe(QApplication::focusWidget());
+        EXPECT_EQ(FocusRing::shows(first), ring) << describe(first);
+    };
+    const struct {
+        SidebarItem clicked;
+        Qt::Key key;
+        SidebarItem reached;
+    } changes[] = {{SidebarItem::payouts, Qt::Key_4, SidebarItem::submissions},
+                   {SidebarItem::sessions, Qt::Key_5, SidebarItem::payouts},
+                   {SidebarItem::submissions, Qt::Key_1, SidebarItem::dashboard}};
+    const char* suffixes[] = {"light", "dark", "light"};
+    int at = 0;
+    for (const auto& change : changes) {
+        SCOPED_TRACE(static_cast<int>(change.clicked));
+        ASSERT_NO_FATAL_FAILURE(focusByKeyboard(ReadingOrder::tabStops(page()).value(0)));
+        ASSERT_NO_FATAL_FAILURE(click(change.clicked));
+        ASSERT_NO_FATAL_FAILURE(expectFirst(false, "after the click"));
+        const Appearance::Scheme scheme = at == 1 ? Appearance::Scheme::Dark : Appearance::Scheme::Light;
+        Appearance::instance().setScheme(scheme);
+        press(change.key, Qt::ControlModifier);
+        ASSERT_EQ(model().section(), change.reached);
+        ASSERT_NO_FATAL_FAILURE(expectFirst(true, "after the shortcut"));
+        // For review: the ring on the first control the shortcut reached
+        // (grabbed alone: a button draws its ring in its own coordinates).
+        const QString name = screensDir() + QStringLiteral("/ring-after-click-then-key-") + QLatin1String(suffixes[at]);
+        window->grab().save(name + QStringLiteral(".png"));
+        QApplication::focusWidget()->grab().save(name + QStringLiteral("-control.png"));
+        Appearance::instance().setScheme(Appearance::Scheme::Light);
+        settle();
+        ++at;
+    }
+    ASSERT_NO_FATAL_FAILURE(click(SidebarItem::sources));
+    ASSERT_NO_FATAL_FAILURE(expectFirst(false, "a click after the keys"));
 }
 
 // A page change by its shortcut moves the focus once: from where it was

@@ -245,15 +245,17 @@ TEST(ErrorNoticeRetry, showsTryingWhileRunningAndRestoresWhateverTheOutcome) {
         notice.show();
         QTest::mouseClick(notice.retryButton(), Qt::LeftButton);
         EXPECT_TRUE(notice.retrying());
-        EXPECT_FALSE(notice.retryButton()->isEnabled());
+        // Waiting, not disabled: it keeps a keyboard focus.
+        EXPECT_TRUE(notice.retryButton()->waiting());
         EXPECT_EQ(notice.retryButton()->text(), "Trying…");
         EXPECT_TRUE(notice.retryButton()->busy());
-        QTest::mouseClick(notice.retryButton(), Qt::LeftButton);  // disabled: no second run
+        QTest::mouseClick(notice.retryButton(), Qt::LeftButton);  // waiting: no second run
         emit gate.opened();
         settle();
         EXPECT_EQ(calls, 1);
         EXPECT_FALSE(notice.retrying());
         EXPECT_TRUE(notice.retryButton()->isEnabled());
+        EXPECT_FALSE(notice.retryButton()->waiting());
         EXPECT_EQ(notice.retryButton()->text(), "Try again");
     }
 }
