@@ -144,6 +144,7 @@ void BrandButton::paintEvent(QPaintEvent*) {
     p.setOpacity(currentOpacity());
     const QRectF r(rect());
     const qreal scale = currentScale();
+    p.save();  // the press scales the button, never its focus ring
     if (scale != 1.0) {
         p.translate(r.center());
         p.scale(scale, scale);
@@ -177,11 +178,11 @@ void BrandButton::paintEvent(QPaintEvent*) {
     p.setPen(fg);
     p.drawText(QRectF(x, r.top(), r.right() - x, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
                text());
+    p.restore();
     paintFocusRing(p);
 }
 
 void BrandButton::paintFocusRing(QPainter& painter) const {
-    painter.resetTransform();
     FocusRing::paintIfFocused(painter, this, QRectF(rect()), BrandPainter::cornerRadius);
 }
 
