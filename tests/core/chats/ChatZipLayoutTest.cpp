@@ -449,31 +449,45 @@ TEST(ChatZipLayout, ASecondDirectoryCountsOnlyWhereItsRecordsRead) {
     }
 }
 
-// Of copies that read, libzip keeps the first unless a later one reaches
-// further or the first one's local headers disagree with it: where either
-// may be, the archive is refused rather than read from another copy than libzip's.
-TEST(ChatZipLayout, CopiesReadOnlyWhereLibzipKeepsTheFirst) {
+// Of copies that read, libzip keeps the first unless its local headers
+// disagree with it or a later one that agrees reaches further: the check
+// keeps the copy libzip keeps, placed where its records point, and refuses
+// the archive where which one that is depends on what it cannot be sure of.
+TEST(ChatZipLayout, CopiesReadWhereLibzipKeepsThem) {
     const std::string json = R"([{"title":"A"}])";
     const testing::CraftedZip one =
         craftZip({{"a/conversations.json", json}, {"b/conversations.json", json}, {"c/conversations.json", json}});
     const uint64_t length = one.bytes.size();
     std::string renamed = one.bytes;  // the first local header names another entry than its record
     renamed[30] = 'z';
+    std::string retimed = one.bytes;  // its time differs as written (libzip compares the times they stand for)
+    retimed[10] = '\x01';
     struct Case {
         const char* name;
         std::string bytes;
-        bool opens;
+        std::optional<std::vector<bool>> inFirstCopy;  // where each kept record points; nullopt: refused
     };
     const Case cases[] = {
-        {"the second copy moved on", one.bytes + movedOn(one, length), true},
-        {"the second copy's first record left at the first copy's data", one.bytes + movedOn(one, length, 1), false},
-        {"the first copy's local header names another entry", renamed + movedOn(one, length), false},
+        {"the second copy moved on", one.bytes + movedOn(one, length), std::vector<bool>{true, true, true}},
+        {"the second copy's first record left at the first copy's data", one.bytes + movedOn(one, length, 1),
+         std::vector<bool>{true, false, false}},
+        {"the first copy's local header names another entry", renamed + movedOn(one, length),
+         std::vector<bool>{false, false, false}},
+        {"the first copy's local header's time differs as written", retimed + movedOn(one, length), std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(libzipNames(c.bytes).size(), 3u);
         const std::unique_ptr<ChatZipArchive> archive = ChatZipArchive::open(c.bytes);
-        EXPECT_EQ(archive != nullptr, c.opens);
+        EXPECT_EQ(archive != nullptr, c.inFirstCopy.has_value());
+        const auto readAt = [&c](uint64_t offset, size_t size) { return c.bytes.substr(offset, size); };
+        const std::optional<ChatZipLayout> layout = ChatZipLayout::read(readAt, c.bytes.size());
+        ASSERT_EQ(layout.has_value(), c.inFirstCopy.has_value());
+        if (layout) {
+            std::vector<bool> inFirstCopy;
+            for (const auto& record : layout->records) inFirstCopy.push_back(record.start < length);
+            EXPECT_EQ(inFirstCopy, *c.inFirstCopy);
+        }
         std::string detail;
         EXPECT_NE(fuzzzip::directoryAgreement(c.bytes, &detail), fuzzzip::Agreement::Differs) << detail;
     }
