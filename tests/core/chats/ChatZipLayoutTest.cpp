@@ -400,6 +400,63 @@ TEST(ChatZipLayout, AZipAdjustedCopyOfAnArchiveWithDataDescriptorsReadsAsLibzipR
     }
 }
 
+// The entries' bytes as the archive reads them, by name.
+std::map<std::string, std::string> contentsOf(const ChatZipArchive& archive) {
+    std::map<std::string, std::string> contents;
+    ChatReadCeiling ceiling = ChatReadCeiling::unbounded();
+    for (const auto& entry : archive.entries()) {
+        const EcmaJson::Reader reader = archive.source(entry, ceiling)->open();
+        std::string& bytes = contents[entry.rawName];
+        char buffer[4096];
+        for (size_t n; (n = reader(buffer, sizeof buffer)) > 0;) bytes.append(buffer, n);
+    }
+    return contents;
+}
+
+// Archives written to a pipe by zip(1) and bsdtar, which state each entry's
+// size in its local header and leave its checksum and compressed size to a
+// data descriptor, downloaded onto themselves (twice, with something
+// between, three times), then mended with `zip -A`: libzip takes the first
+// copy's local headers for ones that disagree and keeps the mended copy, and
+// so does the check; the entries read whole.
+TEST(ChatZipLayout, PipedArchivesAppendedToThemselvesReadAsLibzipReadsThem) {
+    if (std::system("zip -v >/dev/null 2>&1") != 0 || std::system("bsdtar --version >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "zip and bsdtar are needed";
+    }
+    const Scratch scratch;
+    ASSERT_FALSE(scratch.path().empty());
+    const std::string in = "cd '" + scratch.path().string() + "' && ";
+    ASSERT_EQ(std::system((in + "mkdir d && printf '[{\"title\":\"A\"}]' > conversations.json && printf hi > b.txt && "
+                                 "seq 1 2000 > d/big.json && printf 'some junk' > junk").c_str()),
+              0);
+    const std::map<std::string, std::string> writers = {
+        {"zip", "zip -q - conversations.json b.txt"},
+        {"zip, stored", "zip -q -0 - conversations.json b.txt"},
+        {"zip, a folder", "zip -q -r - conversations.json d"},
+        {"bsdtar", "bsdtar -cf - --format zip conversations.json b.txt"},
+        {"bsdtar, stored", "bsdtar -cf - --format zip --options zip:compression=store conversations.json d"},
+    };
+    const std::map<std::string, std::string> appended = {
+        {"twice", "a.zip a.zip"}, {"with junk between", "a.zip junk a.zip"}, {"three times", "a.zip a.zip a.zip"}};
+    for (const auto& [writer, command] : writers) {
+        ASSERT_EQ(std::system((in + command + " | cat > a.zip").c_str()), 0) << writer;
+        for (const auto& [how, parts] : appended) {
+            SCOPED_TRACE(writer + ", " + how);
+            ASSERT_EQ(std::system((in + "cat " + parts + " > b.zip && zip -q -A b.zip").c_str()), 0);
+            const std::string bytes = readBytes(scratch.path() / "b.zip");
+            const std::vector<std::string> libzip = libzipNames(bytes);
+            ASSERT_FALSE(libzip.empty());
+            const std::unique_ptr<ChatZipArchive> archive = ChatZipArchive::open(bytes);
+            ASSERT_TRUE(archive);
+            EXPECT_EQ(namesOf(*archive), libzip);
+            const std::map<std::string, std::string> contents = contentsOf(*archive);
+            EXPECT_EQ(contents.at("conversations.json"), R"([{"title":"A"}])");
+            std::string detail;
+            EXPECT_EQ(fuzzzip::directoryAgreement(bytes, &detail), fuzzzip::Agreement::Same) << detail;
+        }
+    }
+}
+
 // A second end record whose directory starts with a record but does not
 // read leaves libzip with the one that does; where both read, they must name
 // the same entries, or the archive is refused.
