@@ -235,21 +235,18 @@ vt::ChatReadCeiling countedRead(const fs::path& path) {
 }
 
 void printUnits(const vt::ChatReadCeiling& ceiling, double seconds) {
-    const auto& t = ceiling.tally();
-    std::printf("    work %.0f M units (%.2f of the cap), %.1f ns a unit: opened %llu, inflated %.0f MB, values %.1f M "
-                "(containers %.1f M, members %.1f M), text %.0f M, markdown %.1f M lines %.0f M units, html %.1f M pieces %.0f M units, "
-                "records %llu, listed %llu, libzip reads %llu (%.1f MB)\n",
-                static_cast<double>(ceiling.spent()) / 1e6,
+    std::printf("    work %.0f M units (%.2f of the cap), %.1f ns a unit:", static_cast<double>(ceiling.spent()) / 1e6,
                 static_cast<double>(ceiling.spent()) / static_cast<double>(vt::ChatReadCeiling::kMaxWork),
-                seconds * 1e9 / static_cast<double>(std::max<uint64_t>(1, ceiling.spent())),
-                static_cast<unsigned long long>(t.opened), static_cast<double>(t.inflated) / kMB,
-                static_cast<double>(t.values) / 1e6, static_cast<double>(t.containers) / 1e6,
-                static_cast<double>(t.members) / 1e6,
-                static_cast<double>(t.textUnits) / 1e6, static_cast<double>(t.markdownLines) / 1e6,
-                static_cast<double>(t.markdownUnits) / 1e6, static_cast<double>(t.htmlPieces) / 1e6,
-                static_cast<double>(t.htmlUnits) / 1e6, static_cast<unsigned long long>(t.directoryRecords),
-                static_cast<unsigned long long>(t.listedEntries), static_cast<unsigned long long>(t.archiveReads),
-                static_cast<double>(t.archiveBytes) / kMB);
+                seconds * 1e9 / static_cast<double>(std::max<uint64_t>(1, ceiling.spent())));
+    const char* separator = " ";
+    for (const auto& cost : vt::ChatReadCeiling::kCosts) {
+        const uint64_t count = ceiling.tally()[cost.kind];
+        if (count == 0) continue;
+        std::printf("%s%s %.3g M (%.0f M units)", separator, cost.counted, static_cast<double>(count) / 1e6,
+                    static_cast<double>(vt::ChatReadCeiling::cost(cost.kind, count)) / 1e6);
+        separator = ", ";
+    }
+    std::printf("\n");
 }
 
 // Reads the archive, and in units mode counts its work.

@@ -80,7 +80,9 @@ zip_int64_t ArchiveSource::read(char* out, zip_uint64_t length) {
     const uint64_t wanted = std::min<uint64_t>({length, size_ - std::min(at_, size_), INT64_MAX});
     try {
         if (failure_) std::rethrow_exception(failure_);
-        if (ceiling_) ceiling_->readArchive(wanted);
+        if (ceiling_) {
+            ceiling_->pay({{ChatReadCeiling::Kind::ArchiveRead, 1}, {ChatReadCeiling::Kind::ArchiveByte, wanted}});
+        }
         if (at_ < windowAt_ || at_ + wanted > windowAt_ + window_.size()) {
             window_ = readAt_(at_, static_cast<size_t>(std::max<uint64_t>(wanted, kWindow)));
             windowAt_ = at_;

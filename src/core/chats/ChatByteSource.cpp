@@ -86,8 +86,8 @@ std::unique_ptr<ChatByteSource> ChatByteSource::ofFile(const std::filesystem::pa
 }
 
 EcmaJson::Watch ChatByteSource::watch() const {
-    ChatReadCeiling* ceiling = meter();
-    return ceiling ? ceiling->watch() : EcmaJson::Watch();
+    ChatReadCeiling* paid = ceiling();
+    return paid ? paid->watch() : EcmaJson::Watch();
 }
 
 std::string ChatByteSource::head(size_t count) const {

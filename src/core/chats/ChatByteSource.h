@@ -27,8 +27,8 @@ public:
     // The read's ceiling, which every reader of these bytes pays as it goes
     // (bytes inflated, values parsed, text scanned); nullptr for bytes read
     // outside one.
-    virtual ChatReadCeiling* meter() const { return nullptr; }
-    // A parse's watch whose values are paid to meter(); it may throw as the reader does.
+    virtual ChatReadCeiling* ceiling() const { return nullptr; }
+    // A parse's watch whose values are paid to ceiling(); it may throw as the reader does.
     EcmaJson::Watch watch() const;
 
     // Bytes in memory, which must outlive the source.

@@ -92,7 +92,7 @@ std::u16string notRecognised(std::u16string_view name) {
 
 // The Claude Markdown signature, its scan of the text paid first.
 bool hasPaidSignature(std::u16string_view text, ChatReadCeiling& ceiling) {
-    ceiling.scannedText(text.size());
+    ceiling.pay(ChatReadCeiling::Kind::TextUnit, text.size());
     return hasConversationHeading(text) && hasSenderLine(text);
 }
 
@@ -140,7 +140,7 @@ void ChatFormatDetector::detectText(std::u16string_view name, std::u16string_vie
     }
 
     if (looksLikeHtml(name, text)) {
-        ceiling.scannedText(text.size());
+        ceiling.pay(ChatReadCeiling::Kind::TextUnit, text.size());
         if (parsers_.isGeminiActivityPage && parsers_.isGeminiActivityPage(text) && parsers_.geminiActivityPage) {
             for (auto& c : parsers_.geminiActivityPage(text, ceiling)) sink.take(std::move(c));
             return;
@@ -186,7 +186,7 @@ void ChatFormatDetector::detectSource(std::u16string_view name, const ChatByteSo
     // The form is told from the head, read by the reader that then reads on
     // for the rows: one pass over the bytes, whatever the form.
     ChatReadCeiling unbounded = ChatReadCeiling::unbounded();
-    ChatReadCeiling& ceiling = source.meter() ? *source.meter() : unbounded;
+    ChatReadCeiling& ceiling = source.ceiling() ? *source.ceiling() : unbounded;
     ChatPrefixedSource prefixed(source, kHeadBytes);
     const std::u16string head = EcmaString::fromUtf8(prefixed.head());
     std::vector<ChatConversation> conversations;

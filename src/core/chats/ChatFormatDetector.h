@@ -40,7 +40,7 @@ public:
     // read again); JSON is parsed as the bytes arrive, never held whole;
     // Markdown and HTML are decoded whole (and a Markdown conversation handed
     // over message by message where the sink takes it so). Every reader pays
-    // the source's meter (or, without one, a ceiling that bounds nothing). Throws
+    // the source's ceiling (or, without one, a ceiling that bounds nothing). Throws
     // ChatTooLargeError when reading would pass the budget, or when JSON nests
     // deeper than the reader goes.
     void detectSource(std::u16string_view name, const ChatByteSource& source, MemoryBudget& budget,

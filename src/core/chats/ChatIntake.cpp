@@ -136,12 +136,12 @@ public:
         return [reader = source_->open(), &ceiling = ceiling_](char* buffer, size_t size) {
             ceiling.checkStop();
             const size_t n = reader(buffer, size);
-            ceiling.inflated(n);
+            ceiling.pay(ChatReadCeiling::Kind::Inflated, n);
             return n;
         };
     }
     std::optional<uint64_t> size() const override { return source_->size(); }
-    ChatReadCeiling* meter() const override { return &ceiling_; }
+    ChatReadCeiling* ceiling() const override { return &ceiling_; }
 
 private:
     std::unique_ptr<ChatByteSource> source_;

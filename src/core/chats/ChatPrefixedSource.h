@@ -27,7 +27,7 @@ public:
 
     EcmaJson::Reader open() const override;
     std::optional<uint64_t> size() const override { return source_.size(); }
-    ChatReadCeiling* meter() const override { return source_.meter(); }
+    ChatReadCeiling* ceiling() const override { return source_.ceiling(); }
 
 private:
     const ChatByteSource& source_;

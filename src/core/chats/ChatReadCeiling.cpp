@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <initializer_list>
 #include <string>
 
 namespace vt {
@@ -64,85 +63,36 @@ void ChatReadCeiling::checkStop() const {
 
 namespace {
 
-// count × weight, saturating.
-uint64_t weighed(uint64_t count, uint64_t weight) { return count > UINT64_MAX / weight ? UINT64_MAX : count * weight; }
-
-uint64_t sum(std::initializer_list<uint64_t> parts) {
-    uint64_t total = 0;
-    for (uint64_t part : parts) total = part > UINT64_MAX - total ? UINT64_MAX : total + part;
-    return total;
-}
-
-// What `more` of a kind costs, paid one unit for every `per` of it: counted
-// from the kind's running total, so that small pieces pay in full over time.
-uint64_t owed(uint64_t& total, uint64_t more, uint64_t per) {
-    const uint64_t before = total / per;
-    total += more;
-    return total / per - before;
-}
+uint64_t sum(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
 
 }  // namespace
 
 uint64_t ChatReadCeiling::Tally::work() const {
-    return sum({weighed(opened, kOpenWork), inflated, weighed(values, kValueWork),
-                weighed(containers, kContainerWork), weighed(members, kMemberWork),
-                textUnits / kTextUnitsPerWork, weighed(markdownLines, kMarkdownLineWork),
-                markdownUnits / kMarkdownUnitsPerWork, weighed(htmlPieces, kHtmlPieceWork),
-                weighed(htmlUnits, kHtmlUnitWork), weighed(directoryRecords, kDirectoryRecordWork),
-                weighed(listedEntries, kEntryListWork), weighed(archiveReads, kEntryListWork), archiveBytes});
+    uint64_t total = 0;
+    for (const Cost& c : kCosts) total = sum(total, cost(c.kind, counts[index(c.kind)]));
+    return total;
 }
 
-void ChatReadCeiling::opened() {
-    ++tally_.opened;
-    spend(kOpenWork);
-}
+void ChatReadCeiling::pay(Kind kind, uint64_t count) { pay({{kind, count}}); }
 
-void ChatReadCeiling::inflated(uint64_t bytes) {
-    tally_.inflated += bytes;
-    spend(bytes);
+void ChatReadCeiling::pay(std::initializer_list<std::pair<Kind, uint64_t>> done) {
+    uint64_t units = 0;
+    for (const auto& [kind, count] : done) {
+        uint64_t& total = tally_.counts[index(kind)];
+        units = sum(units, owed(kind, total, count));
+        total = sum(total, count);
+    }
+    spend(units);
 }
 
 void ChatReadCeiling::parsed(const EcmaJson::Counts& read) {
-    tally_.values += read.values;
-    tally_.containers += read.containers;
-    tally_.members += read.members;
-    spend(sum({weighed(read.values, kValueWork), weighed(read.containers, kContainerWork),
-               weighed(read.members, kMemberWork)}));
+    pay({{Kind::Value, read.values}, {Kind::Container, read.containers}, {Kind::Member, read.members}});
 }
 
 EcmaJson::Watch ChatReadCeiling::watch() {
     EcmaJson::Watch watch;
     watch.onValues = [this](const EcmaJson::Counts& read) { parsed(read); };
     return watch;
-}
-
-void ChatReadCeiling::scannedText(uint64_t units) { spend(owed(tally_.textUnits, units, kTextUnitsPerWork)); }
-
-void ChatReadCeiling::readMarkdown(uint64_t lines, uint64_t units) {
-    tally_.markdownLines += lines;
-    spend(sum({weighed(lines, kMarkdownLineWork), owed(tally_.markdownUnits, units, kMarkdownUnitsPerWork)}));
-}
-
-void ChatReadCeiling::readHtml(uint64_t pieces, uint64_t units) {
-    tally_.htmlPieces += pieces;
-    tally_.htmlUnits += units;
-    spend(sum({weighed(pieces, kHtmlPieceWork), weighed(units, kHtmlUnitWork)}));
-}
-
-void ChatReadCeiling::readDirectory(uint64_t records) {
-    tally_.directoryRecords += records;
-    spend(weighed(records, kDirectoryRecordWork));
-}
-
-void ChatReadCeiling::listed(uint64_t entries) {
-    tally_.listedEntries += entries;
-    spend(weighed(entries, kEntryListWork));
-}
-
-void ChatReadCeiling::readArchive(uint64_t bytes) {
-    ++tally_.archiveReads;
-    tally_.archiveBytes += bytes;
-    spend(sum({kEntryListWork, bytes}));
 }
 
 void ChatReadCeiling::spend(uint64_t units) {

@@ -2,7 +2,11 @@
 
 #include "text/EcmaJson.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <iterator>
 #include <stdexcept>
 #include <stop_token>
 #include <utility>
@@ -10,38 +14,82 @@
 namespace vt {
 
 // What one read may do and return at most, whatever the shape of its
-// archives. Work bounds the read's time: every reader pays here, as it goes,
-// for what it reads (each entry opened, each byte inflated, each JSON value
-// parsed, each unit of text the Markdown and HTML readers and the detector
-// scan, each directory record and listed entry of an archive), weighed by
-// what it costs, so that a unit of work takes about the same time on every
-// shape of input, and each payment looks at the read's stop. The cap is set
-// from the time it allows: at it the costliest shapes end within three times
-// (measured: under twice) the time of the largest real export, 1.3 GiB, which
-// pays under half of it (its rows cost more than a unit paid here).
+// archives. Work bounds the read's time: every stage pays here, as it goes,
+// for what it does (each kind in the cost table below), weighed by what it
+// costs, so that a unit of work takes about the same time on every shape of
+// input, and each payment looks at the read's stop. The cap is set from the
+// time it allows: at it the costliest shapes end within three times
+// (measured: under twice) the time of the largest real export, 1.3 GiB,
+// which pays under half of it (its rows cost more than a unit paid here).
 // The rows' text bounds its memory (the read holds a few times that text), so
 // its cap follows the machine.
 class ChatReadCeiling {
 public:
-    // The cost table, in units of one byte read (inflated from an entry, or
-    // from a file), measured as ns per unit of each reader on the shapes that
-    // cost it most and weighed to about the time of a unit of a valid export
-    // (bench/zip-work prints both). Scans that cost far less than a byte
-    // read pay one unit for several of what they read.
-    static constexpr uint64_t kOpenWork = uint64_t{2} << 10;      // opening an entry for a pass
-    static constexpr uint64_t kValueWork = 16;                    // parsing one JSON value
-    static constexpr uint64_t kContainerWork = 16;                // and more for an object or array
-    static constexpr uint64_t kMemberWork = 16;                   // and one member of an object
-    static constexpr uint64_t kTextUnitsPerWork = 8;              // units of text the detector scans
-    static constexpr uint64_t kMarkdownLineWork = 4;              // a line the Markdown reader looks at
-    static constexpr uint64_t kMarkdownUnitsPerWork = 8;          // and its units
-    static constexpr uint64_t kHtmlPieceWork = 48;                // a piece of a page scanned or made text
-    static constexpr uint64_t kHtmlUnitWork = 2;                  // and each of its units
-    // Opening an archive: each central record a directory pass reads and each
-    // local header placed; each read libzip makes while it lists the entries
-    // (about two a record, beside a unit a byte) and each entry listed.
-    static constexpr uint64_t kDirectoryRecordWork = 16;
-    static constexpr uint64_t kEntryListWork = 96;
+    // Each kind of work a read pays for; its cost is in kCosts.
+    enum class Kind : uint8_t {
+        Opened,           // an entry opened for a pass
+        Inflated,         // a byte read, inflated from an entry or from a file
+        Value,            // a JSON value parsed
+        Container,        // of those, an object or array (paid on top)
+        Member,           // a member of an object (paid on top)
+        TextUnit,         // a unit of text the detector scans
+        MarkdownLine,     // a line the Markdown reader looks at
+        MarkdownUnit,     // and each of its units
+        HtmlPiece,        // a piece of a page scanned or made text
+        HtmlUnit,         // and each of its units
+        DirectoryRecord,  // a central record a directory pass reads, or a local header placed
+        RecordByte,       // and each byte of a central record read
+        RecordSubField,   // and each field of its extra data (libzip parses and keeps each)
+        NameChainStep,    // a step along a bucket of libzip's table of names as it opens the archive
+        NameByteCompared, // a byte libzip compares there, where two names share its hash
+        ListedEntry,      // an entry listed as its archive opens
+        ArchiveRead,      // a read libzip makes as it lists the entries (about two a record)
+        ArchiveByte,      // and each byte it reads
+    };
+    // What `per` of a kind cost: `units`, in units of one byte read. A scan
+    // far cheaper than a byte read pays one unit for several of what it reads.
+    struct Cost {
+        Kind kind;
+        uint64_t units;
+        uint64_t per;
+        const char* counted;  // what is counted, for a bench's report
+    };
+    // The cost table, one row a kind in the order of Kind: measured as ns per
+    // unit of each stage on the shapes that cost it most and weighed to about
+    // the time of a unit of a valid export (bench/zip-work prints both).
+    static constexpr Cost kCosts[] = {
+        {Kind::Opened, uint64_t{2} << 10, 1, "entries opened"},
+        {Kind::Inflated, 1, 1, "bytes inflated"},
+        {Kind::Value, 16, 1, "JSON values"},
+        {Kind::Container, 16, 1, "containers"},
+        {Kind::Member, 16, 1, "members"},
+        {Kind::TextUnit, 1, 8, "text units scanned"},
+        {Kind::MarkdownLine, 4, 1, "Markdown lines"},
+        {Kind::MarkdownUnit, 1, 8, "Markdown units"},
+        {Kind::HtmlPiece, 48, 1, "HTML pieces"},
+        {Kind::HtmlUnit, 2, 1, "HTML units"},
+        {Kind::DirectoryRecord, 16, 1, "directory records"},
+        {Kind::RecordByte, 1, 1, "directory record bytes"},
+        {Kind::RecordSubField, 16, 1, "extra-data fields"},
+        {Kind::NameChainStep, 1, 1, "name-table steps"},
+        {Kind::NameByteCompared, 1, 16, "name bytes compared"},
+        {Kind::ListedEntry, 96, 1, "entries listed"},
+        {Kind::ArchiveRead, 96, 1, "libzip reads"},
+        {Kind::ArchiveByte, 1, 1, "bytes libzip read"},
+    };
+    static constexpr size_t kKinds = std::size(kCosts);
+    static constexpr size_t index(Kind kind) { return static_cast<size_t>(kind); }
+    static constexpr const Cost& costOf(Kind kind) { return kCosts[index(kind)]; }
+    // What `count` of a kind cost, counted from none: per a whole `per`.
+    static constexpr uint64_t cost(Kind kind, uint64_t count = 1) { return owed(kind, 0, count); }
+    // Whether the table holds one row a kind, in the order of Kind.
+    static constexpr bool tableInKindOrder() {
+        for (size_t i = 0; i < kKinds; ++i) {
+            if (index(kCosts[i].kind) != i || kCosts[i].per == 0) return false;
+        }
+        return true;
+    }
+
     static constexpr uint64_t kMaxWork = uint64_t{4} << 30;
     static constexpr uint64_t kMinRowText = uint64_t{1} << 30;    // 1 GiB
 
@@ -61,39 +109,23 @@ public:
         Passed() : std::runtime_error("the read's ceiling is passed") {}
     };
 
-    // What the read has done so far, by kind.
+    // What the read has done so far, by kind, over every pass.
     struct Tally {
-        uint64_t opened = 0;           // entries opened, once per pass
-        uint64_t inflated = 0;         // bytes inflated, over every pass
-        uint64_t values = 0;           // JSON values parsed, over every pass
-        uint64_t containers = 0;       // of those, objects and arrays
-        uint64_t members = 0;          // members of the objects among them
-        uint64_t textUnits = 0;        // units of text the detector scanned
-        uint64_t markdownLines = 0;    // lines the Markdown reader looked at
-        uint64_t markdownUnits = 0;    // and their units
-        uint64_t htmlPieces = 0;       // pieces of pages turned into text or scanned
-        uint64_t htmlUnits = 0;        // and their units
-        uint64_t directoryRecords = 0; // central records the directory passes read
-        uint64_t listedEntries = 0;    // entries listed as archives opened
-        uint64_t archiveReads = 0;     // reads libzip made of archives as they opened
-        uint64_t archiveBytes = 0;     // and the bytes they read
-        // The work all of it costs, by the table above.
+        std::array<uint64_t, kKinds> counts{};
+        uint64_t operator[](Kind kind) const { return counts[index(kind)]; }
+        // The work all of it costs, by the table.
         uint64_t work() const;
     };
     const Tally& tally() const { return tally_; }
 
-    // What a reader did, each counted and paid through spend(): throws
+    // `count` more of a kind done, counted and paid through spend(): throws
     // Passed once the total passes the cap, and ChatReadStopped once the
     // read's stop is requested.
-    void opened();
-    void inflated(uint64_t bytes);
+    void pay(Kind kind, uint64_t count);
+    // Several kinds done together, paid at once.
+    void pay(std::initializer_list<std::pair<Kind, uint64_t>> done);
+    // A JSON parse's values, objects, arrays and members.
     void parsed(const EcmaJson::Counts& read);
-    void scannedText(uint64_t units);
-    void readMarkdown(uint64_t lines, uint64_t units);
-    void readHtml(uint64_t pieces, uint64_t units);
-    void readDirectory(uint64_t records);
-    void listed(uint64_t entries);
-    void readArchive(uint64_t bytes);
     // A JSON parse's watch that pays its values here as they are read.
     EcmaJson::Watch watch();
     // The one place where the read's work is paid: `units` more; throws
@@ -117,11 +149,27 @@ public:
     // The read that counts here stops once `stop` is requested: every count
     // then throws ChatReadStopped, and so does checkStop().
     void setStop(std::stop_token stop) { stop_ = std::move(stop); }
+    const std::stop_token& stop() const { return stop_; }
     // Throws ChatReadStopped once the read's stop is requested; called by
     // spend() and by the read's other long loops.
     void checkStop() const;
 
 private:
+    // What `more` of a kind cost after `before` of it: counted from the
+    // kind's running total, so that small pieces of a kind paid one unit for
+    // several pay in full over time.
+    static constexpr uint64_t owed(Kind kind, uint64_t before, uint64_t more) {
+        const Cost& c = costOf(kind);
+        const uint64_t after = before > UINT64_MAX - more ? UINT64_MAX : before + more;
+        return worth(after, c) - worth(before, c);
+    }
+    // floor(count × units / per), saturating.
+    static constexpr uint64_t worth(uint64_t count, const Cost& c) {
+        const uint64_t whole = count / c.per;
+        const uint64_t part = count % c.per * c.units / c.per;
+        if (whole > (UINT64_MAX - part) / c.units) return UINT64_MAX;
+        return whole * c.units + part;
+    }
     uint64_t maxWork_;
     uint64_t maxRowText_;
     uint64_t spent_ = 0;
@@ -129,5 +177,7 @@ private:
     Tally tally_;
     std::stop_token stop_;
 };
+
+static_assert(ChatReadCeiling::tableInKindOrder(), "one row of the cost table a kind, in the order of Kind");
 
 }  // namespace vt

@@ -60,9 +60,10 @@ public:
     // size that lies is damage.
     EcmaJson::Reader open() const override {
         // A pass may read the entry whole, so what it states is what it may take.
-        const uint64_t most = ChatReadCeiling::kOpenWork + entry_.size;
+        using Kind = ChatReadCeiling::Kind;
+        const uint64_t most = ChatReadCeiling::cost(Kind::Opened) + ChatReadCeiling::cost(Kind::Inflated, entry_.size);
         if (!ceiling_.fits(most)) ceiling_.spend(most);
-        ceiling_.opened();
+        ceiling_.pay(Kind::Opened, 1);
         if (ceiling_.passed()) throw ChatReadCeiling::Passed();  // the rows' text may have passed its cap
         std::shared_ptr<zip_file_t> file(zip_fopen_index(archive_, entry_.index, 0), [](zip_file_t* f) {
             if (f) zip_fclose(f);
@@ -77,14 +78,14 @@ public:
             // libzip checks the checksum on the read that finds the end.
             if (n == 0 && wanted > 0) sound.insert(index);
             at += static_cast<uint64_t>(n);
-            ceiling.inflated(static_cast<uint64_t>(n));
+            ceiling.pay(ChatReadCeiling::Kind::Inflated, static_cast<uint64_t>(n));
             if (ceiling.passed()) throw ChatReadCeiling::Passed();
             return static_cast<size_t>(n);
         };
     }
 
     std::optional<uint64_t> size() const override { return entry_.size; }
-    ChatReadCeiling* meter() const override { return &ceiling_; }
+    ChatReadCeiling* ceiling() const override { return &ceiling_; }
 
 private:
     zip* archive_;
@@ -198,7 +199,7 @@ bool ChatZipArchive::list(const ChatZipLayout& layout, ChatReadCeiling& ceiling)
     if (count < 0 || layout.records.size() != static_cast<uint64_t>(count)) return false;
     entries_.reserve(layout.records.size());
     for (zip_int64_t i = 0; i < count; ++i) {
-        ceiling.listed(1);
+        ceiling.pay(ChatReadCeiling::Kind::ListedEntry, 1);
         auto index = static_cast<zip_uint64_t>(i);
         zip_stat_t st;
         zip_stat_init(&st);

@@ -71,6 +71,14 @@ bool extraReads(std::string_view extra) {
     return extra.substr(at).find_first_not_of('\0') == std::string_view::npos;
 }
 
+// The fields of an extra-data block, each of which libzip parses and keeps
+// (with a copy of its data) as it reads the record.
+uint64_t fieldsOf(std::string_view extra) {
+    uint64_t fields = 0;
+    for (size_t at = 0; at + 4 <= extra.size(); at += 4 + static_cast<size_t>(le(extra, at + 2, 2))) ++fields;
+    return fields;
+}
+
 // The ZIP64 fields of a central record's extra data, in their fixed order,
 // for those of its fields that hold the marker; `offsetAt` is where the
 // local header's offset lies within the extra data, when it lies there.
@@ -309,11 +317,15 @@ bool readPass(const ReadAt& readAt, const Pass& pass, const std::vector<Director
     size_t count = 0;
     for (uint64_t used = 0; used < pass.largest;) {
         if (used + kCentralBytes > readable) return readable == pass.largest;
-        ceiling.readDirectory(1);
+        ceiling.pay(ChatReadCeiling::Kind::DirectoryRecord, 1);
         const size_t length = centralLength(reader.peek(kCentralBytes));
         if (length == 0) return true;
         if (used + length > readable) return readable == pass.largest;
         const std::string_view bytes = reader.peek(length);
+        if (bytes.size() == length) {
+            const std::string_view extra = bytes.substr(kCentralBytes + le(bytes, 28, 2), le(bytes, 30, 2));
+            ceiling.pay({{ChatReadCeiling::Kind::RecordByte, length}, {ChatReadCeiling::Kind::RecordSubField, fieldsOf(extra)}});
+        }
         std::optional<Central> c = bytes.size() == length ? centralRecord(bytes, compare ? &masked : nullptr) : std::nullopt;
         if (!c) return true;
         if (digest) digest->add(masked);
@@ -396,7 +408,7 @@ Agreement placeLocalData(const ReadAt& readAt, std::vector<Central>& records, bo
     uint64_t windowStart = 0;
     Agreement agree = Agreement::Yes;
     for (size_t k = 0; k < order.size(); ++k) {
-        ceiling.readDirectory(1);
+        ceiling.pay(ChatReadCeiling::Kind::DirectoryRecord, 1);
         Central& c = records[order[k]];
         Record& record = c.record;
         const auto held = [&] {

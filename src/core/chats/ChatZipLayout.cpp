@@ -101,7 +101,7 @@ std::optional<Named> namedDirectories(const ReadAt& readAt, const Tail& tail, bo
     std::map<uint64_t, bool> startsRecordAt;
     for (size_t at = fullTail ? kLocator64Bytes : 0; at + kEndBytes <= tail.bytes.size(); ++at) {
         if (le(tail.bytes, at, 4) != kEndSignature) continue;
-        ceiling.readDirectory(1);
+        ceiling.pay(ChatReadCeiling::Kind::DirectoryRecord, 1);
         const std::optional<Directory> d = directoryNamedAt(readAt, tail, at);
         if (!d) continue;
         if (d->size == 0) {

@@ -20,11 +20,6 @@ constexpr uint32_t kHashMultiplier = 33;
 constexpr uint32_t kLargestTable = 0x80000000u;
 // Names between two looks at the stop where no step is paid.
 constexpr size_t kNamesPerStopCheck = size_t{1} << 16;
-// What libzip's steps cost, in the ceiling's units: a step along a bucket
-// (an entry reached and its hash compared), and the bytes compared where
-// the hashes are equal, measured on names of one hash beside a valid export.
-constexpr uint64_t kChainStepWork = 1;
-constexpr uint64_t kComparedBytesPerWork = 16;
 
 // Code page 437's characters for the bytes 0x00 to 0xFF, as libzip converts them.
 constexpr std::array<uint16_t, 256> kCp437 = {
@@ -170,7 +165,7 @@ void ChatZipNameTable::pay(const std::vector<Name>& names, ChatReadCeiling& ceil
     std::vector<uint32_t> buckets(size);
     for (size_t i = 0; i < names.size(); ++i) {
         const uint32_t steps = buckets[names[i].hash % size]++;
-        if (steps > 0) ceiling.spend(steps * kChainStepWork);
+        if (steps > 0) ceiling.pay(ChatReadCeiling::Kind::NameChainStep, steps);
         else if (i % kNamesPerStopCheck == 0) ceiling.checkStop();
     }
     buckets = {};
@@ -182,12 +177,10 @@ void ChatZipNameTable::pay(const std::vector<Name>& names, ChatReadCeiling& ceil
     std::sort(byHash.begin(), byHash.end());
     ceiling.checkStop();
     uint64_t rank = 0;
-    uint64_t compared = 0;
     for (size_t k = 0; k < byHash.size(); ++k) {
         rank = k > 0 && (byHash[k] >> 32) == (byHash[k - 1] >> 32) ? rank + 1 : 0;
-        const uint64_t before = compared / kComparedBytesPerWork;
-        compared += rank * (uint64_t{names[byHash[k] & 0xFFFFFFFFu].bytes} + 1);
-        if (compared / kComparedBytesPerWork > before) ceiling.spend(compared / kComparedBytesPerWork - before);
+        const uint64_t bytes = names[byHash[k] & 0xFFFFFFFFu].bytes;
+        if (rank > 0) ceiling.pay(ChatReadCeiling::Kind::NameByteCompared, rank * (bytes + 1));
         else if (k % kNamesPerStopCheck == 0) ceiling.checkStop();
     }
 }

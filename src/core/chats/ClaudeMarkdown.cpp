@@ -96,7 +96,7 @@ public:
     Line at(size_t begin) const {
         size_t i = begin;
         while (i < text_.size() && text_[i] != u'\n' && text_[i] != u'\r') ++i;
-        ceiling_.readMarkdown(1, i - begin);
+        ceiling_.pay({{ChatReadCeiling::Kind::MarkdownLine, 1}, {ChatReadCeiling::Kind::MarkdownUnit, i - begin}});
         if (i == text_.size()) return {begin, i, kNone};
         const bool crlf = text_[i] == u'\r' && i + 1 < text_.size() && text_[i + 1] == u'\n';
         return {begin, i, i + (crlf ? 2 : 1)};

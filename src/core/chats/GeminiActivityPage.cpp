@@ -119,10 +119,15 @@ Part partAt(std::u16string_view body, size_t start) {
     return {body.substr(start), npos};
 }
 
-// The same, its scan paid: each part found is a piece of the page read.
+// A piece of the page read: one piece and its units.
+void payPiece(ChatReadCeiling& ceiling, size_t units) {
+    ceiling.pay({{ChatReadCeiling::Kind::HtmlPiece, 1}, {ChatReadCeiling::Kind::HtmlUnit, units}});
+}
+
+// partAt, its scan paid: each part found is a piece of the page read.
 Part paidPartAt(std::u16string_view body, size_t start, ChatReadCeiling& ceiling) {
     const Part part = partAt(body, start);
-    ceiling.readHtml(1, (part.next == npos ? body.size() : part.next) - start);
+    payPiece(ceiling, (part.next == npos ? body.size() : part.next) - start);
     return part;
 }
 
@@ -164,8 +169,8 @@ bool isGeneratedImages(std::u16string_view text) { return countedLine(text, u" g
 
 // The part's text on one line: no-break spaces made plain, white-space runs one space, trimmed.
 std::u16string collapsed(std::u16string_view part, ChatReadCeiling& ceiling) {
-    ceiling.readHtml(1, part.size());
-    std::u16string text = HtmlText::toText(part, ceiling);
+    payPiece(ceiling, part.size());
+    std::u16string text = HtmlText::toText(part, ceiling.stop());
     for (char16_t& c : text) {
         if (c == 0x00A0 || c == 0x202F) c = u' ';
     }
@@ -238,8 +243,8 @@ std::optional<GeminiPrompts::Record> recordOf(std::u16string_view cellText, Chat
     std::u16string answer;
     if (date->next != npos) {
         const std::u16string_view rest = body->substr(date->next);
-        ceiling.readHtml(1, rest.size());
-        answer = HtmlText::toText(rest, ceiling);
+        payPiece(ceiling, rest.size());
+        answer = HtmlText::toText(rest, ceiling.stop());
     }
     if (prompt.empty() || !at) return std::nullopt;
     return GeminiPrompts::Record{*at, std::move(prompt), std::move(answer)};
@@ -263,7 +268,7 @@ std::vector<ChatConversation> GeminiActivityPage::parse(std::u16string_view text
         size_t next = text.find(kCellStart, at + kCellStart.size());
         std::u16string_view cell = text.substr(at + kCellStart.size(),
                                                (next == npos ? text.size() : next) - at - kCellStart.size());
-        ceiling.readHtml(1, cell.size());
+        payPiece(ceiling, cell.size());
         if (auto record = recordOf(cell, ceiling)) records.push_back(std::move(*record));
         at = next;
     }

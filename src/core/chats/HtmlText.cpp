@@ -1,5 +1,6 @@
 #include "chats/HtmlText.h"
 
+#include "chats/ChatReadStopped.h"
 #include "text/EcmaString.h"
 
 #include <functional>
@@ -406,20 +407,15 @@ std::u16string HtmlText::decodeEntities(std::u16string_view text) {
     return decodeNamed(decodeNumeric(decodeNumeric(text, true), false));
 }
 
-std::u16string HtmlText::toText(std::u16string_view html) {
-    ChatReadCeiling unbounded = ChatReadCeiling::unbounded();
-    return toText(html, unbounded);
-}
-
-std::u16string HtmlText::toText(std::u16string_view html, const ChatReadCeiling& ceiling) {
+std::u16string HtmlText::toText(std::u16string_view html, const std::stop_token& stop) {
     std::u16string text;
     text.reserve(html.size());
     for (char16_t c : html) {
         if (c != kPlaceholder) text.push_back(c);
     }
     // Each pass is one scan of the text; the stop is looked at between them.
-    const auto pass = [&ceiling, &text](auto&& step) {
-        ceiling.checkStop();
+    const auto pass = [&stop, &text](auto&& step) {
+        ChatReadStopped::throwIfRequested(stop);
         text = step(text);
     };
     pass(removeScriptsAndStyles);
@@ -435,7 +431,7 @@ std::u16string HtmlText::toText(std::u16string_view html, const ChatReadCeiling&
     pass([](std::u16string_view t) { return decodeNumeric(t, true); });
     pass([](std::u16string_view t) { return decodeNumeric(t, false); });
     pass(decodeNamed);
-    ceiling.checkStop();
+    ChatReadStopped::throwIfRequested(stop);
     text = tidyLines(std::move(text));
     return restoreBlocks(std::move(text), blocks);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "chats/ChatReadCeiling.h"
-
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -14,11 +13,10 @@ namespace vt {
 // whatever the markup (unclosed tags included).
 class HtmlText {
 public:
-    // Throws std::range_error for a numeric character reference beyond U+10FFFF.
-    static std::u16string toText(std::u16string_view html);
-    // The same within a read, whose stop is looked at between the passes
-    // (its caller pays for the text): throws ChatReadStopped once requested.
-    static std::u16string toText(std::u16string_view html, const ChatReadCeiling& ceiling);
+    // Throws std::range_error for a numeric character reference beyond
+    // U+10FFFF. Within a read, whose caller pays for the text, `stop` is
+    // looked at between the passes: throws ChatReadStopped once requested.
+    static std::u16string toText(std::u16string_view html, const std::stop_token& stop = {});
 
     // Numeric (hexadecimal, then decimal) and then the few named references.
     static std::u16string decodeEntities(std::u16string_view text);

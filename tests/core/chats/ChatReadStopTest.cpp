@@ -40,6 +40,8 @@
 namespace vt {
 namespace {
 
+using Kind = ChatReadCeiling::Kind;
+
 namespace fs = std::filesystem;
 
 constexpr size_t kMiB = size_t{1} << 20;
@@ -113,7 +115,7 @@ AfterStop readStoppedAtFirstConversation(const std::vector<ChatFile>& files) {
                                         while (!stop.stop_requested() && std::chrono::steady_clock::now() < limit) {
                                             std::this_thread::yield();
                                         }
-                                        inflatedAtStop = ceiling.tally().inflated;
+                                        inflatedAtStop = ceiling.tally()[Kind::Inflated];
                                     },
                                     [&](size_t) {}};
     std::thread requester([&] {
@@ -130,7 +132,7 @@ AfterStop readStoppedAtFirstConversation(const std::vector<ChatFile>& files) {
         started.notify_all();
     }
     requester.join();
-    after.inflated = ceiling.tally().inflated - inflatedAtStop;
+    after.inflated = ceiling.tally()[Kind::Inflated] - inflatedAtStop;
     return after;
 }
 
@@ -274,7 +276,7 @@ TEST(ChatReadStop, AStopWhileAnArchiveOpensEndsItWithinARecord) {
         const Opening o = open(stopAt);
         EXPECT_TRUE(o.stopped);
         EXPECT_FALSE(o.opened);
-        EXPECT_LE(o.spent - o.spentAtStop, ChatReadCeiling::kEntryListWork);
+        EXPECT_LE(o.spent - o.spentAtStop, ChatReadCeiling::cost(Kind::ListedEntry));
     }
 }
 
@@ -327,14 +329,14 @@ TEST(ChatReadStop, AStopInsideAPageOrAMarkdownTextEndsTheReadAtItsNextPiece) {
     struct Case {
         const char* name;
         ChatFile file;
-        uint64_t ChatReadCeiling::Tally::*paid;
+        ChatReadCeiling::Kind paid;
     };
     const Case cases[] = {
-        {"a Gemini page", ChatFile{u"MyActivity.html", {}, page}, &ChatReadCeiling::Tally::htmlPieces},
+        {"a Gemini page", ChatFile{u"MyActivity.html", {}, page}, Kind::HtmlPiece},
         {"a Gemini page in a ZIP",
          ChatFile{u"takeout.zip", {}, testing::makeZip({{"Takeout/My Activity/Gemini Apps/MyActivity.html", page}})},
-         &ChatReadCeiling::Tally::htmlPieces},
-        {"a Markdown text", ChatFile{u"chat.md", {}, markdown}, &ChatReadCeiling::Tally::markdownLines},
+         Kind::HtmlPiece},
+        {"a Markdown text", ChatFile{u"chat.md", {}, markdown}, Kind::MarkdownLine},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -345,7 +347,7 @@ TEST(ChatReadStop, AStopInsideAPageOrAMarkdownTextEndsTheReadAtItsNextPiece) {
         parsers.geminiActivityPage = [&, inner = parsers.geminiActivityPage](std::u16string_view text,
                                                                               ChatReadCeiling& ceiling) {
             stop.request_stop();
-            paidAtStop = ceiling.tally().*c.paid;
+            paidAtStop = ceiling.tally()[c.paid];
             return inner(text, ceiling);
         };
         parsers.claudeMarkdown = [&, inner = parsers.claudeMarkdown](std::u16string_view text, std::u16string_view title,
@@ -353,7 +355,7 @@ TEST(ChatReadStop, AStopInsideAPageOrAMarkdownTextEndsTheReadAtItsNextPiece) {
                                                                       const ChatConversationSink& sink,
                                                                       ChatReadCeiling& ceiling) {
             stop.request_stop();
-            paidAtStop = ceiling.tally().*c.paid;
+            paidAtStop = ceiling.tally()[c.paid];
             inner(text, title, budget, sink, ceiling);
         };
         const ChatConversationSink ignore{[](ChatConversation&&) {}, [](size_t) {}};
@@ -364,13 +366,13 @@ TEST(ChatReadStop, AStopInsideAPageOrAMarkdownTextEndsTheReadAtItsNextPiece) {
             ChatIntake(ChatParserSet::standard()).read({c.file}, ignore, budget, unstopped);
         } catch (const ChatReadError&) {  // a page of no prompt holds no conversation
         }
-        EXPECT_GT(unstopped.tally().*c.paid, 50000u);
+        EXPECT_GT(unstopped.tally()[c.paid], 50000u);
 
         ChatReadCeiling ceiling;
         ceiling.setStop(stop.get_token());
         EXPECT_THROW(ChatIntake(parsers).read({c.file}, ignore, budget, ceiling), ChatReadStopped);
         EXPECT_TRUE(stop.stop_requested());
-        EXPECT_LE(ceiling.tally().*c.paid, paidAtStop + 1);
+        EXPECT_LE(ceiling.tally()[c.paid], paidAtStop + 1);
     }
 }
 

@@ -26,6 +26,8 @@
 namespace vt {
 namespace {
 
+using Kind = ChatReadCeiling::Kind;
+
 using testing::CraftedEntry;
 using testing::chatGptExport;
 using testing::craftZip;
@@ -132,10 +134,10 @@ TEST(ChatReadWork, EachEntryIsReadAsOftenAsItTakesToTell) {
         EXPECT_EQ(read.conversations, shape.conversations);
         // A pass that stops early may inflate only part of its entry; the last pass reads it all.
         const uint64_t entryBytes = kEntries * shape.entry.size();
-        EXPECT_EQ(read.tally.opened, shape.passes * kEntries);
-        EXPECT_GE(read.tally.inflated, entryBytes + (shape.passes - 1) * kHeadBytes * kEntries);
-        EXPECT_LE(read.tally.inflated, shape.passes * entryBytes);
-        EXPECT_LE(read.tally.values, shape.passes * kEntries * (shape.entry.size() / 2 + 1));
+        EXPECT_EQ(read.tally[Kind::Opened], shape.passes * kEntries);
+        EXPECT_GE(read.tally[Kind::Inflated], entryBytes + (shape.passes - 1) * kHeadBytes * kEntries);
+        EXPECT_LE(read.tally[Kind::Inflated], shape.passes * entryBytes);
+        EXPECT_LE(read.tally[Kind::Value], shape.passes * kEntries * (shape.entry.size() / 2 + 1));
         EXPECT_EQ(read.spent, read.tally.work());
 
         // What the read had counted when it passed the ceiling goes past it by
@@ -144,10 +146,11 @@ TEST(ChatReadWork, EachEntryIsReadAsOftenAsItTakesToTell) {
         const CountedRead bounded = countedRead(bytes, cap);
         EXPECT_EQ(bounded.message, kTooLarge);
         EXPECT_EQ(bounded.conversations, 0u);
-        EXPECT_LT(bounded.tally.opened, read.tally.opened);
-        EXPECT_LE(bounded.tally.work(), cap + ChatReadCeiling::kOpenWork + shape.entry.size() +
-                                            4096 * (ChatReadCeiling::kValueWork + ChatReadCeiling::kContainerWork +
-                                                    ChatReadCeiling::kMemberWork));
+        EXPECT_LT(bounded.tally[Kind::Opened], read.tally[Kind::Opened]);
+        EXPECT_LE(bounded.tally.work(),
+                  cap + ChatReadCeiling::cost(Kind::Opened) + shape.entry.size() +
+                      4096 * (ChatReadCeiling::cost(Kind::Value) + ChatReadCeiling::cost(Kind::Container) +
+                              ChatReadCeiling::cost(Kind::Member)));
     }
 }
 
@@ -168,9 +171,9 @@ TEST(ChatReadWork, AnArchiveWhoseOpeningPassesTheCeilingOrBudgetIsTooLarge) {
     };
     const Case cases[] = {
         {"room for both", ChatReadCeiling::kMaxWork, std::nullopt, kNoConversations},
-        {"work for half the directory", kManyEntries * ChatReadCeiling::kDirectoryRecordWork / 2, std::nullopt,
+        {"work for half the directory", kManyEntries * ChatReadCeiling::cost(Kind::DirectoryRecord) / 2, std::nullopt,
          kTooLarge},
-        {"work for our passes, not libzip's", 3 * kManyEntries * ChatReadCeiling::kDirectoryRecordWork, std::nullopt,
+        {"work for our passes, not libzip's", 3 * kManyEntries * ChatReadCeiling::cost(Kind::DirectoryRecord), std::nullopt,
          kTooLarge},
         {"memory for less than the entries' records", ChatReadCeiling::kMaxWork, kManyEntries * 64, kTooLarge},
     };
@@ -178,7 +181,7 @@ TEST(ChatReadWork, AnArchiveWhoseOpeningPassesTheCeilingOrBudgetIsTooLarge) {
         SCOPED_TRACE(c.name);
         const CountedRead read = countedRead(bytes, c.cap, c.memory);
         EXPECT_EQ(read.message, c.message);
-        EXPECT_EQ(read.tally.opened, 0u);
+        EXPECT_EQ(read.tally[Kind::Opened], 0u);
     }
 }
 
@@ -228,36 +231,36 @@ TEST(ChatReadWork, EachFormatPaysForWhatItReads) {
     struct Format {
         const char* name;
         ChatFile file;
-        uint64_t ChatReadCeiling::Tally::*paid;  // what the format pays by
+        ChatReadCeiling::Kind paid;  // what the format pays by
         uint64_t least;                          // at least this much of it
     };
     const Format formats[] = {
         {"JSON streamed, then read whole", zipFile(craftZip({{"n.json", "[" + numbers + "1]"}}).bytes),
-         &ChatReadCeiling::Tally::values, kUnits + 2},
+         Kind::Value, kUnits + 2},
         {"JSON whole after a head that looks like Markdown",
-         textFile("n.json", "[\"\xE2\x80\xA8# Conversation: x\"," + numbers + "1]"), &ChatReadCeiling::Tally::values,
+         textFile("n.json", "[\"\xE2\x80\xA8# Conversation: x\"," + numbers + "1]"), Kind::Value,
          kUnits + 3},
-        {"an object's members", textFile("o.json", "{" + members + "\"k\":1}"), &ChatReadCeiling::Tally::members,
+        {"an object's members", textFile("o.json", "{" + members + "\"k\":1}"), Kind::Member,
          kUnits + 1},
         {"objects and arrays", textFile("e.json", "[" + repeat("{},[],", kUnits / 2) + "{}]"),
-         &ChatReadCeiling::Tally::containers, kUnits + 2},
+         Kind::Container, kUnits + 2},
         {"Claude Markdown", textFile("c.md", "# Conversation: x\n" + repeat("---\n**Sender:** Human\nx\n", kUnits)),
-         &ChatReadCeiling::Tally::markdownLines, 3 * kUnits + 1},
-        {"a Gemini activity page", textFile("MyActivity.html", gemini), &ChatReadCeiling::Tally::htmlPieces, kUnits},
-        {"HTML of no known kind", textFile("page.html", "<html>" + breaks), &ChatReadCeiling::Tally::textUnits,
+         Kind::MarkdownLine, 3 * kUnits + 1},
+        {"a Gemini activity page", textFile("MyActivity.html", gemini), Kind::HtmlPiece, kUnits},
+        {"HTML of no known kind", textFile("page.html", "<html>" + breaks), Kind::TextUnit,
          breaks.size()},
     };
     for (const auto& format : formats) {
         SCOPED_TRACE(format.name);
         const CountedRead read = countedRead(format.file);
-        EXPECT_GE(read.tally.*format.paid, format.least);
-        EXPECT_LE(read.tally.*format.paid, 4 * format.least + 4096);
+        EXPECT_GE(read.tally[format.paid], format.least);
+        EXPECT_LE(read.tally[format.paid], 4 * format.least + 4096);
         EXPECT_EQ(read.spent, read.tally.work());
 
         const CountedRead bounded = countedRead(format.file, read.spent / 2);
         EXPECT_EQ(bounded.conversations, 0u);
         EXPECT_EQ(bounded.message, EcmaString::toUtf8(ChatTooLargeError::sentence(format.file.name)));
-        EXPECT_LE(bounded.tally.*format.paid, read.tally.*format.paid / 2 + 4096);
+        EXPECT_LE(bounded.tally[format.paid], read.tally[format.paid] / 2 + 4096);
     }
 }
 

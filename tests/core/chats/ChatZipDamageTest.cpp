@@ -25,6 +25,8 @@
 namespace vt {
 namespace {
 
+using Kind = ChatReadCeiling::Kind;
+
 using testing::CraftedEntry;
 using testing::CraftedRecord;
 using testing::chatGptExport;
@@ -280,7 +282,7 @@ TEST(ChatReadCeiling, EveryPassCountsItsWork) {
     for (const auto& entry : entries) total += entry.content.size();
     const std::string bytes = craftZip(entries).bytes;
     const uint64_t work = workOf(bytes);
-    EXPECT_GT(work, total + entries.size() * ChatReadCeiling::kOpenWork + entries[12].content.size());
+    EXPECT_GT(work, total + entries.size() * ChatReadCeiling::cost(Kind::Opened) + entries[12].content.size());
     struct Case {
         uint64_t cap;
         size_t rows;  // 0: too large
@@ -333,7 +335,7 @@ TEST(ChatReadCeiling, EachPassCountsAgainstItsReadsCeiling) {
         for (size_t n; (n = reader(out.data(), out.size())) > 0;) total += n;
         return total;
     };
-    const uint64_t pass = ChatReadCeiling::kOpenWork + content.size();
+    const uint64_t pass = ChatReadCeiling::cost(Kind::Opened) + content.size();
     struct Case {
         const char* name;
         uint64_t cap;
