@@ -301,6 +301,14 @@ struct Found {
     const HeldRecords* held = nullptr;  // where its records place their local headers
 };
 
+// What reading a record costs beyond its fixed part, here and in libzip:
+// its bytes, its name as libzip reads it, and each field of its extra data.
+void payRecord(std::string_view bytes, const Central& c, ChatReadCeiling& ceiling) {
+    using Kind = ChatReadCeiling::Kind;
+    const std::string_view extra = bytes.substr(kCentralBytes + c.nameLength, le(bytes, 30, 2));
+    ceiling.pay({{Kind::RecordByte, bytes.size()}, {Kind::RecordNameByte, c.key.bytes}, {Kind::RecordSubField, fieldsOf(extra)}});
+}
+
 // Reads the pass's records, no further than `limit` bytes (and a record's
 // fixed part, to see that the records end there), and sets what it found of
 // each of its directories that read; `held` takes the records.
@@ -322,12 +330,9 @@ bool readPass(const ReadAt& readAt, const Pass& pass, const std::vector<Director
         if (length == 0) return true;
         if (used + length > readable) return readable == pass.largest;
         const std::string_view bytes = reader.peek(length);
-        if (bytes.size() == length) {
-            const std::string_view extra = bytes.substr(kCentralBytes + le(bytes, 28, 2), le(bytes, 30, 2));
-            ceiling.pay({{ChatReadCeiling::Kind::RecordByte, length}, {ChatReadCeiling::Kind::RecordSubField, fieldsOf(extra)}});
-        }
         std::optional<Central> c = bytes.size() == length ? centralRecord(bytes, compare ? &masked : nullptr) : std::nullopt;
         if (!c) return true;
+        payRecord(bytes, *c, ceiling);
         if (digest) digest->add(masked);
         reach.add(*c);
         ++count;
