@@ -25,6 +25,7 @@ using Record = ChatZipLayout::Record;
 using ReadAt = ChatZipLayout::ReadAt;
 
 constexpr auto le = ChatZipBytes::le;
+constexpr auto fieldOf = ChatZipBytes::fieldOf;
 constexpr uint32_t kLocalSignature = 0x04034b50;
 constexpr uint32_t kCentralSignature = ChatZipBytes::kCentralSignature;
 constexpr uint16_t kZip64ExtraId = 0x0001;
@@ -51,15 +52,6 @@ size_t centralLength(std::string_view bytes) {
     return kCentralBytes + le(bytes, 28, 2) + le(bytes, 30, 2) + le(bytes, 32, 2);
 }
 
-// The data of an extra-data block's first field of this id.
-std::optional<std::string_view> fieldOf(std::string_view extra, uint64_t id) {
-    for (size_t at = 0; at + 4 <= extra.size(); at += 4 + static_cast<size_t>(le(extra, at + 2, 2))) {
-        const size_t length = static_cast<size_t>(le(extra, at + 2, 2));
-        if (le(extra, at, 2) == id && at + 4 + length <= extra.size()) return extra.substr(at + 4, length);
-    }
-    return std::nullopt;
-}
-
 // Whether an extra-data block reads as libzip reads it: whole fields, and at
 // most three zero bytes after them (alignment padding).
 bool extraReads(std::string_view extra) {
@@ -72,10 +64,20 @@ bool extraReads(std::string_view extra) {
 }
 
 // The fields of an extra-data block, each of which libzip parses and keeps
-// (with a copy of its data) as it reads the record.
-uint64_t fieldsOf(std::string_view extra) {
-    uint64_t fields = 0;
-    for (size_t at = 0; at + 4 <= extra.size(); at += 4 + static_cast<size_t>(le(extra, at + 2, 2))) ++fields;
+// (with a copy of its data) for as long as the archive is open, and the heap
+// bytes that takes.
+struct ExtraFields {
+    uint64_t count = 0;
+    uint64_t held = 0;
+};
+
+ExtraFields extraFieldsOf(std::string_view extra) {
+    constexpr size_t kField = 24;  // libzip's record of a field
+    ExtraFields fields;
+    for (size_t at = 0; at + 4 <= extra.size(); at += 4 + static_cast<size_t>(le(extra, at + 2, 2))) {
+        ++fields.count;
+        fields.held += MemoryBudget::allocation(kField) + MemoryBudget::allocation(static_cast<size_t>(le(extra, at + 2, 2)));
+    }
     return fields;
 }
 
@@ -118,6 +120,7 @@ struct Central {
     uint16_t nameLength = 0;
     bool namedAgain = false;  // an extra field names the entry again, which libzip takes instead
     ChatZipNameTable::Name key;
+    ExtraFields extraFields;
     std::string name;  // kept where directories are compared
 };
 
@@ -144,6 +147,7 @@ std::optional<Central> centralRecord(std::string_view bytes, std::string* masked
     c.crc = static_cast<uint32_t>(le(bytes, 16, 4));
     const std::string_view name = bytes.substr(kCentralBytes, c.nameLength);
     c.key = ChatZipNameTable::of(name, c.flags & kUtf8Flag, extra);
+    c.extraFields = extraFieldsOf(extra);
     if (masked) {
         c.name = std::string(name);
         c.namedAgain = fieldOf(extra, kUnicodeNameId).has_value();
@@ -305,8 +309,9 @@ struct Found {
 // its bytes, its name as libzip reads it, and each field of its extra data.
 void payRecord(std::string_view bytes, const Central& c, ChatReadCeiling& ceiling) {
     using Kind = ChatReadCeiling::Kind;
-    const std::string_view extra = bytes.substr(kCentralBytes + c.nameLength, le(bytes, 30, 2));
-    ceiling.pay({{Kind::RecordByte, bytes.size()}, {Kind::RecordNameByte, c.key.bytes}, {Kind::RecordSubField, fieldsOf(extra)}});
+    ceiling.pay({{Kind::RecordByte, bytes.size()},
+                 {Kind::RecordNameByte, c.key.bytes},
+                 {Kind::RecordSubField, c.extraFields.count}});
 }
 
 // Reads the pass's records, no further than `limit` bytes (and a record's
@@ -553,7 +558,10 @@ std::optional<ChatZipCopyRule::Kept> ChatZipCopyRule::keep(const ReadAt& readAt,
     Kept result;
     result.directory = kept;
     result.records.reserve(records.size());
-    for (const Central& c : records) result.records.push_back(c.record);
+    for (const Central& c : records) {
+        result.records.push_back(c.record);
+        result.extraHeld += c.extraFields.held;
+    }
     return result;
 }
 

@@ -46,6 +46,7 @@ public:
     struct Kept {
         std::optional<size_t> directory;  // of those named; none when none reads
         std::vector<ChatZipLayout::Record> records;
+        uint64_t extraHeld = 0;  // the heap bytes libzip keeps for their extra-data fields
     };
 
     // The directory libzip keeps of `named` (in the order libzip meets

@@ -157,6 +157,7 @@ std::optional<ChatZipLayout> ChatZipLayout::read(const ReadAt& readAt, uint64_t 
         return layout;
     }
     layout.records = std::move(kept->records);
+    layout.extraHeld = kept->extraHeld;
     layout.directoryStart = named->directories[*kept->directory].offset;
     return layout;
 }

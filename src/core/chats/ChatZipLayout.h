@@ -37,6 +37,9 @@ public:
 
     std::vector<Record> records;  // in directory order
     uint64_t directoryStart = 0;
+    // The heap bytes libzip keeps, while the archive is open, for the extra-data
+    // fields of the records: each field apart, with a copy of its data.
+    uint64_t extraHeld = 0;
 
     // nullopt when no end record leads to a directory whose records all read;
     // when the copy rule refuses the directories that read; and when more

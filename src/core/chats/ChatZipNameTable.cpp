@@ -2,6 +2,7 @@
 
 #include "chats/ChatReadCeiling.h"
 #include "chats/ChatTooLargeError.h"
+#include "chats/ChatZipBytes.h"
 #include "text/MemoryBudget.h"
 
 #include <zlib.h>
@@ -43,11 +44,7 @@ constexpr std::array<uint16_t, 256> kCp437 = {
     0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A,
     0x207F, 0x00B2, 0x25A0, 0x00A0};
 
-uint64_t le(std::string_view bytes, size_t at, int width) {
-    uint64_t value = 0;
-    for (int i = width - 1; i >= 0; --i) value = (value << 8) | static_cast<uint8_t>(bytes[at + static_cast<size_t>(i)]);
-    return value;
-}
+constexpr auto le = ChatZipBytes::le;
 
 // Whether libzip takes the bytes for UTF-8: printable ASCII, tab and line
 // breaks, and sequences of a lead byte and its continuation bytes (neither
@@ -94,16 +91,6 @@ ChatZipNameTable::Name fromCp437(std::string_view bytes) {
     return {h, length};
 }
 
-// The data of the extra data's first field of this id, where it reads.
-std::string_view fieldOf(std::string_view extra, uint64_t id) {
-    for (size_t at = 0; at + 4 <= extra.size(); at += 4 + static_cast<size_t>(le(extra, at + 2, 2))) {
-        const size_t length = static_cast<size_t>(le(extra, at + 2, 2));
-        if (at + 4 + length > extra.size()) return {};
-        if (le(extra, at, 2) == id) return extra.substr(at + 4, length);
-    }
-    return {};
-}
-
 // Memory taken from the budget until it goes.
 class Taken {
 public:
@@ -133,7 +120,7 @@ uint32_t ChatZipNameTable::hash(std::string_view bytes) {
 ChatZipNameTable::Name ChatZipNameTable::of(std::string_view raw, bool flaggedUtf8, std::string_view extra) {
     std::string name(raw);
     std::replace(name.begin(), name.end(), '\0', ' ');
-    const std::string_view utf8 = fieldOf(extra, kUnicodeNameId);
+    const std::string_view utf8 = ChatZipBytes::fieldOf(extra, kUnicodeNameId).value_or(std::string_view());
     if (utf8.size() >= 5 && static_cast<uint8_t>(utf8[0]) == 1) {
         const auto crc = crc32(0, reinterpret_cast<const Bytef*>(name.data()), static_cast<uInt>(name.size()));
         const std::string_view text = utf8.substr(5);

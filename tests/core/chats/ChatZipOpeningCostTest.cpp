@@ -174,8 +174,9 @@ TEST(ChatZipNameTable, NamesOfOneHashPayForLibzipsTableBeforeItIsBuilt) {
 }
 
 // Records whose extra data hold 16,382 empty fields each: libzip parses and
-// keeps each field apart. They pay for each, and a unit of opening them
-// costs about what a unit of opening an archive of ordinary entries does.
+// keeps each field apart while the archive is open. They pay for each, a unit
+// of opening them costs about what a unit of opening an archive of ordinary
+// entries does, and what libzip keeps of them is held against the budget.
 TEST(ChatZipOpening, RecordsPayForEachFieldOfTheirExtraData) {
     constexpr size_t kRecords = 60;
     constexpr size_t kFields = 16382;
@@ -190,6 +191,13 @@ TEST(ChatZipOpening, RecordsPayForEachFieldOfTheirExtraData) {
     ASSERT_TRUE(opened.opened);
     EXPECT_GE(opened.tally[Kind::RecordSubField], kRecords * kFields);
     EXPECT_GE(opened.spent, kRecords * kFields * ChatReadCeiling::cost(Kind::RecordSubField));
+    {
+        ChatReadCeiling ceiling = ChatReadCeiling::unbounded();
+        MemoryBudget budget;
+        const std::unique_ptr<ChatZipArchive> archive = ChatZipArchive::open(many, ceiling, budget);
+        ASSERT_TRUE(archive);
+        EXPECT_GE(budget.held(), kRecords * kFields * MemoryBudget::allocation(24));
+    }
 
     const double ratio = unitCostRatio(many, ordinary);
     ::testing::Test::RecordProperty("extra fields ratio_x1000", static_cast<int>(ratio * 1000));
