@@ -4,11 +4,13 @@
 #include "chats/ChatTooLargeError.h"
 #include "chats/ChatZipBytes.h"
 #include "text/MemoryBudget.h"
+#include "text/SeededHash.h"
 
 #include <zlib.h>
 
 #include <algorithm>
 #include <array>
+#include <numeric>
 #include <string>
 
 namespace vt {
@@ -19,6 +21,12 @@ constexpr uint16_t kUnicodeNameId = 0x7075;  // Info-ZIP's UTF-8 name
 constexpr uint32_t kHashStart = 5381;
 constexpr uint32_t kHashMultiplier = 33;
 constexpr uint32_t kLargestTable = 0x80000000u;
+// No writer's names pile up in libzip's buckets: names whose hashes spread
+// take about three eighths of a step each in all. Past many times that, the
+// names were made to share a hash, and libzip would spend up to the ceiling's
+// worth of time where no stop reaches: the archive is too large to read.
+constexpr uint64_t kMostStepsPerName = 16;
+constexpr uint64_t kMostStepsBeyond = 65536;
 // Names between two looks at the stop where no step is paid.
 constexpr size_t kNamesPerStopCheck = size_t{1} << 16;
 
@@ -67,28 +75,24 @@ bool readsAsUtf8(std::string_view bytes) {
     return true;
 }
 
-// The hash and length of the bytes converted from code page 437 to UTF-8.
-ChatZipNameTable::Name fromCp437(std::string_view bytes) {
-    uint32_t h = kHashStart;
-    uint32_t length = 0;
-    const auto add = [&](uint32_t byte) {
-        h = h * kHashMultiplier + byte;
-        ++length;
-    };
+// The bytes converted from code page 437 to UTF-8.
+std::string fromCp437(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
     for (const char c : bytes) {
         const uint32_t code = kCp437[static_cast<uint8_t>(c)];
         if (code < 0x80) {
-            add(code);
+            out.push_back(static_cast<char>(code));
         } else if (code < 0x800) {
-            add(0xC0 | (code >> 6));
-            add(0x80 | (code & 0x3F));
+            out.push_back(static_cast<char>(0xC0 | (code >> 6)));
+            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
         } else {
-            add(0xE0 | (code >> 12));
-            add(0x80 | ((code >> 6) & 0x3F));
-            add(0x80 | (code & 0x3F));
+            out.push_back(static_cast<char>(0xE0 | (code >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
         }
     }
-    return {h, length};
+    return out;
 }
 
 // Memory taken from the budget until it goes.
@@ -117,19 +121,23 @@ uint32_t ChatZipNameTable::hash(std::string_view bytes) {
     return h;
 }
 
-ChatZipNameTable::Name ChatZipNameTable::of(std::string_view raw, bool flaggedUtf8, std::string_view extra) {
+std::string ChatZipNameTable::libzipName(std::string_view raw, bool flaggedUtf8, std::string_view extra) {
     std::string name(raw);
     std::replace(name.begin(), name.end(), '\0', ' ');
     const std::string_view utf8 = ChatZipBytes::fieldOf(extra, kUnicodeNameId).value_or(std::string_view());
     if (utf8.size() >= 5 && static_cast<uint8_t>(utf8[0]) == 1) {
         const auto crc = crc32(0, reinterpret_cast<const Bytef*>(name.data()), static_cast<uInt>(name.size()));
         const std::string_view text = utf8.substr(5);
-        if (le(utf8, 1, 4) == crc && !text.empty() && readsAsUtf8(text)) {
-            return {hash(text), static_cast<uint32_t>(text.size())};
-        }
+        if (le(utf8, 1, 4) == crc && !text.empty() && readsAsUtf8(text)) return std::string(text);
     }
     if (!flaggedUtf8 && !readsAsUtf8(name)) return fromCp437(name);
-    return {hash(name), static_cast<uint32_t>(name.size())};
+    return name;
+}
+
+ChatZipNameTable::Name ChatZipNameTable::of(std::string_view raw, bool flaggedUtf8, std::string_view extra) {
+    static const SeededHash identity;
+    const std::string name = libzipName(raw, flaggedUtf8, extra);
+    return {hash(name), static_cast<uint32_t>(name.size()), identity(name)};
 }
 
 uint32_t ChatZipNameTable::tableSize(uint64_t names) {
@@ -145,30 +153,47 @@ uint32_t ChatZipNameTable::tableSize(uint64_t names) {
 void ChatZipNameTable::pay(const std::vector<Name>& names, ChatReadCeiling& ceiling, MemoryBudget& budget) {
     if (names.empty()) return;
     const uint32_t size = tableSize(names.size());
-    const Taken taken(budget, size * sizeof(uint32_t) + names.size() * sizeof(uint64_t));
-    // Each new name walks its bucket to the end: libzip puts it in front.
-    // (A name equal to one before it stops there and is not added: counted
-    // as added, it pays more, never less.)
+    const Taken taken(budget, size * sizeof(uint32_t) + names.size() * (2 * sizeof(uint64_t) + 1));
+    // Which names equal one before them: found in the table, not added.
+    std::vector<uint64_t> order(names.size());
+    std::iota(order.begin(), order.end(), uint64_t{0});
+    ceiling.checkStop();
+    std::sort(order.begin(), order.end(), [&](uint64_t a, uint64_t b) {
+        return names[a].identity != names[b].identity ? names[a].identity < names[b].identity : a < b;
+    });
+    ceiling.checkStop();
+    std::vector<bool> again(names.size());
+    for (size_t k = 1; k < order.size(); ++k) again[order[k]] = names[order[k]].identity == names[order[k - 1]].identity;
+
+    // Each new name walks its bucket to the end: libzip puts it in front. (A
+    // name found again stops at its twin: counted as walking to the end, it
+    // pays more, never less.)
     std::vector<uint32_t> buckets(size);
+    const uint64_t most = kMostStepsPerName * names.size() + kMostStepsBeyond;
+    uint64_t walked = 0;
     for (size_t i = 0; i < names.size(); ++i) {
-        const uint32_t steps = buckets[names[i].hash % size]++;
+        uint32_t& bucket = buckets[names[i].hash % size];
+        const uint32_t steps = bucket;
+        if (!again[i]) ++bucket;
+        walked += steps;
+        if (walked > most) throw ChatReadCeiling::Passed();
         if (steps > 0) ceiling.pay(ChatReadCeiling::Kind::NameChainStep, steps);
         else if (i % kNamesPerStopCheck == 0) ceiling.checkStop();
     }
     buckets = {};
-    // And where an earlier name in its bucket has its hash, compares bytes:
-    // up to its own length and the end.
-    std::vector<uint64_t> byHash(names.size());
-    for (size_t i = 0; i < names.size(); ++i) byHash[i] = (uint64_t{names[i].hash} << 32) | i;
+    // And where earlier names in its bucket have its hash, compares bytes
+    // with each: up to its own length and the end.
+    for (size_t i = 0; i < names.size(); ++i) order[i] = (uint64_t{names[i].hash} << 32) | i;
     ceiling.checkStop();
-    std::sort(byHash.begin(), byHash.end());
+    std::sort(order.begin(), order.end());
     ceiling.checkStop();
-    uint64_t rank = 0;
-    for (size_t k = 0; k < byHash.size(); ++k) {
-        rank = k > 0 && (byHash[k] >> 32) == (byHash[k - 1] >> 32) ? rank + 1 : 0;
-        const uint64_t bytes = names[byHash[k] & 0xFFFFFFFFu].bytes;
-        if (rank > 0) ceiling.pay(ChatReadCeiling::Kind::NameByteCompared, rank * (bytes + 1));
+    uint64_t earlier = 0;  // names of this hash added before
+    for (size_t k = 0; k < order.size(); ++k) {
+        if (k == 0 || (order[k] >> 32) != (order[k - 1] >> 32)) earlier = 0;
+        const size_t i = order[k] & 0xFFFFFFFFu;
+        if (earlier > 0) ceiling.pay(ChatReadCeiling::Kind::NameByteCompared, earlier * (uint64_t{names[i].bytes} + 1));
         else if (k % kNamesPerStopCheck == 0) ceiling.checkStop();
+        if (!again[i]) ++earlier;
     }
 }
 

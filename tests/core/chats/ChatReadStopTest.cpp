@@ -232,9 +232,9 @@ TEST(ChatReadStop, AReadStoppedBeforeItStartsReadsNothing) {
 // open, then lists the entries. A stop requested from another thread at any
 // read of the archive, in any of them, ends the opening in ChatReadStopped
 // with no more work spent: the read that saw it, or the next record or entry.
-// So it does where the names all share libzip's hash: what libzip's table of
-// them costs (here 8 million steps) is counted and paid after our passes'
-// last read and before libzip's first, and is bounded by the ceiling.
+// So it does where many names share libzip's hash: what libzip's table of
+// them costs is counted and paid after our passes' last read and before
+// libzip's first.
 TEST(ChatReadStop, AStopWhileAnArchiveOpensEndsItWithinARecord) {
     struct Shape {
         const char* name;
@@ -243,10 +243,12 @@ TEST(ChatReadStop, AStopWhileAnArchiveOpensEndsItWithinARecord) {
     };
     std::vector<std::string> ordinary;
     for (size_t i = 0; i < 10000; ++i) ordinary.push_back("x/" + std::to_string(i));
-    const Shape shapes[] = {
+    Shape shapes[] = {
         {"ordinary names", ordinary, 0},
-        {"names of one libzip hash", test::LibzipCollidingNames::make(4096, "x/"), 4096 * 4095 / 2},
+        {"ordinary names and 600 of one libzip hash", ordinary, 600 * 599 / 2},
     };
+    const std::vector<std::string> colliding = test::LibzipCollidingNames::make(600, "y/");
+    shapes[1].names.insert(shapes[1].names.end(), colliding.begin(), colliding.end());
     for (const Shape& shape : shapes) {
         SCOPED_TRACE(shape.name);
         std::vector<testing::CraftedEntry> entries;

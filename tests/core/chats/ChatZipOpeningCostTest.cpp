@@ -146,27 +146,36 @@ TEST(ChatZipNameTable, KeysANameAsLibzipReadsIt) {
 }
 
 // 8,192 names of one hash: libzip would walk 33 million steps of its table
-// after its last read. They are paid before libzip opens the archive (under
-// a ceiling an archive of ordinary names opens within, the archive is too
-// large before libzip reads a byte), and a unit of that costs about what a
-// unit of ordinary names does.
+// after its last read, where no stop reaches. No writer makes such names:
+// the archive is too large before libzip reads a byte, whatever the ceiling,
+// and a unit of finding that out costs about what a unit of opening ordinary
+// names does. A few hundred such names among ordinary ones open, having paid
+// for libzip's steps before libzip takes them; so do many entries of one name.
 TEST(ChatZipNameTable, NamesOfOneHashPayForLibzipsTableBeforeItIsBuilt) {
     constexpr size_t kNames = 8192;
     const std::string colliding = archiveOf(LibzipCollidingNames::make(kNames, "conversations/", ".json"));
-    const std::string ordinary = archiveOf(LibzipCollidingNames::ordinary(kNames, "conversations/", ".json"));
+    const std::vector<std::string> ordinaryNames = LibzipCollidingNames::ordinary(kNames, "conversations/", ".json");
+    const std::string ordinary = archiveOf(ordinaryNames);
 
-    const Opened whole = open(colliding);
-    ASSERT_TRUE(whole.opened);
-    EXPECT_EQ(whole.tally[Kind::NameChainStep], kNames * (kNames - 1) / 2);
+    const Opened refused = open(colliding);
+    EXPECT_TRUE(refused.passed);
+    EXPECT_EQ(refused.tally[Kind::ArchiveRead], 0u);
     const Opened plain = open(ordinary);
     ASSERT_TRUE(plain.opened);
     EXPECT_LT(plain.tally[Kind::NameChainStep], kNames);
 
-    const uint64_t cap = 4 * plain.spent;
-    EXPECT_TRUE(open(ordinary, cap).opened);
-    const Opened refused = open(colliding, cap);
-    EXPECT_TRUE(refused.passed);
-    EXPECT_EQ(refused.tally[Kind::ArchiveRead], 0u);
+    constexpr size_t kFew = 400;
+    std::vector<std::string> mixed = LibzipCollidingNames::make(kFew, "few/", ".json");
+    mixed.insert(mixed.end(), ordinaryNames.begin(), ordinaryNames.end());
+    const Opened some = open(archiveOf(mixed));
+    ASSERT_TRUE(some.opened);
+    EXPECT_GE(some.tally[Kind::NameChainStep], kFew * (kFew - 1) / 2);
+    EXPECT_GE(some.tally[Kind::NameByteCompared], kFew * (kFew - 1) / 2 * (mixed[0].size() + 1));
+
+    // Names equal to one before them are found in libzip's table, not added.
+    const Opened same = open(archiveOf(std::vector<std::string>(kNames, "conversations.json")));
+    ASSERT_TRUE(same.opened);
+    EXPECT_LE(same.tally[Kind::NameChainStep], kNames);
 
     const double ratio = unitCostRatio(colliding, ordinary);
     ::testing::Test::RecordProperty("name table ratio_x1000", static_cast<int>(ratio * 1000));
