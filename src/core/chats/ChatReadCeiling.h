@@ -70,7 +70,7 @@ public:
         {Kind::HtmlPiece, 48, 1, "HTML pieces"},
         {Kind::HtmlUnit, 2, 1, "HTML units"},
         {Kind::DirectoryRecord, 16, 1, "directory records"},
-        {Kind::RecordByte, 1, 4, "directory record bytes"},
+        {Kind::RecordByte, 1, 2, "directory record bytes"},
         {Kind::RecordNameByte, 1, 1, "entry name bytes"},
         {Kind::RecordSubField, 32, 1, "extra-data fields"},
         {Kind::NameChainStep, 1, 1, "name-table steps"},
