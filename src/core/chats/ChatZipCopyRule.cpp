@@ -271,7 +271,6 @@ public:
     void placeAs(const HeldRecords& copy) {
         for (size_t k = 0; k < records.size() && k < copy.starts_.size(); ++k) records[k].record.start = copy.starts_[k];
     }
-    bool whole() const { return whole_; }
 
     std::vector<Central> records;
 

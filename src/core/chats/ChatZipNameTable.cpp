@@ -153,7 +153,8 @@ uint32_t ChatZipNameTable::tableSize(uint64_t names) {
 void ChatZipNameTable::pay(const std::vector<Name>& names, ChatReadCeiling& ceiling, MemoryBudget& budget) {
     if (names.empty()) return;
     const uint32_t size = tableSize(names.size());
-    const Taken taken(budget, size * sizeof(uint32_t) + names.size() * (2 * sizeof(uint64_t) + 1));
+    // The buckets, the names given, their order and which come again.
+    const Taken taken(budget, size * sizeof(uint32_t) + names.size() * (sizeof(Name) + sizeof(uint64_t) + 1));
     // Which names equal one before them: found in the table, not added.
     std::vector<uint64_t> order(names.size());
     std::iota(order.begin(), order.end(), uint64_t{0});
