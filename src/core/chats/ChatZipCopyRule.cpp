@@ -67,8 +67,8 @@ bool extraReads(std::string_view extra) {
 // (with a copy of its data) for as long as the archive is open, and the heap
 // bytes that takes.
 struct ExtraFields {
-    uint64_t count = 0;
-    uint64_t held = 0;
+    uint32_t count = 0;  // at most 16,384 in a record's 65,535 bytes
+    uint32_t held = 0;   // under 64 bytes a field, and the fields' data
 };
 
 ExtraFields extraFieldsOf(std::string_view extra) {
@@ -76,7 +76,8 @@ ExtraFields extraFieldsOf(std::string_view extra) {
     ExtraFields fields;
     for (size_t at = 0; at + 4 <= extra.size(); at += 4 + static_cast<size_t>(le(extra, at + 2, 2))) {
         ++fields.count;
-        fields.held += MemoryBudget::allocation(kField) + MemoryBudget::allocation(static_cast<size_t>(le(extra, at + 2, 2)));
+        fields.held += static_cast<uint32_t>(MemoryBudget::allocation(kField) +
+                                             MemoryBudget::allocation(static_cast<size_t>(le(extra, at + 2, 2))));
     }
     return fields;
 }
