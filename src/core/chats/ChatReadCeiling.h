@@ -39,7 +39,7 @@ public:
         HtmlUnit,         // and each of its units
         DirectoryRecord,  // a central record a directory pass reads, or a local header placed
         RecordByte,       // and each byte of a central record read
-        RecordNameByte,   // and each byte of its name as libzip reads it (converted from code page 437 where not UTF-8)
+        RecordNameByte,   // and each byte of its name as libzip reads it (from code page 437 made UTF-8)
         RecordSubField,   // and each field of its extra data (libzip parses and keeps each)
         NameChainStep,    // a step along a bucket of libzip's table of names as it opens the archive
         NameByteCompared, // a byte libzip compares there, where two names share its hash
