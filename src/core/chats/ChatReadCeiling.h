@@ -38,6 +38,11 @@ public:
         HtmlPiece,        // a piece of a page scanned or made text
         HtmlUnit,         // and each of its units
         DirectoryRecord,  // a central record a directory pass reads, or a local header placed
+        RecordByte,       // and each byte of a central record read
+        RecordNameByte,   // and each byte of its name as libzip reads it (from code page 437 made UTF-8)
+        RecordSubField,   // and each field of its extra data (libzip parses and keeps each)
+        NameChainStep,    // a step along a bucket of libzip's table of names as it opens the archive
+        NameByteCompared, // a byte libzip compares there, where two names share its hash
         ListedEntry,      // an entry listed as its archive opens
         ArchiveRead,      // a read libzip makes as it lists the entries (about two a record)
         ArchiveByte,      // and each byte it reads
@@ -67,6 +72,11 @@ public:
         {Kind::HtmlPiece, 48, 1, "HTML pieces"},
         {Kind::HtmlUnit, 2, 1, "HTML units"},
         {Kind::DirectoryRecord, 16, 1, "directory records"},
+        {Kind::RecordByte, 2, 1, "directory record bytes"},
+        {Kind::RecordNameByte, 2, 1, "entry name bytes"},
+        {Kind::RecordSubField, 32, 1, "extra-data fields"},
+        {Kind::NameChainStep, 1, 1, "name-table steps"},
+        {Kind::NameByteCompared, 1, 64, "name bytes compared"},
         {Kind::ListedEntry, 96, 1, "entries listed"},
         {Kind::ArchiveRead, 96, 1, "libzip reads"},
         {Kind::ArchiveByte, 1, 1, "bytes libzip read"},

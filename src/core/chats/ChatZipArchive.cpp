@@ -1,5 +1,6 @@
 #include "chats/ChatZipArchive.h"
 
+#include "chats/ArchiveSource.h"
 #include "chats/ChatTooLargeError.h"
 #include "chats/ChatZipLayout.h"
 #include "text/MemoryBudget.h"
@@ -91,118 +92,6 @@ private:
     ChatZipArchive::Entry entry_;
     ChatReadCeiling& ceiling_;
     std::set<uint64_t>& sound_;
-};
-
-// The archive's bytes as libzip reads them, through a read-ahead window.
-// While the archive opens, every read sees the read's stop and spends its
-// work on the ceiling: libzip reads the directory a record at a time (about
-// two reads a record), once for each end record that names it, each read
-// costing far more than its bytes. Nothing is thrown through
-// libzip: what a read would throw fails that read and every later one, and
-// is thrown once libzip returns.
-class ArchiveSource {
-public:
-    // libzip's archive of the bytes, or nullptr where it reads none.
-    static zip_t* open(ChatZipArchive::ReadAt readAt, uint64_t size, ChatReadCeiling& ceiling) {
-        auto* state = new ArchiveSource(std::move(readAt), size);
-        zip_error_t error;
-        zip_error_init(&error);
-        zip_source_t* source = zip_source_function_create(&ArchiveSource::command, state, &error);
-        if (!source) {
-            delete state;
-            zip_error_fini(&error);
-            return nullptr;
-        }
-        state->ceiling_ = &ceiling;
-        zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
-        zip_error_fini(&error);
-        state->ceiling_ = nullptr;
-        const std::exception_ptr failure = std::exchange(state->failure_, nullptr);
-        if (!archive) zip_source_free(source);  // with the state
-        if (archive && failure) zip_discard(archive);
-        if (failure) std::rethrow_exception(failure);
-        return archive;
-    }
-
-private:
-    static constexpr size_t kWindow = size_t{64} << 10;
-
-    ArchiveSource(ChatZipArchive::ReadAt readAt, uint64_t size) : readAt_(std::move(readAt)), size_(size) {
-        zip_error_init(&error_);
-    }
-    ~ArchiveSource() { zip_error_fini(&error_); }
-
-    static zip_int64_t command(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
-        auto* self = static_cast<ArchiveSource*>(state);
-        switch (command) {
-        case ZIP_SOURCE_OPEN:
-            self->at_ = 0;
-            return 0;
-        case ZIP_SOURCE_READ:
-            return self->read(static_cast<char*>(data), length);
-        case ZIP_SOURCE_CLOSE:
-            return 0;
-        case ZIP_SOURCE_SEEK: {
-            const zip_int64_t at = zip_source_seek_compute_offset(self->at_, self->size_, data, length, &self->error_);
-            if (at < 0) return -1;
-            self->at_ = static_cast<uint64_t>(at);
-            return 0;
-        }
-        case ZIP_SOURCE_TELL:
-            return static_cast<zip_int64_t>(self->at_);
-        case ZIP_SOURCE_STAT: {
-            auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &self->error_);
-            if (!st) return -1;
-            zip_stat_init(st);
-            st->size = self->size_;
-            st->valid |= ZIP_STAT_SIZE;
-            return sizeof(zip_stat_t);
-        }
-        case ZIP_SOURCE_ERROR:
-            return zip_error_to_data(&self->error_, data, length);
-        case ZIP_SOURCE_FREE:
-            delete self;
-            return 0;
-        case ZIP_SOURCE_SUPPORTS:
-            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_SEEK,
-                                                  ZIP_SOURCE_TELL, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
-                                                  ZIP_SOURCE_SUPPORTS, -1);
-        default:
-            zip_error_set(&self->error_, ZIP_ER_OPNOTSUPP, 0);
-            return -1;
-        }
-    }
-
-    zip_int64_t read(char* out, zip_uint64_t length) {
-        const uint64_t wanted = std::min<uint64_t>({length, size_ - std::min(at_, size_), INT64_MAX});
-        try {
-            if (failure_) std::rethrow_exception(failure_);
-            if (ceiling_) {
-                ceiling_->pay({{ChatReadCeiling::Kind::ArchiveRead, 1}, {ChatReadCeiling::Kind::ArchiveByte, wanted}});
-            }
-            if (at_ < windowAt_ || at_ + wanted > windowAt_ + window_.size()) {
-                window_ = readAt_(at_, static_cast<size_t>(std::max<uint64_t>(wanted, kWindow)));
-                windowAt_ = at_;
-            }
-        } catch (...) {
-            failure_ = std::current_exception();
-            zip_error_set(&error_, ZIP_ER_CANCELLED, 0);
-            return -1;
-        }
-        const size_t given = static_cast<size_t>(std::min<uint64_t>(wanted, window_.size() - (at_ - windowAt_)));
-        std::memcpy(out, window_.data() + (at_ - windowAt_), given);
-        at_ += given;
-        return static_cast<zip_int64_t>(given);
-    }
-
-    ChatZipArchive::ReadAt readAt_;
-    uint64_t size_;
-    uint64_t at_ = 0;
-    std::string window_;
-    uint64_t windowAt_ = 0;
-    zip_error_t error_;
-    ChatReadCeiling* ceiling_ = nullptr;  // while the archive opens
-    std::exception_ptr failure_;
 };
 
 // What the archive holds for each entry beside its name: libzip's entry and
@@ -299,7 +188,7 @@ std::unique_ptr<ChatZipArchive> ChatZipArchive::openAt(ReadAt readAt, uint64_t s
     const std::optional<ChatZipLayout> layout = ChatZipLayout::read(readAt, size, ceiling, budget);
     if (!layout || !layout->disjoint()) return nullptr;
     std::unique_ptr<ChatZipArchive> archive(new ChatZipArchive(budget));
-    archive->hold(layout->records.size() * kHeldPerEntry);
+    archive->hold(layout->records.size() * kHeldPerEntry + layout->extraHeld);
     archive->archive_ = ArchiveSource::open(std::move(readAt), size, ceiling);
     if (!archive->archive_ || !archive->list(*layout, ceiling)) return nullptr;
     return archive;

@@ -55,9 +55,11 @@ public:
     // one. The bytes must outlive the archive.
     //
     // Opening is part of a read: it spends work on the read's ceiling (each
-    // record of each directory pass, each byte libzip reads while it opens,
-    // each entry listed) and sees its stop there, and what the archive holds
-    // for its entries comes from the read's budget for as long as it lives.
+    // record of each directory pass by its bytes, name and extra-data fields,
+    // what libzip's table of the names will cost, each byte libzip reads
+    // while it opens, each entry listed) and sees its stop there, and what
+    // the archive holds for its entries (libzip's copies of their extra-data
+    // fields too) comes from the read's budget for as long as it lives.
     // Throws ChatReadStopped, ChatReadCeiling::Passed, or ChatBudgetExceeded
     // with the budget left exceeded. The budget must outlive the archive.
     static std::unique_ptr<ChatZipArchive> open(std::string_view bytes, ChatReadCeiling& ceiling, MemoryBudget& budget);

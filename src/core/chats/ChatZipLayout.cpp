@@ -1,79 +1,38 @@
 #include "chats/ChatZipLayout.h"
 
 #include "chats/ChatReadCeiling.h"
-#include "chats/ChatTooLargeError.h"
+#include "chats/ChatZipBytes.h"
+#include "chats/ChatZipCopyRule.h"
 #include "text/MemoryBudget.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
-#include <array>
 #include <map>
-#include <memory>
-#include <new>
-#include <numeric>
 #include <string_view>
 
 namespace vt {
 
 namespace {
 
-using Record = ChatZipLayout::Record;
+using Directory = ChatZipCopyRule::Directory;
 using ReadAt = ChatZipLayout::ReadAt;
 
-constexpr uint32_t kLocalSignature = 0x04034b50;
-constexpr uint32_t kCentralSignature = 0x02014b50;
+constexpr auto le = ChatZipBytes::le;
+constexpr uint32_t kCentralSignature = ChatZipBytes::kCentralSignature;
 constexpr uint32_t kEndSignature = 0x06054b50;
 constexpr uint32_t kEnd64Signature = 0x06064b50;
 constexpr uint32_t kLocator64Signature = 0x07064b50;
-constexpr uint16_t kZip64ExtraId = 0x0001;
-constexpr uint16_t kUnicodeNameId = 0x7075;  // Info-ZIP's UTF-8 name
-constexpr uint64_t kDescriptorFlag = 0x0008;
-constexpr uint64_t kUtf8Flag = 0x0800;
 constexpr size_t kEndBytes = 22;
 constexpr size_t kLocator64Bytes = 20;
 constexpr size_t kEnd64Bytes = 56;
-constexpr size_t kCentralBytes = 46;
-constexpr size_t kLocalBytes = 30;
+constexpr size_t kCentralBytes = ChatZipBytes::kCentralBytes;
 // libzip looks for end records in the last bytes that can hold the longest
 // comment, an end record and a ZIP64 locator before it.
 constexpr uint64_t kTailBytes = 65536 + kEndBytes + kLocator64Bytes;
-constexpr uint32_t kMarker32 = 0xFFFFFFFF;
 constexpr uint16_t kMarker16 = 0xFFFF;
-constexpr uint64_t kMaxOffset = INT64_MAX;  // libzip seeks with signed offsets
-constexpr uint64_t kCountWrap = 0x10000;
-constexpr size_t kDirectoryChunk = size_t{1} << 20;
-// Local headers share one read while they lie this close: within the window,
-// and no more than the gap apart.
-constexpr uint64_t kHeaderWindow = 64 * 1024;
-constexpr uint64_t kHeaderGap = 1024;
-// Bytes of a local header's name and extra data read with it where it is
-// compared with its central record.
-constexpr size_t kLocalRoom = 256;
+constexpr uint64_t kMaxOffset = ChatZipBytes::kMaxOffset;
 // End records naming a directory that starts with a record: an archive and
 // three copies of it appended.
 constexpr size_t kMostNamings = 4;
-
-uint64_t le(std::string_view bytes, size_t at, int width) {
-    uint64_t value = 0;
-    for (int i = width - 1; i >= 0; --i) value = (value << 8) | static_cast<uint8_t>(bytes[at + static_cast<size_t>(i)]);
-    return value;
-}
-
-// A directory as an end record names it.
-struct Directory {
-    uint64_t offset = 0;
-    uint64_t size = 0;
-    uint64_t count = 0;
-    bool zip64 = false;
-
-    // Whether this many records filling the directory match its count: a
-    // ZIP64 count exactly, a plain one also modulo 65,536 (older Info-ZIP).
-    bool counts(uint64_t records) const {
-        return zip64 ? records == count : records >= count && (records - count) % kCountWrap == 0;
-    }
-    bool operator==(const Directory&) const = default;
-};
 
 // The last bytes of the archive, where libzip looks for end records.
 struct Tail {
@@ -127,364 +86,6 @@ bool startsRecord(std::string_view bytes) {
     return bytes.size() >= 4 && le(bytes, 0, 4) == kCentralSignature;
 }
 
-// The length of the central record whose fixed part `bytes` hold; 0 when they hold none.
-size_t centralLength(std::string_view bytes) {
-    if (bytes.size() < kCentralBytes || le(bytes, 0, 4) != kCentralSignature) return 0;
-    return kCentralBytes + le(bytes, 28, 2) + le(bytes, 30, 2) + le(bytes, 32, 2);
-}
-
-// The data of an extra-data block's first field of this id.
-std::optional<std::string_view> fieldOf(std::string_view extra, uint64_t id) {
-    for (size_t at = 0; at + 4 <= extra.size(); at += 4 + static_cast<size_t>(le(extra, at + 2, 2))) {
-        const size_t length = static_cast<size_t>(le(extra, at + 2, 2));
-        if (le(extra, at, 2) == id && at + 4 + length <= extra.size()) return extra.substr(at + 4, length);
-    }
-    return std::nullopt;
-}
-
-// Whether an extra-data block reads as libzip reads it: whole fields, and at
-// most three zero bytes after them (alignment padding).
-bool extraReads(std::string_view extra) {
-    size_t at = 0;
-    while (at + 4 <= extra.size()) {
-        at += 4 + static_cast<size_t>(le(extra, at + 2, 2));
-        if (at > extra.size()) return false;
-    }
-    return extra.substr(at).find_first_not_of('\0') == std::string_view::npos;
-}
-
-// The ZIP64 fields of a central record's extra data, in their fixed order,
-// for those of its fields that hold the marker; `offsetAt` is where the
-// local header's offset lies within the extra data, when it lies there.
-bool readZip64Extra(std::string_view extra, Record& record, bool wideSize, bool wideCompressed, bool wideOffset,
-                    std::optional<size_t>& offsetAt) {
-    for (size_t at = 0; at + 4 <= extra.size();) {
-        const uint64_t id = le(extra, at, 2);
-        const size_t length = static_cast<size_t>(le(extra, at + 2, 2));
-        if (at + 4 + length > extra.size()) return false;
-        if (id == kZip64ExtraId) {
-            size_t field = at + 4;
-            for (auto [wide, target] : {std::pair{wideSize, &record.size}, std::pair{wideCompressed, &record.compressedSize},
-                                        std::pair{wideOffset, &record.start}}) {
-                if (!wide) continue;
-                if (field + 8 > at + 4 + length) return false;
-                *target = le(extra, field, 8);
-                if (target == &record.start) offsetAt = field;
-                field += 8;
-            }
-            return true;
-        }
-        at += 4 + length;
-    }
-    return !wideSize && !wideCompressed && !wideOffset;
-}
-
-// A central record as read, with the fields libzip compares with the entry's
-// local header when it weighs one directory against another.
-struct Central {
-    Record record;
-    uint32_t modified = 0;  // DOS time and date
-    uint32_t crc = 0;
-    uint16_t versionNeeded = 0;
-    uint16_t flags = 0;
-    uint16_t method = 0;
-    uint16_t nameLength = 0;
-    bool namedAgain = false;  // an extra field names the entry again, which libzip takes instead
-    std::string name;         // kept where directories are compared
-};
-
-// One whole central record. Where directories are compared, its bytes go to
-// `masked` with what two copies of one archive may differ in cleared: the
-// local header's offset, and the data-descriptor flag, which `zip -A` clears
-// in the copy it adjusts (moving the checksum and sizes into its local headers).
-std::optional<Central> centralRecord(std::string_view bytes, std::string* masked) {
-    Central c;
-    c.record = Record{le(bytes, 20, 4), le(bytes, 24, 4), le(bytes, 42, 4), 0};
-    c.nameLength = static_cast<uint16_t>(le(bytes, 28, 2));
-    const size_t extraLength = static_cast<size_t>(le(bytes, 30, 2));
-    const std::string_view extra = bytes.substr(kCentralBytes + c.nameLength, extraLength);
-    std::optional<size_t> offsetAt;
-    if (!readZip64Extra(extra, c.record, c.record.size == kMarker32, c.record.compressedSize == kMarker32,
-                        c.record.start == kMarker32, offsetAt)) {
-        return std::nullopt;
-    }
-    if (c.record.start > kMaxOffset) return std::nullopt;
-    c.versionNeeded = static_cast<uint16_t>(le(bytes, 6, 2));
-    c.flags = static_cast<uint16_t>(le(bytes, 8, 2));
-    c.method = static_cast<uint16_t>(le(bytes, 10, 2));
-    c.modified = static_cast<uint32_t>(le(bytes, 12, 4));
-    c.crc = static_cast<uint32_t>(le(bytes, 16, 4));
-    if (masked) {
-        c.name = std::string(bytes.substr(kCentralBytes, c.nameLength));
-        c.namedAgain = fieldOf(extra, kUnicodeNameId).has_value();
-        masked->assign(bytes);
-        masked->replace(42, 4, 4, '\0');
-        (*masked)[8] = static_cast<char>(c.flags & ~kDescriptorFlag & 0xFF);
-        if (offsetAt) masked->replace(kCentralBytes + c.nameLength + *offsetAt, 8, 8, '\0');
-    }
-    return c;
-}
-
-// A directory read front to back a chunk at a time: never more than `size`
-// bytes, never all of them at once.
-class DirectoryReader {
-public:
-    DirectoryReader(const ReadAt& readAt, uint64_t offset, uint64_t size) : readAt_(readAt), next_(offset), left_(size) {}
-
-    // The next `length` bytes, read as needed; empty when the directory ends first.
-    std::string_view peek(size_t length) {
-        if (buffer_.size() - used_ < length) {
-            buffer_.erase(0, used_);
-            used_ = 0;
-            const uint64_t want = std::min<uint64_t>(left_, std::max(length - buffer_.size(), kDirectoryChunk));
-            const std::string more = readAt_(next_, static_cast<size_t>(want));
-            next_ += more.size();
-            left_ -= more.size();
-            buffer_ += more;
-            if (more.size() != want || buffer_.size() < length) return {};
-        }
-        return std::string_view(buffer_).substr(used_, length);
-    }
-    void skip(size_t length) { used_ += length; }
-
-private:
-    const ReadAt& readAt_;
-    uint64_t next_;
-    uint64_t left_;
-    std::string buffer_;
-    size_t used_ = 0;
-};
-
-using Digest = std::array<unsigned char, 32>;
-
-// A running SHA-256 of a pass's masked records: a directory's digest is taken
-// where its records end, so that directories are compared without holding them.
-class RunningDigest {
-public:
-    RunningDigest() : context_(EVP_MD_CTX_new()) {
-        if (!context_ || EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) != 1) throw std::bad_alloc();
-    }
-    void add(std::string_view bytes) { EVP_DigestUpdate(context_.get(), bytes.data(), bytes.size()); }
-    Digest now() const {
-        const Context copy(EVP_MD_CTX_new());
-        Digest digest{};
-        if (!copy || EVP_MD_CTX_copy_ex(copy.get(), context_.get()) != 1 ||
-            EVP_DigestFinal_ex(copy.get(), digest.data(), nullptr) != 1) {
-            throw std::bad_alloc();
-        }
-        return digest;
-    }
-
-private:
-    struct Free {
-        void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-    };
-    using Context = std::unique_ptr<EVP_MD_CTX, Free>;
-    Context context_;
-};
-
-// How far libzip finds a directory's local data reach, first byte to last, by
-// its central records alone, as they are read; nullopt where they reach into
-// the directory. Of two directories that read, libzip keeps the one that
-// reaches further.
-class Reach {
-public:
-    explicit Reach(uint64_t directoryAt) : directoryAt_(directoryAt) {}
-
-    void add(const Central& c) {
-        if (records_++ == 0) low_ = high_ = c.record.start;
-        low_ = std::min(low_, c.record.start);
-        high_ = std::max(high_, c.record.start + c.record.compressedSize + c.nameLength + kLocalBytes);
-        into_ = into_ || low_ > directoryAt_ || high_ > directoryAt_;
-    }
-    std::optional<uint64_t> now() const {
-        if (records_ == 0) return 0;
-        if (into_) return std::nullopt;
-        return high_ - low_;
-    }
-
-private:
-    uint64_t directoryAt_;
-    size_t records_ = 0;
-    uint64_t low_ = 0;
-    uint64_t high_ = 0;
-    bool into_ = false;
-};
-
-// The records of one pass, held against the read's budget: what the vectors
-// take, the name kept beside each record, and the record and order each gives
-// the layout once placed; or, for a pass that can only hold a copy of a
-// directory already held, where each record puts its local header. All of it
-// goes back to the budget when let go.
-class HeldRecords {
-public:
-    HeldRecords(MemoryBudget& budget, bool whole) : budget_(budget), whole_(whole) {}
-    ~HeldRecords() { budget_.give(bytes_); }
-    HeldRecords(const HeldRecords&) = delete;
-    HeldRecords& operator=(const HeldRecords&) = delete;
-
-    void add(Central&& c) {
-        if (!whole_) {
-            const size_t capacity = starts_.capacity();
-            starts_.push_back(c.record.start);
-            charge((starts_.capacity() - capacity) * sizeof(uint64_t));
-            return;
-        }
-        const size_t capacity = records.capacity();
-        const size_t name = c.name.size() > kInlineName ? MemoryBudget::allocation(c.name.size() + 1) : 0;
-        records.push_back(std::move(c));
-        charge((records.capacity() - capacity) * sizeof(Central) + name + sizeof(Record) + sizeof(size_t));
-    }
-    // The records as a copy of them places its local headers.
-    void placeAs(const HeldRecords& copy) {
-        for (size_t k = 0; k < records.size() && k < copy.starts_.size(); ++k) records[k].record.start = copy.starts_[k];
-    }
-
-    std::vector<Central> records;
-
-private:
-    static constexpr size_t kInlineName = 15;  // held inside the string itself
-
-    void charge(size_t bytes) {
-        bytes_ += bytes;
-        if (!budget_.take(bytes)) throw ChatBudgetExceeded();
-    }
-
-    MemoryBudget& budget_;
-    bool whole_;
-    std::vector<uint64_t> starts_;
-    size_t bytes_ = 0;
-};
-
-// The directories that start at one offset, read in one pass: each reads
-// where the records fill it exactly and match its count, as libzip reads it.
-struct Pass {
-    uint64_t offset = 0;
-    uint64_t largest = 0;
-    std::vector<size_t> directories;  // indices into the directories named
-};
-
-// What a pass found of one of its directories.
-struct Found {
-    std::optional<size_t> filled;   // the records that fill it, where they read
-    Digest digest{};                // of their masked bytes, where directories are compared
-    std::optional<uint64_t> reach;  // of their local data
-};
-
-// Reads the pass's records, no further than `limit` bytes (and a record's
-// fixed part, to see that the records end there), and sets what it found of
-// each of its directories that read; `held`, where given, takes the records.
-// False when the limit, not the records, ended the pass short of a
-// directory's end.
-bool readPass(const ReadAt& readAt, const Pass& pass, const std::vector<Directory>& named, uint64_t limit, bool compare,
-              HeldRecords* held, std::vector<Found>& found, ChatReadCeiling& ceiling) {
-    const uint64_t readable = std::min(pass.largest, limit);
-    DirectoryReader reader(readAt, pass.offset, readable);
-    std::optional<RunningDigest> digest;
-    if (compare) digest.emplace();
-    std::string masked;
-    Reach reach(pass.offset);
-    size_t count = 0;
-    for (uint64_t used = 0; used < pass.largest;) {
-        if (used + kCentralBytes > readable) return readable == pass.largest;
-        ceiling.pay(ChatReadCeiling::Kind::DirectoryRecord, 1);
-        const size_t length = centralLength(reader.peek(kCentralBytes));
-        if (length == 0) return true;
-        if (used + length > readable) return readable == pass.largest;
-        const std::string_view bytes = reader.peek(length);
-        std::optional<Central> c = bytes.size() == length ? centralRecord(bytes, compare ? &masked : nullptr) : std::nullopt;
-        if (!c) return true;
-        if (digest) digest->add(masked);
-        reach.add(*c);
-        ++count;
-        if (held) held->add(std::move(*c));
-        reader.skip(length);
-        used += length;
-        for (size_t i : pass.directories) {
-            if (named[i].size != used || !named[i].counts(count)) continue;
-            found[i] = Found{count, digest ? digest->now() : Digest{}, reach.now()};
-        }
-    }
-    return true;
-}
-
-// Whether libzip finds a local header consistent with its central record.
-// What this does not model (a ZIP64 field of another length than the sizes
-// need, a name given again in an extra field, a UTF-8 name the directory
-// does not vouch for)
-// counts as inconsistent: the answer may be no where libzip says yes, never
-// the other way round.
-bool agreesWithLocal(const Central& c, std::string_view local) {
-    if (local.size() < kLocalBytes || le(local, 0, 4) != kLocalSignature) return false;
-    const size_t nameLength = static_cast<size_t>(le(local, 26, 2));
-    const size_t extraLength = static_cast<size_t>(le(local, 28, 2));
-    if (local.size() < kLocalBytes + nameLength + extraLength) return false;
-    const std::string_view extra = local.substr(kLocalBytes + nameLength, extraLength);
-    const uint64_t flags = le(local, 6, 2);
-    if (c.versionNeeded < le(local, 4, 2) || c.method != le(local, 8, 2) || c.modified != le(local, 10, 4)) return false;
-    if (local.substr(kLocalBytes, nameLength) != c.name || c.namedAgain || fieldOf(extra, kUnicodeNameId)) return false;
-    if (((flags & kUtf8Flag) && !(c.flags & kUtf8Flag)) || !extraReads(extra)) return false;
-    const uint64_t crc = le(local, 14, 4);
-    uint64_t compressed = le(local, 18, 4);
-    uint64_t size = le(local, 22, 4);
-    if (compressed == kMarker32 || size == kMarker32) {
-        // From the first ZIP64 field: the size (or 8 bytes skipped), then the
-        // compressed size where that holds the marker, and nothing more.
-        const std::optional<std::string_view> wide = fieldOf(extra, kZip64ExtraId);
-        if (!wide || wide->size() != (compressed == kMarker32 ? 16u : 8u)) return false;
-        if (size == kMarker32) size = le(*wide, 0, 8);
-        if (compressed == kMarker32) compressed = le(*wide, 8, 8);
-    }
-    if (crc == c.crc && compressed == c.record.compressedSize && size == c.record.size) return true;
-    // Sizes and checksum left for a data descriptor.
-    return (flags & kDescriptorFlag) && crc == 0 && compressed == 0 && size == 0;
-}
-
-// Each record's extent, from its local header: headers are read in offset
-// order, those close together in one read. A record whose local header does
-// not read reaches past everything, which no sound archive does. With
-// `compare`, headers are read with room for their name and extra data, and
-// the answer is whether every one agrees with its record.
-bool placeLocalData(const ReadAt& readAt, std::vector<Central>& records, bool compare, ChatReadCeiling& ceiling) {
-    const auto wanted = [&](const Central& c) { return kLocalBytes + (compare ? c.nameLength + kLocalRoom : 0); };
-    std::vector<size_t> order(records.size());
-    std::iota(order.begin(), order.end(), size_t{0});
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return records[a].record.start < records[b].record.start; });
-    std::string window;
-    uint64_t windowStart = 0;
-    bool agree = true;
-    for (size_t k = 0; k < order.size(); ++k) {
-        ceiling.pay(ChatReadCeiling::Kind::DirectoryRecord, 1);
-        Central& c = records[order[k]];
-        Record& record = c.record;
-        const auto held = [&] {
-            return record.start >= windowStart && record.start - windowStart + kLocalBytes <= window.size();
-        };
-        if (!held()) {
-            uint64_t end = record.start + wanted(c);
-            for (size_t j = k + 1; j < order.size(); ++j) {
-                const Central& next = records[order[j]];
-                const uint64_t nextEnd = next.record.start + wanted(next);
-                if (next.record.start > end + kHeaderGap || nextEnd - record.start > kHeaderWindow) break;
-                end = std::max(end, nextEnd);
-            }
-            window = readAt(record.start, static_cast<size_t>(end - record.start));
-            windowStart = record.start;
-        }
-        record.end = UINT64_MAX;
-        if (!held()) {
-            agree = false;
-            continue;
-        }
-        const std::string_view local = std::string_view(window).substr(record.start - windowStart);
-        if (compare && !agreesWithLocal(c, local)) agree = false;
-        const uint64_t header = kLocalBytes + le(local, 26, 2) + le(local, 28, 2);
-        if (le(local, 0, 4) != kLocalSignature || record.compressedSize > UINT64_MAX - header - record.start) continue;
-        record.end = record.start + header + record.compressedSize;
-    }
-    return agree;
-}
 
 // The directories that end records name and that start with a record, each
 // once, in the order libzip meets them; nullopt when end records name such
@@ -518,66 +119,6 @@ std::optional<Named> namedDirectories(const ReadAt& readAt, const Tail& tail, bo
     return named;
 }
 
-// The passes over the named directories, smallest first: a pass after a
-// directory has read goes no further than the largest that read, so that
-// reading them all costs a few times the directory libzip reads at most.
-// Sets what was found of each directory, and `held` to the records of the
-// first named that reads (the one libzip keeps unless a copy behind it
-// reaches further). Directories that read must be one archive's copies, the
-// same records but for where they place local headers: false as soon as two
-// differ, and when a directory could not be settled within the bound. So the
-// first pass that reads holds its records, and a later one, while one of its
-// directories may come before those read, only where they place their local
-// headers: one directory's records are held, however many copies read.
-bool readDirectories(const ReadAt& readAt, const std::vector<Directory>& named, std::vector<Found>& found,
-                     std::unique_ptr<HeldRecords>& held, ChatReadCeiling& ceiling, MemoryBudget& budget) {
-    std::vector<Pass> passes;
-    for (size_t i = 0; i < named.size(); ++i) {
-        auto pass = std::find_if(passes.begin(), passes.end(), [&](const Pass& p) { return p.offset == named[i].offset; });
-        if (pass == passes.end()) pass = passes.insert(passes.end(), Pass{named[i].offset, 0, {}});
-        pass->largest = std::max(pass->largest, named[i].size);
-        pass->directories.push_back(i);
-    }
-    std::stable_sort(passes.begin(), passes.end(), [](const Pass& a, const Pass& b) { return a.largest < b.largest; });
-    const bool compare = named.size() > 1;
-    uint64_t largestRead = 0;
-    size_t first = named.size();      // the first named that has read so far
-    std::optional<size_t> reference;  // one that read, which every other that reads must equal
-    for (const Pass& pass : passes) {
-        const uint64_t limit = largestRead == 0 ? UINT64_MAX : largestRead + kCentralBytes;
-        const bool mayComeFirst = pass.directories.front() < first;  // indices ascend within a pass
-        std::unique_ptr<HeldRecords> records = mayComeFirst ? std::make_unique<HeldRecords>(budget, !held) : nullptr;
-        if (!readPass(readAt, pass, named, limit, compare, records.get(), found, ceiling)) return false;
-        for (size_t i : pass.directories) {
-            if (!found[i].filled) continue;
-            largestRead = std::max(largestRead, named[i].size);
-            if (!reference) reference = i;
-            if (named[i].size != named[*reference].size || found[i].digest != found[*reference].digest) return false;
-            if (i < first) {
-                first = i;
-                if (held && records) held->placeAs(*records);
-                if (!held) held = std::move(records);
-                records.reset();
-            }
-        }
-    }
-    return true;
-}
-
-// Whether other directories than `kept` (the first that reads, and whose
-// records equal every other that reads) read behind it; nullopt where libzip
-// might keep another: libzip keeps the first unless a later one reaches
-// further, or its local headers disagree with it (which placing them tells).
-std::optional<bool> copiesBehind(const std::vector<Found>& found, size_t kept) {
-    bool copies = false;
-    for (size_t i = kept + 1; i < found.size(); ++i) {
-        if (!found[i].filled) continue;
-        copies = true;
-        const std::optional<uint64_t>& reach = found[kept].reach;
-        if (!reach || (found[i].reach && *found[i].reach > *reach)) return std::nullopt;
-    }
-    return copies;
-}
 
 }  // namespace
 
@@ -604,32 +145,20 @@ std::optional<ChatZipLayout> ChatZipLayout::read(const ReadAt& readAt, uint64_t 
     // to a few directories.
     const std::optional<Named> named = namedDirectories(readAt, tail, tailBytes == kTailBytes, ceiling);
     if (!named) return std::nullopt;
-    const std::vector<Directory>& directories = named->directories;
-    std::vector<Found> found(directories.size());
-    std::unique_ptr<HeldRecords> held;
-    if (!readDirectories(readAt, directories, found, held, ceiling, budget)) return std::nullopt;
+    std::optional<ChatZipCopyRule::Kept> kept = ChatZipCopyRule::keep(readAt, named->directories, ceiling, budget);
+    if (!kept) return std::nullopt;
 
-    // libzip keeps the first directory that reads, unless a later one reaches
-    // further, or the first one's local headers disagree with it; it keeps a
-    // directory with records over an empty one whose end record a comment may
-    // hold; when no records read, the empty one.
-    const auto first = std::find_if(found.begin(), found.end(), [](const Found& f) { return f.filled.has_value(); });
+    // libzip keeps a directory with records over an empty one whose end
+    // record a comment may hold; when no records read, the empty one.
     ChatZipLayout layout;
-    if (first == found.end()) {
+    if (!kept->directory) {
         if (!named->empty) return std::nullopt;
         layout.directoryStart = *named->empty;
         return layout;
     }
-    const size_t kept = static_cast<size_t>(first - found.begin());
-    const std::optional<bool> copies = copiesBehind(found, kept);
-    if (!copies) return std::nullopt;
-    std::vector<Central>& records = held->records;
-    records.resize(*found[kept].filled);
-    // Behind copies, libzip keeps the first only where its local headers agree with it.
-    if (!placeLocalData(readAt, records, *copies, ceiling) && *copies) return std::nullopt;
-    layout.records.reserve(records.size());
-    for (const Central& c : records) layout.records.push_back(c.record);
-    layout.directoryStart = directories[kept].offset;
+    layout.records = std::move(kept->records);
+    layout.extraHeld = kept->extraHeld;
+    layout.directoryStart = named->directories[*kept->directory].offset;
     return layout;
 }
 

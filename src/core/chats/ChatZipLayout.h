@@ -18,18 +18,11 @@ class MemoryBudget;
 //
 // The directory is the one libzip reads: libzip tries every end record in the
 // archive's last 64 KiB, follows a ZIP64 locator that precedes one, and keeps
-// the first directory whose records read (the count field may hold the count
-// modulo 65,536, as older Info-ZIP writes it), unless a later one reaches
-// further or the first one's local headers disagree with it, and a directory
+// a directory whose records read as ChatZipCopyRule says, and a directory
 // with records over an empty one. An archive appended to itself names its
 // copies' directories so, and reads. Opening costs a read of the tail, one
-// small read per end record, each directory that starts with a record once
-// (directories at one offset in one pass, no more of a later one than the
-// largest that read), and the local headers in offset order through one buffer.
-// Directories that read are compared by a SHA-256 of their records, with the
-// offsets of local headers and the data-descriptor flag left out (`zip -A`
-// clears it in the copy it adjusts): the passes hold one directory's records,
-// and of another that libzip may keep instead only where its local headers lie.
+// small read per end record, and what the copy rule reads: each directory
+// that starts with a record once, and local headers in offset order.
 class ChatZipLayout {
 public:
     // Up to `length` bytes at `offset`; fewer where the archive ends.
@@ -44,16 +37,18 @@ public:
 
     std::vector<Record> records;  // in directory order
     uint64_t directoryStart = 0;
+    // The heap bytes libzip keeps, while the archive is open, for the extra-data
+    // fields of the records: each field apart, with a copy of its data.
+    uint64_t extraHeld = 0;
 
     // nullopt when no end record leads to a directory whose records all read;
-    // when two directories read that are not one archive's copies (the same
-    // records but for where they place local headers, and that flag), or
-    // whose copy libzip keeps is not certain; and when more than four end
-    // records name directories that start with a record, which libzip would
-    // read each.
+    // when the copy rule refuses the directories that read; and when more
+    // than four end records name directories that start with a record, which
+    // libzip would read each.
     //
-    // Each record a pass reads and each local header placed spends
-    // ChatReadCeiling::kDirectoryRecordWork, which also sees the read's stop
+    // Each end record, each record a pass reads and each local header placed
+    // spends on the ceiling, and so does what libzip's table of the kept
+    // directory's names will cost; the ceiling also sees the read's stop
     // (ChatReadCeiling::Passed and ChatReadStopped pass through); the records
     // held come from the budget and go back to it on return, and where they
     // would pass it, ChatBudgetExceeded is thrown with the budget left exceeded.

@@ -6,6 +6,7 @@
 
 #include "CraftedZip.h"
 #include "TestZip.h"
+#include "support/LibzipCollidingNames.h"
 
 #include "chats/ChatFile.h"
 #include "chats/ChatIntake.h"
@@ -231,52 +232,74 @@ TEST(ChatReadStop, AReadStoppedBeforeItStartsReadsNothing) {
 // open, then lists the entries. A stop requested from another thread at any
 // read of the archive, in any of them, ends the opening in ChatReadStopped
 // with no more work spent: the read that saw it, or the next record or entry.
+// So it does where many names share libzip's hash: what libzip's table of
+// them costs is counted and paid after our passes' last read and before
+// libzip's first.
 TEST(ChatReadStop, AStopWhileAnArchiveOpensEndsItWithinARecord) {
-    std::vector<testing::CraftedEntry> entries(10000, testing::CraftedEntry{"", "", false});
-    for (size_t i = 0; i < entries.size(); ++i) entries[i].name = "x/" + std::to_string(i);
-    entries.push_back({"conversations.json", "[" + kConversation + "]"});
-    const std::string bytes = testing::craftZip(entries).bytes;
+    struct Shape {
+        const char* name;
+        std::vector<std::string> names;
+        uint64_t chainSteps;  // of libzip's table, at least
+    };
+    std::vector<std::string> ordinary;
+    for (size_t i = 0; i < 10000; ++i) ordinary.push_back("x/" + std::to_string(i));
+    Shape shapes[] = {
+        {"ordinary names", ordinary, 0},
+        {"ordinary names and 600 of one libzip hash", ordinary, 600 * 599 / 2},
+    };
+    const std::vector<std::string> colliding = test::LibzipCollidingNames::make(600, "y/");
+    shapes[1].names.insert(shapes[1].names.end(), colliding.begin(), colliding.end());
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        std::vector<testing::CraftedEntry> entries;
+        for (const std::string& name : shape.names) entries.push_back({name, "", false});
+        entries.push_back({"conversations.json", "[" + kConversation + "]"});
+        const std::string bytes = testing::craftZip(entries).bytes;
 
-    // Reads the archive, asking for the stop at read `stopAt` (none when 0).
-    struct Opening {
-        size_t reads = 0;
-        bool stopped = false;
-        bool opened = false;
-        uint64_t spentAtStop = 0;
-        uint64_t spent = 0;
-    };
-    const auto open = [&bytes](size_t stopAt) {
-        Opening o;
-        std::stop_source stop;
-        ChatReadCeiling ceiling;
-        ceiling.setStop(stop.get_token());
-        MemoryBudget budget;
-        const auto readAt = [&](uint64_t offset, size_t length) {
-            if (++o.reads == stopAt) {
-                std::thread([&stop] { stop.request_stop(); }).join();
-                o.spentAtStop = ceiling.spent();
-            }
-            return offset < bytes.size() ? bytes.substr(static_cast<size_t>(offset), length) : std::string();
+        // Reads the archive, asking for the stop at read `stopAt` (none when 0).
+        struct Opening {
+            size_t reads = 0;
+            bool stopped = false;
+            bool opened = false;
+            uint64_t spentAtStop = 0;
+            uint64_t spent = 0;
+            uint64_t chainSteps = 0;
         };
-        try {
-            o.opened = ChatZipArchive::openAt(readAt, bytes.size(), ceiling, budget) != nullptr;
-        } catch (const ChatReadStopped&) {
-            o.stopped = true;
+        const auto open = [&bytes](size_t stopAt) {
+            Opening o;
+            std::stop_source stop;
+            ChatReadCeiling ceiling;
+            ceiling.setStop(stop.get_token());
+            MemoryBudget budget;
+            const auto readAt = [&](uint64_t offset, size_t length) {
+                if (++o.reads == stopAt) {
+                    std::thread([&stop] { stop.request_stop(); }).join();
+                    o.spentAtStop = ceiling.spent();
+                }
+                return offset < bytes.size() ? bytes.substr(static_cast<size_t>(offset), length) : std::string();
+            };
+            try {
+                o.opened = ChatZipArchive::openAt(readAt, bytes.size(), ceiling, budget) != nullptr;
+            } catch (const ChatReadStopped&) {
+                o.stopped = true;
+            }
+            o.spent = ceiling.spent();
+            o.chainSteps = ceiling.tally()[Kind::NameChainStep];
+            return o;
+        };
+        const Opening whole = open(0);
+        ASSERT_TRUE(whole.opened);
+        EXPECT_GE(whole.chainSteps, shape.chainSteps);
+        // Our passes read the tail, the directory and the local headers in a few
+        // dozen reads; libzip reads the tail and the directory again, 64 KiB at a time.
+        ASSERT_GT(whole.reads, 10u);
+        for (size_t stopAt = 1; stopAt <= whole.reads; ++stopAt) {
+            SCOPED_TRACE("stopped at read " + std::to_string(stopAt) + " of " + std::to_string(whole.reads));
+            const Opening o = open(stopAt);
+            EXPECT_TRUE(o.stopped);
+            EXPECT_FALSE(o.opened);
+            EXPECT_LE(o.spent - o.spentAtStop, ChatReadCeiling::cost(Kind::ListedEntry));
         }
-        o.spent = ceiling.spent();
-        return o;
-    };
-    const Opening whole = open(0);
-    ASSERT_TRUE(whole.opened);
-    // Our passes read the tail, the directory and the local headers in a few
-    // dozen reads; libzip reads the tail and the directory again, 64 KiB at a time.
-    ASSERT_GT(whole.reads, 10u);
-    for (size_t stopAt = 1; stopAt <= whole.reads; ++stopAt) {
-        SCOPED_TRACE("stopped at read " + std::to_string(stopAt) + " of " + std::to_string(whole.reads));
-        const Opening o = open(stopAt);
-        EXPECT_TRUE(o.stopped);
-        EXPECT_FALSE(o.opened);
-        EXPECT_LE(o.spent - o.spentAtStop, ChatReadCeiling::cost(Kind::ListedEntry));
     }
 }
 

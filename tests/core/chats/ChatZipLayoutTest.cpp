@@ -400,6 +400,63 @@ TEST(ChatZipLayout, AZipAdjustedCopyOfAnArchiveWithDataDescriptorsReadsAsLibzipR
     }
 }
 
+// The entries' bytes as the archive reads them, by name.
+std::map<std::string, std::string> contentsOf(const ChatZipArchive& archive) {
+    std::map<std::string, std::string> contents;
+    ChatReadCeiling ceiling = ChatReadCeiling::unbounded();
+    for (const auto& entry : archive.entries()) {
+        const EcmaJson::Reader reader = archive.source(entry, ceiling)->open();
+        std::string& bytes = contents[entry.rawName];
+        char buffer[4096];
+        for (size_t n; (n = reader(buffer, sizeof buffer)) > 0;) bytes.append(buffer, n);
+    }
+    return contents;
+}
+
+// Archives written to a pipe by zip(1) and bsdtar, which state each entry's
+// size in its local header and leave its checksum and compressed size to a
+// data descriptor, downloaded onto themselves (twice, with something
+// between, three times), then mended with `zip -A`: libzip takes the first
+// copy's local headers for ones that disagree and keeps the mended copy, and
+// so does the check; the entries read whole.
+TEST(ChatZipLayout, PipedArchivesAppendedToThemselvesReadAsLibzipReadsThem) {
+    if (std::system("zip -v >/dev/null 2>&1") != 0 || std::system("bsdtar --version >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "zip and bsdtar are needed";
+    }
+    const Scratch scratch;
+    ASSERT_FALSE(scratch.path().empty());
+    const std::string in = "cd '" + scratch.path().string() + "' && ";
+    ASSERT_EQ(std::system((in + "mkdir d && printf '[{\"title\":\"A\"}]' > conversations.json && printf hi > b.txt && "
+                                 "seq 1 2000 > d/big.json && printf 'some junk' > junk").c_str()),
+              0);
+    const std::map<std::string, std::string> writers = {
+        {"zip", "zip -q - conversations.json b.txt"},
+        {"zip, stored", "zip -q -0 - conversations.json b.txt"},
+        {"zip, a folder", "zip -q -r - conversations.json d"},
+        {"bsdtar", "bsdtar -cf - --format zip conversations.json b.txt"},
+        {"bsdtar, stored", "bsdtar -cf - --format zip --options zip:compression=store conversations.json d"},
+    };
+    const std::map<std::string, std::string> appended = {
+        {"twice", "a.zip a.zip"}, {"with junk between", "a.zip junk a.zip"}, {"three times", "a.zip a.zip a.zip"}};
+    for (const auto& [writer, command] : writers) {
+        ASSERT_EQ(std::system((in + command + " | cat > a.zip").c_str()), 0) << writer;
+        for (const auto& [how, parts] : appended) {
+            SCOPED_TRACE(writer + ", " + how);
+            ASSERT_EQ(std::system((in + "cat " + parts + " > b.zip && zip -q -A b.zip").c_str()), 0);
+            const std::string bytes = readBytes(scratch.path() / "b.zip");
+            const std::vector<std::string> libzip = libzipNames(bytes);
+            ASSERT_FALSE(libzip.empty());
+            const std::unique_ptr<ChatZipArchive> archive = ChatZipArchive::open(bytes);
+            ASSERT_TRUE(archive);
+            EXPECT_EQ(namesOf(*archive), libzip);
+            const std::map<std::string, std::string> contents = contentsOf(*archive);
+            EXPECT_EQ(contents.at("conversations.json"), R"([{"title":"A"}])");
+            std::string detail;
+            EXPECT_EQ(fuzzzip::directoryAgreement(bytes, &detail), fuzzzip::Agreement::Same) << detail;
+        }
+    }
+}
+
 // A second end record whose directory starts with a record but does not
 // read leaves libzip with the one that does; where both read, they must name
 // the same entries, or the archive is refused.
@@ -449,31 +506,45 @@ TEST(ChatZipLayout, ASecondDirectoryCountsOnlyWhereItsRecordsRead) {
     }
 }
 
-// Of copies that read, libzip keeps the first unless a later one reaches
-// further or the first one's local headers disagree with it: where either
-// may be, the archive is refused rather than read from another copy than libzip's.
-TEST(ChatZipLayout, CopiesReadOnlyWhereLibzipKeepsTheFirst) {
+// Of copies that read, libzip keeps the first unless its local headers
+// disagree with it or a later one that agrees reaches further: the check
+// keeps the copy libzip keeps, placed where its records point, and refuses
+// the archive where which one that is depends on what it cannot be sure of.
+TEST(ChatZipLayout, CopiesReadWhereLibzipKeepsThem) {
     const std::string json = R"([{"title":"A"}])";
     const testing::CraftedZip one =
         craftZip({{"a/conversations.json", json}, {"b/conversations.json", json}, {"c/conversations.json", json}});
     const uint64_t length = one.bytes.size();
     std::string renamed = one.bytes;  // the first local header names another entry than its record
     renamed[30] = 'z';
+    std::string retimed = one.bytes;  // its time differs as written (libzip compares the times they stand for)
+    retimed[10] = '\x01';
     struct Case {
         const char* name;
         std::string bytes;
-        bool opens;
+        std::optional<std::vector<bool>> inFirstCopy;  // where each kept record points; nullopt: refused
     };
     const Case cases[] = {
-        {"the second copy moved on", one.bytes + movedOn(one, length), true},
-        {"the second copy's first record left at the first copy's data", one.bytes + movedOn(one, length, 1), false},
-        {"the first copy's local header names another entry", renamed + movedOn(one, length), false},
+        {"the second copy moved on", one.bytes + movedOn(one, length), std::vector<bool>{true, true, true}},
+        {"the second copy's first record left at the first copy's data", one.bytes + movedOn(one, length, 1),
+         std::vector<bool>{true, false, false}},
+        {"the first copy's local header names another entry", renamed + movedOn(one, length),
+         std::vector<bool>{false, false, false}},
+        {"the first copy's local header's time differs as written", retimed + movedOn(one, length), std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(libzipNames(c.bytes).size(), 3u);
         const std::unique_ptr<ChatZipArchive> archive = ChatZipArchive::open(c.bytes);
-        EXPECT_EQ(archive != nullptr, c.opens);
+        EXPECT_EQ(archive != nullptr, c.inFirstCopy.has_value());
+        const auto readAt = [&c](uint64_t offset, size_t size) { return c.bytes.substr(offset, size); };
+        const std::optional<ChatZipLayout> layout = ChatZipLayout::read(readAt, c.bytes.size());
+        ASSERT_EQ(layout.has_value(), c.inFirstCopy.has_value());
+        if (layout) {
+            std::vector<bool> inFirstCopy;
+            for (const auto& record : layout->records) inFirstCopy.push_back(record.start < length);
+            EXPECT_EQ(inFirstCopy, *c.inFirstCopy);
+        }
         std::string detail;
         EXPECT_NE(fuzzzip::directoryAgreement(c.bytes, &detail), fuzzzip::Agreement::Differs) << detail;
     }
