@@ -52,8 +52,8 @@ uint64_t usableMemory() {
 
 }  // namespace
 
-uint64_t ChatReadCeiling::machineRowTextCap() {
-    static const uint64_t cap = rowTextCapFor(usableMemory());
+uint64_t ChatReadCeiling::machineRowMemoryCap() {
+    static const uint64_t cap = rowMemoryCapFor(usableMemory());
     return cap;
 }
 
@@ -95,16 +95,21 @@ EcmaJson::Watch ChatReadCeiling::watch() {
     return watch;
 }
 
+void ChatReadCeiling::beginShare(uint64_t fileBytes) {
+    shareSize_ = share_.of(fileBytes);
+    shareEnd_ = sum(spent_, shareSize_);
+}
+
 void ChatReadCeiling::spend(uint64_t units) {
     checkStop();
     const bool room = fits(units);
-    spent_ = room ? spent_ + units : maxWork_ + 1;
-    if (!room) throw Passed();
+    spent_ = room ? spent_ + units : sum(shareEnd_, 1);
+    if (!room || rowMemoryPassed()) throw Passed();
 }
 
-bool ChatReadCeiling::takeRowText(uint64_t bytes) {
-    rowText_ += bytes;
-    return rowText_ <= maxRowText_;
+bool ChatReadCeiling::takeRowMemory(uint64_t bytes) {
+    rowMemory_ = sum(rowMemory_, bytes);
+    return !rowMemoryPassed();
 }
 
 }  // namespace vt

@@ -62,7 +62,7 @@ struct CountedRead {
     uint64_t spent = 0;
 };
 
-CountedRead countedRead(const ChatFile& file, uint64_t cap = ChatReadCeiling::kMaxWork,
+CountedRead countedRead(const ChatFile& file, uint64_t cap = ChatReadCeiling::kShareFloor,
                         std::optional<size_t> memory = std::nullopt) {
     CountedRead out;
     ChatReadCeiling ceiling(cap);
@@ -81,7 +81,7 @@ CountedRead countedRead(const ChatFile& file, uint64_t cap = ChatReadCeiling::kM
     return out;
 }
 
-CountedRead countedRead(const std::string& zipBytes, uint64_t cap = ChatReadCeiling::kMaxWork,
+CountedRead countedRead(const std::string& zipBytes, uint64_t cap = ChatReadCeiling::kShareFloor,
                         std::optional<size_t> memory = std::nullopt) {
     return countedRead(zipFile(zipBytes), cap, memory);
 }
@@ -170,12 +170,12 @@ TEST(ChatReadWork, AnArchiveWhoseOpeningPassesTheCeilingOrBudgetIsTooLarge) {
         const char* message;
     };
     const Case cases[] = {
-        {"room for both", ChatReadCeiling::kMaxWork, std::nullopt, kNoConversations},
+        {"room for both", ChatReadCeiling::kShareFloor, std::nullopt, kNoConversations},
         {"work for half the directory", kManyEntries * ChatReadCeiling::cost(Kind::DirectoryRecord) / 2, std::nullopt,
          kTooLarge},
         {"work for our passes, not libzip's", 3 * kManyEntries * ChatReadCeiling::cost(Kind::DirectoryRecord), std::nullopt,
          kTooLarge},
-        {"memory for less than the entries' records", ChatReadCeiling::kMaxWork, kManyEntries * 64, kTooLarge},
+        {"memory for less than the entries' records", ChatReadCeiling::kShareFloor, kManyEntries * 64, kTooLarge},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
