@@ -149,7 +149,7 @@ void ChatFormatDetector::detectText(std::u16string_view name, std::u16string_vie
     }
 
     MemoryBudget parsing(EcmaJson::budgetFor(2 * text.size()));
-    EcmaJson::Watch watch = ceiling.watch();
+    EcmaJson::Watch watch = ceiling.watch(true);
     std::optional<EcmaValue> value = EcmaJson::parse(text, parsing, &watch);
     if (!value && parsing.exceeded()) tooLarge(name, parsing);
     if (!value && watch.tooDeep) tooDeep(name);
@@ -239,7 +239,7 @@ std::vector<ChatConversation> ChatFormatDetector::readJsonSource(std::u16string_
     if (whole) return readJson(name, whole);
     if (streamed.tooDeep) tooDeep(name);
     if (streamed.invalid) return readJson(name, std::nullopt);
-    EcmaJson::Watch watch = source.watch();
+    EcmaJson::Watch watch = source.watch(true);
     const std::optional<EcmaValue> value = EcmaJson::parseUtf8(source.open(), budget, &watch);
     if (!value && budget.exceeded()) tooLarge(name, budget);
     if (!value && watch.tooDeep) tooDeep(name);

@@ -299,10 +299,11 @@ ChatIntake::Result ChatIntake::read(const std::vector<ChatFile>& files, const Ch
     const ChatConversationSink counted = counting(sink, found);
     for (const auto& file : files) {
         ceiling.checkStop();
-        ceiling.beginShare(sizeOf(file));
+        const bool archive = endsWithCaseless(file.name, u".zip");
+        ceiling.beginShare(sizeOf(file), archive);
         const size_t before = found;
         try {
-            if (endsWithCaseless(file.name, u".zip")) {
+            if (archive) {
                 found += readZip(file, sink, budget, ceiling);
             } else if (!file.path.empty()) {
                 detector.detectSource(file.name, StoppingSource(ChatByteSource::ofFile(file.path), ceiling), budget,

@@ -85,18 +85,21 @@ void ChatReadCeiling::pay(std::initializer_list<std::pair<Kind, uint64_t>> done)
     spend(units);
 }
 
-void ChatReadCeiling::parsed(const EcmaJson::Counts& read) {
-    pay({{Kind::Value, read.values}, {Kind::Container, read.containers}, {Kind::Member, read.members}});
+void ChatReadCeiling::parsed(const EcmaJson::Counts& read, bool wholeTree) {
+    pay({{Kind::Value, read.values},
+         {Kind::Container, read.containers},
+         {Kind::Member, read.members},
+         {Kind::TreeValue, wholeTree ? read.values : 0}});
 }
 
-EcmaJson::Watch ChatReadCeiling::watch() {
+EcmaJson::Watch ChatReadCeiling::watch(bool wholeTree) {
     EcmaJson::Watch watch;
-    watch.onValues = [this](const EcmaJson::Counts& read) { parsed(read); };
+    watch.onValues = [this, wholeTree](const EcmaJson::Counts& read) { parsed(read, wholeTree); };
     return watch;
 }
 
-void ChatReadCeiling::beginShare(uint64_t fileBytes) {
-    shareSize_ = share_.of(fileBytes);
+void ChatReadCeiling::beginShare(uint64_t fileBytes, bool archive) {
+    shareSize_ = share_.of(fileBytes, archive);
     shareEnd_ = sum(spent_, shareSize_);
 }
 

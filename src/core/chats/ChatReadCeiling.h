@@ -43,6 +43,7 @@ public:
         ListedEntry,      // an entry listed as its archive opens
         ArchiveRead,      // a read libzip makes as it lists the entries (about two a record)
         ArchiveByte,      // and each byte it reads
+        TreeValue,        // a value of a JSON text parsed as one tree (paid on top of its Value)
     };
     // What `per` of a kind cost: `units`, in units of one byte read. A scan
     // far cheaper than a byte read pays one unit for several of what it reads.
@@ -70,6 +71,9 @@ public:
         {Kind::ListedEntry, 96, 1, "entries listed"},
         {Kind::ArchiveRead, 96, 1, "libzip reads"},
         {Kind::ArchiveByte, 1, 1, "bytes libzip read"},
+        // A tree held whole grows (and is freed) in large blocks, which cost
+        // several times what the small trees of a streamed export do.
+        {Kind::TreeValue, 96, 1, "values of whole trees"},
     };
     static constexpr size_t kKinds = std::size(kCosts);
     static constexpr size_t index(Kind kind) { return static_cast<size_t>(kind); }
@@ -84,19 +88,27 @@ public:
         return true;
     }
 
-    // A file's share of work: `floor`, or `perByte` units for each of its
-    // bytes on disk where that is more.
+    // A file's share of work: `floor`, or units for each of its bytes on
+    // disk where that is more: `perByte` for a file read as it is, and
+    // `perArchiveByte` for an archive, whose bytes inflate to many more (a
+    // JSON export compresses 5 to 30 times).
     struct Share {
         uint64_t floor;
         uint64_t perByte;
-        constexpr uint64_t of(uint64_t fileBytes) const {
-            const uint64_t grown = perByte != 0 && fileBytes > UINT64_MAX / perByte ? UINT64_MAX : fileBytes * perByte;
+        uint64_t perArchiveByte;
+        constexpr uint64_t of(uint64_t fileBytes, bool archive = false) const {
+            const uint64_t rate = archive ? perArchiveByte : perByte;
+            const uint64_t grown = rate != 0 && fileBytes > UINT64_MAX / rate ? UINT64_MAX : fileBytes * rate;
             return grown > floor ? grown : floor;
         }
     };
-    static constexpr uint64_t kShareFloor = uint64_t{4} << 30;
-    static constexpr uint64_t kSharePerByte = 64;
-    static constexpr Share kShare{kShareFloor, kSharePerByte};
+    // At the floor the costliest shapes (about 5 ns a unit on one core) end
+    // within twice the time of the largest real export (1.3 GiB, 12.6 s
+    // zipped); the growth lets a valid ChatGPT export of any size read, at
+    // 2.4 units a byte of JSON: as a file at twice that, and zipped (it
+    // compresses 32 times when its conversations are much alike) at 1.7
+    // times what it needs.
+    static constexpr Share kShare{uint64_t{4} << 30, 5, 128};
 
     static constexpr uint64_t kMinRowMemory = uint64_t{1} << 30;  // 1 GiB
 
@@ -111,12 +123,12 @@ public:
         : share_(share), shareEnd_(share.of(0)), maxRowMemory_(maxRowMemory) {}
     // The same share for every file, whatever its size.
     explicit ChatReadCeiling(uint64_t share, uint64_t maxRowMemory = machineRowMemoryCap())
-        : ChatReadCeiling(Share{share, 0}, maxRowMemory) {}
+        : ChatReadCeiling(Share{share, 0, 0}, maxRowMemory) {}
 
     // The next file's share begins: what the read spends from now on counts
-    // against the share of a file of `fileBytes` on disk. Until the first
-    // file begins, the share is that of an empty file.
-    void beginShare(uint64_t fileBytes);
+    // against the share of a file (or an archive) of `fileBytes` on disk.
+    // Until the first file begins, the share is that of an empty file.
+    void beginShare(uint64_t fileBytes, bool archive = false);
     // The current file's share.
     uint64_t share() const { return shareSize_; }
 
@@ -141,10 +153,11 @@ public:
     void pay(Kind kind, uint64_t count);
     // Several kinds done together, paid at once.
     void pay(std::initializer_list<std::pair<Kind, uint64_t>> done);
-    // A JSON parse's values, objects, arrays and members.
-    void parsed(const EcmaJson::Counts& read);
+    // A JSON parse's values, objects, arrays and members; of a text parsed
+    // as one tree, when `wholeTree`.
+    void parsed(const EcmaJson::Counts& read, bool wholeTree = false);
     // A JSON parse's watch that pays its values here as they are read.
-    EcmaJson::Watch watch();
+    EcmaJson::Watch watch(bool wholeTree = false);
     // The one place where the read's work is paid: `units` more; throws
     // Passed once the file's share is passed (or the rows' memory cap).
     void spend(uint64_t units);

@@ -447,7 +447,7 @@ const std::vector<Case>& cases() {
          [](const fs::path& d) {
              // Entries of 64 MiB that hold nothing, past the ceiling on the read's work.
              std::vector<std::pair<std::string, Pieces>> entries;
-             for (uint64_t i = 0; i <= ChatReadCeiling::kShareFloor / (64 * kMiB); ++i) {
+             for (uint64_t i = 0; i <= ChatReadCeiling::kShare.floor / (64 * kMiB); ++i) {
                  entries.push_back({"notes/" + std::to_string(i) + ".json", {{mib(" "), 64}, {"{}"}}});
              }
              writeZip(d / "many.zip", entries);

@@ -256,16 +256,19 @@ ChatFile zipFile(const std::string& bytes) {
 }
 
 // The work of reading the archive, as its read counts it, whatever it ends in.
-uint64_t workOf(const std::string& bytes) {
+uint64_t workOf(const ChatFile& file) {
     ChatReadCeiling ceiling;
-    MemoryBudget budget(ChatExportReader::kBaseBytes + 4 * bytes.size(), ChatExportReader::kTextAllowance);
+    MemoryBudget budget(ChatExportReader::kBaseBytes + 4 * (file.bytes.size() + file.text.size()),
+                        ChatExportReader::kTextAllowance);
     const ChatConversationSink sink{[](ChatConversation&&) {}, [](size_t) {}};
     try {
-        ChatIntake(ChatParserSet::standard()).read({zipFile(bytes)}, sink, budget, ceiling);
+        ChatIntake(ChatParserSet::standard()).read({file}, sink, budget, ceiling);
     } catch (const ChatReadError&) {  // what it holds does not change what it cost
     }
     return ceiling.spent();
 }
+
+uint64_t workOf(const std::string& zipBytes) { return workOf(zipFile(zipBytes)); }
 
 // Every pass over an entry counts against the ceiling, not only its first:
 // ten entries of three conversations beside entries of other kinds, one of
@@ -376,7 +379,7 @@ TEST(ChatReadCeiling, RowsMemoryPastTheCeilingMakesItsFileTooLarge) {
         file.text = EcmaString::fromUtf8(text);
         return file;
     };
-    const ChatReadCeiling ceiling(ChatReadCeiling::kShareFloor, 20000);
+    const ChatReadCeiling ceiling(ChatReadCeiling::kShare.floor, 20000);
     const ChatFile few = textFile("few.json", chatGptExport(3, "f"));
     const ChatFile many = textFile("many.json", chatGptExport(300, "m"));
     EXPECT_EQ(readWithin(ceiling, {many}).error.value_or(""), "many.json is too large to read.");
@@ -419,14 +422,15 @@ TEST(ChatReadCeiling, AFileThatPassesItsShareFailsAlone) {
 
 // A file's share grows with its size on disk from a floor: a valid export
 // that needs more than the floor reads where its bytes buy enough, and an
-// archive buys by its own bytes, not by what its entries say they inflate to.
+// archive buys by its own bytes (at a rate of its own), not by what its
+// entries say they inflate to.
 TEST(ChatReadCeiling, AFilesShareGrowsWithItsSizeOnDisk) {
     const std::string json = chatGptExport(300, "g");
     const std::string zipped = craftZip({{"conversations.json", json}}).bytes;
     ASSERT_LT(zipped.size() * 4, json.size());
     const ChatFile plain = textFile("conversations.json", json);
-    const uint64_t work = workOf(zipped);
-    const uint64_t perByte = work / json.size() + 2;  // what the text's bytes need, with room
+    const uint64_t plainWork = workOf(plain);
+    const uint64_t zipWork = workOf(zipped);
     struct Case {
         const char* name;
         ChatFile file;
@@ -434,12 +438,14 @@ TEST(ChatReadCeiling, AFilesShareGrowsWithItsSizeOnDisk) {
         bool reads;
     };
     const Case cases[] = {
-        {"a file within the floor", plain, {2 * work, 0}, true},
-        {"a file past the floor, without growth", plain, {work / 4, 0}, false},
-        {"a file past the floor, grown by its bytes", plain, {work / 4, perByte}, true},
-        {"an archive grown by its compressed bytes", zipFile(zipped), {work / 4, perByte}, false},
-        {"an archive grown enough by its compressed bytes", zipFile(zipped),
-         {work / 4, work / zipped.size() + 2}, true},
+        {"a file within the floor", plain, {2 * plainWork, 0, 0}, true},
+        {"a file past the floor, without growth", plain, {plainWork / 4, 0, 0}, false},
+        {"a file past the floor, grown by its bytes", plain, {plainWork / 4, plainWork / json.size() + 2, 0}, true},
+        {"a file grown at an archive's rate", plain, {plainWork / 4, 0, plainWork / json.size() + 2}, false},
+        {"an archive grown by its bytes at the rate its text needs", zipFile(zipped),
+         {zipWork / 4, 0, zipWork / json.size() + 2}, false},
+        {"an archive grown enough by its own bytes", zipFile(zipped), {zipWork / 4, 0, zipWork / zipped.size() + 2},
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
