@@ -222,7 +222,7 @@ Timed timedRead(const fs::path& path) {
 vt::ChatReadCeiling countedRead(const fs::path& path) {
     vt::ChatReadCeiling ceiling;
     vt::ChatFile file;
-    file.name = u"archive.zip";
+    file.name = path.filename().u16string();
     file.path = path;
     vt::MemoryBudget budget(vt::ChatExportReader::kBaseBytes + 4 * fs::file_size(path),
                             vt::ChatExportReader::kTextAllowance);
