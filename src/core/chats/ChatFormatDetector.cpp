@@ -6,6 +6,7 @@
 #include "chats/ChatValueBytes.h"
 #include "text/EcmaJson.h"
 #include "text/EcmaString.h"
+#include "text/ReleaseElsewhere.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -50,6 +51,27 @@ constexpr size_t kHtmlHeadUnits = 500;
 // Bytes that always decode to more than kSignatureHeadUnits units (a unit
 // takes at most three bytes), the last few of which a cut may spoil.
 constexpr size_t kHeadBytes = 3 * kSignatureHeadUnits + 64;
+
+// A JSON text of more than this many bytes parsed as one tree is freed on a
+// thread of its own, while the read waits for it or for its stop.
+constexpr uint64_t kTreeFreedElsewhereFrom = uint64_t{16} << 20;
+
+// A tree parsed whole, held while its conversations are made. A large one
+// goes on a thread of its own to be freed, and the read waits for that, or
+// for its stop: a read stopped meanwhile ends without waiting for the free.
+struct HeldTree {
+    std::optional<EcmaValue> value;
+    bool large;
+    const ChatReadCeiling* ceiling;
+
+    HeldTree(uint64_t textBytes, const ChatReadCeiling* paid)
+        : large(textBytes > kTreeFreedElsewhereFrom), ceiling(paid) {}
+    HeldTree(const HeldTree&) = delete;
+    HeldTree& operator=(const HeldTree&) = delete;
+    ~HeldTree() {
+        if (value && large) ReleaseElsewhere::awaiting(std::move(*value), ceiling ? ceiling->stop() : std::stop_token());
+    }
+};
 
 bool isLineStart(std::u16string_view text, size_t i) {
     return i == 0 || EcmaString::isLineTerminator(text[i - 1]);
@@ -150,10 +172,15 @@ void ChatFormatDetector::detectText(std::u16string_view name, std::u16string_vie
 
     MemoryBudget parsing(EcmaJson::budgetFor(2 * text.size()));
     EcmaJson::Watch watch = ceiling.watch(true);
-    std::optional<EcmaValue> value = EcmaJson::parse(text, parsing, &watch);
-    if (!value && parsing.exceeded()) tooLarge(name, parsing);
-    if (!value && watch.tooDeep) tooDeep(name);
-    for (auto& c : readJson(name, value)) sink.take(std::move(c));
+    std::vector<ChatConversation> conversations;
+    {
+        HeldTree tree(2 * text.size(), &ceiling);
+        tree.value = EcmaJson::parse(text, parsing, &watch);
+        if (!tree.value && parsing.exceeded()) tooLarge(name, parsing);
+        if (!tree.value && watch.tooDeep) tooDeep(name);
+        conversations = readJson(name, tree.value);
+    }  // the tree goes before the rows are made
+    for (auto& c : conversations) sink.take(std::move(c));
 }
 
 void ChatFormatDetector::readMarkdown(std::u16string_view name, std::u16string_view text, MemoryBudget& budget,
@@ -240,10 +267,11 @@ std::vector<ChatConversation> ChatFormatDetector::readJsonSource(std::u16string_
     if (streamed.tooDeep) tooDeep(name);
     if (streamed.invalid) return readJson(name, std::nullopt);
     EcmaJson::Watch watch = source.watch(true);
-    const std::optional<EcmaValue> value = EcmaJson::parseUtf8(source.open(), budget, &watch);
-    if (!value && budget.exceeded()) tooLarge(name, budget);
-    if (!value && watch.tooDeep) tooDeep(name);
-    return readJson(name, value);
+    HeldTree tree(source.size().value_or(0), source.ceiling());
+    tree.value = EcmaJson::parseUtf8(source.open(), budget, &watch);
+    if (!tree.value && budget.exceeded()) tooLarge(name, budget);
+    if (!tree.value && watch.tooDeep) tooDeep(name);
+    return readJson(name, tree.value);
 }
 
 // A top-level array read element by element, each element let go once
