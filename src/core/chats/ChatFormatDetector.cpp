@@ -52,24 +52,27 @@ constexpr size_t kHtmlHeadUnits = 500;
 // takes at most three bytes), the last few of which a cut may spoil.
 constexpr size_t kHeadBytes = 3 * kSignatureHeadUnits + 64;
 
-// A JSON text of more than this many bytes parsed as one tree is freed on a
-// thread of its own, while the read waits for it or for its stop.
-constexpr uint64_t kTreeFreedElsewhereFrom = uint64_t{16} << 20;
+// A tree of more values than this, parsed whole, is freed on a thread of its
+// own while the read waits for it or for its stop (some 40 MB of values).
+constexpr uint64_t kTreeValuesFreedElsewhereFrom = uint64_t{1} << 20;
 
-// A tree parsed whole, held while its conversations are made. A large one
-// goes on a thread of its own to be freed, and the read waits for that, or
-// for its stop: a read stopped meanwhile ends without waiting for the free.
+// A tree parsed whole within a read, held while its conversations are made.
+// A large one goes on a thread of its own to be freed, and the read waits for
+// that, or for its stop: a read stopped meanwhile ends without waiting for
+// the free, which takes a second or more for hundreds of MB.
 struct HeldTree {
     std::optional<EcmaValue> value;
-    bool large;
     const ChatReadCeiling* ceiling;
+    uint64_t valuesBefore;  // the read's tree values before this one
 
-    HeldTree(uint64_t textBytes, const ChatReadCeiling* paid)
-        : large(textBytes > kTreeFreedElsewhereFrom), ceiling(paid) {}
+    explicit HeldTree(const ChatReadCeiling* paid)
+        : ceiling(paid), valuesBefore(paid ? paid->tally()[ChatReadCeiling::Kind::TreeValue] : 0) {}
     HeldTree(const HeldTree&) = delete;
     HeldTree& operator=(const HeldTree&) = delete;
     ~HeldTree() {
-        if (value && large) ReleaseElsewhere::awaiting(std::move(*value), ceiling ? ceiling->stop() : std::stop_token());
+        const bool large =
+            ceiling && ceiling->tally()[ChatReadCeiling::Kind::TreeValue] - valuesBefore > kTreeValuesFreedElsewhereFrom;
+        if (value && large) ReleaseElsewhere::awaiting(std::move(*value), ceiling->stop());
     }
 };
 
@@ -174,7 +177,7 @@ void ChatFormatDetector::detectText(std::u16string_view name, std::u16string_vie
     EcmaJson::Watch watch = ceiling.watch(true);
     std::vector<ChatConversation> conversations;
     {
-        HeldTree tree(2 * text.size(), &ceiling);
+        HeldTree tree(&ceiling);
         tree.value = EcmaJson::parse(text, parsing, &watch);
         if (!tree.value && parsing.exceeded()) tooLarge(name, parsing);
         if (!tree.value && watch.tooDeep) tooDeep(name);
@@ -267,7 +270,7 @@ std::vector<ChatConversation> ChatFormatDetector::readJsonSource(std::u16string_
     if (streamed.tooDeep) tooDeep(name);
     if (streamed.invalid) return readJson(name, std::nullopt);
     EcmaJson::Watch watch = source.watch(true);
-    HeldTree tree(source.size().value_or(0), source.ceiling());
+    HeldTree tree(source.ceiling());
     tree.value = EcmaJson::parseUtf8(source.open(), budget, &watch);
     if (!tree.value && budget.exceeded()) tooLarge(name, budget);
     if (!tree.value && watch.tooDeep) tooDeep(name);
