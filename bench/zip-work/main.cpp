@@ -222,7 +222,7 @@ Timed timedRead(const fs::path& path) {
 vt::ChatReadCeiling countedRead(const fs::path& path) {
     vt::ChatReadCeiling ceiling;
     vt::ChatFile file;
-    file.name = u"archive.zip";
+    file.name = path.filename().u16string();
     file.path = path;
     vt::MemoryBudget budget(vt::ChatExportReader::kBaseBytes + 4 * fs::file_size(path),
                             vt::ChatExportReader::kTextAllowance);
@@ -235,8 +235,8 @@ vt::ChatReadCeiling countedRead(const fs::path& path) {
 }
 
 void printUnits(const vt::ChatReadCeiling& ceiling, double seconds) {
-    std::printf("    work %.0f M units (%.2f of the cap), %.1f ns a unit:", static_cast<double>(ceiling.spent()) / 1e6,
-                static_cast<double>(ceiling.spent()) / static_cast<double>(vt::ChatReadCeiling::kMaxWork),
+    std::printf("    work %.0f M units (%.2f of its share), %.1f ns a unit:", static_cast<double>(ceiling.spent()) / 1e6,
+                static_cast<double>(ceiling.spent()) / static_cast<double>(ceiling.share()),
                 seconds * 1e9 / static_cast<double>(std::max<uint64_t>(1, ceiling.spent())));
     const char* separator = " ";
     for (const auto& cost : vt::ChatReadCeiling::kCosts) {

@@ -85,9 +85,9 @@ std::unique_ptr<ChatByteSource> ChatByteSource::ofFile(const std::filesystem::pa
     return std::make_unique<FileSource>(path);
 }
 
-EcmaJson::Watch ChatByteSource::watch() const {
+EcmaJson::Watch ChatByteSource::watch(bool wholeTree) const {
     ChatReadCeiling* paid = ceiling();
-    return paid ? paid->watch() : EcmaJson::Watch();
+    return paid ? paid->watch(wholeTree) : EcmaJson::Watch();
 }
 
 std::string ChatByteSource::head(size_t count) const {

@@ -28,8 +28,9 @@ public:
     // (bytes inflated, values parsed, text scanned); nullptr for bytes read
     // outside one.
     virtual ChatReadCeiling* ceiling() const { return nullptr; }
-    // A parse's watch whose values are paid to ceiling(); it may throw as the reader does.
-    EcmaJson::Watch watch() const;
+    // A parse's watch whose values are paid to ceiling() (as those of a text
+    // parsed as one tree, when `wholeTree`); it may throw as the reader does.
+    EcmaJson::Watch watch(bool wholeTree = false) const;
 
     // Bytes in memory, which must outlive the source.
     static std::unique_ptr<ChatByteSource> ofBytes(std::string_view bytes);

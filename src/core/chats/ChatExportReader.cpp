@@ -47,9 +47,10 @@ ChatRead failure(std::string message, std::vector<ChatRead::Link> links = {}) {
 // Builds each kept conversation's row (one with messages, numbered among the
 // kept ones) the moment the conversation arrives, so that a large export never
 // sits in memory as all its conversations; withdraw() undoes the latest ones,
-// with the room their rows gave the budget and a failure of theirs. A row
-// that would pass the read's ceiling on rows' text is not kept; the reader of
-// its file sees the ceiling passed and withdraws the file.
+// with the room their rows gave the budget and a failure of theirs. What the
+// rows hold, and the record kept of each conversation taken, count against
+// the read's cap on rows' memory; a row that would pass it is not kept, and
+// the reader of its file sees the cap passed and withdraws the file.
 class RowCollector {
 public:
     RowCollector(MemoryBudget& budget, ChatReadCeiling& ceiling) : budget_(budget), ceiling_(ceiling) {}
@@ -58,10 +59,14 @@ public:
                               [this](ChatConversation&& c, const ChatConversationSink::MessageFeed& feed) {
                                   takeFed(std::move(c), feed);
                               }};
-    std::vector<ChatRow> rows;           // of the first kept conversations, all of them unless `failure`
-    std::vector<std::string> platforms;  // of every kept conversation
-    size_t empty = 0;                    // conversations left out for having no messages
-    std::exception_ptr failure;          // the first row that could not be built
+    std::vector<ChatRow> rows;   // of the first kept conversations, all of them unless `failure`
+    size_t empty = 0;            // conversations left out for having no messages
+    std::exception_ptr failure;  // the first row that could not be built
+
+    // Whether the kept conversations come from more than one platform.
+    bool mixed() const {
+        return std::count_if(platforms_.begin(), platforms_.end(), [](const auto& p) { return p.second > 0; }) > 1;
+    }
 
     RowCollector(const RowCollector&) = delete;
     RowCollector& operator=(const RowCollector&) = delete;
@@ -69,23 +74,61 @@ public:
 private:
     // What one conversation taken left behind, to be undone by withdraw().
     struct Taken {
-        bool kept = false;  // it had messages
-        size_t text = 0;    // its row's text, counted against the ceiling
+        size_t held = 0;      // what its record and row hold, counted against the cap
+        size_t text = 0;      // its row's text, which raised the budget
+        uint8_t platform = 0;  // 1 + its platform's place in platforms_; 0 when it had no messages
     };
+    // A vector's elements cost up to three times their size: its capacity
+    // runs to twice what it holds, and the old buffer lives on while it grows.
+    static constexpr size_t kTrackedBytes = 3 * sizeof(Taken);
+    static constexpr size_t kRowBytes = 3 * sizeof(ChatRow);
+
+    static size_t stringHeap(const std::string& text) {
+        return text.capacity() > std::string().capacity() ? MemoryBudget::allocation(text.capacity() + 1) : 0;
+    }
+
+    // The heap bytes a row holds beside itself: its strings as allocated.
+    static size_t heapOf(const ChatRow& row) {
+        size_t bytes = MemoryBudget::allocation(row.flags.capacity() * sizeof(std::string));
+        for (const std::string* text : {&row.key, &row.platform, &row.title, &row.preview, &row.filename, &row.jsonl}) {
+            bytes += stringHeap(*text);
+        }
+        for (const auto& flag : row.flags) bytes += stringHeap(flag);
+        return bytes + (row.updatedAt ? stringHeap(*row.updatedAt) : 0);
+    }
+
+    // Records a conversation taken, its record paid; answers whether rows are still made.
+    bool track(const std::string* platform) {
+        Taken taken{kTrackedBytes};
+        if (platform) {
+            taken.platform = platformPlace(*platform);
+            ++platforms_[taken.platform - 1].second;
+            ++kept_;
+        } else {
+            ++empty;
+        }
+        taken_.push_back(taken);
+        ceiling_.takeRowMemory(kTrackedBytes);
+        return !failure && !ceiling_.rowMemoryPassed();
+    }
+
+    uint8_t platformPlace(const std::string& platform) {
+        for (size_t i = 0; i < platforms_.size(); ++i) {
+            if (platforms_[i].first == platform) return static_cast<uint8_t>(i + 1);
+        }
+        platforms_.emplace_back(platform, 0);
+        return static_cast<uint8_t>(platforms_.size());
+    }
 
     void take(ChatConversation&& conversation) {
         ceiling_.checkStop();
-        const bool kept = !conversation.messages.empty();
-        if (!kept) {
-            taken_.push_back({});
-            ++empty;
+        if (conversation.messages.empty()) {
+            track(nullptr);
             return;
         }
-        platforms.push_back(conversation.platform);
-        taken_.push_back({true, 0});
-        if (failure || ceiling_.rowTextPassed()) return;
+        if (!track(&conversation.platform)) return;
         try {
-            keep(ChatRowBuilder::build(conversation, platforms.size() - 1, &ceiling_));
+            keep(ChatRowBuilder::build(conversation, kept_ - 1, &ceiling_));
         } catch (const ChatReadStopped&) {
             throw;  // the read's own end, not this row's
         } catch (const ChatReadCeiling::Passed&) {
@@ -100,13 +143,12 @@ private:
     // nothing is recorded.
     void takeFed(ChatConversation&& conversation, const ChatConversationSink::MessageFeed& feed) {
         ceiling_.checkStop();
-        const size_t position = platforms.size();
         std::optional<ChatRowBuilder::Stream> row;
         std::exception_ptr rowFailure;
-        const bool building = !failure && !ceiling_.rowTextPassed();
+        const bool building = !failure && !ceiling_.rowMemoryPassed();
         if (building) {
             try {
-                row.emplace(conversation, position, 0, &ceiling_);
+                row.emplace(conversation, kept_, 0, &ceiling_);
             } catch (...) {
                 rowFailure = std::current_exception();
             }
@@ -126,14 +168,7 @@ private:
                 rowFailure = std::current_exception();
             }
         });
-        if (messages == 0) {
-            taken_.push_back({});
-            ++empty;
-            return;
-        }
-        platforms.push_back(conversation.platform);
-        taken_.push_back({true, 0});
-        if (!building) return;
+        if (!track(messages == 0 ? nullptr : &conversation.platform) || messages == 0 || !building) return;
         if (rowFailure) {
             fail(rowFailure);
             return;
@@ -145,11 +180,13 @@ private:
         }
     }
 
-    // The row of the conversation taken last, when the ceiling has room for it.
+    // The row of the conversation taken last, when the cap has room for it.
     void keep(ChatRow&& row) {
         const size_t text = textBytes(row);
+        const size_t held = kRowBytes + heapOf(row);
+        taken_.back().held += held;
+        if (!ceiling_.takeRowMemory(held)) return;
         taken_.back().text = text;
-        if (!ceiling_.takeRowText(text)) return;
         rows.push_back(std::move(row));
         budget_.raise(3 * text);
     }
@@ -163,13 +200,14 @@ private:
         for (; count > 0; --count) {
             const Taken last = taken_.back();
             taken_.pop_back();
-            if (!last.kept) {
+            ceiling_.giveRowMemory(last.held);
+            if (last.platform == 0) {
                 --empty;
                 continue;
             }
-            platforms.pop_back();
-            ceiling_.giveRowText(last.text);
-            if (rows.size() > platforms.size()) {
+            --platforms_[last.platform - 1].second;
+            --kept_;
+            if (rows.size() > kept_) {
                 rows.pop_back();
                 budget_.lower(3 * last.text);
             }
@@ -187,6 +225,8 @@ private:
     MemoryBudget& budget_;
     ChatReadCeiling& ceiling_;
     std::vector<Taken> taken_;  // per conversation taken, in order
+    std::vector<std::pair<std::string, size_t>> platforms_;  // each platform met, and its kept conversations
+    size_t kept_ = 0;           // conversations taken that had messages
     size_t failedAt_ = 0;       // the conversation whose row set `failure`
 };
 
@@ -208,10 +248,8 @@ ChatRead ChatExportReader::readOrThrow(const std::vector<ChatFile>& files, std::
     ceiling.setStop(std::move(stop));
     RowCollector collected(budget, ceiling);
     ChatIntake::Result intake = ChatIntake(parsers_).read(files, collected.sink, budget, ceiling);
-    for (const auto& platform : collected.platforms) {
-        if (platform != collected.platforms.front()) {
-            throw ChatReadError(u"These files come from different apps. Upload one app's export at a time.");
-        }
+    if (collected.mixed()) {
+        throw ChatReadError(u"These files come from different apps. Upload one app's export at a time.");
     }
     if (collected.failure) std::rethrow_exception(collected.failure);
     ceiling.checkStop();  // before the sort of what may be many rows

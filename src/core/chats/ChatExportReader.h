@@ -17,7 +17,8 @@ namespace vt {
 // whatever the read would otherwise have answered.
 class ChatExportReader {
 public:
-    // Every read starts from `ceiling`, which caps the work it may do and what it may return.
+    // Every read starts from `ceiling`, which gives each file its share of
+    // work and caps what the rows may hold.
     explicit ChatExportReader(const ChatParserSet& parsers = ChatParserSet::standard(), ChatReadCeiling ceiling = ChatReadCeiling())
         : parsers_(parsers), ceiling_(ceiling) {}
 

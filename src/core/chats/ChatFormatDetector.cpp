@@ -6,6 +6,7 @@
 #include "chats/ChatValueBytes.h"
 #include "text/EcmaJson.h"
 #include "text/EcmaString.h"
+#include "text/ReleaseElsewhere.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -50,6 +51,30 @@ constexpr size_t kHtmlHeadUnits = 500;
 // Bytes that always decode to more than kSignatureHeadUnits units (a unit
 // takes at most three bytes), the last few of which a cut may spoil.
 constexpr size_t kHeadBytes = 3 * kSignatureHeadUnits + 64;
+
+// A tree of more values than this, parsed whole, is freed on a thread of its
+// own while the read waits for it or for its stop (some 40 MB of values).
+constexpr uint64_t kTreeValuesFreedElsewhereFrom = uint64_t{1} << 20;
+
+// A tree parsed whole within a read, held while its conversations are made.
+// A large one goes on a thread of its own to be freed, and the read waits for
+// that, or for its stop: a read stopped meanwhile ends without waiting for
+// the free, which takes a second or more for hundreds of MB.
+struct HeldTree {
+    std::optional<EcmaValue> value;
+    const ChatReadCeiling* ceiling;
+    uint64_t valuesBefore;  // the read's tree values before this one
+
+    explicit HeldTree(const ChatReadCeiling* paid)
+        : ceiling(paid), valuesBefore(paid ? paid->tally()[ChatReadCeiling::Kind::TreeValue] : 0) {}
+    HeldTree(const HeldTree&) = delete;
+    HeldTree& operator=(const HeldTree&) = delete;
+    ~HeldTree() {
+        const bool large =
+            ceiling && ceiling->tally()[ChatReadCeiling::Kind::TreeValue] - valuesBefore > kTreeValuesFreedElsewhereFrom;
+        if (value && large) ReleaseElsewhere::awaiting(std::move(*value), ceiling->stop());
+    }
+};
 
 bool isLineStart(std::u16string_view text, size_t i) {
     return i == 0 || EcmaString::isLineTerminator(text[i - 1]);
@@ -149,11 +174,16 @@ void ChatFormatDetector::detectText(std::u16string_view name, std::u16string_vie
     }
 
     MemoryBudget parsing(EcmaJson::budgetFor(2 * text.size()));
-    EcmaJson::Watch watch = ceiling.watch();
-    std::optional<EcmaValue> value = EcmaJson::parse(text, parsing, &watch);
-    if (!value && parsing.exceeded()) tooLarge(name, parsing);
-    if (!value && watch.tooDeep) tooDeep(name);
-    for (auto& c : readJson(name, value)) sink.take(std::move(c));
+    EcmaJson::Watch watch = ceiling.watch(true);
+    std::vector<ChatConversation> conversations;
+    {
+        HeldTree tree(&ceiling);
+        tree.value = EcmaJson::parse(text, parsing, &watch);
+        if (!tree.value && parsing.exceeded()) tooLarge(name, parsing);
+        if (!tree.value && watch.tooDeep) tooDeep(name);
+        conversations = readJson(name, tree.value);
+    }  // the tree goes before the rows are made
+    for (auto& c : conversations) sink.take(std::move(c));
 }
 
 void ChatFormatDetector::readMarkdown(std::u16string_view name, std::u16string_view text, MemoryBudget& budget,
@@ -239,11 +269,12 @@ std::vector<ChatConversation> ChatFormatDetector::readJsonSource(std::u16string_
     if (whole) return readJson(name, whole);
     if (streamed.tooDeep) tooDeep(name);
     if (streamed.invalid) return readJson(name, std::nullopt);
-    EcmaJson::Watch watch = source.watch();
-    const std::optional<EcmaValue> value = EcmaJson::parseUtf8(source.open(), budget, &watch);
-    if (!value && budget.exceeded()) tooLarge(name, budget);
-    if (!value && watch.tooDeep) tooDeep(name);
-    return readJson(name, value);
+    EcmaJson::Watch watch = source.watch(true);
+    HeldTree tree(source.ceiling());
+    tree.value = EcmaJson::parseUtf8(source.open(), budget, &watch);
+    if (!tree.value && budget.exceeded()) tooLarge(name, budget);
+    if (!tree.value && watch.tooDeep) tooDeep(name);
+    return readJson(name, tree.value);
 }
 
 // A top-level array read element by element, each element let go once

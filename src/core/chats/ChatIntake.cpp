@@ -71,23 +71,41 @@ std::u16string manifestSentence(std::u16string_view name) {
            u"files that came with it.";
 }
 
-[[noreturn]] void throwCombined(const std::vector<Failure>& failures) {
-    if (failures.size() == 1) {
-        const Failure& only = failures.front();
-        if (only.links) throw *only.links;
-        if (only.isManifest) throw ChatReadError(manifestSentence(only.name));
-        throw ChatReadError(only.message);
-    }
+std::vector<std::u16string> namesOf(const std::vector<Failure>& failures) {
     std::vector<std::u16string> names;
     for (const auto& f : failures) names.push_back(f.name);
-    bool allManifests = std::all_of(failures.begin(), failures.end(), [](const Failure& f) { return f.isManifest; });
-    if (allManifests) {
-        throw ChatReadError(ChatIntake::nameList(names) +
-                            u" look like lists of the files in your download, not your chats. Pick the ZIP you "
-                            u"downloaded, or the other files that came with it.");
+    return names;
+}
+
+// Why files held nothing: a lone file's own sentence (or the manifest's),
+// else the sentence for several.
+std::u16string notRecognisedSentence(const std::vector<Failure>& failures) {
+    if (failures.size() == 1) {
+        const Failure& only = failures.front();
+        return only.isManifest ? manifestSentence(only.name) : only.message;
     }
-    throw ChatReadError(u"None of these files hold conversations we recognize: " + ChatIntake::nameList(names) +
-                        u". Upload the ZIP from the app's data export, or all the files from the unzipped download.");
+    const std::u16string names = ChatIntake::nameList(namesOf(failures));
+    if (std::all_of(failures.begin(), failures.end(), [](const Failure& f) { return f.isManifest; })) {
+        return names + u" look like lists of the files in your download, not your chats. Pick the ZIP you "
+                       u"downloaded, or the other files that came with it.";
+    }
+    return u"None of these files hold conversations we recognize: " + names +
+           u". Upload the ZIP from the app's data export, or all the files from the unzipped download.";
+}
+
+// One file's failure as it stands; of several, those too large to read are
+// named first, for that, then why the others held nothing.
+[[noreturn]] void throwCombined(const std::vector<Failure>& failures) {
+    if (failures.size() == 1 && failures.front().links) throw *failures.front().links;
+    if (failures.size() == 1) throw ChatReadError(notRecognisedSentence(failures));
+    std::vector<Failure> tooLarge;
+    std::vector<Failure> others;
+    for (const auto& f : failures) (f.tooLarge ? tooLarge : others).push_back(f);
+    std::u16string sentence;
+    if (tooLarge.size() == 1) sentence = tooLarge.front().message;
+    if (tooLarge.size() > 1) sentence = ChatIntake::nameList(namesOf(tooLarge)) + u" are too large to read.";
+    if (!others.empty()) sentence += (sentence.empty() ? u"" : u" ") + notRecognisedSentence(others);
+    throw ChatReadError(sentence);
 }
 
 // The sink, counting the conversations that stay handed over.
@@ -179,10 +197,11 @@ std::unique_ptr<ChatZipArchive> openArchive(const ChatFile& file, MemoryBudget& 
     }
 }
 
+// The file's size on disk (or in memory, for one given as bytes or text).
 uint64_t sizeOf(const ChatFile& file) {
     std::error_code error;
     const uintmax_t onDisk = file.path.empty() ? 0 : std::filesystem::file_size(file.path, error);
-    return error ? file.bytes.size() : std::max<uint64_t>(onDisk, file.bytes.size());
+    return std::max<uint64_t>({error ? 0 : onDisk, file.bytes.size(), file.text.size()});
 }
 
 }  // namespace
@@ -280,9 +299,11 @@ ChatIntake::Result ChatIntake::read(const std::vector<ChatFile>& files, const Ch
     const ChatConversationSink counted = counting(sink, found);
     for (const auto& file : files) {
         ceiling.checkStop();
+        const bool archive = endsWithCaseless(file.name, u".zip");
+        ceiling.beginShare(sizeOf(file), archive);
         const size_t before = found;
         try {
-            if (endsWithCaseless(file.name, u".zip")) {
+            if (archive) {
                 found += readZip(file, sink, budget, ceiling);
             } else if (!file.path.empty()) {
                 detector.detectSource(file.name, StoppingSource(ChatByteSource::ofFile(file.path), ceiling), budget,
@@ -295,7 +316,7 @@ ChatIntake::Result ChatIntake::read(const std::vector<ChatFile>& files, const Ch
                 for (auto& c : conversations) counted.take(std::move(c));
             }
             // Rows past the ceiling are not kept: the file that passes it is too large.
-            if (ceiling.rowTextPassed()) {
+            if (ceiling.rowMemoryPassed()) {
                 counted.withdraw(found - before);
                 throw ChatTooLargeError(file.name);
             }

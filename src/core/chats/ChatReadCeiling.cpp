@@ -52,8 +52,8 @@ uint64_t usableMemory() {
 
 }  // namespace
 
-uint64_t ChatReadCeiling::machineRowTextCap() {
-    static const uint64_t cap = rowTextCapFor(usableMemory());
+uint64_t ChatReadCeiling::machineRowMemoryCap() {
+    static const uint64_t cap = rowMemoryCapFor(usableMemory());
     return cap;
 }
 
@@ -85,26 +85,34 @@ void ChatReadCeiling::pay(std::initializer_list<std::pair<Kind, uint64_t>> done)
     spend(units);
 }
 
-void ChatReadCeiling::parsed(const EcmaJson::Counts& read) {
-    pay({{Kind::Value, read.values}, {Kind::Container, read.containers}, {Kind::Member, read.members}});
+void ChatReadCeiling::parsed(const EcmaJson::Counts& read, bool wholeTree) {
+    pay({{Kind::Value, read.values},
+         {Kind::Container, read.containers},
+         {Kind::Member, read.members},
+         {Kind::TreeValue, wholeTree ? read.values : 0}});
 }
 
-EcmaJson::Watch ChatReadCeiling::watch() {
+EcmaJson::Watch ChatReadCeiling::watch(bool wholeTree) {
     EcmaJson::Watch watch;
-    watch.onValues = [this](const EcmaJson::Counts& read) { parsed(read); };
+    watch.onValues = [this, wholeTree](const EcmaJson::Counts& read) { parsed(read, wholeTree); };
     return watch;
+}
+
+void ChatReadCeiling::beginShare(uint64_t fileBytes, bool archive) {
+    shareSize_ = share_.of(fileBytes, archive);
+    shareEnd_ = sum(spent_, shareSize_);
 }
 
 void ChatReadCeiling::spend(uint64_t units) {
     checkStop();
     const bool room = fits(units);
-    spent_ = room ? spent_ + units : maxWork_ + 1;
-    if (!room) throw Passed();
+    spent_ = room ? spent_ + units : sum(shareEnd_, 1);
+    if (!room || rowMemoryPassed()) throw Passed();
 }
 
-bool ChatReadCeiling::takeRowText(uint64_t bytes) {
-    rowText_ += bytes;
-    return rowText_ <= maxRowText_;
+bool ChatReadCeiling::takeRowMemory(uint64_t bytes) {
+    rowMemory_ = sum(rowMemory_, bytes);
+    return !rowMemoryPassed();
 }
 
 }  // namespace vt

@@ -13,16 +13,18 @@
 
 namespace vt {
 
-// What one read may do and return at most, whatever the shape of its
+// What one read may do and hold at most, whatever the shape of its
 // archives. Work bounds the read's time: every stage pays here, as it goes,
 // for what it does (each kind in the cost table below), weighed by what it
 // costs, so that a unit of work takes about the same time on every shape of
-// input, and each payment looks at the read's stop. The cap is set from the
-// time it allows: at it the costliest shapes end within three times
-// (measured: under twice) the time of the largest real export, 1.3 GiB,
-// which pays under half of it (its rows cost more than a unit paid here).
-// The rows' text bounds its memory (the read holds a few times that text), so
-// its cap follows the machine.
+// input, and each payment looks at the read's stop. Each file the user chose
+// has its own share of work, which grows with its size on disk from a fixed
+// floor: a file that passes its share fails alone, and the next one starts
+// with its own. The floor is set from the time it allows: at it the costliest
+// shapes end within three times the time of the largest real export,
+// 1.3 GiB; the growth lets a valid export of any size read, zipped or not.
+// What the rows hold (each row whole, and every conversation the read keeps
+// track of) is bounded by a quarter of the machine's memory.
 class ChatReadCeiling {
 public:
     // Each kind of work a read pays for; its cost is in kCosts.
@@ -48,6 +50,7 @@ public:
         ArchiveByte,      // and each byte it reads
         ScreenedUnit,     // a unit of message text the content screen reads
         WrittenUnit,      // a unit a row's JSON lines write (of a string, or a value)
+        TreeValue,        // a value of a JSON text parsed as one tree (paid on top of its Value)
     };
     // What `per` of a kind cost: `units`, in units of one byte read. A scan
     // far cheaper than a byte read pays one unit for several of what it reads.
@@ -82,6 +85,9 @@ public:
         {Kind::ArchiveByte, 1, 1, "bytes libzip read"},
         {Kind::ScreenedUnit, 1, 2, "units screened"},
         {Kind::WrittenUnit, 1, 1, "row units written"},
+        // A tree held whole grows (and is freed) in large blocks, which cost
+        // several times what the small trees of a streamed export do.
+        {Kind::TreeValue, 96, 1, "values of whole trees"},
     };
     static constexpr size_t kKinds = std::size(kCosts);
     static constexpr size_t index(Kind kind) { return static_cast<size_t>(kind); }
@@ -96,18 +102,49 @@ public:
         return true;
     }
 
-    static constexpr uint64_t kMaxWork = uint64_t{4} << 30;
-    static constexpr uint64_t kMinRowText = uint64_t{1} << 30;    // 1 GiB
+    // A file's share of work: `floor`, or units for each of its bytes on
+    // disk where that is more: `perByte` for a file read as it is, and
+    // `perArchiveByte` for an archive, whose bytes inflate to many more (a
+    // JSON export compresses 5 to 30 times).
+    struct Share {
+        uint64_t floor;
+        uint64_t perByte;
+        uint64_t perArchiveByte;
+        constexpr uint64_t of(uint64_t fileBytes, bool archive = false) const {
+            const uint64_t rate = archive ? perArchiveByte : perByte;
+            const uint64_t grown = rate != 0 && fileBytes > UINT64_MAX / rate ? UINT64_MAX : fileBytes * rate;
+            return grown > floor ? grown : floor;
+        }
+    };
+    // At the floor the costliest shapes (about 5 ns a unit on one core) end
+    // within twice the time of the largest real export (1.3 GiB, 12.6 s
+    // zipped); the growth lets a valid ChatGPT export of any size read, at
+    // 2.4 units a byte of JSON: as a file at twice that, and zipped (it
+    // compresses 32 times when its conversations are much alike) at 1.7
+    // times what it needs.
+    static constexpr Share kShare{uint64_t{4} << 30, 5, 128};
 
-    // A quarter of the memory the process may use, never below kMinRowText.
-    static constexpr uint64_t rowTextCapFor(uint64_t memoryBytes) {
-        return memoryBytes / 4 > kMinRowText ? memoryBytes / 4 : kMinRowText;
+    static constexpr uint64_t kMinRowMemory = uint64_t{1} << 30;  // 1 GiB
+
+    // A quarter of the memory the process may use, never below kMinRowMemory.
+    static constexpr uint64_t rowMemoryCapFor(uint64_t memoryBytes) {
+        return memoryBytes / 4 > kMinRowMemory ? memoryBytes / 4 : kMinRowMemory;
     }
-    // rowTextCapFor this machine's memory, or its control group's limit where lower.
-    static uint64_t machineRowTextCap();
+    // rowMemoryCapFor this machine's memory, or its control group's limit where lower.
+    static uint64_t machineRowMemoryCap();
 
-    explicit ChatReadCeiling(uint64_t maxWork = kMaxWork, uint64_t maxRowText = machineRowTextCap())
-        : maxWork_(maxWork), maxRowText_(maxRowText) {}
+    explicit ChatReadCeiling(Share share = kShare, uint64_t maxRowMemory = machineRowMemoryCap())
+        : share_(share), shareEnd_(share.of(0)), maxRowMemory_(maxRowMemory) {}
+    // The same share for every file, whatever its size.
+    explicit ChatReadCeiling(uint64_t share, uint64_t maxRowMemory = machineRowMemoryCap())
+        : ChatReadCeiling(Share{share, 0, 0}, maxRowMemory) {}
+
+    // The next file's share begins: what the read spends from now on counts
+    // against the share of a file (or an archive) of `fileBytes` on disk.
+    // Until the first file begins, the share is that of an empty file.
+    void beginShare(uint64_t fileBytes, bool archive = false);
+    // The current file's share.
+    uint64_t share() const { return shareSize_; }
 
     // Thrown by a reader that would pass the ceiling.
     class Passed : public std::runtime_error {
@@ -125,32 +162,36 @@ public:
     const Tally& tally() const { return tally_; }
 
     // `count` more of a kind done, counted and paid through spend(): throws
-    // Passed once the total passes the cap, and ChatReadStopped once the
+    // Passed once the file's share is passed, and ChatReadStopped once the
     // read's stop is requested.
     void pay(Kind kind, uint64_t count);
     // Several kinds done together, paid at once.
     void pay(std::initializer_list<std::pair<Kind, uint64_t>> done);
-    // A JSON parse's values, objects, arrays and members.
-    void parsed(const EcmaJson::Counts& read);
+    // A JSON parse's values, objects, arrays and members; of a text parsed
+    // as one tree, when `wholeTree`.
+    void parsed(const EcmaJson::Counts& read, bool wholeTree = false);
     // A JSON parse's watch that pays its values here as they are read.
-    EcmaJson::Watch watch();
+    EcmaJson::Watch watch(bool wholeTree = false);
     // The one place where the read's work is paid: `units` more; throws
-    // Passed once the total passes the cap.
+    // Passed once the file's share is passed (or the rows' memory cap).
     void spend(uint64_t units);
     // Whether `units` more work still fit.
-    bool fits(uint64_t units) const { return spent_ <= maxWork_ && units <= maxWork_ - spent_; }
+    bool fits(uint64_t units) const { return spent_ <= shareEnd_ && units <= shareEnd_ - spent_; }
+    // What the read spent, over every file.
     uint64_t spent() const { return spent_; }
 
     // A ceiling that bounds nothing and never stops, for reads outside one
     // (a reader called on its own): they pay all the same.
     static ChatReadCeiling unbounded() { return ChatReadCeiling(UINT64_MAX, UINT64_MAX); }
 
-    // Counts a row's text; false once the rows' text passes the cap.
-    bool takeRowText(uint64_t bytes);
-    void giveRowText(uint64_t bytes) { rowText_ -= bytes < rowText_ ? bytes : rowText_; }
+    // Counts what a row, or the read's record of a conversation, holds;
+    // false once what the rows hold passes the cap. From then on every
+    // payment throws Passed, so that the file whose rows passed it ends.
+    bool takeRowMemory(uint64_t bytes);
+    void giveRowMemory(uint64_t bytes) { rowMemory_ -= bytes < rowMemory_ ? bytes : rowMemory_; }
 
-    bool rowTextPassed() const { return rowText_ > maxRowText_; }
-    bool passed() const { return spent_ > maxWork_ || rowTextPassed(); }
+    bool rowMemoryPassed() const { return rowMemory_ > maxRowMemory_; }
+    bool passed() const { return spent_ > shareEnd_ || rowMemoryPassed(); }
 
     // The read that counts here stops once `stop` is requested: every count
     // then throws ChatReadStopped, and so does checkStop().
@@ -176,10 +217,12 @@ private:
         if (whole > (UINT64_MAX - part) / c.units) return UINT64_MAX;
         return whole * c.units + part;
     }
-    uint64_t maxWork_;
-    uint64_t maxRowText_;
+    Share share_;
+    uint64_t shareSize_ = share_.of(0);
+    uint64_t shareEnd_;  // spent() at which the current file's share is passed
+    uint64_t maxRowMemory_;
     uint64_t spent_ = 0;
-    uint64_t rowText_ = 0;
+    uint64_t rowMemory_ = 0;
     Tally tally_;
     std::stop_token stop_;
 };

@@ -64,7 +64,7 @@ public:
         const uint64_t most = ChatReadCeiling::cost(Kind::Opened) + ChatReadCeiling::cost(Kind::Inflated, entry_.size);
         if (!ceiling_.fits(most)) ceiling_.spend(most);
         ceiling_.pay(Kind::Opened, 1);
-        if (ceiling_.passed()) throw ChatReadCeiling::Passed();  // the rows' text may have passed its cap
+        if (ceiling_.passed()) throw ChatReadCeiling::Passed();  // the rows may have passed their cap
         std::shared_ptr<zip_file_t> file(zip_fopen_index(archive_, entry_.index, 0), [](zip_file_t* f) {
             if (f) zip_fclose(f);
         });

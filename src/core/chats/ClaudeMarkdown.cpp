@@ -336,7 +336,7 @@ private:
             return ChatContentItem::makeToolUse(std::move(name), std::move(input));
         }
         // The block as JSON when it parses (counted as held once parsed), else as text.
-        EcmaJson::Watch watch = lines_.ceiling().watch();
+        EcmaJson::Watch watch = lines_.ceiling().watch(true);
         std::optional<EcmaValue> parsed = EcmaJson::parse(*block, held_.budget(), &watch);
         if (held_.budget().exceeded()) throw ChatBudgetExceeded();
         if (parsed) {

@@ -2,6 +2,7 @@
 
 #include "text/EcmaNumber.h"
 #include "text/MemoryBudget.h"
+#include "text/ReleaseElsewhere.h"
 #include "text/EcmaString.h"
 #include "text/Utf8.h"
 
@@ -15,6 +16,7 @@
 #include <iterator>
 #include <memory>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -118,6 +120,8 @@ public:
 
 private:
     static constexpr uint64_t kValuesPerTally = 4096;
+    // What the values read so far may hold before a parse that throws frees them elsewhere.
+    static constexpr size_t kReleasedElsewhereFrom = size_t{16} << 20;
 
     std::optional<EcmaValue> parseAll();
     // One more value read; the watch hears of them in batches.
@@ -430,7 +434,17 @@ bool Parser<Unit>::parseScalar(EcmaValue& out) {
 
 template <typename Unit>
 std::optional<EcmaValue> Parser<Unit>::run() {
-    std::optional<EcmaValue> result = parseAll();
+    std::optional<EcmaValue> result;
+    try {
+        result = parseAll();
+    } catch (...) {
+        // Whoever threw (a watch that ends the read) need not wait while a
+        // large tree read so far is freed.
+        if (structure_ + text_ > kReleasedElsewhereFrom) {
+            ReleaseElsewhere::now(std::make_pair(std::move(elements_), std::move(members_)));
+        }
+        throw;
+    }
     tally();
     if (watch && !result) {
         watch->tooDeep = tooDeep_;

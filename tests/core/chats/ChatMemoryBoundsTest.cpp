@@ -12,6 +12,7 @@
 
 #include "chats/ChatExportReader.h"
 #include "chats/ChatIntake.h"
+#include "chats/ChatParserSet.h"
 #include "chats/ChatReadCeiling.h"
 #include "chats/ChatReader.h"
 #include "chats/ChatZipArchive.h"
@@ -446,7 +447,7 @@ const std::vector<Case>& cases() {
          [](const fs::path& d) {
              // Entries of 64 MiB that hold nothing, past the ceiling on the read's work.
              std::vector<std::pair<std::string, Pieces>> entries;
-             for (uint64_t i = 0; i <= ChatReadCeiling::kMaxWork / (64 * kMiB); ++i) {
+             for (uint64_t i = 0; i <= ChatReadCeiling::kShare.floor / (64 * kMiB); ++i) {
                  entries.push_back({"notes/" + std::to_string(i) + ".json", {{mib(" "), 64}, {"{}"}}});
              }
              writeZip(d / "many.zip", entries);
@@ -553,16 +554,18 @@ struct Child {
     fs::path folder;
 };
 
-Child start(const Case& c, const fs::path& root) {
+// Runs `work` in a child process, in `folder` (made for it, and removed
+// once it ends); its answer is the line the work gives.
+Child startChild(const fs::path& folder, const std::function<std::string(const fs::path&)>& work) {
     Child child;
-    child.folder = root / c.name;
+    child.folder = folder;
     fs::create_directories(child.folder);
     int fds[2];
     if (::pipe(fds) != 0) return child;
     child.pid = ::fork();
     if (child.pid == 0) {
         ::close(fds[0]);
-        const std::string line = runInThisProcess(c, child.folder) + "\n";
+        const std::string line = work(child.folder) + "\n";
         (void)!::write(fds[1], line.data(), line.size());
         ::_exit(0);
     }
@@ -571,7 +574,7 @@ Child start(const Case& c, const fs::path& root) {
     return child;
 }
 
-Outcome finish(Child& child) {
+std::string collect(Child& child) {
     std::string line;
     char buffer[4096];
     ssize_t n;
@@ -581,8 +584,14 @@ Outcome finish(Child& child) {
     ::waitpid(child.pid, &status, 0);
     std::error_code ignored;
     fs::remove_all(child.folder, ignored);
-    return parse(line);
+    return line;
 }
+
+Child start(const Case& c, const fs::path& root) {
+    return startChild(root / c.name, [&c](const fs::path& folder) { return runInThisProcess(c, folder); });
+}
+
+Outcome finish(Child& child) { return parse(collect(child)); }
 
 TEST(ChatMemoryBounds, EveryCaseReadsAsValidOrFailsWithinItsBound) {
 #if defined(__SANITIZE_ADDRESS__)
@@ -636,6 +645,50 @@ TEST(ChatMemoryBounds, EveryCaseReadsAsValidOrFailsWithinItsBound) {
         }
         EXPECT_LT(o.peak, o.bound() + c.beyondBound) << o.peak / kMiB << " MB";
     }
+}
+
+// The smallest ChatGPT conversations that make a row, a quarter of a
+// million of them in an archive of a few hundred KB. What the rows hold, each
+// row whole and the record of every conversation taken, counts against the
+// read's cap on rows' memory (here scaled down to 64 MiB), not their text
+// alone, which is a third of it: the read ends too large with its growth
+// within the cap and the little a streamed read of small records holds
+// beside it.
+TEST(ChatMemoryBounds, TinyConversationsEndWithinTheRowsCap) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's own memory counts in the peak";
+#endif
+    constexpr uint64_t kCap = 64 * kMiB;
+    constexpr uint64_t kAround = 16 * kMiB;  // what the read holds beside its rows
+    std::string pattern = (fs::temp_directory_path() / "vt-chat-tiny-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    Child child = startChild(pattern, [](const fs::path& folder) {
+        const std::string tiny =
+            R"({"mapping":{"a":{"message":{"author":{"role":"user"},"content":{"content_type":"text","parts":["x"]}}}}})";
+        std::string thousand;
+        for (int i = 0; i < 1000; ++i) thousand += "," + tiny;
+        writeZip(folder / "export.zip", {{"conversations.json", {{"[" + tiny}, {thousand, 250}, {"]"}}}});
+        ChatFile file;
+        file.name = u"export.zip";
+        file.path = folder / "export.zip";
+        testing::restartPeakCount();
+        const long before = testing::peakKilobytes();
+        const ChatRead read =
+            ChatExportReader(ChatParserSet::standard(), ChatReadCeiling(ChatReadCeiling::kShare, kCap)).read({file});
+        const long peak = std::max(0L, testing::peakKilobytes() - before) * 1024;
+        return std::to_string(peak) + "\t" + std::to_string(fs::file_size(file.path)) + "\t" +
+               read.error.value_or(std::to_string(read.rows ? read.rows->size() : 0) + " rows");
+    });
+    std::istringstream line(collect(child));
+    uint64_t peak = 0;
+    uint64_t archive = 0;
+    std::string error;
+    ASSERT_TRUE(line >> peak >> archive) << "the child died";
+    std::getline(line >> std::ws, error);
+    std::printf("tiny conversations: archive %.1f MiB, peak %.1f MiB, cap %.1f MiB: %s\n", archive / double(kMiB),
+                peak / double(kMiB), kCap / double(kMiB), error.c_str());
+    EXPECT_EQ(error, "export.zip is too large to read.");
+    EXPECT_LT(peak, kCap + kAround + 4 * archive) << peak / kMiB << " MiB";
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ struct CountedRead {
     uint64_t spent = 0;
 };
 
-CountedRead countedRead(const ChatFile& file, uint64_t cap = ChatReadCeiling::kMaxWork,
+CountedRead countedRead(const ChatFile& file, uint64_t cap = ChatReadCeiling::kShare.floor,
                         std::optional<size_t> memory = std::nullopt) {
     CountedRead out;
     ChatReadCeiling ceiling(cap);
@@ -81,7 +81,7 @@ CountedRead countedRead(const ChatFile& file, uint64_t cap = ChatReadCeiling::kM
     return out;
 }
 
-CountedRead countedRead(const std::string& zipBytes, uint64_t cap = ChatReadCeiling::kMaxWork,
+CountedRead countedRead(const std::string& zipBytes, uint64_t cap = ChatReadCeiling::kShare.floor,
                         std::optional<size_t> memory = std::nullopt) {
     return countedRead(zipFile(zipBytes), cap, memory);
 }
@@ -170,12 +170,12 @@ TEST(ChatReadWork, AnArchiveWhoseOpeningPassesTheCeilingOrBudgetIsTooLarge) {
         const char* message;
     };
     const Case cases[] = {
-        {"room for both", ChatReadCeiling::kMaxWork, std::nullopt, kNoConversations},
+        {"room for both", ChatReadCeiling::kShare.floor, std::nullopt, kNoConversations},
         {"work for half the directory", kManyEntries * ChatReadCeiling::cost(Kind::DirectoryRecord) / 2, std::nullopt,
          kTooLarge},
         {"work for our passes, not libzip's", 3 * kManyEntries * ChatReadCeiling::cost(Kind::DirectoryRecord), std::nullopt,
          kTooLarge},
-        {"memory for less than the entries' records", ChatReadCeiling::kMaxWork, kManyEntries * 64, kTooLarge},
+        {"memory for less than the entries' records", ChatReadCeiling::kShare.floor, kManyEntries * 64, kTooLarge},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -261,6 +261,36 @@ TEST(ChatReadWork, EachFormatPaysForWhatItReads) {
         EXPECT_EQ(bounded.conversations, 0u);
         EXPECT_EQ(bounded.message, EcmaString::toUtf8(ChatTooLargeError::sentence(format.file.name)));
         EXPECT_LE(bounded.tally[format.paid], read.tally[format.paid] / 2 + 4096);
+    }
+}
+
+// A JSON text parsed as one tree grows and frees its values in large
+// blocks, several times the cost of the small trees of a streamed export:
+// each value of such a tree pays a tree value on top of its value, whether
+// the tree is read after the streamed pass or after a head that looks like
+// Markdown; the conversations of a streamed export pay none.
+TEST(ChatReadWork, ValuesOfATreeParsedWholePayMore) {
+    constexpr uint64_t kUnits = 30000;
+    const std::string numbers = repeat("1,", kUnits);
+    struct Case {
+        const char* name;
+        ChatFile file;
+        uint64_t trees;  // values paid as those of a whole tree, at least
+    };
+    const Case cases[] = {
+        {"numbers read whole after the streamed pass", zipFile(craftZip({{"n.json", "[" + numbers + "1]"}}).bytes),
+         kUnits + 2},
+        {"numbers after a head that looks like Markdown",
+         zipFile(craftZip({{"n.json", "[\"\xE2\x80\xA8# Conversation: x\"," + numbers + "1]"}}).bytes), kUnits + 3},
+        {"a streamed export", zipFile(craftZip({{"conversations.json", chatGptExport(200)}}).bytes), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CountedRead read = countedRead(c.file);
+        EXPECT_GE(read.tally[Kind::TreeValue], c.trees);
+        EXPECT_LE(read.tally[Kind::TreeValue], c.trees + 1);
+        EXPECT_GE(read.tally[Kind::Value], std::max<uint64_t>(c.trees, 1));
+        EXPECT_EQ(read.spent, read.tally.work());
     }
 }
 

@@ -13,6 +13,7 @@
 #include "chats/ChatParserSet.h"
 #include "chats/ChatReadCeiling.h"
 #include "chats/ChatRowBuilder.h"
+#include "chats/ChatReadError.h"
 #include "chats/ChatZipArchive.h"
 #include "text/EcmaString.h"
 #include "text/MemoryBudget.h"
@@ -255,15 +256,22 @@ ChatFile zipFile(const std::string& bytes) {
     return file;
 }
 
-// The work of reading the archive, as its read counts it: its rows too.
-uint64_t workOf(const std::string& bytes) {
+// The work of reading the archive, as its read counts it (its rows too),
+// whatever it ends in.
+uint64_t workOf(const ChatFile& file) {
     ChatReadCeiling ceiling;
-    MemoryBudget budget(ChatExportReader::kBaseBytes + 4 * bytes.size(), ChatExportReader::kTextAllowance);
+    MemoryBudget budget(ChatExportReader::kBaseBytes + 4 * (file.bytes.size() + file.text.size()),
+                        ChatExportReader::kTextAllowance);
     const ChatConversationSink sink{[&](ChatConversation&& c) { ChatRowBuilder::build(c, 0, &ceiling); },
                                     [](size_t) {}};
-    ChatIntake(ChatParserSet::standard()).read({zipFile(bytes)}, sink, budget, ceiling);
+    try {
+        ChatIntake(ChatParserSet::standard()).read({file}, sink, budget, ceiling);
+    } catch (const ChatReadError&) {  // what it holds does not change what it cost
+    }
     return ceiling.spent();
 }
+
+uint64_t workOf(const std::string& zipBytes) { return workOf(zipFile(zipBytes)); }
 
 // Every pass over an entry counts against the ceiling, not only its first:
 // ten entries of three conversations beside entries of other kinds, one of
@@ -298,14 +306,14 @@ TEST(ChatReadCeiling, EveryPassCountsItsWork) {
     }
 }
 
-// The rows' text bounds the read's memory, so its cap follows the machine: a
-// quarter of its memory, never below 1 GiB.
-TEST(ChatReadCeiling, RowsTextCapIsAQuarterOfMemoryNeverBelowOneGiB) {
+// What the rows hold bounds the read's memory, so its cap follows the
+// machine: a quarter of its memory, never below 1 GiB.
+TEST(ChatReadCeiling, RowsMemoryCapIsAQuarterOfMemoryNeverBelowOneGiB) {
     constexpr uint64_t GiB = uint64_t{1} << 30;
     const std::pair<uint64_t, uint64_t> cases[] = {{0, GiB}, {2 * GiB, GiB}, {4 * GiB, GiB}, {6 * GiB, 3 * GiB / 2},
                                                    {64 * GiB, 16 * GiB}};
-    for (const auto& [memory, cap] : cases) EXPECT_EQ(ChatReadCeiling::rowTextCapFor(memory), cap) << memory;
-    EXPECT_GE(ChatReadCeiling::machineRowTextCap(), GiB);
+    for (const auto& [memory, cap] : cases) EXPECT_EQ(ChatReadCeiling::rowMemoryCapFor(memory), cap) << memory;
+    EXPECT_GE(ChatReadCeiling::machineRowMemoryCap(), GiB);
 }
 
 // An entry that states more than the ceiling has left passes it when it is
@@ -365,16 +373,16 @@ TEST(ChatReadCeiling, EachPassCountsAgainstItsReadsCeiling) {
     }
 }
 
-// Rows past the ceiling on their text are not kept: the file whose rows pass
-// it is too large, and a file before it keeps its rows.
-TEST(ChatReadCeiling, RowsTextPastTheCeilingMakesItsFileTooLarge) {
+// Rows past the ceiling on what they hold are not kept: the file whose rows
+// pass it is too large, and a file before it keeps its rows.
+TEST(ChatReadCeiling, RowsMemoryPastTheCeilingMakesItsFileTooLarge) {
     const auto textFile = [](const std::string& name, const std::string& text) {
         ChatFile file;
         file.name = EcmaString::fromUtf8(name);
         file.text = EcmaString::fromUtf8(text);
         return file;
     };
-    const ChatReadCeiling ceiling(ChatReadCeiling::kMaxWork, 20000);
+    const ChatReadCeiling ceiling(ChatReadCeiling::kShare.floor, 20000);
     const ChatFile few = textFile("few.json", chatGptExport(3, "f"));
     const ChatFile many = textFile("many.json", chatGptExport(300, "m"));
     EXPECT_EQ(readWithin(ceiling, {many}).error.value_or(""), "many.json is too large to read.");
@@ -387,6 +395,105 @@ TEST(ChatReadCeiling, RowsTextPastTheCeilingMakesItsFileTooLarge) {
               "export.zip is too large to read.");
 }
 
+
+ChatFile textFile(const std::string& name, const std::string& text) {
+    ChatFile file;
+    file.name = EcmaString::fromUtf8(name);
+    file.text = EcmaString::fromUtf8(text);
+    return file;
+}
+
+// An archive of empty records, beside a valid export: each file has its own
+// share, so the archive that passes its share fails alone, in either order,
+// and the export after it reads as it does alone.
+TEST(ChatReadCeiling, AFileThatPassesItsShareFailsAlone) {
+    const ChatFile valid = textFile("z-conversations.json", chatGptExport(3, "v"));
+    std::string empty = "[";
+    while (empty.size() < 60000) empty += "{},";
+    ChatFile records = zipFile(craftZip({{"records.json", empty + "{}]"}}).bytes);
+    records.name = u"a-empty-records.zip";
+    const uint64_t share = 2 * workOf(craftZip({{"conversations.json", chatGptExport(3, "v")}}).bytes);
+    ASSERT_GT(workOf(records.bytes), share);
+    for (const auto& files : {std::vector<ChatFile>{records, valid}, std::vector<ChatFile>{valid, records}}) {
+        SCOPED_TRACE(EcmaString::toUtf8(files.front().name));
+        const ChatRead read = readWithin(ChatReadCeiling(share), files);
+        ASSERT_TRUE(read.rows);
+        EXPECT_EQ(read.rows->size(), 3u);
+        EXPECT_EQ(read.note.value_or(""), "Left out a-empty-records.zip: it is too large to read.");
+    }
+}
+
+// A file's share grows with its size on disk from a floor: a valid export
+// that needs more than the floor reads where its bytes buy enough, and an
+// archive buys by its own bytes (at a rate of its own), not by what its
+// entries say they inflate to.
+TEST(ChatReadCeiling, AFilesShareGrowsWithItsSizeOnDisk) {
+    const std::string json = chatGptExport(300, "g");
+    const std::string zipped = craftZip({{"conversations.json", json}}).bytes;
+    ASSERT_LT(zipped.size() * 4, json.size());
+    const ChatFile plain = textFile("conversations.json", json);
+    const uint64_t plainWork = workOf(plain);
+    const uint64_t zipWork = workOf(zipped);
+    struct Case {
+        const char* name;
+        ChatFile file;
+        ChatReadCeiling::Share share;
+        bool reads;
+    };
+    const Case cases[] = {
+        {"a file within the floor", plain, {2 * plainWork, 0, 0}, true},
+        {"a file past the floor, without growth", plain, {plainWork / 4, 0, 0}, false},
+        {"a file past the floor, grown by its bytes", plain, {plainWork / 4, plainWork / json.size() + 2, 0}, true},
+        {"a file grown at an archive's rate", plain, {plainWork / 4, 0, plainWork / json.size() + 2}, false},
+        {"an archive grown by its bytes at the rate its text needs", zipFile(zipped),
+         {zipWork / 4, 0, zipWork / json.size() + 2}, false},
+        {"an archive grown enough by its own bytes", zipFile(zipped), {zipWork / 4, 0, zipWork / zipped.size() + 2},
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ChatRead read = readWithin(ChatReadCeiling(c.share), {c.file});
+        EXPECT_EQ(read.rows ? read.rows->size() : 0u, c.reads ? 300u : 0u);
+        EXPECT_EQ(read.error.value_or(""),
+                  c.reads ? "" : EcmaString::toUtf8(c.file.name) + " is too large to read.");
+    }
+}
+
+// When no file gave a conversation, the failure names the files too large to
+// read for that, then words the others as it would alone.
+TEST(ChatReadCeiling, ACombinedFailureNamesTheFilesTooLarge) {
+    const std::string large = chatGptExport(50, "l");
+    const uint64_t share = workOf(craftZip({{"conversations.json", large}}).bytes) / 4;
+    const ChatFile user = textFile("user.json", R"({"name":"x"})");
+    const ChatFile notes = textFile("notes.md", "# Notes");
+    const ChatFile manifest = textFile("manifest-1.json", "[]");
+    const std::string notRecognised =
+        " isn't a conversations file we recognize. Upload the ZIP from the app's data export, or the files inside it.";
+    struct Case {
+        std::vector<ChatFile> files;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{textFile("a.json", large)}, "a.json is too large to read."},
+        {{textFile("a.json", large), textFile("b.json", large)}, "a.json, b.json are too large to read."},
+        {{textFile("a.json", large), user}, "a.json is too large to read. user.json" + notRecognised},
+        {{user, textFile("a.json", large), notes},
+         "a.json is too large to read. None of these files hold conversations we recognize: user.json, notes.md. "
+         "Upload the ZIP from the app's data export, or all the files from the unzipped download."},
+        {{textFile("a.json", large), manifest},
+         "a.json is too large to read. manifest-1.json looks like the list of files in your download, not your "
+         "chats. Pick the ZIP you downloaded, or the other files that came with it."},
+        {{user, notes},
+         "None of these files hold conversations we recognize: user.json, notes.md. Upload the ZIP from the app's "
+         "data export, or all the files from the unzipped download."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        const ChatRead read = readWithin(ChatReadCeiling(share), c.files);
+        EXPECT_FALSE(read.ok);
+        EXPECT_EQ(read.error.value_or(""), c.error);
+    }
+}
 
 // An entry read soundly to its end has had its checksum checked there: the
 // check for damage need not read it again. A read that stops short, or one
