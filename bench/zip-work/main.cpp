@@ -34,6 +34,7 @@
 // named on the command line are read alone that way, under the app's ceiling. The folder is deleted at the end; the reader's notes on what
 // it refused go to stderr.
 
+#include "CpuTime.h"
 #include "CraftedZip.h"
 #include "PeakMemory.h"
 
@@ -46,7 +47,6 @@
 #include "chats/ChatReadError.h"
 #include "text/MemoryBudget.h"
 
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -294,12 +294,6 @@ struct Shape {
     std::function<Archive()> make;
 };
 
-double threadCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 struct Timed {
     double seconds = 0;
     double cpu = 0;    // of the reading thread, which is the read's only one
@@ -316,12 +310,12 @@ Timed timedRead(const fs::path& path, size_t divisor) {
     file.path = path;
     const vt::ChatExportReader reader(vt::ChatParserSet::standard(), vt::ChatReadCeiling(vt::ChatReadCeiling::kMaxWork / divisor));
     vt::bench::resetPeak();
-    const double cpuStart = threadCpuSeconds();
+    const double cpuStart = vt::bench::threadCpuSeconds();
     const auto start = Clock::now();
     const vt::ChatRead read = reader.read({file});
     Timed timed;
     timed.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    timed.cpu = threadCpuSeconds() - cpuStart;
+    timed.cpu = vt::bench::threadCpuSeconds() - cpuStart;
     timed.peakMb = vt::bench::peakSinceResetMb();
     timed.outcome = read.rows && !read.rows->empty() ? std::to_string(read.rows->size()) + " rows"
                                                      : "\"" + read.error.value_or("") + "\"";
