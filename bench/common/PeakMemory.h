@@ -16,8 +16,8 @@ inline long peakRssMb() {
 }
 
 // Starts a new peak at what the process holds now, after handing freed memory
-// back, so that peakSinceResetMb() gives one step's peak. Linux keeps the peak
-// (VmHWM) apart from getrusage's, which never goes down.
+// back, so that peakSinceResetMb() gives one step's peak; peakRssMb() then
+// counts from here too (Linux keeps one peak for both).
 inline void resetPeak() {
     malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";

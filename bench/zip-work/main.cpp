@@ -510,16 +510,18 @@ int main(int argc, char** argv) {
     fs::remove_all(folder);
     const Timed& base = reference.best();
     double worst = 0;
+    long peak = base.peakMb;
     std::printf("\nagainst the valid export's %.2f s, %.2f s CPU, peak %ld MB (ratio: CPU over its CPU):\n", base.seconds, base.cpu,
                 base.peakMb);
     std::printf("%7s %9s %9s %8s  %s\n", "ratio", "CPU s", "wall s", "peak MB", "shape: outcome");
     for (Row& row : rows) {
         row.ratio = row.timed.cpu / base.cpu;
         worst = std::max(worst, row.ratio);
+        peak = std::max(peak, row.timed.peakMb);
         std::printf("%7.2f %9.2f %9.2f %8ld  %s: %s\n", row.ratio, row.timed.cpu, row.timed.seconds, row.timed.peakMb,
                     row.name.c_str(), row.timed.outcome.c_str());
     }
-    std::printf("peak RSS: %ld MB\n", vt::bench::peakRssMb());
+    std::printf("the largest peak of a read: %ld MB\n", peak);
     std::printf("ratio: %.3f\n", worst);
     return 0;
 }
