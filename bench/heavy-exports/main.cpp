@@ -13,7 +13,7 @@
 // needs its size free on the temporary folder's disk (TMPDIR). Last,
 // "ratio: <number>": the largest CPU time per byte over the smallest
 // export's as a file, so that a read growing faster than its export's size
-// shows above 1.
+// shows above 1; the line before it counts the exports refused.
 
 #include "CpuTime.h"
 #include "PeakMemory.h"
@@ -226,6 +226,7 @@ struct Read {
     double seconds = 0;
     double cpu = 0;
     long peakMb = 0;
+    size_t rows = 0;
     std::string outcome;
 };
 
@@ -238,8 +239,8 @@ Read timedRead(const std::string& what, const fs::path& path, uint64_t bytes) {
     read.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     read.cpu = vt::bench::threadCpuSeconds() - cpuStart;
     read.peakMb = vt::bench::peakSinceResetMb();
-    read.outcome = result.rows && !result.rows->empty() ? std::to_string(result.rows->size()) + " rows"
-                                                        : "\"" + result.error.value_or("") + "\"";
+    read.rows = result.rows ? result.rows->size() : 0;
+    read.outcome = read.rows ? std::to_string(read.rows) + " rows" : "\"" + result.error.value_or("") + "\"";
     std::printf("  %s: %.2f s, %.2f s CPU, peak %ld MB: %s\n", what.c_str(), read.seconds, read.cpu, read.peakMb,
                 read.outcome.c_str());
     std::fflush(stdout);
@@ -288,13 +289,17 @@ int main() {
     fs::remove_all(folder);
     const Read& base = reads.front();
     double worst = 0;
+    size_t refused = 0;
     std::printf("\n%9s %9s %8s %9s  %s\n", "wall s", "CPU s", "peak MB", "ns a byte", "export: outcome");
     for (const Read& read : reads) {
         const double perByte = read.cpu / static_cast<double>(read.bytes);
-        worst = std::max(worst, perByte / (base.cpu / static_cast<double>(base.bytes)));
+        // A refused read ends early: its time says nothing of a read's.
+        if (read.rows) worst = std::max(worst, perByte / (base.cpu / static_cast<double>(base.bytes)));
+        refused += read.rows ? 0 : 1;
         std::printf("%9.2f %9.2f %8ld %9.2f  %s: %s\n", read.seconds, read.cpu, read.peakMb, perByte * 1e9, read.what.c_str(),
                     read.outcome.c_str());
     }
+    std::printf("exports that gave no rows: %zu of %zu\n", refused, reads.size());
     std::printf("ratio: %.3f\n", worst);
     return 0;
 }
