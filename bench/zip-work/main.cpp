@@ -45,6 +45,7 @@
 #include "chats/ChatParserSet.h"
 #include "chats/ChatReadCeiling.h"
 #include "chats/ChatReadError.h"
+#include "text/EcmaString.h"
 #include "text/MemoryBudget.h"
 
 #include <unistd.h>
@@ -305,8 +306,7 @@ struct Timed {
 // ceiling over `divisor`.
 Timed timedRead(const fs::path& path, size_t divisor) {
     vt::ChatFile file;
-    const std::string name = path.filename().string();
-    file.name.assign(name.begin(), name.end());
+    file.name = vt::EcmaString::fromUtf8(path.filename().native());
     file.path = path;
     const vt::ChatExportReader reader(vt::ChatParserSet::standard(), vt::ChatReadCeiling(vt::ChatReadCeiling::kMaxWork / divisor));
     vt::bench::resetPeak();
