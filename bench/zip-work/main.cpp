@@ -302,13 +302,26 @@ struct Timed {
     std::string outcome;
 };
 
+// The app's ceiling on a read's work over `divisor`. Where a file's share
+// grows from a floor with the file's size, only the floor is divided: the
+// shapes' sizes already divide the rest.
+template <typename Ceiling = vt::ChatReadCeiling>
+Ceiling scaledCeiling(size_t divisor) {
+    if constexpr (requires { Ceiling::kShare; }) {
+        constexpr auto share = Ceiling::kShare;
+        return Ceiling(typename Ceiling::Share{share.floor / divisor, share.perByte, share.perArchiveByte});
+    } else {
+        return Ceiling(Ceiling::kMaxWork / divisor);
+    }
+}
+
 // Reads the archive as ChatReader reads a dropped ZIP, under the app's
 // ceiling over `divisor`.
 Timed timedRead(const fs::path& path, size_t divisor) {
     vt::ChatFile file;
     file.name = vt::EcmaString::fromUtf8(path.filename().native());
     file.path = path;
-    const vt::ChatExportReader reader(vt::ChatParserSet::standard(), vt::ChatReadCeiling(vt::ChatReadCeiling::kMaxWork / divisor));
+    const vt::ChatExportReader reader(vt::ChatParserSet::standard(), scaledCeiling(divisor));
     vt::bench::resetPeak();
     const double cpuStart = vt::bench::threadCpuSeconds();
     const auto start = Clock::now();
@@ -325,7 +338,7 @@ Timed timedRead(const fs::path& path, size_t divisor) {
 // The work a read of the archive pays, through the intake under the read's
 // own ceiling (the app's over `divisor`), as the export reader makes it.
 vt::ChatReadCeiling countedRead(const fs::path& path, size_t divisor) {
-    vt::ChatReadCeiling ceiling(vt::ChatReadCeiling::kMaxWork / divisor);
+    vt::ChatReadCeiling ceiling = scaledCeiling(divisor);
     vt::ChatFile file;
     file.name = u"archive.zip";
     file.path = path;
