@@ -2,15 +2,16 @@
 // 2.2 GB and 5 GB to a temporary folder on disk, each as conversations.json
 // and as export.zip holding it (deflated at zlib's default level), and reads
 // each through ChatReader on this thread, as the app reads a dropped file:
-// rows, time, the thread's CPU time and the process's peak memory during the
-// read. The conversations are copies of a real export's conversation with
-// new ids (the LibreChat fixture chatgpt/librechat/chatgpt-tree.json under
-// fixtures/real of the shared folder, VT_SHARED_DIR or "shared" beside the
-// checkout, when it is there; else one of its shape written here), written
-// as Python's json.dumps writes them, about 10 KB each: 218,900 of them make
-// the 2.2 GB export. VT_BENCH_HEAVY_MB=<MB,MB,...> reads other sizes (a
-// quick run: 100,200). Each size's files are deleted once read; the largest
-// needs its size free on the temporary folder's disk (TMPDIR). Last,
+// rows, time, the process's CPU time (the read's and its threads') and peak
+// memory during the read. The conversations are copies of a real export's
+// conversation with new ids (the LibreChat fixture
+// chatgpt/librechat/chatgpt-tree.json under fixtures/real of the shared
+// folder, VT_SHARED_DIR or "shared" beside the checkout, when it is there;
+// else one of its shape written here), written as Python's json.dumps writes
+// them, about 10 KB each: 218,900 of them make the 2.2 GB export.
+// VT_BENCH_HEAVY_MB=<MB,MB,...> reads other sizes (a quick run: 100,200).
+// Each size's files are deleted once read; the largest needs its size free
+// on the temporary folder's disk (TMPDIR). Last,
 // "ratio: <number>": the largest CPU time per byte over the smallest
 // export's as a file, so that a read growing faster than its export's size
 // shows above 1; the line before it counts the exports refused.
@@ -233,11 +234,11 @@ struct Read {
 Read timedRead(const std::string& what, const fs::path& path, uint64_t bytes) {
     Read read{what, bytes};
     vt::bench::resetPeak();
-    const double cpuStart = vt::bench::threadCpuSeconds();
+    const double cpuStart = vt::bench::cpuSeconds();
     const auto start = Clock::now();
     const vt::ChatRead result = vt::ChatReader().read({path});
     read.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    read.cpu = vt::bench::threadCpuSeconds() - cpuStart;
+    read.cpu = vt::bench::cpuSeconds() - cpuStart;
     read.peakMb = vt::bench::peakSinceResetMb();
     read.rows = result.rows ? result.rows->size() : 0;
     read.outcome = read.rows ? std::to_string(read.rows) + " rows" : "\"" + result.error.value_or("") + "\"";

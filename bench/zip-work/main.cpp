@@ -15,11 +15,11 @@
 // records and 8,000,000 by one; 1,500 entries whose extra fields are all
 // empty sub-fields. A valid ChatGPT export of the largest real ones' size,
 // 1.3 GiB, over the same divisor is read before the shapes and after them;
-// the faster read stands for it. Each read gives its time, the thread's CPU
-// time, the process's peak memory during it, and what it ended with; the
-// table at the end gives each shape's CPU time over the export's and, last,
-// "ratio: <number>": the worst of them. Pin the process to one core
-// (taskset -c 7) for figures to compare.
+// the faster read stands for it. Each read gives its time, the process's
+// CPU time (the read's and its threads') and peak memory during it, and what
+// it ended with; the table at the end gives each shape's CPU time over the
+// export's and, last, "ratio: <number>": the worst of them. Pin the process
+// to one core (taskset -c 7) for figures to compare.
 //
 // VT_BENCH_ZIP_WORK_SCALE sets the divisor (1 is the full size, which holds
 // a few GB while it writes an archive). The read's ceiling on work is the
@@ -297,7 +297,7 @@ struct Shape {
 
 struct Timed {
     double seconds = 0;
-    double cpu = 0;    // of the reading thread, which is the read's only one
+    double cpu = 0;    // the process's, which runs nothing else meanwhile
     long peakMb = 0;   // the most the process held during the read
     std::string outcome;
 };
@@ -323,12 +323,12 @@ Timed timedRead(const fs::path& path, size_t divisor) {
     file.path = path;
     const vt::ChatExportReader reader(vt::ChatParserSet::standard(), scaledCeiling(divisor));
     vt::bench::resetPeak();
-    const double cpuStart = vt::bench::threadCpuSeconds();
+    const double cpuStart = vt::bench::cpuSeconds();
     const auto start = Clock::now();
     const vt::ChatRead read = reader.read({file});
     Timed timed;
     timed.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    timed.cpu = vt::bench::threadCpuSeconds() - cpuStart;
+    timed.cpu = vt::bench::cpuSeconds() - cpuStart;
     timed.peakMb = vt::bench::peakSinceResetMb();
     timed.outcome = read.rows && !read.rows->empty() ? std::to_string(read.rows->size()) + " rows"
                                                      : "\"" + read.error.value_or("") + "\"";
