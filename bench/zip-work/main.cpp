@@ -22,12 +22,12 @@
 // to one core (taskset -c 7) for figures to compare.
 //
 // VT_BENCH_ZIP_WORK_SCALE sets the divisor (1 is the full size, which holds
-// a few GB while it writes an archive). The read's ceiling on work is the
-// app's over the divisor too, and a shape whose work grows with the square of
-// its count (the names of one hash) is divided by the divisor's square root,
-// so that at every scale each shape stands to the export as it does at full
-// size, the ceiling ending it at the same share of its work; the memory a
-// read holds is the one figure that does not scale. VT_BENCH_ZIP_WORK_ONLY=
+// a few GB while it writes an archive). The read's ceilings on work and on
+// what its rows hold are the app's over the divisor too, and a shape whose
+// work grows with the square of its count (the names of one hash) is divided
+// by the divisor's square root, so that at every scale each shape stands to
+// the export as it does at full size, a ceiling ending it at the same share
+// of its work. VT_BENCH_ZIP_WORK_ONLY=
 // <text> reads only the shapes whose description holds the text.
 // VT_BENCH_ZIP_WORK_UNITS=1 reads each archive once more under that ceiling
 // and prints the work it paid and the CPU time a unit of it took; archives
@@ -302,16 +302,17 @@ struct Timed {
     std::string outcome;
 };
 
-// The app's ceiling on a read's work over `divisor`. Where a file's share
-// grows from a floor with the file's size, only the floor is divided: the
-// shapes' sizes already divide the rest.
+// The app's ceilings on a read's work and on what its rows hold, over
+// `divisor`. Where a file's share of work grows from a floor with the file's
+// size, only the floor is divided: the shapes' sizes already divide the rest.
 template <typename Ceiling = vt::ChatReadCeiling>
 Ceiling scaledCeiling(size_t divisor) {
     if constexpr (requires { Ceiling::kShare; }) {
         constexpr auto share = Ceiling::kShare;
-        return Ceiling(typename Ceiling::Share{share.floor / divisor, share.perByte, share.perArchiveByte});
+        return Ceiling(typename Ceiling::Share{share.floor / divisor, share.perByte, share.perArchiveByte},
+                       Ceiling::machineRowMemoryCap() / divisor);
     } else {
-        return Ceiling(Ceiling::kMaxWork / divisor);
+        return Ceiling(Ceiling::kMaxWork / divisor, Ceiling::machineRowTextCap() / divisor);
     }
 }
 
