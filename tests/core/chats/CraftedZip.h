@@ -22,6 +22,7 @@ struct CraftedEntry {
     bool zip64 = false;       // sizes in ZIP64 extra fields
     std::optional<uint64_t> statedSize;  // said instead of the true size, everywhere
     size_t cut = 0;  // bytes cut from the end of the stored data; the headers count what is left
+    std::string extra;  // extra-field bytes after any ZIP64 field, in the local header and the central record
 };
 
 // One central-directory record: the entry whose local data it points at, and
@@ -127,6 +128,7 @@ inline CraftedZip craftZip(const std::vector<CraftedEntry>& entries, std::vector
             putLe(extra, e.descriptor ? 0 : w.size, 8);
             putLe(extra, e.descriptor ? 0 : w.compressed, 8);
         }
+        extra += e.extra;
         std::string& out = zip.bytes;
         putLe(out, 0x04034b50, 4);
         putLe(out, w.version, 2);
@@ -165,6 +167,7 @@ inline CraftedZip craftZip(const std::vector<CraftedEntry>& entries, std::vector
             putLe(extra, w.size, 8);
             putLe(extra, w.compressed, 8);
         }
+        extra += e.extra;
         putLe(central, 0x02014b50, 4);
         putLe(central, 0x0300 | w.version, 2);
         putLe(central, w.version, 2);
