@@ -305,15 +305,11 @@ struct Timed {
 // The app's ceilings on a read's work and on what its rows hold, over
 // `divisor`. Where a file's share of work grows from a floor with the file's
 // size, only the floor is divided: the shapes' sizes already divide the rest.
-template <typename Ceiling = vt::ChatReadCeiling>
-Ceiling scaledCeiling(size_t divisor) {
-    if constexpr (requires { Ceiling::kShare; }) {
-        constexpr auto share = Ceiling::kShare;
-        return Ceiling(typename Ceiling::Share{share.floor / divisor, share.perByte, share.perArchiveByte},
-                       Ceiling::machineRowMemoryCap() / divisor);
-    } else {
-        return Ceiling(Ceiling::kMaxWork / divisor, Ceiling::machineRowTextCap() / divisor);
-    }
+vt::ChatReadCeiling scaledCeiling(size_t divisor) {
+    using Ceiling = vt::ChatReadCeiling;
+    constexpr Ceiling::Share share = Ceiling::kShare;
+    return Ceiling(Ceiling::Share{share.floor / divisor, share.perByte, share.perArchiveByte},
+                   Ceiling::machineRowMemoryCap() / divisor);
 }
 
 // Reads the archive as ChatReader reads a dropped ZIP, under the app's
