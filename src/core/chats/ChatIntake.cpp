@@ -261,9 +261,12 @@ size_t ChatIntake::readZip(const ChatFile& file, const ChatConversationSink& sin
         } catch (const std::exception&) {
             unexplained.push_back(&entry);
         }
-        if (failed) counted.withdraw(found - before);
         // The ceiling holds for the whole archive: past it, none of it is kept.
-        if (ceiling.passed()) {
+        // Asked before the entry's rows go, which gives back the rows' memory
+        // that passed it.
+        const bool passed = ceiling.passed();
+        if (failed) counted.withdraw(found - before);
+        if (passed) {
             counted.withdraw(found);
             throw ChatTooLargeError(file.name);
         }

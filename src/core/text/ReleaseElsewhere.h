@@ -8,7 +8,9 @@ namespace vt {
 
 // Frees large values on a thread of their own, so that a reader need not wait
 // while a tree of hundreds of MB is freed: a read whose stop was requested
-// ends at once, and the freeing goes on beside it.
+// ends at once, and the freeing goes on beside it. Where no thread can be
+// made, the value is freed where it is given; neither way throws but for the
+// memory to hold the value.
 class ReleaseElsewhere {
 public:
     // Frees `value` on a thread of its own; returns at once.

@@ -691,5 +691,37 @@ TEST(ChatMemoryBounds, TinyConversationsEndWithinTheRowsCap) {
     EXPECT_LT(peak, kCap + kAround + 4 * archive) << peak / kMiB << " MiB";
 }
 
+// An archive whose one entry passes the cap on rows' memory is too large to
+// read as a whole, whatever its other entries hold and in either order: that
+// entry's rows going must not hide that the cap was passed, leaving the
+// other entries' rows as if the archive held no more.
+TEST(ChatMemoryBounds, AnEntryPastTheRowsCapMakesItsArchiveTooLarge) {
+    const std::string tiny =
+        R"({"mapping":{"a":{"message":{"author":{"role":"user"},"content":{"content_type":"text","parts":["x"]}}}}})";
+    std::string many = "[" + tiny;
+    for (int i = 0; i < 20000; ++i) many += "," + tiny;
+    const Pieces small{{"[" + tiny + "," + tiny + "," + tiny + "]"}};
+    const Pieces large{{many + "]"}};
+    std::string pattern = (fs::temp_directory_path() / "vt-chat-rows-cap-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const fs::path folder = pattern;
+    const std::vector<std::vector<std::pair<std::string, Pieces>>> orders = {
+        {{"a/conversations.json", small}, {"b/conversations.json", large}},
+        {{"b/conversations.json", large}, {"a/conversations.json", small}},
+    };
+    for (size_t k = 0; k < orders.size(); ++k) {
+        writeZip(folder / "export.zip", orders[k]);
+        ChatFile file;
+        file.name = u"export.zip";
+        file.path = folder / "export.zip";
+        const ChatRead read =
+            ChatExportReader(ChatParserSet::standard(), ChatReadCeiling(ChatReadCeiling::kShare, kMiB)).read({file});
+        EXPECT_EQ(read.error.value_or(std::to_string(read.rows ? read.rows->size() : 0) + " rows"),
+                  "export.zip is too large to read.")
+            << "order " << k;
+    }
+    fs::remove_all(folder);
+}
+
 }  // namespace
 }  // namespace vt

@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <fstream>
+#include <string>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -62,6 +67,56 @@ TEST(ReleaseElsewhere, AStopEndsTheWaitWhileTheValueIsStillFreed) {
         std::this_thread::yield();
     }
     EXPECT_TRUE(freed->load());
+}
+
+// The memory this process has mapped, from /proc/self/status.
+uint64_t mappedBytes() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmSize:", 0) == 0) return std::stoull(line.substr(7)) * 1024;
+    }
+    return 0;
+}
+
+// Frees a value with no room left in the address space for another thread's
+// stack, and ends the process: 0 once the value is freed, 1 when it is not
+// (in time), 2 when freeing threw, 3 when no limit could be set.
+[[noreturn]] void freeWithoutRoomForAThread(bool awaiting) {
+    auto freed = std::make_shared<std::atomic<bool>>(false);
+    struct Flags {
+        std::shared_ptr<std::atomic<bool>> freed;
+        explicit Flags(std::shared_ptr<std::atomic<bool>> flag) : freed(std::move(flag)) {}
+        Flags(Flags&& other) noexcept = default;
+        ~Flags() {
+            if (freed) freed->store(true);
+        }
+    } value(freed);
+    const rlimit room{mappedBytes() + (uint64_t{1} << 20), RLIM_INFINITY};
+    if (::setrlimit(RLIMIT_AS, &room) != 0) ::_exit(3);
+    try {
+        if (awaiting) ReleaseElsewhere::awaiting(std::move(value), std::stop_token());
+        else ReleaseElsewhere::now(std::move(value));
+    } catch (...) {
+        ::_exit(2);
+    }
+    for (auto until = std::chrono::steady_clock::now() + kNever; !freed->load() && std::chrono::steady_clock::now() < until;) {
+        std::this_thread::yield();
+    }
+    ::_exit(freed->load() ? 0 : 1);
+}
+
+// Where no thread can be made (the system is out of them, or of memory for
+// their stacks), the value is freed where it is given, and neither way of
+// freeing throws: a reader's tree is freed in a destructor, where a throw
+// ends the process. Each case runs in a process of its own, started afresh
+// so that no stack of an earlier thread is there to be reused.
+TEST(ReleaseElsewhere, WithoutAThreadTheValueIsFreedWhereItIsGiven) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer maps far more than a limit on the address space allows";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(freeWithoutRoomForAThread(false), testing::ExitedWithCode(0), "") << "now";
+    EXPECT_EXIT(freeWithoutRoomForAThread(true), testing::ExitedWithCode(0), "") << "awaiting";
 }
 
 }  // namespace
