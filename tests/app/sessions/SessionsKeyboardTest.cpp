@@ -522,6 +522,55 @@ TEST(SessionsSelection, AReplacingCommandDropsTheChosenRowsASearchOrTheFilterHid
     }
 }
 
+// A drag chooses the rows it passes over as it goes; a search typed or the
+// filter changed before the button is let go hides some of them, and the
+// release, which names no row, leaves them chosen.
+TEST(SessionsSelection, ADragKeepsItsRowsASearchOrTheFilterHidesBeforeTheRelease) {
+    for (const Hiding& hiding : hidings(QStringLiteral("keep"), SessionSource::codex)) {
+        SCOPED_TRACE(hiding.what);
+        ModelHarness h;
+        std::vector<SessionRow> rows;
+        for (int i = 0; i < 6; ++i) {
+            // Every other row, by last active, is one the search or the filter hides.
+            SessionRow row = rowAt("codex-" + std::to_string(i), State::ready(), i);
+            if (i % 2) {
+                row = test::seed::row("/home/ann/.claude/projects/p/" + std::to_string(i) + ".jsonl", State::ready(),
+                                      test::seed::eligibleEstimate(100, 300), SessionSource::claudeCode);
+                row.session.modified = fixedNow - std::chrono::minutes(i);
+            }
+            row.identity->title = (i % 2 ? "other " : "keep ") + std::to_string(i);
+            rows.push_back(row);
+        }
+        h->setRows(rows);
+        auto view = activeView(h.model());
+        const auto cellOf = [&](int row) {
+            return view->table()->visualRect(view->tableModel()->index(row, SessionsTableModel::sessionColumn)).center();
+        };
+        QWidget* viewport = view->table()->viewport();
+        sendMouse(viewport, QEvent::MouseButtonPress, cellOf(0), Qt::LeftButton, Qt::LeftButton);
+        for (int r = 1; r <= 3; ++r) sendMouse(viewport, QEvent::MouseMove, cellOf(r), Qt::NoButton, Qt::LeftButton);
+        settle();
+        std::set<fs::path> named;
+        for (int r = 0; r <= 3; ++r) named.insert(view->tableModel()->row(r).id());
+        ASSERT_EQ(h->sessionSelection(), named) << "the drag chooses the rows it passed over";
+
+        hiding.hide(h.model(), *view, true);
+        view->presentNow();
+        settle();
+        ASSERT_LT(selectedRows(*view).size(), named.size()) << "some of the dragged rows are hidden";
+        sendMouse(viewport, QEvent::MouseButtonRelease, cellOf(0), Qt::LeftButton, Qt::NoButton);
+        settle();
+        EXPECT_EQ(h->sessionSelection(), named) << "the release drops the hidden rows";
+
+        hiding.hide(h.model(), *view, false);
+        view->presentNow();
+        settle();
+        std::set<fs::path> shownChosen;
+        for (int r : selectedRows(*view)) shownChosen.insert(view->tableModel()->row(r).id());
+        EXPECT_EQ(shownChosen, named) << "the choice, once everything shows";
+    }
+}
+
 // "Last active" is measured against a clock that moves on: after a row
 // changes (in place or in a new scan) to a file written a moment ago, it
 // never reads as a time to come.
