@@ -346,6 +346,17 @@ std::vector<Hiding> hidings(const QString& search, SessionSource source) {
     };
 }
 
+// With the rows `hiding` hid shown again, the table shows `chosen` chosen.
+void expectChosenOnceShown(AppModel& model, SessionsView& view, const Hiding& hiding,
+                           const std::set<fs::path>& chosen) {
+    hiding.hide(model, view, false);
+    view.presentNow();
+    settle();
+    std::set<fs::path> shownChosen;
+    for (int r : selectedRows(view)) shownChosen.insert(view.tableModel()->row(r).id());
+    EXPECT_EQ(shownChosen, chosen) << "the choice, once everything shows";
+}
+
 // A toggle (Ctrl+Space, Ctrl+click) changes the one row it names: the
 // chosen rows a search or the source filter hides stay chosen, and show
 // chosen again once the search is erased or the filter cleared. A plain
@@ -512,12 +523,7 @@ TEST(SessionsSelection, AReplacingCommandDropsTheChosenRowsASearchOrTheFilterHid
             EXPECT_TRUE(said.texts.size() == 1 && said.texts.front().startsWith(saidOnce))
                 << "said: " << said.texts.join(QStringLiteral(" | ")).toStdString();
 
-            hiding.hide(h.model(), *view, false);
-            view->presentNow();
-            settle();
-            std::set<fs::path> shownChosen;
-            for (int r : selectedRows(*view)) shownChosen.insert(view->tableModel()->row(r).id());
-            EXPECT_EQ(shownChosen, named) << "the choice, once everything shows";
+            expectChosenOnceShown(h.model(), *view, hiding, named);
         }
     }
 }
@@ -562,12 +568,7 @@ TEST(SessionsSelection, ADragKeepsItsRowsASearchOrTheFilterHidesBeforeTheRelease
         settle();
         EXPECT_EQ(h->sessionSelection(), named) << "the release drops the hidden rows";
 
-        hiding.hide(h.model(), *view, false);
-        view->presentNow();
-        settle();
-        std::set<fs::path> shownChosen;
-        for (int r : selectedRows(*view)) shownChosen.insert(view->tableModel()->row(r).id());
-        EXPECT_EQ(shownChosen, named) << "the choice, once everything shows";
+        expectChosenOnceShown(h.model(), *view, hiding, named);
     }
 }
 
