@@ -88,7 +88,13 @@ vt_settings() {
 afresh() {
   echo "$1 Building it afresh here, with the VT_ settings it had (a full build)." >&2
   mapfile -t carried < <(vt_settings)
-  rm -rf -- "$build"
+  if [[ -L "$build" ]]; then
+    # A link to a tree kept elsewhere (another disk, say) stays one: the
+    # tree it leads to is emptied instead.
+    find "$build/" -mindepth 1 -delete
+  else
+    rm -rf -- "$build"
+  fi
 }
 
 # A tree CMake cannot configure again here is made afresh: one carried from

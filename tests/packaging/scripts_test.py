@@ -14,8 +14,9 @@ the tree was given:
     checkout reached through a symbolic link is the same checkout, whichever
     path CMake recorded;
   - a tree moved or copied with its checkout, or made with another
-    generator, is made afresh once, with the VT_ settings it held; a tree
-    made for another checkout is left alone, with a message;
+    generator, is made afresh once, with the VT_ settings it held (a
+    link to a tree kept elsewhere stays one); a tree made for another
+    checkout is left alone, with a message;
   - the packaging README's signing recipe makes a tree the scripts take as
     theirs;
   - configuring the project prints no "Could NOT find" (a newcomer reads it
@@ -358,10 +359,10 @@ def check_build_tree(source, work):
 
 
 # Trees CMake cannot configure where they are. (case, shell commands run in the
-# folder holding the checkouts a, b, d, e and f, with the real cmake, that make
-# the tree and carry it; the checkout then configured; whether that succeeds;
-# the checkout, fixture folder and key its tree then holds; a checkout whose
-# tree must be left as it was)
+# folder holding the checkouts a, b, d, e, f and g, with the real cmake, that
+# make the tree and carry it; the checkout then configured; whether that
+# succeeds; the checkout, fixture folder and key its tree then holds; a
+# checkout whose tree must be left as it was)
 KEY = "3b6a27bcceb6a42d62a3a8d02a6f0d73653215771de243a63ac048a18b59da29"
 ELSEWHERE_CASES = [
     ("a checkout moved with its tree",
@@ -374,6 +375,9 @@ ELSEWHERE_CASES = [
      "d", True, "d", "shared", KEY, None),
     ("another checkout's tree", "cmake -S e -B f/build -G Ninja >/dev/null",
      "f", False, "e", "shared", "", None),
+    ("a checkout moved with a link to its tree kept elsewhere",
+     "mkdir 'g tree' && ln -s \"$PWD/g tree\" g/build && configure_in g && mkdir moved && mv g moved/g",
+     "moved/g", True, "moved/g", "moved/shared", "", None),
 ]
 
 
@@ -382,7 +386,7 @@ def check_tree_made_elsewhere(source, work):
     generator, is made afresh with the project's settings it held, once; a
     tree of another checkout is left alone, with a message."""
     places = os.path.join(work, "elsewhere")
-    for name in "abdef":
+    for name in "abdefg":
         make_project(os.path.join(places, name), source)
     fakes = cmake_fakes(work)
     log = os.path.join(work, "elsewhere.log")
@@ -395,8 +399,10 @@ def check_tree_made_elsewhere(source, work):
         if not check(made.returncode == 0, "{}: making the tree fails: {}".format(case, made.stderr)):
             continue
         where = os.path.join(places, checkout)
-        done, ran = in_tree(source, where, fakes, log)
         tree = os.path.join(where, "build")
+        linked = os.path.islink(tree)
+        done, ran = in_tree(source, where, fakes, log)
+        check(os.path.islink(tree) == linked, "{}: the tree {} a link".format(case, "is no more" if linked else "is now"))
         held = cached(tree, "CMAKE_HOME_DIRECTORY")
         check(held and os.path.exists(held) and os.path.samefile(held, os.path.join(places, home)),
               "{}: the tree is of {}, not {}".format(case, held, home))

@@ -16,6 +16,7 @@
 #include "theme/PageHeader.h"
 #include "theme/ScrollPage.h"
 
+#include <QCoroSignal>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -136,11 +137,23 @@ void EarningsPage::sayRefreshEnded(const QString& outcome) {
 }
 
 void EarningsPage::addNotice(QVBoxLayout* column, const QString& retryTitle, Load retry) {
-    notice_ = new ErrorNotice(QString(), retryTitle, std::move(retry));
+    notice_ = new ErrorNotice(QString(), retryTitle, [page = QPointer<EarningsPage>(this), retry = std::move(retry)] {
+        return retryToTheEnd(page, retry);
+    });
     notice_->setObjectName(QStringLiteral("notice"));
     notice_->hide();
     connect(notice_, &ErrorNotice::retryEnded, this, &EarningsPage::schedulePresent);
     column->addWidget(notice_);
+}
+
+// Overtaken by a load of its kind started meanwhile (a Refresh), whose reply
+// the model takes instead, the retry ends with that one: ended sooner, the
+// notice would go while the page still waits, and come back after the focus
+// on its button had moved on.
+QCoro::Task<> EarningsPage::retryToTheEnd(QPointer<EarningsPage> page, Load retry) {
+    co_await retry();
+    while (page && page->reload_.running && page->reload_.running())
+        co_await qCoro(&page->model_, page->reload_.runningChanged);
 }
 
 void EarningsPage::showNotice(const std::optional<QString>& message) {

@@ -130,6 +130,8 @@ private:
     // the presentation that follows.
     void endRefresh();
     void sayRefreshEnded(const QString& outcome);
+    // The notice's retry: `retry`, then the load of its kind that overtook it, if one did.
+    static QCoro::Task<> retryToTheEnd(QPointer<EarningsPage> page, Load retry);
     bool refreshing_ = false;
     // How the Refresh's reload went, to be said after the presentation that follows it.
     std::optional<QString> refreshOutcome_;

@@ -45,8 +45,16 @@ void SessionsTable::mousePressEvent(QMouseEvent* event) {
     tellReplaced();
 }
 
-// A drag's moves select the range in hand; its release tells the choice.
+// A drag's range replaces the choice as each move makes it: rows a search
+// typed meanwhile hides stay chosen when the release comes, which names none.
+void SessionsTable::mouseMoveEvent(QMouseEvent* event) {
+    replaces_ = false;
+    QTableView::mouseMoveEvent(event);
+    tellReplaced();
+}
+
 void SessionsTable::mouseReleaseEvent(QMouseEvent* event) {
+    replaces_ = false;
     QTableView::mouseReleaseEvent(event);
     tellReplaced();
 }

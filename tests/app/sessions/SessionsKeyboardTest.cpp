@@ -346,6 +346,17 @@ std::vector<Hiding> hidings(const QString& search, SessionSource source) {
     };
 }
 
+// With the rows `hiding` hid shown again, the table shows `chosen` chosen.
+void expectChosenOnceShown(AppModel& model, SessionsView& view, const Hiding& hiding,
+                           const std::set<fs::path>& chosen) {
+    hiding.hide(model, view, false);
+    view.presentNow();
+    settle();
+    std::set<fs::path> shownChosen;
+    for (int r : selectedRows(view)) shownChosen.insert(view.tableModel()->row(r).id());
+    EXPECT_EQ(shownChosen, chosen) << "the choice, once everything shows";
+}
+
 // A toggle (Ctrl+Space, Ctrl+click) changes the one row it names: the
 // chosen rows a search or the source filter hides stay chosen, and show
 // chosen again once the search is erased or the filter cleared. A plain
@@ -512,13 +523,52 @@ TEST(SessionsSelection, AReplacingCommandDropsTheChosenRowsASearchOrTheFilterHid
             EXPECT_TRUE(said.texts.size() == 1 && said.texts.front().startsWith(saidOnce))
                 << "said: " << said.texts.join(QStringLiteral(" | ")).toStdString();
 
-            hiding.hide(h.model(), *view, false);
-            view->presentNow();
-            settle();
-            std::set<fs::path> shownChosen;
-            for (int r : selectedRows(*view)) shownChosen.insert(view->tableModel()->row(r).id());
-            EXPECT_EQ(shownChosen, named) << "the choice, once everything shows";
+            expectChosenOnceShown(h.model(), *view, hiding, named);
         }
+    }
+}
+
+// A drag chooses the rows it passes over as it goes; a search typed or the
+// filter changed before the button is let go hides some of them, and the
+// release, which names no row, leaves them chosen.
+TEST(SessionsSelection, ADragKeepsItsRowsASearchOrTheFilterHidesBeforeTheRelease) {
+    for (const Hiding& hiding : hidings(QStringLiteral("keep"), SessionSource::codex)) {
+        SCOPED_TRACE(hiding.what);
+        ModelHarness h;
+        std::vector<SessionRow> rows;
+        for (int i = 0; i < 6; ++i) {
+            // Every other row, by last active, is one the search or the filter hides.
+            SessionRow row = rowAt("codex-" + std::to_string(i), State::ready(), i);
+            if (i % 2) {
+                row = test::seed::row("/home/ann/.claude/projects/p/" + std::to_string(i) + ".jsonl", State::ready(),
+                                      test::seed::eligibleEstimate(100, 300), SessionSource::claudeCode);
+                row.session.modified = fixedNow - std::chrono::minutes(i);
+            }
+            row.identity->title = (i % 2 ? "other " : "keep ") + std::to_string(i);
+            rows.push_back(row);
+        }
+        h->setRows(rows);
+        auto view = activeView(h.model());
+        const auto cellOf = [&](int row) {
+            return view->table()->visualRect(view->tableModel()->index(row, SessionsTableModel::sessionColumn)).center();
+        };
+        QWidget* viewport = view->table()->viewport();
+        sendMouse(viewport, QEvent::MouseButtonPress, cellOf(0), Qt::LeftButton, Qt::LeftButton);
+        for (int r = 1; r <= 3; ++r) sendMouse(viewport, QEvent::MouseMove, cellOf(r), Qt::NoButton, Qt::LeftButton);
+        settle();
+        std::set<fs::path> named;
+        for (int r = 0; r <= 3; ++r) named.insert(view->tableModel()->row(r).id());
+        ASSERT_EQ(h->sessionSelection(), named) << "the drag chooses the rows it passed over";
+
+        hiding.hide(h.model(), *view, true);
+        view->presentNow();
+        settle();
+        ASSERT_LT(selectedRows(*view).size(), named.size()) << "some of the dragged rows are hidden";
+        sendMouse(viewport, QEvent::MouseButtonRelease, cellOf(0), Qt::LeftButton, Qt::NoButton);
+        settle();
+        EXPECT_EQ(h->sessionSelection(), named) << "the release drops the hidden rows";
+
+        expectChosenOnceShown(h.model(), *view, hiding, named);
     }
 }
 

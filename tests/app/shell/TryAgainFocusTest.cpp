@@ -11,6 +11,7 @@
 #include "app/screens/ScreenShots.h"
 #include "app/support/ReplyGate.h"
 #include "earnings/EarningsPage.h"
+#include "model/Background.h"
 #include "shell/MainView.h"
 #include "shell/PageArea.h"
 #include "shell/RootView.h"
@@ -54,6 +55,9 @@ struct LoadReplies {
     enum class Next { succeed, fail, holdThenFail, holdThenSucceed };
     std::atomic<Next> next{Next::succeed};
     std::shared_ptr<ReplyGate> gate = std::make_shared<ReplyGate>();
+    // Where a held answer after the first one waits.
+    std::shared_ptr<ReplyGate> later = std::make_shared<ReplyGate>();
+    std::atomic<int> held{0};
     std::atomic<int> failures{0};
 };
 
@@ -97,7 +101,8 @@ protected:
         rig->harness.service().route("GET", c.path, [replies, body](const RecordedRequest&, const auto&) {
             using Next = LoadReplies::Next;
             const Next next = replies->next.load();
-            if (next == Next::holdThenFail || next == Next::holdThenSucceed) replies->gate->pass();
+            if (next == Next::holdThenFail || next == Next::holdThenSucceed)
+                (replies->held++ == 0 ? replies->gate : replies->later)->pass();
             if (next == Next::succeed || next == Next::holdThenSucceed) return FakeReply::ok(body);
             // A new sentence each time, so that a failed block is built anew.
             const int failure = ++replies->failures;
@@ -249,7 +254,60 @@ TEST_P(TryAgainFocus, keepsTheFocusInThePage) {
     }
 }
 
+// A Refresh pressed while the notice's retry runs takes the retry's place:
+// the retry's answer, come first, is dropped, and the notice stays "Trying…"
+// with the focus until the Refresh's load ends. Failed, the focus is then on
+// the notice's "Try again"; worked, on the control after it.
+class TryAgainOvertaken : public TryAgainFocus {};
+
+TEST_P(TryAgainOvertaken, keepsTheNoticeAndItsFocusUntilTheRefreshEnds) {
+    for (const bool works : {false, true}) {
+        SCOPED_TRACE(works ? "the Refresh works" : "the Refresh fails");
+        replies_ = std::make_shared<LoadReplies>();
+        ASSERT_NO_FATAL_FAILURE(open());
+        QWidget* button = tryAgain();
+        const QList<QWidget*> stops = ReadingOrder::tabStops(page());
+        QWidget* after = stops.value(stops.indexOf(button) + 1);
+        button->setFocus(Qt::TabFocusReason);
+        settle();
+        std::vector<std::string> moves;
+        const QMetaObject::Connection watch = QObject::connect(
+            qApp, &QApplication::focusChanged, [&](QWidget*, QWidget* now) { moves.push_back(describe(now)); });
+        const auto stop = qScopeGuard([&] { QObject::disconnect(watch); });
+
+        replies_->next = works ? LoadReplies::Next::holdThenSucceed : LoadReplies::Next::holdThenFail;
+        QTest::keyClick(window->windowHandle(), Qt::Key_Space);
+        ASSERT_TRUE(drive([&] { return replies_->gate->arrived() == 1; }));
+        page()->refreshButton()->click();
+        ASSERT_TRUE(drive([&] { return replies_->later->arrived() == 1; }));
+        // The retry's answer first, taken in while the Refresh's waits.
+        const int waiting = background::workers().activeThreadCount();
+        replies_->gate->open();
+        ASSERT_TRUE(drive([&] { return background::workers().activeThreadCount() < waiting; }));
+        settle();
+        EXPECT_TRUE(page()->notice()->isVisible() && page()->notice()->retrying());
+        EXPECT_EQ(QApplication::focusWidget(), button) << describe(QApplication::focusWidget());
+
+        replies_->later->open();
+        ASSERT_TRUE(drive([&] { return settled(); }));
+        if (works) {
+            ASSERT_TRUE(drive([&] { return page()->notice()->isHidden(); }));
+        }
+        QWidget* expected = works ? after : tryAgain();
+        ASSERT_NE(expected, nullptr);
+        awaitFocusOn(expected);
+        EXPECT_EQ(QApplication::focusWidget(), expected) << describe(QApplication::focusWidget());
+        EXPECT_EQ(moves, works ? std::vector<std::string>{describe(after)} : std::vector<std::string>{})
+            << "the focus moved on the way";
+        window.reset();
+        rig.reset();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryPage, TryAgainFocus, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<TryAgainCase>& param) { return std::string(param.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(EveryNotice, TryAgainOvertaken, ::testing::Values(kCases[1], kCases[3], kCases[5]),
                          [](const ::testing::TestParamInfo<TryAgainCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
