@@ -170,8 +170,7 @@ const ScreenPrefilter& ScreenPrefilter::shared() {
     return instance;
 }
 
-ScreenPrefilter::ScreenPrefilter()
-    : needles_(ScreenNeedles::Anchor::Window), windowBits_((size_t{1} << (kGramBits + 5)) / 64, 0) {
+ScreenPrefilter::ScreenPrefilter() : windowBits_((size_t{1} << (kGramBits + 5)) / 64, 0) {
     buildTeddyTables();
 
     escapes_ = deriveEscapes();
@@ -189,7 +188,7 @@ void ScreenPrefilter::buildTeddyTables() {
     std::vector<std::array<uint8_t, kWindow>> windows;
     for (const ScreenNeedles::Needle& needle : ScreenNeedles::all()) {
         std::array<uint8_t, kWindow> window{};
-        const size_t anchor = needles_.anchorOf(needle);
+        const size_t anchor = needle.anchor;
         for (size_t j = 0; j < kWindow && anchor + j < needle.text.size(); ++j) {
             window[j] = ScreenNeedles::needleClass(needle.text[anchor + j]);
         }

@@ -13,11 +13,10 @@ namespace vt {
 
 // The literals that every match of the content screen's sexual and minor
 // patterns (ScreenRules) contains, and an index that finds them by a 3-gram of
-// character classes: the common part of the session and chat pre-filters,
-// which scan UTF-8 and UTF-16 text for them.
+// character classes, for the session pre-filter's scan of UTF-8 text.
 //
 // A needle is matched ASCII-case-insensitively, in place, over any code units;
-// what else may stand for its letters (the escape characters) is each
+// what else may stand for its letters (the escape characters) is the
 // pre-filter's own business.
 class ScreenNeedles {
 public:
@@ -33,20 +32,16 @@ public:
     static constexpr uint8_t kStart = 1;
     static constexpr uint8_t kEnd = 2;
 
-    // A literal in lower case; '#' stands for any ASCII digit. An anchor is
+    // A literal in lower case; '#' stands for any ASCII digit. The anchor is
     // where a scan looks for it, put where it is rare in ordinary prose and
-    // code so that few positions need a full comparison: `gramAnchor` for a
-    // scan by 3-grams (a common one such as "ed " would stop it at most
-    // words), `windowAnchor` for a vector search that compares the 3-gram and
-    // the character after it.
+    // code so that few positions need a full comparison: a vector search
+    // compares the 3-gram there and the character after it.
     struct Needle {
         std::string_view text;
-        uint8_t gramAnchor;
-        uint8_t windowAnchor;
+        uint8_t anchor;
         uint8_t patterns;
         uint8_t bounds;
     };
-    enum class Anchor { Gram, Window };
 
     static std::span<const Needle> all();
 
@@ -74,12 +69,8 @@ public:
     // The gram of three needle characters.
     static uint16_t gramOf(std::string_view three);
 
-    // An index of the needles by the gram at the given anchor.
-    explicit ScreenNeedles(Anchor anchor);
-
-    size_t anchorOf(const Needle& needle) const {
-        return anchor_ == Anchor::Gram ? needle.gramAnchor : needle.windowAnchor;
-    }
+    // An index of the needles by the gram at their anchor.
+    ScreenNeedles();
 
     // Per 15-bit gram: non-zero when it anchors a needle.
     const uint8_t* anchorGrams() const { return anchorGrams_.data(); }
@@ -99,7 +90,6 @@ private:
         return static_cast<char32_t>(static_cast<std::make_unsigned_t<Char>>(c));
     }
 
-    Anchor anchor_;
     // Per gram: 0, or 1 + its slot when it anchors needles.
     std::vector<uint8_t> anchorGrams_;
     // (anchor gram, needle index), sorted by gram; slot k holds the entries
@@ -116,7 +106,7 @@ uint8_t ScreenNeedles::verifyAt(std::basic_string_view<Char> text, size_t gramEn
     const size_t slot = anchorGrams_[gram] - size_t{1};
     for (size_t a = slots_[slot]; a < slots_[slot + 1]; ++a) {
         const Needle& needle = needles[anchors_[a].second];
-        const size_t anchor = anchorOf(needle);
+        const size_t anchor = needle.anchor;
         if (anchorStart < anchor) continue;
         const size_t start = anchorStart - anchor;
         const size_t end = start + needle.text.size();
