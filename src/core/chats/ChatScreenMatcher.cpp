@@ -1,5 +1,6 @@
 #include "chats/ChatScreenMatcher.h"
 
+#include "text/Py.h"
 #include "text/ScreenRules.h"
 
 #include <unicode/uchar.h>
@@ -19,12 +20,6 @@ constexpr char kBoundary = '\x01';  // \b
 constexpr char kWordRun = '\x02';   // \w*
 constexpr char kSpaceRun = '\x03';  // \s*
 constexpr char kWordStart = '\x04';  // the automaton's mark before a word start
-
-bool isPythonSpace(UChar32 c) {
-    return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F) || c == 0x20 || c == 0x85 || c == 0xA0 ||
-           c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
-}
 
 bool isAsciiWord(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; }
 
@@ -143,7 +138,7 @@ uint8_t ChatScreenMatcher::tokenOf(char32_t c) {
     const UChar32 folded =
         (c == 0x130 || c == 0x131) ? UChar32{'i'} : u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT);
     if (folded < 0x80) return static_cast<uint8_t>(folded);
-    if (isPythonSpace(folded)) return kOtherSpace;
+    if (Py::isSpace(static_cast<char32_t>(folded))) return kOtherSpace;
     if (U_GET_GC_MASK(folded) & (U_GC_L_MASK | U_GC_N_MASK)) return kOtherWord;
     return kOther;
 }
@@ -154,7 +149,7 @@ ChatScreenMatcher::ChatScreenMatcher() : unitTokens_(0x10000) {
     }
     for (int c = 0; c < 0x80; ++c) {
         kinds_[c] = static_cast<uint16_t>(kAnyKind | (isAsciiWord(static_cast<char>(c)) ? kWordKind : 0) |
-                                          (isPythonSpace(c) ? 0 : kNotSpaceKind));
+                                          (Py::isSpace(static_cast<char32_t>(c)) ? 0 : kNotSpaceKind));
     }
     kinds_[kOtherWord] = kAnyKind | kWordKind | kNotSpaceKind;
     kinds_[kOtherSpace] = kAnyKind;
@@ -182,7 +177,7 @@ void ChatScreenMatcher::expand(std::string_view pattern, uint8_t bit, std::vecto
                 const char c = branch[k];
                 const bool run = c == kSpaceRun;
                 if ((run && (k == 0 || k + 1 == branch.size() || branch[k + 1] == kSpaceRun)) ||
-                    (!run && (c == kBoundary || c == kWordRun || isPythonSpace(static_cast<unsigned char>(c))))) {
+                    (!run && (c == kBoundary || c == kWordRun || Py::isSpace(static_cast<unsigned char>(c))))) {
                     unsupported(pattern);
                 }
             }
