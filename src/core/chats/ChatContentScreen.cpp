@@ -2,8 +2,6 @@
 
 #include "chats/ChatScreenMatcher.h"
 
-#include <algorithm>
-
 namespace vt {
 
 namespace {
