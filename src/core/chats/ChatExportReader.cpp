@@ -232,11 +232,7 @@ private:
 
 size_t largestFile(const std::vector<ChatFile>& files) {
     size_t largest = 0;
-    for (const auto& file : files) {
-        std::error_code error;
-        const uintmax_t onDisk = file.path.empty() ? 0 : std::filesystem::file_size(file.path, error);
-        largest = std::max({largest, file.bytes.size(), file.text.size(), error ? size_t{0} : size_t(onDisk)});
-    }
+    for (const auto& file : files) largest = std::max(largest, static_cast<size_t>(file.size()));
     return largest;
 }
 

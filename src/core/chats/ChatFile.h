@@ -1,7 +1,10 @@
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace vt {
 
@@ -16,6 +19,13 @@ struct ChatFile {
     std::u16string text;
     std::string bytes;
     std::filesystem::path path;
+
+    // Its size on disk (or in memory, for one given as bytes or text).
+    uint64_t size() const {
+        std::error_code error;
+        const uintmax_t onDisk = path.empty() ? 0 : std::filesystem::file_size(path, error);
+        return std::max<uint64_t>({error ? 0 : onDisk, bytes.size(), text.size()});
+    }
 };
 
 }  // namespace vt

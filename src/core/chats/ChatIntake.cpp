@@ -197,13 +197,6 @@ std::unique_ptr<ChatZipArchive> openArchive(const ChatFile& file, MemoryBudget& 
     }
 }
 
-// The file's size on disk (or in memory, for one given as bytes or text).
-uint64_t sizeOf(const ChatFile& file) {
-    std::error_code error;
-    const uintmax_t onDisk = file.path.empty() ? 0 : std::filesystem::file_size(file.path, error);
-    return std::max<uint64_t>({error ? 0 : onDisk, file.bytes.size(), file.text.size()});
-}
-
 }  // namespace
 
 std::u16string ChatIntake::nameList(const std::vector<std::u16string>& names) {
@@ -227,7 +220,7 @@ size_t ChatIntake::readZip(const ChatFile& file, const ChatConversationSink& sin
         MemoryBudget& budget;
         size_t bytes;
         ~Room() { budget.lower(bytes); }
-    } room{budget, roomForEntries(*archive, sizeOf(file))};
+    } room{budget, roomForEntries(*archive, file.size())};
     budget.raise(room.bytes);
 
     ChatFormatDetector detector(parsers_);
@@ -303,7 +296,7 @@ ChatIntake::Result ChatIntake::read(const std::vector<ChatFile>& files, const Ch
     for (const auto& file : files) {
         ceiling.checkStop();
         const bool archive = endsWithCaseless(file.name, u".zip");
-        ceiling.beginShare(sizeOf(file), archive);
+        ceiling.beginShare(file.size(), archive);
         const size_t before = found;
         try {
             if (archive) {
