@@ -44,8 +44,10 @@ struct CraftedZip {
     size_t directoryStart = 0;
 };
 
+// `bytes` little-endian bytes of `value`; past its eight, zeros (a run of
+// zero fields written at once).
 inline void putLe(std::string& out, uint64_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    for (int i = 0; i < bytes; ++i) out.push_back(i < 8 ? static_cast<char>((value >> (8 * i)) & 0xFF) : '\0');
 }
 
 // A raw deflate stream of `text`, finished, or ended by `flush` (a full flush
