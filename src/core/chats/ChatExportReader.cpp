@@ -120,6 +120,22 @@ private:
         return static_cast<uint8_t>(platforms_.size());
     }
 
+    // Runs a part of a row's building and answers the row's own failure, if
+    // any. A stop or a passed share is the read's end, not the row's: it goes on.
+    template <typename Part>
+    static std::exception_ptr rowPart(Part&& part) {
+        try {
+            part();
+            return nullptr;
+        } catch (const ChatReadStopped&) {
+            throw;
+        } catch (const ChatReadCeiling::Passed&) {
+            throw;
+        } catch (...) {
+            return std::current_exception();
+        }
+    }
+
     void take(ChatConversation&& conversation) {
         ceiling_.checkStop();
         if (conversation.messages.empty()) {
@@ -127,14 +143,9 @@ private:
             return;
         }
         if (!track(&conversation.platform)) return;
-        try {
-            keep(ChatRowBuilder::build(conversation, kept_ - 1, &ceiling_));
-        } catch (const ChatReadStopped&) {
-            throw;  // the read's own end, not this row's
-        } catch (const ChatReadCeiling::Passed&) {
-            throw;
-        } catch (...) {
-            fail(std::current_exception());
+        const size_t position = kept_ - 1;
+        if (std::exception_ptr error = rowPart([&] { keep(ChatRowBuilder::build(conversation, position, &ceiling_)); })) {
+            fail(std::move(error));
         }
     }
 
@@ -146,38 +157,20 @@ private:
         std::optional<ChatRowBuilder::Stream> row;
         std::exception_ptr rowFailure;
         const bool building = !failure && !ceiling_.rowMemoryPassed();
-        if (building) {
-            try {
-                row.emplace(conversation, kept_, 0, &ceiling_);
-            } catch (...) {
-                rowFailure = std::current_exception();
-            }
-        }
+        if (building) rowFailure = rowPart([&] { row.emplace(conversation, kept_, 0, &ceiling_); });
         size_t messages = 0;
         feed([&](ChatMessage&& message) {
-            ceiling_.checkStop();  // outside the row's try: the stop leaves through the feed
+            ceiling_.checkStop();  // outside rowPart: the stop leaves through the feed
             ++messages;
             if (!row || rowFailure) return;
-            try {
-                row->add(message);
-            } catch (const ChatReadStopped&) {
-                throw;  // the read's own end, not this row's
-            } catch (const ChatReadCeiling::Passed&) {
-                throw;
-            } catch (...) {
-                rowFailure = std::current_exception();
-            }
+            rowFailure = rowPart([&] { row->add(message); });
         });
         if (!track(messages == 0 ? nullptr : &conversation.platform) || messages == 0 || !building) return;
         if (rowFailure) {
             fail(rowFailure);
             return;
         }
-        try {
-            keep(row->finish());
-        } catch (...) {
-            fail(std::current_exception());
-        }
+        if (std::exception_ptr error = rowPart([&] { keep(row->finish()); })) fail(std::move(error));
     }
 
     // The row of the conversation taken last, when the cap has room for it.
