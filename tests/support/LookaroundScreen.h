@@ -1,6 +1,5 @@
 #pragma once
 
-#include "chats/ChatContentScreen.h"
 #include "text/ScreenRules.h"
 
 #include <unicode/regex.h>
@@ -10,15 +9,16 @@
 
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 namespace vt::test {
 
 // The chat screen's pattern texts searched the plain way, as the rules state
 // them: İ and ı read as i, simple case folding of the whole text, then each
-// pattern with its \b, \w and \s rewritten as look-arounds and classes
-// (ChatContentScreen::convertPattern), a fresh search per text. What the
-// screen answers, at hundreds of times its cost.
+// pattern with its \b, \w and \s rewritten as look-arounds and classes, a
+// fresh search per text. What the screen answers, at hundreds of times its
+// cost.
 class LookaroundScreen {
 public:
     LookaroundScreen() : patterns_(compile) {}
@@ -28,8 +28,41 @@ public:
     bool romance(std::u16string_view text) const { return found(*patterns_.romance, text); }
 
 private:
+    // The pattern text as a regular expression of the ECMAScript kind, matched
+    // with the i and u flags (\b, \w, \s replaced by their Python meanings):
+    // the form in which the rules are stated, which a search of folded text
+    // with a look-around engine answers alike.
+    static std::u16string convertPattern(std::u16string_view pattern) {
+        static constexpr std::u16string_view kWordBoundary =
+            u"(?:(?<=[\\p{L}\\p{N}_])(?![\\p{L}\\p{N}_])|(?<![\\p{L}\\p{N}_])(?=[\\p{L}\\p{N}_]))";
+        static constexpr std::u16string_view kWordClass = u"[\\p{L}\\p{N}_]";
+        static constexpr std::u16string_view kPythonSpaceClass =
+            u"[\\t\\n\\x{0B}\\f\\r\\x{1C}-\\x{1F} \\x{85}\\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}"
+            u"\\x{202F}\\x{205F}\\x{3000}]";
+        std::u16string out;
+        for (size_t i = 0; i < pattern.size(); ++i) {
+            if (pattern[i] == u'\\' && i + 1 < pattern.size()) {
+                const char16_t next = pattern[i + 1];
+                if (next == u'b') {
+                    out += kWordBoundary;
+                } else if (next == u'w') {
+                    out += kWordClass;
+                } else if (next == u's') {
+                    out += kPythonSpaceClass;
+                } else {
+                    out.push_back(u'\\');
+                    out.push_back(next);
+                }
+                ++i;
+            } else {
+                out.push_back(pattern[i]);
+            }
+        }
+        return out;
+    }
+
     static std::unique_ptr<icu::RegexPattern> compile(std::string_view pattern) {
-        const std::u16string converted = ChatContentScreen::convertPattern(ScreenRules::utf16(pattern));
+        const std::u16string converted = convertPattern(ScreenRules::utf16(pattern));
         UParseError parseError{};
         UErrorCode status = U_ZERO_ERROR;
         std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(

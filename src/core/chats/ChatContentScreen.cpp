@@ -4,40 +4,6 @@
 
 namespace vt {
 
-namespace {
-
-constexpr std::u16string_view kWordBoundary =
-    u"(?:(?<=[\\p{L}\\p{N}_])(?![\\p{L}\\p{N}_])|(?<![\\p{L}\\p{N}_])(?=[\\p{L}\\p{N}_]))";
-constexpr std::u16string_view kWordClass = u"[\\p{L}\\p{N}_]";
-constexpr std::u16string_view kPythonSpaceClass =
-    u"[\\t\\n\\x{0B}\\f\\r\\x{1C}-\\x{1F} \\x{85}\\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{205F}"
-    u"\\x{3000}]";
-
-}  // namespace
-
-std::u16string ChatContentScreen::convertPattern(std::u16string_view pattern) {
-    std::u16string out;
-    for (size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] == u'\\' && i + 1 < pattern.size()) {
-            char16_t next = pattern[i + 1];
-            if (next == u'b') {
-                out += kWordBoundary;
-            } else if (next == u'w') {
-                out += kWordClass;
-            } else if (next == u's') {
-                out += kPythonSpaceClass;
-            } else {
-                out.push_back(u'\\');
-                out.push_back(next);
-            }
-            ++i;
-        } else {
-            out.push_back(pattern[i]);
-        }
-    }
-    return out;
-}
-
 void ChatContentScreen::addText(std::u16string_view text) {
     ChatScreenMatcher::Scan scan(&paid_);
     scan.add(text);

@@ -46,12 +46,6 @@ public:
     int minorSexualMessages() const { return counts_.minorSexual; }
     int minorRomanceMessages() const { return counts_.minorRomance; }
 
-    // The pattern text as a regular expression of the ECMAScript kind, matched
-    // with the i and u flags (\b, \w, \s replaced by their Python meanings):
-    // the form in which the rules are stated, which a search of folded text
-    // with a look-around engine answers alike.
-    static std::u16string convertPattern(std::u16string_view pattern);
-
 private:
     void count(const ChatScreenMatcher::Found& found);
 
