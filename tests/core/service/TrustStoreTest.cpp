@@ -128,12 +128,14 @@ TEST(TrustStoreInNamespace, DISABLED_ReachesTheServiceThroughTheStoreFound) {
 
 // Builds a private /etc whose every entry is the real one's except the
 // certificate stores (ssl, pki), puts the test CA at `place` only, and runs
-// the test above there. Status 125: no namespace to be had here.
+// the test above there. Status 125: no namespace to be had here. The private
+// /etc is built on a tmpfs over /mnt (the probe's mount point), inside the
+// namespace: a folder made for it on disk would outlive the run.
 int runWithStoreOnlyAt(const std::string& place, const FakeService& fake) {
     const std::string script = R"sh(
 set -e
 mount --make-rprivate / 2>/dev/null || true
-etc=$(mktemp -d)
+etc=/mnt
 mount -t tmpfs tmpfs "$etc"
 for entry in /etc/* /etc/.[!.]*; do
   [ -e "$entry" ] || [ -L "$entry" ] || continue
