@@ -129,13 +129,15 @@ TEST(TrustStoreInNamespace, DISABLED_ReachesTheServiceThroughTheStoreFound) {
 // Builds a private /etc whose every entry is the real one's except the
 // certificate stores (ssl, pki), puts the test CA at `place` only, and runs
 // the test above there. Status 125: no namespace to be had here. The private
-// /etc is built on a tmpfs over /mnt (the probe's mount point), inside the
-// namespace: a folder made for it on disk would outlive the run.
+// /etc is built on a tmpfs mounted, inside the namespace, over an empty
+// folder of this test's own, which goes when the test ends: a fixed mount
+// point (/mnt, say) would hide whatever lives below it, the test program and
+// the CA included where the checkout or TMPDIR is there.
 int runWithStoreOnlyAt(const std::string& place, const FakeService& fake) {
     const std::string script = R"sh(
 set -e
 mount --make-rprivate / 2>/dev/null || true
-etc=/mnt
+etc=$VT_TRUST_ETC
 mount -t tmpfs tmpfs "$etc"
 for entry in /etc/* /etc/.[!.]*; do
   [ -e "$entry" ] || [ -L "$entry" ] || continue
@@ -156,6 +158,8 @@ exec "$0" --gtest_also_run_disabled_tests --gtest_filter=TrustStoreInNamespace.D
     setenv("VT_TRUST_RESOLVE", (host + ":" + std::to_string(fake.port()) + ":127.0.0.1").c_str(), 1);
     setenv("VT_TRUST_PLACE", place.c_str(), 1);
     setenv("VT_TRUST_CA", fake.caFile().c_str(), 1);
+    const TempDir etc;
+    setenv("VT_TRUST_ETC", etc.path().c_str(), 1);
     unsetenv("SSL_CERT_FILE");
     unsetenv("SSL_CERT_DIR");
     const std::string program = fs::read_symlink("/proc/self/exe").string();
@@ -173,7 +177,7 @@ exec "$0" --gtest_also_run_disabled_tests --gtest_filter=TrustStoreInNamespace.D
         return WEXITSTATUS(status);
     };
     auto probe = command;
-    probe.insert(probe.end(), {"mount", "-t", "tmpfs", "tmpfs", "/mnt"});
+    probe.insert(probe.end(), {"mount", "-t", "tmpfs", "tmpfs", etc.path().string()});
     if (run(probe) != 0) return 125;
     command.insert(command.end(), {"sh", "-c", script, program});
     return run(command);
