@@ -20,7 +20,10 @@ the tree was given:
   - the packaging README's signing recipe makes a tree the scripts take as
     theirs;
   - configuring the project prints no "Could NOT find" (a newcomer reads it
-    as a package left to install) and no CMake warning.
+    as a package left to install) and no CMake warning;
+  - as root, scripts/test's runs as user nobody run and can make temporary
+    files whether TMPDIR is unset, private to root, or elsewhere while /tmp
+    is mounted noexec, and leave no folder behind.
 
   scripts_test.py --source <checkout>
 """
@@ -28,6 +31,7 @@ the tree was given:
 import argparse
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -458,6 +462,79 @@ def check_recipe(source, work):
     print("packaging/README.md's recipe: the scripts' tree")
 
 
+# A test program that scripts/test runs as user nobody: it makes a temporary
+# file where TMPDIR says, notes the folder it runs from, and passes.
+FAKE_UNPRIVILEGED_TEST = """#!/bin/sh
+file=$(mktemp) || exit 1
+rm -f "$file"
+dirname "$0" >> "{log}/ran-from"
+echo "[  PASSED  ] 1 test."
+"""
+
+# (case, TMPDIR's mode or None for none, /tmp mounted noexec)
+UNPRIVILEGED_CASES = [
+    ("TMPDIR unset", None, False),
+    ("root's TMPDIR private (mode 700)", 0o700, False),
+    ("/tmp mounted noexec, TMPDIR elsewhere with a space in its name", 0o755, True),
+]
+
+
+def check_unprivileged_runs(source):
+    """As root, scripts/test runs its tests of refused permissions again as
+    user nobody from a copy in a temporary folder: whatever root's TMPDIR and
+    /tmp are like, they run and can make temporary files, and the folder goes
+    afterwards. The cases' checkouts are under /var/tmp, which stays runnable
+    when /tmp is mounted noexec."""
+    if os.geteuid() != 0:
+        print("scripts/test's runs as user nobody: not root, left out")
+        return
+    with open(os.path.join(source, "scripts", "test"), encoding="utf-8") as f:
+        programs = re.findall(r'^\s*"(tests/[^:"]+):', f.read(), re.MULTILINE)
+    if not check(programs, "scripts/test names no test to run as user nobody"):
+        return
+    for case, mode, noexec in UNPRIVILEGED_CASES:
+        root = tempfile.mkdtemp(prefix="vt-scripts-", dir="/var/tmp")
+        try:
+            os.chmod(root, 0o755)
+            fakes = os.path.join(root, "bin")
+            make_fakes(fakes, {"cmake": "#!/bin/sh\n", "ctest": "#!/bin/sh\n"})
+            checkout = os.path.join(root, "checkout")
+            make_fakes(os.path.join(checkout, "scripts"), {"setup": "#!/bin/sh\n"})
+            for name in ("test", "build-tree.sh"):
+                shutil.copy2(os.path.join(source, "scripts", name), os.path.join(checkout, "scripts", name))
+            log = os.path.join(root, "log")
+            os.makedirs(log)
+            os.chmod(log, 0o1777)
+            for program in programs:
+                path = os.path.join(checkout, "build", program)
+                os.makedirs(os.path.dirname(path), exist_ok=True)
+                with open(path, "w", encoding="utf-8") as f:
+                    f.write(FAKE_UNPRIVILEGED_TEST.format(log=log))
+                os.chmod(path, 0o755)
+            env = {key: value for key, value in os.environ.items() if key not in ("TMPDIR", "VT_SANITIZE")}
+            env["PATH"] = fakes + os.pathsep + os.environ["PATH"]
+            if mode is not None:
+                env["TMPDIR"] = os.path.join(root, "temp dir")
+                os.makedirs(env["TMPDIR"])
+                os.chmod(env["TMPDIR"], mode)
+            command = ["bash", os.path.join(checkout, "scripts", "test")]
+            if noexec:
+                command = ["unshare", "--mount", "--propagation", "private", "sh", "-c",
+                           'mount -t tmpfs -o noexec tmpfs /tmp && exec "$@"', "sh"] + command
+            done = subprocess.run(command, cwd=checkout, env=env, stdin=subprocess.DEVNULL,
+                                  capture_output=True, text=True, timeout=120)
+            if not check(done.returncode == 0, "{}: scripts/test exits {}:\n{}{}".format(
+                    case, done.returncode, done.stdout, done.stderr)):
+                continue
+            with open(os.path.join(log, "ran-from"), encoding="utf-8") as f:
+                folders = set(f.read().split("\n")) - {""}
+            check(len(folders) == 1 and not any(os.path.exists(folder) for folder in folders),
+                  "{}: the programs ran from {}, which is left behind".format(case, folders))
+        finally:
+            shutil.rmtree(root, ignore_errors=True)
+    print("scripts/test's runs as user nobody: {} cases".format(len(UNPRIVILEGED_CASES)))
+
+
 def check_configure_quiet(source, work):
     done = subprocess.run(["cmake", "-S", source, "-B", os.path.join(work, "whole"), "-G", "Ninja",
                            "-DVT_WERROR=ON", "-DVT_BUILD_BENCH=ON"],
@@ -482,6 +559,7 @@ def main():
         check_tree_made_elsewhere(args.source, work)
         check_recipe(args.source, work)
         check_configure_quiet(args.source, work)
+        check_unprivileged_runs(args.source)
     if failures:
         sys.exit("{} check(s) failed".format(len(failures)))
     print("scripts: all checks passed")
