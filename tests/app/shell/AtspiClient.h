@@ -15,6 +15,8 @@
 #include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -200,6 +202,39 @@ inline void switchOn(Client& client) {
 
 inline QString pathOf(QAccessibleInterface* iface) {
     return QStringLiteral("/org/a11y/atspi/accessible/") + QString::number(QAccessible::uniqueId(iface));
+}
+
+// Sends a key to `target` (a window or a widget) and returns once it has
+// reached it. The bridge holds each key back while it offers it to the
+// screen reader's listeners and posts it on when they answer (or when its
+// 100 ms wait for them runs out), so on a loaded machine a key may land
+// several turns of the event loop later. A filter on the target itself
+// sees the key only once the bridge has let it through.
+class KeyArrival : public QObject {
+public:
+    KeyArrival(QObject* target, Qt::Key key) : target_(target), key_(key) { target_->installEventFilter(this); }
+    ~KeyArrival() override {
+        if (target_) target_->removeEventFilter(this);
+    }
+    bool arrived() const { return arrived_; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(event)->key() == key_) arrived_ = true;
+        return false;
+    }
+
+private:
+    QPointer<QObject> target_;
+    Qt::Key key_;
+    bool arrived_ = false;
+};
+
+template <typename Target>
+bool keyClickArrived(Target* target, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    const KeyArrival arrival(target, key);
+    QTest::keyClick(target, key, modifiers);
+    return QTest::qWaitFor([&] { return arrival.arrived(); }, 10000);
 }
 
 // Runs this one test again inside a session bus and a virtual X server,

@@ -74,13 +74,9 @@ TEST(ChooserAtspi, aZipTakenFromTheCompleterGivesTheWindowBackItsFocus) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return sessions->table()->model()->rowCount() > 0; }, 30000));
         sessions->table()->setFocus(Qt::TabFocusReason);
         settle();
-        QTest::keyClick(sessions->table(), Qt::Key_Down);
+        ASSERT_TRUE(keyClickArrived(sessions->table(), Qt::Key_Down));
         settle();
-        // A row chosen, by the keys or else as the keys would.
-        if (model.sessionSelection().empty())
-            model.setSessionSelection({sessions->tableModel()->row(0).id()});
-        settle();
-        ASSERT_FALSE(model.sessionSelection().empty());
+        ASSERT_FALSE(model.sessionSelection().empty()) << "a row chosen by the keys";
         QTest::keyClick(window->windowHandle(), Qt::Key_3, Qt::ControlModifier);
         settle();
         auto* chats = qobject_cast<UploadChatsView*>(page());

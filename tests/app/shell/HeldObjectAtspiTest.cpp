@@ -199,7 +199,7 @@ protected:
     }
 
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QTest::keyClick(window->windowHandle(), key, modifiers);
+        ASSERT_TRUE(keyClickArrived(window->windowHandle(), key, modifiers)) << QKeySequence(key).toString().toStdString();
         settle();
     }
 

@@ -100,7 +100,7 @@ TEST(SessionsAtspi, TabLeavesTheTableForSendAndEveryStateIsNamed) {
     };
     const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window.get();
-        QTest::keyClick(target, key, modifiers);
+        EXPECT_TRUE(keyClickArrived(target, key, modifiers)) << QKeySequence(key).toString().toStdString();
         settle();
         return QApplication::focusWidget();
     };
