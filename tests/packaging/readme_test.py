@@ -10,7 +10,8 @@
   - scripts/release --help shows each example call as it is typed: a long
     one continued over lines with a backslash, every option one it takes;
   - .gitignore leaves out the fuzzers' hash-named leftovers and nothing else
-    of those names (asked of git itself, where the checkout is a git one).
+    of those names, and ctest's notes at the top (asked of git itself, where
+    the checkout is a git one).
 
   readme_test.py --source <checkout>
 """
@@ -134,6 +135,9 @@ IGNORE_CASES = [
     ("dist/latest.json", True),
     ("packaging/dist/notes.md", False),
     ("tests/dist.py", False),
+    # ctest's notes, when it is run at the top of the checkout.
+    ("Testing/Temporary/LastTest.log", True),
+    ("tests/Testing/notes.md", False),
 ]
 
 

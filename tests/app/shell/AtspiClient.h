@@ -216,7 +216,9 @@ public:
     ~KeyArrival() override {
         if (target_) target_->removeEventFilter(this);
     }
-    bool arrived() const { return arrived_; }
+    // A target gone meanwhile (the key's press, or an earlier key's, took it
+    // away) gets nothing more: the bridge drops what it held for it.
+    bool arrived() const { return arrived_ || !target_; }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
