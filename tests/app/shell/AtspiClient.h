@@ -204,12 +204,8 @@ inline QString pathOf(QAccessibleInterface* iface) {
     return QStringLiteral("/org/a11y/atspi/accessible/") + QString::number(QAccessible::uniqueId(iface));
 }
 
-// Sends a key to `target` (a window or a widget) and returns once it has
-// reached it. The bridge holds each key back while it offers it to the
-// screen reader's listeners and posts it on when they answer (or when its
-// 100 ms wait for them runs out), so on a loaded machine a key may land
-// several turns of the event loop later. A filter on the target itself
-// sees the key only once the bridge has let it through.
+// Whether a key's release has reached `target`. A filter on the target
+// itself sees the key only once the bridge has let it through.
 class KeyArrival : public QObject {
 public:
     KeyArrival(QObject* target, Qt::Key key) : target_(target), key_(key) { target_->installEventFilter(this); }
@@ -232,6 +228,11 @@ private:
     bool arrived_ = false;
 };
 
+// Sends a key to `target` (a window or a widget) and returns once it has
+// reached it. The bridge holds each key back while it offers it to the
+// screen reader's listeners and posts it on when they answer (or when its
+// 100 ms wait for them runs out), so on a loaded machine a key may land
+// several turns of the event loop later.
 template <typename Target>
 bool keyClickArrived(Target* target, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     const KeyArrival arrival(target, key);
