@@ -129,6 +129,8 @@ IGNORE_CASES = [
     ("bench/slow-unit-table.json", False),
     ("fuzz/crash-" + SHA1 + ".cpp", False),
     ("crash-" + SHA1[:39], False),
+    ("release-key.pem", True),
+    ("tests/support/test-ca.pem", False),
     ("crash-" + SHA1.upper(), False),
     ("timeout-" + SHA1 + "0", False),
     # scripts/release's output folder at the top, as the README calls it.

@@ -476,6 +476,8 @@ UNPRIVILEGED_CASES = [
     ("TMPDIR unset", None, False),
     ("root's TMPDIR private (mode 700)", 0o700, False),
     ("/tmp mounted noexec, TMPDIR elsewhere with a space in its name", 0o755, True),
+    ("/tmp mounted noexec, TMPDIR unset", None, True),
+    ("/tmp mounted noexec, root's TMPDIR private", 0o700, True),
 ]
 
 
