@@ -6,8 +6,11 @@
 // Then reads whole Claude Code sessions (100 MB each) whose replies hold text
 // the cheap screen checks cannot clear (ß, İ, the Kelvin sign, a screened
 // word), each against the same session with plain ASCII in their place, and
-// prints, last, "ratio: <worst such session's read time / its plain twin's>".
+// prints, last, "ratio: <worst such session's read time / its plain twin's>"
+// (processor time, best of five reads taken in turns).
 // `bench_screen <folder>` keeps the session files there, one folder each.
+
+#include "CpuTime.h"
 
 #include "sessions/ContentScreen.h"
 #include "sessions/ScreenPrefilter.h"
@@ -179,7 +182,7 @@ double megabytes(size_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1
 // ---- whole sessions ----
 
 constexpr size_t kSessionBytes = 100u << 20;
-constexpr int kSessionRuns = 3;
+constexpr int kSessionRuns = 5;
 
 // A phrase put in the middle of replies, and the plain ASCII it stands beside.
 struct Variant {
@@ -237,23 +240,31 @@ std::string sessionFile(uint32_t seed, size_t bytes, const std::string& phrase, 
     return out;
 }
 
-// Writes the session, reads it kSessionRuns times; the best read in seconds.
-double sessionSeconds(const std::filesystem::path& folder, const std::string& phrase, int every, bool keep) {
+std::filesystem::path writeSession(const std::filesystem::path& folder, const std::string& phrase, int every) {
     std::filesystem::create_directories(folder);
     const std::filesystem::path file = folder / "session.jsonl";
-    {
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out << sessionFile(7, kSessionBytes, phrase, every);
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << sessionFile(7, kSessionBytes, phrase, every);
+    return file;
+}
+
+// Processor seconds of one read: the machine's other work does not count.
+double readSeconds(const std::filesystem::path& file) {
+    const double start = vt::bench::cpuSeconds();
+    const vt::SessionIdentity identity = vt::SessionReader::identity(file, vt::SessionSource::claudeCode);
+    const double seconds = vt::bench::cpuSeconds() - start;
+    return identity.messageCount > 0 ? seconds : 1e30;
+}
+
+// The best of kSessionRuns reads of each, taken in turns so that both meet
+// the same conditions.
+std::pair<double, double> sessionSeconds(const std::filesystem::path& first, const std::filesystem::path& second) {
+    double best[2] = {1e30, 1e30};
+    for (int run = 0; run < kSessionRuns; ++run) {
+        best[0] = std::min(best[0], readSeconds(first));
+        best[1] = std::min(best[1], readSeconds(second));
     }
-    size_t sink = 0;
-    const double seconds = bestSeconds(
-        [&] {
-            const vt::SessionIdentity identity = vt::SessionReader::identity(file, vt::SessionSource::claudeCode);
-            sink += static_cast<size_t>(identity.messageCount) + identity.contentFlags.size();
-        },
-        kSessionRuns);
-    if (!keep) std::filesystem::remove_all(folder);
-    return sink == 0 ? 0 : seconds;
+    return {best[0], best[1]};
 }
 
 }  // namespace
@@ -323,8 +334,11 @@ int main(int argc, char** argv) {
         keep ? std::filesystem::path(argv[1]) : std::filesystem::temp_directory_path() / "vt-bench-screen-sessions";
     double worst = 0;
     for (const Variant& variant : kVariants) {
-        const double twin = sessionSeconds(root / (std::string(variant.folder) + "-plain"), variant.plain, variant.every, keep);
-        const double held = sessionSeconds(root / variant.folder, variant.other, variant.every, keep);
+        const std::filesystem::path plainFile =
+            writeSession(root / (std::string(variant.folder) + "-plain"), variant.plain, variant.every);
+        const std::filesystem::path heldFile = writeSession(root / variant.folder, variant.other, variant.every);
+        const auto [twin, held] = sessionSeconds(plainFile, heldFile);
+        if (!keep) std::filesystem::remove_all(root);
         std::printf("session %s: %.3f s, plain twin %.3f s (%.2fx)\n", variant.name, held, twin, held / twin);
         worst = std::max(worst, held / twin);
     }
