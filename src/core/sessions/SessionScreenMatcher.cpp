@@ -1,13 +1,12 @@
 #include "sessions/SessionScreenMatcher.h"
 
+#include "text/CaseFolding.h"
 #include "text/ScreenRules.h"
 #include "text/Utf8.h"
 
 #include <unicode/uchar.h>
 #include <unicode/uniset.h>
 #include <unicode/unistr.h>
-#include <unicode/ustring.h>
-#include <unicode/utf16.h>
 
 #include <algorithm>
 #include <array>
@@ -54,11 +53,11 @@ struct Kind {
 constexpr size_t kMaxKinds = 256;
 using Kinds = std::bitset<kMaxKinds>;
 
-std::string asciiOrNothing(const UChar* text, int32_t length) {
+std::string asciiOrNothing(const std::u16string& text) {
     std::string out;
-    for (int32_t k = 0; k < length; ++k) {
-        if (text[k] >= 0x80) return {};
-        out += static_cast<char>(text[k]);
+    for (char16_t unit : text) {
+        if (unit >= 0x80) return {};
+        out += static_cast<char>(unit);
     }
     return out;
 }
@@ -137,13 +136,7 @@ private:
     Kind kindOf(UChar32 c) const {
         Kind kind;
         kind.flags = flags_[c];
-        UChar source[2];
-        int32_t sourceLength = 0;
-        U16_APPEND_UNSAFE(source, sourceLength, c);
-        UChar full[8];
-        UErrorCode status = U_ZERO_ERROR;
-        const int32_t fullLength = u_strFoldCase(full, 8, source, sourceLength, U_FOLD_CASE_DEFAULT, &status);
-        if (U_SUCCESS(status)) kind.full = asciiOrNothing(full, fullLength);
+        kind.full = asciiOrNothing(CaseFolding::full(static_cast<char32_t>(c)));
         const UChar32 simple = u_foldCase(c, U_FOLD_CASE_DEFAULT);
         if (simple < 0x80) kind.simple = static_cast<char>(simple);
         if (c < 0x80 && !u_hasBinaryProperty(c, UCHAR_CASE_SENSITIVE)) kind.exact = static_cast<char>(c);
