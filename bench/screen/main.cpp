@@ -15,6 +15,7 @@
 #include "sessions/ContentScreen.h"
 #include "sessions/ScreenPrefilter.h"
 #include "sessions/SessionReader.h"
+#include "sessions/SessionScreenMatcher.h"
 #include "text/ScreenRules.h"
 
 #include <openssl/evp.h>
@@ -328,6 +329,9 @@ int main(int argc, char** argv) {
     std::printf("screen: %.3f s, %.1f MB/s\n", screenSeconds, megabytes(bytes) / screenSeconds);
     std::printf("sha256: %.3f s, %.1f MB/s\n", shaSeconds, megabytes(bytes) / shaSeconds);
     std::printf("screen against sha256: %.3f\n", screenSeconds / shaSeconds);
+
+    const vt::SessionScreenMatcher& automaton = vt::SessionScreenMatcher::shared();
+    std::printf("screen automaton: %zu states, %zu character classes\n", automaton.states(), automaton.classes());
 
     const bool keep = argc > 1;
     const std::filesystem::path root =

@@ -41,7 +41,7 @@ public:
     // The patterns (kSexual, kMinor, kRomance) that match somewhere in the text.
     uint8_t find(std::string_view utf8) const;
 
-    // The automaton's size, for tests and benchmarks.
+    // The automaton's size, for the benchmark's report.
     size_t states() const { return finalFound_.size(); }
     size_t classes() const { return classCount_; }
 
