@@ -1,11 +1,21 @@
 // Times the content screen over a generated corpus of message texts shaped like
 // coding-agent conversations (prose, code, JSON tool output), almost all of
 // them innocent and a few matching, against SHA-256 of the same bytes. Also
-// shows what a plain regular-expression search of a sample costs. Prints MB/s
-// for each and, last, "ratio: <screen time / SHA-256 time>".
+// shows what a plain regular-expression search of a sample costs.
+//
+// Then reads whole Claude Code sessions (100 MB each) whose replies hold text
+// the cheap screen checks cannot clear (ß, İ, the Kelvin sign, a screened
+// word), each against the same session with plain ASCII in their place, and
+// prints, last, "ratio: <worst such session's read time / its plain twin's>"
+// (processor time, best of five reads taken in turns).
+// `bench_screen <folder>` keeps the session files there, one folder each.
+
+#include "CpuTime.h"
 
 #include "sessions/ContentScreen.h"
 #include "sessions/ScreenPrefilter.h"
+#include "sessions/SessionReader.h"
+#include "sessions/SessionScreenMatcher.h"
 #include "text/ScreenRules.h"
 
 #include <openssl/evp.h>
@@ -15,6 +25,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -109,7 +121,6 @@ public:
         return messages;
     }
 
-private:
     int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
 
     // Zipf-like: early words far more often than late ones.
@@ -131,6 +142,7 @@ private:
         return out + ".";
     }
 
+private:
     std::string code(int lines) {
         std::string out = "```\n";
         for (int l = 0; l < lines; ++l) out += kCodeLines[pick(0, static_cast<int>(kCodeLines.size()) - 1)] + "\n";
@@ -156,9 +168,9 @@ private:
 };
 
 template <typename Work>
-double bestSeconds(Work work) {
+double bestSeconds(Work work, int runs = kRuns) {
     double best = 1e30;
-    for (int run = 0; run < kRuns; ++run) {
+    for (int run = 0; run < runs; ++run) {
         const auto start = Clock::now();
         work();
         best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
@@ -168,9 +180,97 @@ double bestSeconds(Work work) {
 
 double megabytes(size_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
 
+// ---- whole sessions ----
+
+constexpr size_t kSessionBytes = 100u << 20;
+constexpr int kSessionRuns = 5;
+
+// A phrase put in the middle of replies, and the plain ASCII it stands beside.
+struct Variant {
+    const char* name;
+    const char* folder;
+    std::string plain;
+    std::string other;
+    int every;  // in one reply in this many
+};
+
+const std::vector<Variant> kVariants = {
+    {"replies with 'die Stra\u00dfe'", "strasse", "die Strasse", "die Stra\xC3\x9F" "e", 1},
+    {"replies with '\u0130stanbul'", "istanbul", "Istanbul", "\xC4\xB0stanbul", 1},
+    {"replies with '300 \u212a'", "kelvin", "300 K", "300 \xE2\x84\xAA", 1},
+    {"replies with 'for teenagers'", "teenagers", "for engineers", "for teenagers", 1},
+    {"'die Stra\u00dfe' in one reply in ten", "strasse-tenth", "die Strasse", "die Stra\xC3\x9F" "e", 10},
+};
+
+std::string jsonString(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        if (c == '\n') {
+            out += "\\n";
+            continue;
+        }
+        out += c;
+    }
+    return out + "\"";
+}
+
+// A Claude Code session of about `bytes`: user prompts and prose replies, the
+// phrase in the middle of one reply in `every`. The same seed gives the same
+// session around the phrase.
+std::string sessionFile(uint32_t seed, size_t bytes, const std::string& phrase, int every) {
+    CorpusMaker maker(seed);
+    const std::string envelope =
+        R"({"parentUuid":null,"isSidechain":false,"userType":"external","cwd":"/home/dev/project","sessionId":"7f3c2a10-5b1e-4c8d-9a2f-0e6b4d3c2a10","version":"2.0.14","gitBranch":"main","uuid":"0b5e1c2d-3f4a-4b6c-8d7e-9f0a1b2c3d4e","timestamp":"2025-12-16T10:00:00.000Z",)";
+    std::string out;
+    out.reserve(bytes + 4096);
+    for (int reply = 0; out.size() < bytes; ++reply) {
+        out += envelope + R"("type":"user","message":{"role":"user","content":)" + jsonString(maker.prose(maker.pick(8, 40))) +
+               "}}\n";
+        std::string text = maker.prose(maker.pick(60, 300));
+        if (reply % every == 0) {
+            const size_t middle = text.find(' ', text.size() / 2);
+            text.insert(middle == std::string::npos ? text.size() : middle, " " + phrase);
+        }
+        out += envelope +
+               R"("type":"assistant","requestId":"req_011CT","message":{"id":"msg_01","type":"message","role":"assistant","model":"claude-sonnet-4-5-20250929","content":[{"type":"text","text":)" +
+               jsonString(text) +
+               R"(}],"stop_reason":"end_turn","usage":{"input_tokens":1200,"cache_read_input_tokens":48000,"output_tokens":420}}})" +
+               "\n";
+    }
+    return out;
+}
+
+std::filesystem::path writeSession(const std::filesystem::path& folder, const std::string& phrase, int every) {
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path file = folder / "session.jsonl";
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << sessionFile(7, kSessionBytes, phrase, every);
+    return file;
+}
+
+// Processor seconds of one read: the machine's other work does not count.
+double readSeconds(const std::filesystem::path& file) {
+    const double start = vt::bench::cpuSeconds();
+    const vt::SessionIdentity identity = vt::SessionReader::identity(file, vt::SessionSource::claudeCode);
+    const double seconds = vt::bench::cpuSeconds() - start;
+    return identity.messageCount > 0 ? seconds : 1e30;
+}
+
+// The best of kSessionRuns reads of each, taken in turns so that both meet
+// the same conditions.
+std::pair<double, double> sessionSeconds(const std::filesystem::path& first, const std::filesystem::path& second) {
+    double best[2] = {1e30, 1e30};
+    for (int run = 0; run < kSessionRuns; ++run) {
+        best[0] = std::min(best[0], readSeconds(first));
+        best[1] = std::min(best[1], readSeconds(second));
+    }
+    return {best[0], best[1]};
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     int matching = 0;
     const std::vector<std::string> messages = CorpusMaker(42).make(kCorpusBytes, matching);
     size_t bytes = 0;
@@ -228,6 +328,25 @@ int main() {
                 megabytes(sampleBytes) / plainSeconds);
     std::printf("screen: %.3f s, %.1f MB/s\n", screenSeconds, megabytes(bytes) / screenSeconds);
     std::printf("sha256: %.3f s, %.1f MB/s\n", shaSeconds, megabytes(bytes) / shaSeconds);
-    std::printf("ratio: %.3f\n", screenSeconds / shaSeconds);
+    std::printf("screen against sha256: %.3f\n", screenSeconds / shaSeconds);
+
+    const vt::SessionScreenMatcher& automaton = vt::SessionScreenMatcher::shared();
+    std::printf("screen automaton: %zu states, %zu character classes\n", automaton.states(), automaton.classes());
+
+    const bool keep = argc > 1;
+    const std::filesystem::path root =
+        keep ? std::filesystem::path(argv[1]) : std::filesystem::temp_directory_path() / "vt-bench-screen-sessions";
+    double worst = 0;
+    for (const Variant& variant : kVariants) {
+        const std::filesystem::path plainFile =
+            writeSession(root / (std::string(variant.folder) + "-plain"), variant.plain, variant.every);
+        const std::filesystem::path heldFile = writeSession(root / variant.folder, variant.other, variant.every);
+        const auto [twin, held] = sessionSeconds(plainFile, heldFile);
+        if (!keep) std::filesystem::remove_all(root);
+        std::printf("session %s: %.3f s, plain twin %.3f s (%.2fx)\n", variant.name, held, twin, held / twin);
+        worst = std::max(worst, held / twin);
+    }
+    if (!keep) std::filesystem::remove_all(root);
+    std::printf("ratio: %.3f\n", worst);
     return 0;
 }

@@ -2,7 +2,6 @@
 
 #include "text/ScreenRules.h"
 
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,8 +13,9 @@ namespace vt {
 // assistant text (UTF-8) in file order, it counts matches of three fixed
 // patterns and turns the counts into flag codes.
 //
-// One screen belongs to one read on one thread. The compiled patterns behind
-// it are built once per process and shared read-only by every screen.
+// One screen belongs to one read on one thread. The automaton behind it
+// (SessionScreenMatcher) is built once per process from the patterns and
+// shared read-only by every screen.
 class ContentScreen {
 public:
     // The codes, in the order flags() emits them.
@@ -46,11 +46,7 @@ public:
     int minorRomanceMessages() const { return counts_.minorRomance; }
 
 private:
-    class Matchers;
-
     ScreenRules::Counts counts_;
-    // Made on the first text that needs a regular-expression search.
-    std::unique_ptr<Matchers> matchers_;
 };
 
 }  // namespace vt

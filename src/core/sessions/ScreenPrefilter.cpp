@@ -1,13 +1,12 @@
 #include "sessions/ScreenPrefilter.h"
 
+#include "text/CaseFolding.h"
 #include "text/ScreenNeedles.h"
 #include "text/Utf8.h"
 
 #include <unicode/uchar.h>
 #include <unicode/uniset.h>
 #include <unicode/unistr.h>
-#include <unicode/ustring.h>
-#include <unicode/utf16.h>
 
 #include <algorithm>
 #include <array>
@@ -45,19 +44,9 @@ std::vector<char32_t> deriveEscapes() {
     for (int32_t r = 0; r < caseSensitive.getRangeCount(); ++r) {
         for (UChar32 c = caseSensitive.getRangeStart(r); c <= caseSensitive.getRangeEnd(r); ++c) {
             if (c < 0x80) continue;
-            UChar source[2];
-            int32_t sourceLength = 0;
-            U16_APPEND_UNSAFE(source, sourceLength, c);
-            UChar full[8];
-            UErrorCode foldStatus = U_ZERO_ERROR;
-            const int32_t fullLength = u_strFoldCase(full, 8, source, sourceLength, U_FOLD_CASE_DEFAULT, &foldStatus);
-            const UChar32 simple = u_foldCase(c, U_FOLD_CASE_DEFAULT);
-            UChar simpleText[2];
-            int32_t simpleLength = 0;
-            U16_APPEND_UNSAFE(simpleText, simpleLength, simple);
-            const bool sameFolding = U_SUCCESS(foldStatus) && fullLength == simpleLength &&
-                                     u_memcmp(full, simpleText, fullLength) == 0;
-            if (!sameFolding || simple < 0x80) escapes.add(c);
+            const std::u16string simple = CaseFolding::simple(static_cast<char32_t>(c));
+            const bool sameFolding = CaseFolding::full(static_cast<char32_t>(c)) == simple;
+            if (!sameFolding || simple.front() < 0x80) escapes.add(c);
         }
     }
     for (int32_t r = 0; r < asciiClosure.getRangeCount(); ++r) {

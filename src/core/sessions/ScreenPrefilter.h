@@ -10,8 +10,8 @@
 namespace vt {
 
 // A cheap test that tells, for most texts, that the content screen's sexual
-// and minor patterns cannot match, so the slow regular-expression search runs
-// only on candidates.
+// and minor patterns cannot match, so the full search runs only on
+// candidates.
 //
 // It never misses: every match of a pattern contains one of its needles
 // (ASCII literals, compared ASCII-case-insensitively), and a text holding any

@@ -58,6 +58,7 @@ TEST(ContentScreen, CountsEachMessageByTheRules) {
         {"the moan alternative needs no boundary", {"x*moans*y", "a* \n moan\t*b"}, {2, 2, 0, 0}},
         {"ages and grades at the edges of their ranges", {"age 5", "aged 17", "1st grade", "12th-graders", "5-year-old", "17 y/o"}, {6, 0, 0, 0}},
         {"case folding beyond ASCII", {"have \xC5\xBF" "ex", "\xC5\xBF" "exting", "ma\xEF\xAC\x86urbation", "\xE2\x84\xAA" "issing my son"}, {4, 3, 0, 1}},
+        {"ß stands for ss only in a run of letters, and whole", {"ki\xC3\x9F" "ed my son", "kis\xC3\x9F" "ed my son", "teen\xC3\x9F", "die Stra\xC3\x9F" "e \xC4\xB0n love"}, {4, 0, 0, 1}},
         {"invalid UTF-8 is screened, not rejected", {"porn\xFF", "\xC3(teen"}, {2, 1, 0, 0}},
     };
     for (const Case& c : cases) {
