@@ -18,7 +18,6 @@
 #include <stdlib.h>
 
 #include <cstdlib>
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -414,6 +413,24 @@ std::map<std::string, std::string> contentsOf(const ChatZipArchive& archive) {
     return contents;
 }
 
+bool haveZipTools() {
+    return std::system("zip -v >/dev/null 2>&1") == 0 && std::system("bsdtar --version >/dev/null 2>&1") == 0;
+}
+
+// The entries of an archive that libzip reads, as the check reads them:
+// the same directory, the same entries, read whole.
+std::map<std::string, std::string> readAsLibzipReads(const std::string& bytes) {
+    const std::vector<std::string> libzip = libzipNames(bytes);
+    EXPECT_FALSE(libzip.empty());
+    const std::unique_ptr<ChatZipArchive> archive = ChatZipArchive::open(bytes);
+    EXPECT_TRUE(archive);
+    if (!archive) return {};
+    EXPECT_EQ(namesOf(*archive), libzip);
+    std::string detail;
+    EXPECT_EQ(fuzzzip::directoryAgreement(bytes, &detail), fuzzzip::Agreement::Same) << detail;
+    return contentsOf(*archive);
+}
+
 // Archives written to a pipe by zip(1) and bsdtar, which state each entry's
 // size in its local header and leave its checksum and compressed size to a
 // data descriptor, downloaded onto themselves (twice, with something
@@ -421,9 +438,7 @@ std::map<std::string, std::string> contentsOf(const ChatZipArchive& archive) {
 // copy's local headers for ones that disagree and keeps the mended copy, and
 // so does the check; the entries read whole.
 TEST(ChatZipLayout, PipedArchivesAppendedToThemselvesReadAsLibzipReadsThem) {
-    if (std::system("zip -v >/dev/null 2>&1") != 0 || std::system("bsdtar --version >/dev/null 2>&1") != 0) {
-        GTEST_SKIP() << "zip and bsdtar are needed";
-    }
+    if (!haveZipTools()) GTEST_SKIP() << "zip and bsdtar are needed";
     const Scratch scratch;
     ASSERT_FALSE(scratch.path().empty());
     const std::string in = "cd '" + scratch.path().string() + "' && ";
@@ -444,30 +459,21 @@ TEST(ChatZipLayout, PipedArchivesAppendedToThemselvesReadAsLibzipReadsThem) {
         for (const auto& [how, parts] : appended) {
             SCOPED_TRACE(writer + ", " + how);
             ASSERT_EQ(std::system((in + "cat " + parts + " > b.zip && zip -q -A b.zip").c_str()), 0);
-            const std::string bytes = readBytes(scratch.path() / "b.zip");
-            const std::vector<std::string> libzip = libzipNames(bytes);
-            ASSERT_FALSE(libzip.empty());
-            const std::unique_ptr<ChatZipArchive> archive = ChatZipArchive::open(bytes);
-            ASSERT_TRUE(archive);
-            EXPECT_EQ(namesOf(*archive), libzip);
-            const std::map<std::string, std::string> contents = contentsOf(*archive);
-            EXPECT_EQ(contents.at("conversations.json"), R"([{"title":"A"}])");
-            std::string detail;
-            EXPECT_EQ(fuzzzip::directoryAgreement(bytes, &detail), fuzzzip::Agreement::Same) << detail;
+            std::map<std::string, std::string> contents = readAsLibzipReads(readBytes(scratch.path() / "b.zip"));
+            EXPECT_EQ(contents["conversations.json"], R"([{"title":"A"}])");
         }
     }
 }
 
 // Two different archives, each written by zip(1) or bsdtar (to a file or a
-// pipe), the second with one entry more, joined in both orders and mended
-// with `zip -A`, which moves the second one's offsets on past the first: libzip weighs the two directories against
-// their local headers and keeps one, and the check keeps the same one, its
-// entries read whole. Where a directory's local headers cannot be weighed
-// for certain (a time that differs as written), the archive is refused.
+// pipe), one with an entry more, joined in both orders and mended with
+// `zip -A`, which moves the second one's offsets on past the first: libzip
+// weighs the two directories against their local headers and keeps one, and
+// the check keeps the same one, its entries read whole. Where a directory's
+// local headers cannot be weighed for certain (a time that differs as
+// written), the archive is refused.
 TEST(ChatZipLayout, DifferentArchivesJoinedAndMendedReadAsLibzipReadsThem) {
-    if (std::system("zip -v >/dev/null 2>&1") != 0 || std::system("bsdtar --version >/dev/null 2>&1") != 0) {
-        GTEST_SKIP() << "zip and bsdtar are needed";
-    }
+    if (!haveZipTools()) GTEST_SKIP() << "zip and bsdtar are needed";
     const Scratch scratch;
     ASSERT_FALSE(scratch.path().empty());
     const std::string in = "cd '" + scratch.path().string() + "' && ";
@@ -486,17 +492,6 @@ TEST(ChatZipLayout, DifferentArchivesJoinedAndMendedReadAsLibzipReadsThem) {
         for (size_t at; (at = text.find('%')) != std::string::npos;) text.replace(at, 1, std::string(1, which));
         return text;
     };
-    const auto expectReadAsLibzip = [](const std::string& bytes) {
-        const std::vector<std::string> libzip = libzipNames(bytes);
-        ASSERT_FALSE(libzip.empty());
-        const std::unique_ptr<ChatZipArchive> archive = ChatZipArchive::open(bytes);
-        ASSERT_TRUE(archive);
-        EXPECT_EQ(namesOf(*archive), libzip);
-        const bool keptA = std::find(libzip.begin(), libzip.end(), "a.txt") != libzip.end();
-        EXPECT_EQ(contentsOf(*archive).at("conversations.json"), keptA ? R"([{"title":"A"}])" : R"([{"title":"B"}])");
-        std::string detail;
-        EXPECT_EQ(fuzzzip::directoryAgreement(bytes, &detail), fuzzzip::Agreement::Same) << detail;
-    };
     std::set<std::string> kept;  // where the archive libzip kept stood, over all the cases
     for (const auto& [writer, line] : writers) {
         for (const auto& [first, second] : {std::pair{'a', 'b'}, std::pair{'b', 'a'}}) {
@@ -509,10 +504,9 @@ TEST(ChatZipLayout, DifferentArchivesJoinedAndMendedReadAsLibzipReadsThem) {
             }
             ASSERT_EQ(std::system((in + "cat " + first + ".part " + second + ".part > j.zip && zip -q -A j.zip").c_str()),
                       0);
-            const std::string bytes = readBytes(scratch.path() / "j.zip");
-            expectReadAsLibzip(bytes);
-            const std::vector<std::string> libzip = libzipNames(bytes);
-            const char keptArchive = std::find(libzip.begin(), libzip.end(), "a.txt") != libzip.end() ? 'a' : 'b';
+            std::map<std::string, std::string> contents = readAsLibzipReads(readBytes(scratch.path() / "j.zip"));
+            const char keptArchive = contents.count("a.txt") ? 'a' : 'b';
+            EXPECT_EQ(contents["conversations.json"], keptArchive == 'a' ? R"([{"title":"A"}])" : R"([{"title":"B"}])");
             kept.insert(keptArchive == first ? "the first" : "the second");
         }
     }
