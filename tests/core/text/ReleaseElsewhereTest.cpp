@@ -24,10 +24,12 @@
 #include <vector>
 
 // Allocations on a thread fail while this is set: the hand-over must then
-// free the value where it is given, never throw. The library's operator
-// delete frees with free(), so it stays as it is.
+// free the value where it is given, never throw. New and delete are
+// replaced together (malloc and free), so that a sanitizer sees them match.
 thread_local bool failAllocations = false;
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
     if (failAllocations) throw std::bad_alloc();
     if (void* p = std::malloc(size ? size : 1)) return p;
@@ -36,6 +38,10 @@ void* operator new(std::size_t size) {
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
     return failAllocations ? nullptr : std::malloc(size ? size : 1);
 }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace vt {
 namespace {
