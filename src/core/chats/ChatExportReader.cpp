@@ -7,12 +7,14 @@
 #include "chats/ChatRowBuilder.h"
 #include "chats/ClaudeLinksError.h"
 #include "text/EcmaString.h"
+#include "text/ReleaseElsewhere.h"
 
 #include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vt {
@@ -70,6 +72,14 @@ public:
 
     RowCollector(const RowCollector&) = delete;
     RowCollector& operator=(const RowCollector&) = delete;
+    // Rows still here when the read ends early (its stop, a failure) may be
+    // millions of small strings: they are freed as a large tree is, so that
+    // a stopped read ends without waiting for them.
+    ~RowCollector() {
+        if (rows.size() > kRowsFreedElsewhereFrom) {
+            ReleaseElsewhere::awaiting(std::make_pair(std::move(rows), std::move(taken_)), ceiling_.stop());
+        }
+    }
 
 private:
     // What one conversation taken left behind, to be undone by withdraw().
@@ -81,6 +91,8 @@ private:
     // A vector's elements cost up to three times their size: its capacity
     // runs to twice what it holds, and the old buffer lives on while it grows.
     static constexpr size_t kTrackedBytes = 3 * sizeof(Taken);
+    // Freeing this many rows takes some milliseconds.
+    static constexpr size_t kRowsFreedElsewhereFrom = 4096;
     static constexpr size_t kRowBytes = 3 * sizeof(ChatRow);
 
     static size_t stringHeap(const std::string& text) {

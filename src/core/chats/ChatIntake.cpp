@@ -94,7 +94,8 @@ std::u16string notRecognisedSentence(const std::vector<Failure>& failures) {
 }
 
 // One file's failure as it stands; of several, those too large to read are
-// named first, for that, then why the others held nothing.
+// named first, for that, then why the others held nothing. A lone link list
+// among them speaks as it would alone, and its links go with its sentence.
 [[noreturn]] void throwCombined(const std::vector<Failure>& failures) {
     if (failures.size() == 1 && failures.front().links) throw *failures.front().links;
     if (failures.size() == 1) throw ChatReadError(notRecognisedSentence(failures));
@@ -104,6 +105,10 @@ std::u16string notRecognisedSentence(const std::vector<Failure>& failures) {
     std::u16string sentence;
     if (tooLarge.size() == 1) sentence = tooLarge.front().message;
     if (tooLarge.size() > 1) sentence = ChatIntake::nameList(namesOf(tooLarge)) + u" are too large to read.";
+    if (others.size() == 1 && others.front().links) {
+        const ClaudeLinksError& list = *others.front().links;
+        throw ClaudeLinksError(sentence + u" " + list.message(), list.links());
+    }
     if (!others.empty()) sentence += (sentence.empty() ? u"" : u" ") + notRecognisedSentence(others);
     throw ChatReadError(sentence);
 }

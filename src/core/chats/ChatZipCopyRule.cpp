@@ -268,12 +268,22 @@ public:
         records.push_back(std::move(c));
         charge((records.capacity() - capacity) * sizeof(Central) + name + sizeof(Record) + sizeof(size_t));
     }
+    bool whole() const { return whole_; }
+    // Whether a record read puts its local header within [from, to).
+    bool placesWithin(uint64_t from, uint64_t to) const {
+        return std::any_of(starts_.begin(), starts_.end(), [&](uint64_t start) { return start >= from && start < to; });
+    }
+    // The first local header its records put.
+    uint64_t lowestStart() const { return starts_.empty() ? 0 : *std::min_element(starts_.begin(), starts_.end()); }
+
     // The records as this pass or a copy of them places its local headers.
-    void placeAs(const HeldRecords& copy) {
+    void placeAs(const HeldRecords& copy, size_t directory) {
         for (size_t k = 0; k < records.size() && k < copy.starts_.size(); ++k) records[k].record.start = copy.starts_[k];
+        placedFor = directory;
     }
 
     std::vector<Central> records;
+    std::optional<size_t> placedFor;  // the directory whose local headers the records were placed at last
 
 private:
     static constexpr size_t kInlineName = 15;  // held inside the string itself
@@ -303,6 +313,7 @@ struct Found {
     Digest digest{};                // of their masked bytes, where directories are compared
     std::optional<uint64_t> reach;  // of their local data
     const HeldRecords* held = nullptr;  // where its records place their local headers
+    HeldRecords* archive = nullptr;     // the records themselves: its own, or those of the copy read first
 };
 
 // What reading a record costs beyond its fixed part, here and in libzip:
@@ -452,14 +463,27 @@ Agreement placeLocalData(const ReadAt& readAt, std::vector<Central>& records, bo
     return agree;
 }
 
+// The directory among `archives` whose records equal those of `i`.
+std::optional<size_t> copyOf(size_t i, const std::vector<size_t>& archives, const std::vector<Directory>& named,
+                             const std::vector<Found>& found) {
+    for (size_t a : archives) {
+        if (named[a].size == named[i].size && found[a].digest == found[i].digest) return a;
+    }
+    return std::nullopt;
+}
+
 // The passes over the named directories, smallest first: a pass after a
 // directory has read goes no further than the largest that read, so that
 // reading them all costs a few times the directory libzip reads at most.
 // Sets what was found of each directory; `held` takes the passes that read
-// a directory, the first of them with its records. Directories that read
-// must be one archive's copies, the same records but for where they place
-// local headers: false as soon as two differ, and when a directory could
-// not be settled within the bound.
+// a directory, with its records for the first of each archive. Directories
+// that read must be one archive's copies, the same records but for where
+// they place local headers (false as soon as two differ, and when a
+// directory could not be settled within the bound), but for another
+// archive's (archives joined, then mended with `zip -A`): a directory apart
+// from those read whose records put no local header within the archives
+// read, from their first local header to their directory's end. That one is
+// read again, whole, to hold its records.
 bool readDirectories(const ReadAt& readAt, const std::vector<Directory>& named, std::vector<Found>& found,
                      std::vector<std::unique_ptr<HeldRecords>>& held, ChatReadCeiling& ceiling, MemoryBudget& budget) {
     std::vector<Pass> passes;
@@ -472,20 +496,53 @@ bool readDirectories(const ReadAt& readAt, const std::vector<Directory>& named, 
     std::stable_sort(passes.begin(), passes.end(), [](const Pass& a, const Pass& b) { return a.largest < b.largest; });
     const bool compare = named.size() > 1;
     uint64_t largestRead = 0;
-    std::optional<size_t> reference;  // one that read, which every other that reads must equal
+    std::vector<size_t> archives;  // the first directory read of each archive
+    std::vector<std::pair<uint64_t, uint64_t>> spans;  // of each archive, its first local header to its directory's end
+    std::vector<size_t> read;      // every directory that read
+    const auto anotherArchive = [&](const Pass& pass, const HeldRecords& records) {
+        const bool apart = std::none_of(read.begin(), read.end(), [&](size_t d) {
+            return pass.offset < named[d].offset + named[d].size && named[d].offset < pass.offset + pass.largest;
+        });
+        return apart && std::none_of(spans.begin(), spans.end(), [&](const auto& span) {
+                   return records.placesWithin(span.first, span.second);
+               });
+    };
     for (const Pass& pass : passes) {
         const uint64_t limit = largestRead == 0 ? UINT64_MAX : largestRead + kCentralBytes;
-        auto records = std::make_unique<HeldRecords>(budget, held.empty());
-        if (!readPass(readAt, pass, named, limit, compare, *records, found, ceiling)) return false;
-        bool read = false;
+        auto records = std::make_unique<HeldRecords>(budget, archives.empty());
+        if (!readPass(readAt, pass, named, limit, compare, *records, found, ceiling)) {
+            if (!anotherArchive(pass, *records)) return false;
+            records = std::make_unique<HeldRecords>(budget, true);
+            if (!readPass(readAt, pass, named, UINT64_MAX, compare, *records, found, ceiling)) return false;
+        }
+        std::optional<size_t> first;  // of the pass's directories that read, which must all be one
         for (size_t i : pass.directories) {
             if (!found[i].filled) continue;
-            read = true;
-            largestRead = std::max(largestRead, named[i].size);
-            if (!reference) reference = i;
-            if (named[i].size != named[*reference].size || found[i].digest != found[*reference].digest) return false;
+            if (!first) first = i;
+            if (named[i].size != named[*first].size || found[i].digest != found[*first].digest) return false;
         }
-        if (read) held.push_back(std::move(records));
+        if (!first) continue;
+        const std::optional<size_t> copied = copyOf(*first, archives, named, found);
+        if (!copied && !archives.empty() && !anotherArchive(pass, *records)) return false;
+        for (size_t i : pass.directories) {
+            if (!found[i].filled) continue;
+            largestRead = std::max(largestRead, named[i].size);
+            read.push_back(i);
+        }
+        if (!copied && !records->whole()) {
+            records = std::make_unique<HeldRecords>(budget, true);
+            if (!readPass(readAt, pass, named, UINT64_MAX, compare, *records, found, ceiling)) return false;
+        }
+        if (!copied) {
+            archives.push_back(*first);
+            records->records.resize(*found[*first].filled);
+            spans.emplace_back(records->lowestStart(), named[*first].offset + named[*first].size);
+        }
+        HeldRecords* archive = copied ? found[*copied].archive : records.get();
+        for (size_t i : pass.directories) {
+            if (found[i].filled) found[i].archive = archive;
+        }
+        held.push_back(std::move(records));
     }
     return true;
 }
@@ -515,27 +572,24 @@ std::optional<ChatZipCopyRule::Kept> ChatZipCopyRule::keep(const ReadAt& readAt,
     if (!readDirectories(readAt, named, found, held, ceiling, budget)) return std::nullopt;
     const auto first = std::find_if(found.begin(), found.end(), [](const Found& f) { return f.filled.has_value(); });
     if (first == found.end()) return Kept{};
-    std::vector<Central>& records = held.front()->records;
-    records.resize(*first->filled);
-    const auto placeAs = [&](size_t i) { held.front()->placeAs(*found[i].held); };
+    const auto recordsOf = [&](size_t i) -> std::vector<Central>& { return found[i].archive->records; };
+    const auto placeAs = [&](size_t i) { found[i].archive->placeAs(*found[i].held, i); };
 
-    // libzip keeps the first that reads; behind it copies, it weighs each
-    // against its local headers, and keeps a later one that reaches further
-    // than the one kept, where its local headers agree (a first whose
-    // headers disagree counts -1); none where none agrees.
+    // libzip keeps the first that reads; behind it copies (or other
+    // archives), it weighs each against its local headers, and keeps a later
+    // one that reaches further than the one kept, where its local headers
+    // agree (a first whose headers disagree counts -1); none where none agrees.
     size_t kept = static_cast<size_t>(first - found.begin());
-    size_t placed = kept;
     placeAs(kept);
     const bool copies = std::any_of(first + 1, found.end(), [](const Found& f) { return f.filled.has_value(); });
     if (copies) {
-        const std::optional<int64_t> firstWeight = consistency(readAt, records, found[kept], ceiling);
+        const std::optional<int64_t> firstWeight = consistency(readAt, recordsOf(kept), found[kept], ceiling);
         if (!firstWeight) return std::nullopt;
         int64_t best = *firstWeight;
         for (size_t i = kept + 1; i < found.size(); ++i) {
             if (!found[i].filled || !found[i].reach || static_cast<int64_t>(*found[i].reach) <= best) continue;
             placeAs(i);
-            placed = i;
-            const std::optional<int64_t> weight = consistency(readAt, records, found[i], ceiling);
+            const std::optional<int64_t> weight = consistency(readAt, recordsOf(i), found[i], ceiling);
             if (!weight) return std::nullopt;
             if (*weight > best) {
                 kept = i;
@@ -544,7 +598,8 @@ std::optional<ChatZipCopyRule::Kept> ChatZipCopyRule::keep(const ReadAt& readAt,
         }
         if (best < 0) return std::nullopt;
     }
-    if (!copies || placed != kept) {
+    std::vector<Central>& records = recordsOf(kept);
+    if (!copies || found[kept].archive->placedFor != kept) {
         placeAs(kept);
         placeLocalData(readAt, records, false, ceiling);
     }

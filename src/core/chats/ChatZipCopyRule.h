@@ -20,14 +20,21 @@ class MemoryBudget;
 // a later one's local data reach further, and a later one that agrees with
 // its local headers reaches further than the one kept so far.
 //
+// Two different archives joined, then mended with `zip -A` (which moves the
+// second one's offsets on past the first), name a directory each, and
+// libzip weighs them the same way.
+//
 // Directories at one offset are read in one pass, smallest first, no pass
 // further than the largest that read; those that read are compared by a
 // SHA-256 of their records, with the offsets of local headers and the
 // data-descriptor flag left out (`zip -A` clears it in the copy it adjusts):
-// they must be one archive's copies, or the archive is refused. The passes
-// hold one directory's records, and of each other that reads only where its
-// local headers lie; local headers are read in offset order through one
-// buffer, once for each copy whose agreement decides which libzip keeps.
+// they must be one archive's copies, or the archive is refused, but for a
+// directory of another archive, apart from the archives read (neither its
+// bytes nor its local headers lie within them), which is read whole. The
+// passes hold one directory's records for each archive, and of each copy
+// that reads only where its local headers lie; local headers are read in
+// offset order through one buffer, once for each directory whose agreement
+// decides which libzip keeps.
 class ChatZipCopyRule {
 public:
     // A directory as an end record names it.
@@ -51,13 +58,14 @@ public:
 
     // The directory libzip keeps of `named` (in the order libzip meets
     // them), with its records placed; nullopt when directories that read are
-    // not one archive's copies, when which libzip keeps is not certain, and
-    // when libzip would keep none. Each record a pass reads and each local
-    // header placed spends on the ceiling, and so does what libzip's table
-    // of the kept directory's names will cost (ChatReadCeiling::Passed and
-    // ChatReadStopped pass through); the records held come from the budget
-    // and go back to it on return (ChatBudgetExceeded, with the budget left
-    // exceeded, where they would pass it).
+    // neither one archive's copies nor apart archives, when which libzip
+    // keeps is not certain, and when libzip would keep none. Each record a
+    // pass reads and each local header placed spends on the ceiling, and so
+    // does what libzip's table of the kept directory's names will cost
+    // (ChatReadCeiling::Passed and ChatReadStopped pass through); the
+    // records held come from the budget and go back to it on return
+    // (ChatBudgetExceeded, with the budget left exceeded, where they would
+    // pass it).
     static std::optional<Kept> keep(const ChatZipLayout::ReadAt& readAt, const std::vector<Directory>& named,
                                     ChatReadCeiling& ceiling, MemoryBudget& budget);
 };

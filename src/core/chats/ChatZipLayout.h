@@ -20,9 +20,11 @@ class MemoryBudget;
 // archive's last 64 KiB, follows a ZIP64 locator that precedes one, and keeps
 // a directory whose records read as ChatZipCopyRule says, and a directory
 // with records over an empty one. An archive appended to itself names its
-// copies' directories so, and reads. Opening costs a read of the tail, one
-// small read per end record, and what the copy rule reads: each directory
-// that starts with a record once, and local headers in offset order.
+// copies' directories so, and reads, and so do two archives joined and
+// mended with `zip -A`. Opening costs a read of the tail, one small read per
+// end record, and what the copy rule reads: each directory that starts with
+// a record once (another archive's at most twice), and local headers in
+// offset order.
 class ChatZipLayout {
 public:
     // Up to `length` bytes at `offset`; fewer where the archive ends.

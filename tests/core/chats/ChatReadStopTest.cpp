@@ -5,6 +5,7 @@
 // whatever its work failed with on the way.
 
 #include "CraftedZip.h"
+#include "FakeChatParsers.h"
 #include "TestZip.h"
 #include "support/LibzipCollidingNames.h"
 
@@ -20,6 +21,7 @@
 #include "chats/ClaudeLinksError.h"
 #include "text/EcmaString.h"
 #include "text/MemoryBudget.h"
+#include "text/ReleaseElsewhere.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +34,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <semaphore>
 #include <stdexcept>
 #include <stop_token>
 #include <string>
@@ -397,6 +400,51 @@ TEST(ChatReadStop, AStopInsideAPageOrAMarkdownTextEndsTheReadAtItsNextPiece) {
         EXPECT_TRUE(stop.stop_requested());
         EXPECT_LE(ceiling.tally()[c.paid], paidAtStop + 1);
     }
+}
+
+// A read stopped with many rows built hands them to the freeing thread and
+// ends without freeing them: here that thread is held busy by another value,
+// so the rows are still waiting there after the read has ended. The stop is
+// requested while the second file is read, after the first gave its rows.
+TEST(ChatReadStop, AStoppedReadLeavesItsRowsToTheFreeingThread) {
+    std::stop_source stop;
+    ChatParserSet parsers = testing::fakeParsers();
+    parsers.jsonFormats.insert(parsers.jsonFormats.begin(),
+                               {"stopper", [](const EcmaValue& v) { return v.find(u"stopper") != nullptr; },
+                                [&stop](const EcmaValue& v) {
+                                    stop.request_stop();
+                                    return testing::parseFake(v);
+                                }});
+    std::string conversations;
+    for (int i = 0; i < 20000; ++i) {
+        conversations += (i ? "," : "") + std::string(R"({"id":"c)") + std::to_string(i) +
+                         R"(","title":"T","messages":[{"role":"user","text":"hello"}]})";
+    }
+    const std::vector<ChatFile> files = {
+        testing::textFile("many.json", testing::fakeExport("chatgpt", conversations)),
+        testing::textFile("last.json", R"({"stopper":1,"fake":"chatgpt","conversations":[{"id":"z","messages":[{"text":"x"}]}]})")};
+    ASSERT_EQ(ChatExportReader(parsers).read({files[0]}).rows.value_or(std::vector<ChatRow>{}).size(), 20000u);
+
+    // Holds the freeing thread until the test lets it go.
+    struct Busy {
+        std::shared_ptr<std::binary_semaphore> mayEnd = std::make_shared<std::binary_semaphore>(0);
+        Busy() = default;
+        Busy(Busy&& other) noexcept = default;
+        ~Busy() {
+            if (mayEnd) mayEnd->acquire();
+        }
+    } busy;
+    const std::shared_ptr<std::binary_semaphore> mayEnd = busy.mayEnd;
+    ReleaseElsewhere::now(std::move(busy));
+    const size_t waitingBefore = ReleaseElsewhere::pending();
+    EXPECT_THROW(ChatExportReader(parsers).read(files, stop.get_token()), ChatReadStopped);
+    EXPECT_GT(ReleaseElsewhere::pending(), waitingBefore) << "the rows were freed by the read itself";
+    mayEnd->release();
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+         ReleaseElsewhere::pending() > 0 && std::chrono::steady_clock::now() < until;) {
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(ReleaseElsewhere::pending(), 0u);
 }
 
 }  // namespace

@@ -460,18 +460,28 @@ TEST(ChatReadCeiling, AFilesShareGrowsWithItsSizeOnDisk) {
 }
 
 // When no file gave a conversation, the failure names the files too large to
-// read for that, then words the others as it would alone.
+// read for that, then words the others as it would alone; a lone list of
+// download links among them keeps its links, which its sentence points at.
 TEST(ChatReadCeiling, ACombinedFailureNamesTheFilesTooLarge) {
     const std::string large = chatGptExport(50, "l");
     const uint64_t share = workOf(craftZip({{"conversations.json", large}}).bytes) / 4;
     const ChatFile user = textFile("user.json", R"({"name":"x"})");
     const ChatFile notes = textFile("notes.md", "# Notes");
     const ChatFile manifest = textFile("manifest-1.json", "[]");
+    const ChatFile linkList = textFile(
+        "deep-links.json",
+        R"({"data_files":[{"category":"conversations","export_url":"https://claude.ai/e/1","filename":"c.zip"}]})");
+    const std::string linkSentence =
+        "This is Claude's list of download links, not your chats. Open the link below in the browser where you're "
+        "signed in to Claude to download your conversations, then drop that ZIP here. Claude's links may work only "
+        "once.";
+    const std::vector<ChatRead::Link> links = {{"c.zip", "https://claude.ai/e/1"}};
     const std::string notRecognised =
         " isn't a conversations file we recognize. Upload the ZIP from the app's data export, or the files inside it.";
     struct Case {
         std::vector<ChatFile> files;
         std::string error;
+        std::vector<ChatRead::Link> links;  // offered exactly where the sentence speaks of them
     };
     const Case cases[] = {
         {{textFile("a.json", large)}, "a.json is too large to read."},
@@ -486,12 +496,20 @@ TEST(ChatReadCeiling, ACombinedFailureNamesTheFilesTooLarge) {
         {{user, notes},
          "None of these files hold conversations we recognize: user.json, notes.md. Upload the ZIP from the app's "
          "data export, or all the files from the unzipped download."},
+        {{linkList}, linkSentence, links},
+        {{textFile("a.json", large), linkList}, "a.json is too large to read. " + linkSentence, links},
+        {{linkList, textFile("a.json", large), textFile("b.json", large)},
+         "a.json, b.json are too large to read. " + linkSentence, links},
+        {{textFile("a.json", large), linkList, user},
+         "a.json is too large to read. None of these files hold conversations we recognize: deep-links.json, "
+         "user.json. Upload the ZIP from the app's data export, or all the files from the unzipped download."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
         const ChatRead read = readWithin(ChatReadCeiling(share), c.files);
         EXPECT_FALSE(read.ok);
         EXPECT_EQ(read.error.value_or(""), c.error);
+        EXPECT_EQ(read.links.value_or(std::vector<ChatRead::Link>{}), c.links);
     }
 }
 

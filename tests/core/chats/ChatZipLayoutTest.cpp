@@ -413,6 +413,24 @@ std::map<std::string, std::string> contentsOf(const ChatZipArchive& archive) {
     return contents;
 }
 
+bool haveZipTools() {
+    return std::system("zip -v >/dev/null 2>&1") == 0 && std::system("bsdtar --version >/dev/null 2>&1") == 0;
+}
+
+// The entries of an archive that libzip reads, as the check reads them:
+// the same directory, the same entries, read whole.
+std::map<std::string, std::string> readAsLibzipReads(const std::string& bytes) {
+    const std::vector<std::string> libzip = libzipNames(bytes);
+    EXPECT_FALSE(libzip.empty());
+    const std::unique_ptr<ChatZipArchive> archive = ChatZipArchive::open(bytes);
+    EXPECT_TRUE(archive);
+    if (!archive) return {};
+    EXPECT_EQ(namesOf(*archive), libzip);
+    std::string detail;
+    EXPECT_EQ(fuzzzip::directoryAgreement(bytes, &detail), fuzzzip::Agreement::Same) << detail;
+    return contentsOf(*archive);
+}
+
 // Archives written to a pipe by zip(1) and bsdtar, which state each entry's
 // size in its local header and leave its checksum and compressed size to a
 // data descriptor, downloaded onto themselves (twice, with something
@@ -420,9 +438,7 @@ std::map<std::string, std::string> contentsOf(const ChatZipArchive& archive) {
 // copy's local headers for ones that disagree and keeps the mended copy, and
 // so does the check; the entries read whole.
 TEST(ChatZipLayout, PipedArchivesAppendedToThemselvesReadAsLibzipReadsThem) {
-    if (std::system("zip -v >/dev/null 2>&1") != 0 || std::system("bsdtar --version >/dev/null 2>&1") != 0) {
-        GTEST_SKIP() << "zip and bsdtar are needed";
-    }
+    if (!haveZipTools()) GTEST_SKIP() << "zip and bsdtar are needed";
     const Scratch scratch;
     ASSERT_FALSE(scratch.path().empty());
     const std::string in = "cd '" + scratch.path().string() + "' && ";
@@ -443,23 +459,78 @@ TEST(ChatZipLayout, PipedArchivesAppendedToThemselvesReadAsLibzipReadsThem) {
         for (const auto& [how, parts] : appended) {
             SCOPED_TRACE(writer + ", " + how);
             ASSERT_EQ(std::system((in + "cat " + parts + " > b.zip && zip -q -A b.zip").c_str()), 0);
-            const std::string bytes = readBytes(scratch.path() / "b.zip");
-            const std::vector<std::string> libzip = libzipNames(bytes);
-            ASSERT_FALSE(libzip.empty());
-            const std::unique_ptr<ChatZipArchive> archive = ChatZipArchive::open(bytes);
-            ASSERT_TRUE(archive);
-            EXPECT_EQ(namesOf(*archive), libzip);
-            const std::map<std::string, std::string> contents = contentsOf(*archive);
-            EXPECT_EQ(contents.at("conversations.json"), R"([{"title":"A"}])");
-            std::string detail;
-            EXPECT_EQ(fuzzzip::directoryAgreement(bytes, &detail), fuzzzip::Agreement::Same) << detail;
+            std::map<std::string, std::string> contents = readAsLibzipReads(readBytes(scratch.path() / "b.zip"));
+            EXPECT_EQ(contents["conversations.json"], R"([{"title":"A"}])");
         }
     }
 }
 
+// Two different archives, each written by zip(1) or bsdtar (to a file or a
+// pipe), one with an entry more, joined in both orders and mended with
+// `zip -A`, which moves the second one's offsets on past the first: libzip
+// weighs the two directories against their local headers and keeps one, and
+// the check keeps the same one, its entries read whole. Where a directory's
+// local headers cannot be weighed for certain (a time that differs as
+// written), the archive is refused.
+TEST(ChatZipLayout, DifferentArchivesJoinedAndMendedReadAsLibzipReadsThem) {
+    if (!haveZipTools()) GTEST_SKIP() << "zip and bsdtar are needed";
+    const Scratch scratch;
+    ASSERT_FALSE(scratch.path().empty());
+    const std::string in = "cd '" + scratch.path().string() + "' && ";
+    ASSERT_EQ(std::system((in + "mkdir a b && printf '[{\"title\":\"A\"}]' > a/conversations.json && "
+                                 "printf '[{\"title\":\"B\"}]' > b/conversations.json && printf hi > a/a.txt && "
+                                 "seq 1 3000 > b/b.txt && printf more > b/c.txt").c_str()),
+              0);
+    const std::map<std::string, std::string> writers = {
+        {"zip", "zip -q - conversations.json *.txt"},
+        {"zip, stored", "zip -q -0 - conversations.json *.txt"},
+        {"zip to a file", "zip -q ../%.zip conversations.json *.txt && cat ../%.zip"},
+        {"bsdtar", "bsdtar -cf - --format zip conversations.json *.txt"},
+        {"bsdtar, stored", "bsdtar -cf - --format zip --options zip:compression=store conversations.json *.txt"},
+    };
+    const auto command = [](std::string text, char which) {
+        for (size_t at; (at = text.find('%')) != std::string::npos;) text.replace(at, 1, std::string(1, which));
+        return text;
+    };
+    std::set<std::string> kept;  // where the archive libzip kept stood, over all the cases
+    for (const auto& [writer, line] : writers) {
+        for (const auto& [first, second] : {std::pair{'a', 'b'}, std::pair{'b', 'a'}}) {
+            SCOPED_TRACE(writer + ", " + first + " + " + second);
+            for (const char which : {'a', 'b'}) {
+                ASSERT_EQ(std::system((in + "cd " + which + " && rm -f ../" + which + ".zip && (" + command(line, which) +
+                                       ") | cat > ../" + which + ".part")
+                                          .c_str()),
+                          0);
+            }
+            ASSERT_EQ(std::system((in + "cat " + first + ".part " + second + ".part > j.zip && zip -q -A j.zip").c_str()),
+                      0);
+            std::map<std::string, std::string> contents = readAsLibzipReads(readBytes(scratch.path() / "j.zip"));
+            const char keptArchive = contents.count("a.txt") ? 'a' : 'b';
+            EXPECT_EQ(contents["conversations.json"], keptArchive == 'a' ? R"([{"title":"A"}])" : R"([{"title":"B"}])");
+            kept.insert(keptArchive == first ? "the first" : "the second");
+        }
+    }
+    EXPECT_EQ(kept, (std::set<std::string>{"the first", "the second"})) << "libzip should keep either, by the case";
+
+    // The first archive's first local header retimed (written to a file, so
+    // that its other local headers agree with their records): whether it
+    // agrees is not certain, and so neither is which archive libzip keeps.
+    ASSERT_EQ(std::system((in + "rm -f a.zip b.zip && cd a && zip -q ../a.zip conversations.json a.txt && cd ../b && "
+                                 "zip -q ../b.zip conversations.json b.txt && cd .. && mv a.zip a.part && mv b.zip b.part")
+                              .c_str()),
+              0);
+    std::string retimed = readBytes(scratch.path() / "a.part");
+    retimed[10] = static_cast<char>(retimed[10] ^ 1);
+    std::ofstream(scratch.path() / "a.part", std::ios::binary) << retimed;
+    ASSERT_EQ(std::system((in + "cat a.part b.part > j.zip && zip -q -A j.zip").c_str()), 0);
+    const std::string bytes = readBytes(scratch.path() / "j.zip");
+    ASSERT_FALSE(libzipNames(bytes).empty());
+    EXPECT_FALSE(ChatZipArchive::open(bytes));
+}
+
 // A second end record whose directory starts with a record but does not
-// read leaves libzip with the one that does; where both read, they must name
-// the same entries, or the archive is refused.
+// read leaves libzip with the one that does; where both read over the same
+// records, they must name the same entries, or the archive is refused.
 TEST(ChatZipLayout, ASecondDirectoryCountsOnlyWhereItsRecordsRead) {
     const std::string json = R"([{"title":"A"}])";
     const testing::CraftedZip base =
@@ -491,7 +562,8 @@ TEST(ChatZipLayout, ASecondDirectoryCountsOnlyWhereItsRecordsRead) {
          withEnds(craftEnd(3, directory.size(), at) + craftEnd(2, directory.size() - firstRecord, at + firstRecord)), false},
         {"the directory's first records with their count",
          withEnds(craftEnd(3, directory.size(), at) + craftEnd(1, firstRecord, at)), false},
-        {"another archive appended", base.bytes + movedOn(other, base.bytes.size()), false},
+        // Another archive apart from the first is weighed as libzip weighs it.
+        {"another archive appended", base.bytes + movedOn(other, base.bytes.size()), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -9,15 +9,39 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <fstream>
-#include <string>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <new>
 #include <future>
 #include <memory>
 #include <semaphore>
 #include <stop_token>
+#include <string>
 #include <thread>
 #include <utility>
+#include <vector>
+
+// Allocations on a thread fail while this is set: the hand-over must then
+// free the value where it is given, never throw. New and delete are
+// replaced together (malloc and free), so that a sanitizer sees them match.
+thread_local bool failAllocations = false;
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+    if (failAllocations) throw std::bad_alloc();
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return failAllocations ? nullptr : std::malloc(size ? size : 1);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace vt {
 namespace {
@@ -67,6 +91,75 @@ TEST(ReleaseElsewhere, AStopEndsTheWaitWhileTheValueIsStillFreed) {
         std::this_thread::yield();
     }
     EXPECT_TRUE(freed->load());
+}
+
+// Waits (boundedly) until nothing handed over is left to free.
+bool drained() {
+    for (auto until = std::chrono::steady_clock::now() + kNever; std::chrono::steady_clock::now() < until;) {
+        if (ReleaseElsewhere::pending() == 0) return true;
+        std::this_thread::yield();
+    }
+    return false;
+}
+
+size_t threadCount() {
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+    return count;
+}
+
+// Values handed over while the freeing is slow queue up for one thread: the
+// process gains at most that thread, however many wait, and each is freed.
+TEST(ReleaseElsewhere, ManyValuesWaitForOneThread) {
+    const size_t threadsBefore = threadCount();
+    std::vector<std::shared_ptr<std::binary_semaphore>> mayEnd;
+    std::vector<std::shared_ptr<std::atomic<bool>>> freed;
+    for (int i = 0; i < 40; ++i) {
+        SlowToFree value;
+        mayEnd.push_back(value.mayEnd);
+        freed.push_back(value.freed);
+        ReleaseElsewhere::now(std::move(value));
+    }
+    EXPECT_LE(threadCount(), threadsBefore + 1);
+    EXPECT_GE(ReleaseElsewhere::pending(), 40u);
+    for (const auto& end : mayEnd) end->release();
+    ASSERT_TRUE(drained());
+    for (const auto& flag : freed) EXPECT_TRUE(flag->load());
+    EXPECT_LE(threadCount(), threadsBefore + 1);
+}
+
+struct Flagged {
+    std::shared_ptr<std::atomic<bool>> freed = std::make_shared<std::atomic<bool>>(false);
+    Flagged() = default;
+    Flagged(Flagged&& other) noexcept = default;
+    ~Flagged() {
+        if (freed) freed->store(true);
+    }
+};
+
+// Handing a value over from a destructor: where no memory is left for the
+// hand-over, the value is freed at once where it is given, and nothing is
+// thrown (which would end the process here).
+TEST(ReleaseElsewhere, WithoutRoomForTheHandOverTheValueIsFreedWhereItIsGiven) {
+    struct HandsOverWhenFreed {
+        Flagged value;
+        bool awaiting;
+        ~HandsOverWhenFreed() {
+            failAllocations = true;
+            if (awaiting) ReleaseElsewhere::awaiting(std::move(value), std::stop_token());
+            else ReleaseElsewhere::now(std::move(value));
+            failAllocations = false;
+        }
+    };
+    for (const bool awaiting : {false, true}) {
+        SCOPED_TRACE(awaiting ? "awaiting" : "now");
+        std::shared_ptr<std::atomic<bool>> freed;
+        {
+            HandsOverWhenFreed owner{Flagged(), awaiting};
+            freed = owner.value.freed;
+        }
+        EXPECT_TRUE(freed->load());
+    }
 }
 
 // The memory this process has mapped, from /proc/self/status.
