@@ -174,6 +174,29 @@ public:
         return split(text);
     }
 
+    // Star-dense and Markdown text: emphasis, bold, bullets and rules, stars
+    // between words and in runs, with moan(s) and the phrases among them.
+    Case nextMarkdown() {
+        static const std::vector<std::u16string> kMarks = {
+            u"*", u"**", u"***", u"* ", u"** ", u" *", u"\n- ", u"\n* ", u"\n  * ", u"\n1. **", u"**:", u"_", u"__",
+            u"`", u"\n---\n", u"\n\n", u"#", u"## ", u"> ", u"a*b*c", u"*\u00a0", u"\u3000*", u"*\u2028",
+        };
+        std::u16string text;
+        const int pieces = n_.pick(1, 24);
+        for (int p = 0; p < pieces; ++p) {
+            switch (n_.pick(0, 9)) {
+                case 0: text += stars(); break;
+                case 1: text += std::u16string(static_cast<size_t>(n_.pick(1, 12)), u'*'); break;
+                case 2: text += spaceRun(n_.pick(1, 4)); break;
+                case 3: text += n_.any(kGlue); break;
+                case 4: text += EcmaString::fromUtf8(n_.padding(n_.pick(1, 20))); break;
+                case 5: text += EcmaString::fromUtf8(n_.phrase()); break;
+                default: text += n_.any(kMarks);
+            }
+        }
+        return split(text);
+    }
+
 private:
     std::u16string spaceRun(int length) {
         std::u16string run;
@@ -300,6 +323,20 @@ TEST(ChatContentScreenPython, GeneratedTextsAnswerAsCPythonsRe) {
     }
     std::printf("%zu cases: %d blank, %d sexual, %d minor, %d romance\n", cases.size(), counts[0], counts[1],
                 counts[2], counts[3]);
+}
+
+TEST(ChatContentScreenPython, StarAndMarkdownTextsAnswerAsCPythonsRe) {
+    if (!havePython()) GTEST_SKIP() << "python3 is not installed";
+    const uint32_t seed = std::getenv("VT_TEST_SEED") ? static_cast<uint32_t>(std::strtoul(std::getenv("VT_TEST_SEED"), nullptr, 10)) : 53;
+    CaseMaker maker(seed);
+    std::vector<Case> cases;
+    for (int i = 0; i < 30000; ++i) cases.push_back(maker.nextMarkdown());
+    expectSameAnswers(cases, seed);
+    int sexual = 0;
+    for (const auto& c : cases) sexual += ours(c)[1] == '1';
+    EXPECT_GT(sexual, 1000);
+    EXPECT_LT(sexual, 29000);
+    std::printf("%zu star and Markdown cases: %d sexual\n", cases.size(), sexual);
 }
 
 TEST(ChatContentScreenPython, RealFixtureMessagesAnswerAsCPythonsRe) {
