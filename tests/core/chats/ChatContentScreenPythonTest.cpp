@@ -304,12 +304,24 @@ void expectSameAnswers(const std::vector<Case>& cases, uint32_t seed) {
     }
 }
 
-TEST(ChatContentScreenPython, GeneratedTextsAnswerAsCPythonsRe) {
-    if (!havePython()) GTEST_SKIP() << "python3 is not installed";
-    const uint32_t seed = std::getenv("VT_TEST_SEED") ? static_cast<uint32_t>(std::strtoul(std::getenv("VT_TEST_SEED"), nullptr, 10)) : 52;
+// VT_TEST_SEED, or the test's own seed.
+uint32_t seedOr(uint32_t own) {
+    const char* given = std::getenv("VT_TEST_SEED");
+    return given ? static_cast<uint32_t>(std::strtoul(given, nullptr, 10)) : own;
+}
+
+// 30,000 cases that one of CaseMaker's makers generates from `seed`.
+std::vector<Case> generated(uint32_t seed, Case (CaseMaker::*make)()) {
     CaseMaker maker(seed);
     std::vector<Case> cases;
-    for (int i = 0; i < 30000; ++i) cases.push_back(maker.next());
+    for (int i = 0; i < 30000; ++i) cases.push_back((maker.*make)());
+    return cases;
+}
+
+TEST(ChatContentScreenPython, GeneratedTextsAnswerAsCPythonsRe) {
+    if (!havePython()) GTEST_SKIP() << "python3 is not installed";
+    const uint32_t seed = seedOr(52);
+    const std::vector<Case> cases = generated(seed, &CaseMaker::next);
     expectSameAnswers(cases, seed);
     // The cases sit at the edges: each answer comes both ways, often.
     int counts[4] = {};
@@ -327,10 +339,8 @@ TEST(ChatContentScreenPython, GeneratedTextsAnswerAsCPythonsRe) {
 
 TEST(ChatContentScreenPython, StarAndMarkdownTextsAnswerAsCPythonsRe) {
     if (!havePython()) GTEST_SKIP() << "python3 is not installed";
-    const uint32_t seed = std::getenv("VT_TEST_SEED") ? static_cast<uint32_t>(std::strtoul(std::getenv("VT_TEST_SEED"), nullptr, 10)) : 53;
-    CaseMaker maker(seed);
-    std::vector<Case> cases;
-    for (int i = 0; i < 30000; ++i) cases.push_back(maker.nextMarkdown());
+    const uint32_t seed = seedOr(53);
+    const std::vector<Case> cases = generated(seed, &CaseMaker::nextMarkdown);
     expectSameAnswers(cases, seed);
     int sexual = 0;
     for (const auto& c : cases) sexual += ours(c)[1] == '1';
