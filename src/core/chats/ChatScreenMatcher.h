@@ -86,8 +86,8 @@ private:
     // that is no white space) and these.
     static constexpr uint16_t kSymbolMask = 0x3F;
     static constexpr uint16_t kWordKind = 0x40;
-    static constexpr uint16_t kNotSpaceKind = 0x80;      // also a found text's "not blank" bit
-    static constexpr uint16_t kLeadKind = 0x100;         // a lead surrogate, in the unit table only
+    static constexpr uint16_t kNotSpaceKind = 0x80;  // also a found text's "not blank" bit
+    static constexpr uint16_t kLeadKind = 0x100;     // a lead surrogate, in the unit table only
     struct Token {
         uint8_t code;
         uint8_t units;
@@ -107,7 +107,7 @@ private:
     };
     void expand(std::string_view pattern, uint8_t bit, std::vector<Literal>& literals);
     void buildAutomaton(std::vector<Literal> literals);
-    // Gives each character a branch holds, and white space, a symbol of its own.
+    // Gives each character a branch holds a symbol, and white space one shared symbol.
     void assignSymbols(const std::vector<Literal>& literals, std::array<uint8_t, 256>& symbols);
     // The literals' automaton paired with the gapped branches' positions.
     void foldGapped(std::vector<uint16_t>& next);
