@@ -100,11 +100,12 @@ std::string validExport(size_t bytes) {
     return out + "]";
 }
 
-// Conversations of one message of `units` of ordinary writing, each led by
-// `lead` (UTF-8).
-std::string oneMessageExport(int conversations, size_t units, const std::string& lead) {
+// Conversations of one message of `units` of `filler` (ordinary writing
+// unless given), each led by `lead` (UTF-8).
+std::string oneMessageExport(int conversations, size_t units, const std::string& lead,
+                             const std::string& filler = "We checked the parser again after lunch, and the tests pass. ") {
     std::string text = lead;
-    while (text.size() < units) text += "We checked the parser again after lunch, and the tests pass. ";
+    while (text.size() < units) text += filler;
     std::string out = "[";
     for (int n = 0; n < conversations; ++n) {
         const std::string id = "c" + std::to_string(n);
@@ -201,6 +202,9 @@ int main() {
     const double plainExport = secondsToRead(oneMessageExport(64, size_t{1} << 20, ""));
     std::printf("64 conversations of one 1 MiB message: %.3f s led by U+212A, %.3f s without (%.2f x)\n", led,
                 plainExport, led / plainExport);
+    const double stars = secondsToRead(oneMessageExport(64, size_t{1} << 20, "", "**"));
+    std::printf("64 conversations of one 1 MiB message of **: %.3f s (%.2f x the one without)\n", stars,
+                stars / plainExport);
     std::printf("worst screen / plain scan: %.2f\n", worstPlain);
     std::printf("worst screen / screen on plain prose:\n");
     std::printf("ratio: %.2f\n", worst);
