@@ -1,11 +1,12 @@
-// The chat content screen's cost per unit on the texts that cost it most,
-// beside a plain scan of the same text (each unit read and looked up once)
-// and beside the search it replaced (the whole text case-folded, then
+// The chat content screen's cost per unit on the texts that cost it most
+// (stars and Markdown among them), beside its cost on plain prose, beside a
+// plain scan of the same text (each unit read and looked up once) and beside
+// the search it replaced (the whole text case-folded, then
 // searched with look-around patterns, on a sample); what writing the same
 // text into a row's JSON lines costs; and what a unit of the read's work
 // costs on a valid export read with its rows, against which the row's kinds
 // of work are weighed. Prints ns per unit and, last, "ratio: <the worst
-// screen / plain scan>".
+// screen on a text / screen on plain prose>".
 
 #include "chats/ChatContentScreen.h"
 #include "chats/ChatExportReader.h"
@@ -99,11 +100,12 @@ std::string validExport(size_t bytes) {
     return out + "]";
 }
 
-// Conversations of one message of `units` of ordinary writing, each led by
-// `lead` (UTF-8).
-std::string oneMessageExport(int conversations, size_t units, const std::string& lead) {
+// Conversations of one message of `units` of `filler` (ordinary writing
+// unless given), each led by `lead` (UTF-8).
+std::string oneMessageExport(int conversations, size_t units, const std::string& lead,
+                             const std::string& filler = "We checked the parser again after lunch, and the tests pass. ") {
     std::string text = lead;
-    while (text.size() < units) text += "We checked the parser again after lunch, and the tests pass. ";
+    while (text.size() < units) text += filler;
     std::string out = "[";
     for (int n = 0; n < conversations; ++n) {
         const std::string id = "c" + std::to_string(n);
@@ -151,31 +153,40 @@ double nsPerPaidUnit(double nsPerCounted, Kind kind) {
 int main() {
     const vt::test::LookaroundScreen lookaround;
     double worst = 0;
+    double worstPlain = 0;
     double worstScreen = 0;
     double worstWrite = 0;
-    std::printf("%-22s %10s %10s %10s %8s %14s\n", "text", "screen", "plain", "write", "screen/", "look-around");
-    std::printf("%-22s %10s %10s %10s %8s %14s\n", "", "ns/unit", "ns/unit", "ns/unit", "plain", "ns/unit (was)");
+    const auto nsToScreen = [](const std::u16string& text) {
+        return bestSeconds([&] {
+                   vt::ChatContentScreen s;
+                   s.addText(text);
+                   sink = static_cast<size_t>(s.messages());
+               }) * 1e9 / static_cast<double>(text.size());
+    };
+    const double prose = nsToScreen(vt::test::repeatedTo(vt::test::kPlainProse, kUnits));
+    std::printf("%-22s %10s %8s %10s %8s %10s %14s\n", "text", "screen", "screen/", "plain", "screen/", "write",
+                "look-around");
+    std::printf("%-22s %10s %8s %10s %8s %10s %14s\n", "", "ns/unit", "prose", "ns/unit", "plain", "ns/unit",
+                "ns/unit (was)");
     for (const auto& shape : vt::test::screenCostTexts(kUnits)) {
         const std::u16string& text = shape.text;
         const double units = static_cast<double>(text.size());
-        const double screen = bestSeconds([&] {
-                                  vt::ChatContentScreen s;
-                                  s.addText(text);
-                                  sink = static_cast<size_t>(s.messages());
-                              }) * 1e9 / units;
+        const double screen = nsToScreen(text);
         const double plain = bestSeconds([&] { sink = vt::test::plainScan(text); }) * 1e9 / units;
         const double write = nsToWrite(text);
         const std::u16string sample = text.substr(0, kSampleUnits);
         const double old = bestSeconds([&] { sink = lookaround.sexual(sample) + lookaround.minor(sample); }, 1) * 1e9 /
                            static_cast<double>(sample.size());
-        std::printf("%-22s %10.2f %10.2f %10.2f %8.2f %14.1f\n", shape.name, screen, plain, write, screen / plain, old);
-        worst = std::max(worst, screen / plain);
+        std::printf("%-22s %10.2f %8.2f %10.2f %8.2f %10.2f %14.1f\n", shape.name, screen, screen / prose, plain,
+                    screen / plain, write, old);
+        worst = std::max(worst, screen / prose);
+        worstPlain = std::max(worstPlain, screen / plain);
         worstScreen = std::max(worstScreen, screen);
         worstWrite = std::max(worstWrite, write);
     }
     for (const auto& shape : writeCostTexts(kUnits)) {
         const double write = nsToWrite(shape.text);
-        std::printf("%-22s %10s %10s %10.2f\n", shape.name, "", "", write);
+        std::printf("%-22s %10s %8s %10s %8s %10.2f\n", shape.name, "", "", "", "", write);
         worstWrite = std::max(worstWrite, write);
     }
     uint64_t rowWork = 0;
@@ -191,6 +202,11 @@ int main() {
     const double plainExport = secondsToRead(oneMessageExport(64, size_t{1} << 20, ""));
     std::printf("64 conversations of one 1 MiB message: %.3f s led by U+212A, %.3f s without (%.2f x)\n", led,
                 plainExport, led / plainExport);
+    const double stars = secondsToRead(oneMessageExport(64, size_t{1} << 20, "", "**"));
+    std::printf("64 conversations of one 1 MiB message of **: %.3f s (%.2f x the one without)\n", stars,
+                stars / plainExport);
+    std::printf("worst screen / plain scan: %.2f\n", worstPlain);
+    std::printf("worst screen / screen on plain prose:\n");
     std::printf("ratio: %.2f\n", worst);
     return 0;
 }

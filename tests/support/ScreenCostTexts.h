@@ -40,11 +40,15 @@ inline size_t plainScan(std::u16string_view text) {
     return count;
 }
 
+// Ordinary writing, what the costlier texts are held against.
+inline constexpr std::u16string_view kPlainProse =
+    u"We checked the parser again after lunch, and the tests that failed yesterday now pass on every machine. ";
+
 inline std::vector<ScreenCostText> screenCostTexts(size_t units) {
-    const std::u16string prose =
-        u"We checked the parser again after lunch, and the tests that failed yesterday now pass on every machine. ";
+    const std::u16string prose(kPlainProse);
     const std::u16string spaces(4096, u' ');
     return {
+        {"plain prose", repeatedTo(prose, units)},
         // A character that folds to ASCII leads ordinary writing.
         {"kelvin-led prose", repeatedTo(prose, units, u"\u212A")},
         // Ordinary writing that holds needles (one pattern matches at once).
@@ -60,6 +64,15 @@ inline std::vector<ScreenCostText> screenCostTexts(size_t units) {
         // Letters of another script, read through the table of every unit.
         {"kelvin-led Cyrillic", repeatedTo(u"\u041c\u044b \u043f\u0440\u043e\u0432\u0435\u0440\u0438\u043b\u0438 "
                                            u"\u043f\u0430\u0440\u0441\u0435\u0440. ", units, u"\u212A")},
+        // Stars, each of which may open a moan between stars.
+        {"star runs", repeatedTo(u"**", units)},
+        {"a*b*c", repeatedTo(u"a*b*c", units)},
+        {"stars near moans", repeatedTo(u"* moa * *moanz* *\tmoan\u00a0x* ** moans x ", units)},
+        // Ordinary Markdown as a chat assistant writes it.
+        {"one bold a line", repeatedTo(u"**Note:** we checked the parser again after lunch, and it passes.\n", units)},
+        {"bold and bullets", repeatedTo(u"- **Read** the *whole* file first.\n  * then **check** each _result_.\n"
+                                        u"1. ***Keep*** going: *one* step at a time.\n",
+                                        units)},
     };
 }
 

@@ -116,9 +116,9 @@ public:
             return grown > floor ? grown : floor;
         }
     };
-    // At the floor the costliest shapes (about 5 ns a unit on one core) end
-    // within twice the time of the largest real export (1.3 GiB, 12.6 s
-    // zipped); the growth lets a valid ChatGPT export of any size read, at
+    // At the floor the costliest shapes (about 5 ns a unit on one core, 21 s)
+    // end in 1.7 times the time of the largest real export (1.3 GiB, 12.6 s
+    // zipped), inside the three times the floor is set for; the growth lets a valid ChatGPT export of any size read, at
     // 2.4 units a byte of JSON: as a file at twice that, and zipped (it
     // compresses 32 times when its conversations are much alike) at 1.7
     // times what it needs.

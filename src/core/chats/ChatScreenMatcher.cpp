@@ -148,12 +148,12 @@ ChatScreenMatcher::ChatScreenMatcher() : unitTokens_(0x10000) {
         unitTokens_[u] = U16_IS_LEAD(u) ? kLeadSurrogate : U16_IS_TRAIL(u) ? kOther : tokenOf(u);
     }
     for (int c = 0; c < 0x80; ++c) {
-        kinds_[c] = static_cast<uint16_t>(kAnyKind | (isAsciiWord(static_cast<char>(c)) ? kWordKind : 0) |
+        kinds_[c] = static_cast<uint16_t>((isAsciiWord(static_cast<char>(c)) ? kWordKind : 0) |
                                           (Py::isSpace(static_cast<char32_t>(c)) ? 0 : kNotSpaceKind));
     }
-    kinds_[kOtherWord] = kAnyKind | kWordKind | kNotSpaceKind;
-    kinds_[kOtherSpace] = kAnyKind;
-    kinds_[kOther] = kAnyKind | kNotSpaceKind;
+    kinds_[kOtherWord] = kWordKind | kNotSpaceKind;
+    kinds_[kOtherSpace] = 0;
+    kinds_[kOther] = kNotSpaceKind;
 
     std::vector<Literal> literals;
     expand(ScreenRules::kSexualPattern, kSexual, literals);
@@ -182,7 +182,6 @@ void ChatScreenMatcher::expand(std::string_view pattern, uint8_t bit, std::vecto
                 }
             }
             if (branch.size() >= 32) unsupported(pattern);
-            kinds_[static_cast<unsigned char>(branch.front())] |= kOpensGappedKind;
             gapped_.push_back({std::move(branch), bit});
             continue;
         }
@@ -202,7 +201,8 @@ void ChatScreenMatcher::expand(std::string_view pattern, uint8_t bit, std::vecto
 
 // The Aho-Corasick automaton of the marked literals, as a full table of
 // transitions: the trie, then each state's missing transitions taken from
-// its longest proper suffix that is a state, level by level.
+// its longest proper suffix that is a state, level by level. Then the gapped
+// branches are folded in and the states that no text tells apart merged.
 void ChatScreenMatcher::buildAutomaton(std::vector<Literal> literals) {
     for (auto& literal : literals) {
         std::string marked;
@@ -213,16 +213,10 @@ void ChatScreenMatcher::buildAutomaton(std::vector<Literal> literals) {
         literal.text = std::move(marked);
     }
     std::array<uint8_t, 256> symbols{};
-    const auto symbolOf = [&](char c) -> uint8_t& {
+    assignSymbols(literals, symbols);
+    const auto symbolOf = [&](char c) {
         return c == kWordStart ? wordStartSymbol_ : symbols[static_cast<unsigned char>(c)];
     };
-    for (const auto& literal : literals) {
-        for (char c : literal.text) {
-            if (symbolOf(c) == 0) symbolOf(c) = static_cast<uint8_t>(symbolCount_++);
-        }
-    }
-    if (symbolCount_ > kSymbolMask) throw std::logic_error("content screen alphabet too large");
-    for (size_t c = 0; c < symbols.size(); ++c) kinds_[c] |= symbols[c];
     constexpr uint16_t kNone = UINT16_MAX;
     std::vector<uint16_t> trie(symbolCount_, kNone);
     ends_.assign(1, 0);
@@ -265,6 +259,7 @@ void ChatScreenMatcher::buildAutomaton(std::vector<Literal> literals) {
             level.push_back(child);
         }
     }
+    foldGapped(next);
     minimize(next);
     // The steps the scan takes: each names the next state by where its row
     // starts; a word start's mark and its first character make one step.
@@ -280,6 +275,84 @@ void ChatScreenMatcher::buildAutomaton(std::vector<Literal> literals) {
             markedSteps_[state * symbolCount_ + a] = static_cast<uint16_t>(next[marked * symbolCount_ + a] * symbolCount_);
         }
     }
+}
+
+// Symbol 0 stands for every token that no branch holds and that is no white
+// space: they all step the automaton alike. White space that no literal
+// holds shares one symbol, since the gapped branches' runs take any of it.
+void ChatScreenMatcher::assignSymbols(const std::vector<Literal>& literals, std::array<uint8_t, 256>& symbols) {
+    const auto give = [&](uint8_t& symbol) {
+        if (symbol == 0) symbol = static_cast<uint8_t>(symbolCount_++);
+    };
+    for (const auto& literal : literals) {
+        for (char c : literal.text) give(c == kWordStart ? wordStartSymbol_ : symbols[static_cast<unsigned char>(c)]);
+    }
+    for (const auto& branch : gapped_) {
+        for (char c : branch.items) {
+            if (c != kSpaceRun) give(symbols[static_cast<unsigned char>(c)]);
+        }
+    }
+    uint8_t space = 0;
+    for (size_t code = 0; code < symbols.size(); ++code) {
+        const bool white = code == kOtherSpace || (code < 0x80 && Py::isSpace(static_cast<char32_t>(code)));
+        if (white && symbols[code] == 0) {
+            give(space);
+            symbols[code] = space;
+        }
+    }
+    if (symbolCount_ > kSymbolMask) throw std::logic_error("content screen alphabet too large");
+    for (size_t c = 0; c < symbols.size(); ++c) kinds_[c] |= symbols[c];
+}
+
+// Each state of the folded automaton is a state of the literals' one with
+// the positions each gapped branch has reached (with its match bit, so that
+// the state tells a match); the word-start mark steps only the literals.
+// Every token of a symbol steps the branches alike, so one token stands for
+// its symbol.
+void ChatScreenMatcher::foldGapped(std::vector<uint16_t>& next) {
+    std::vector<int> tokenOfSymbol(symbolCount_, -1);
+    for (size_t code = 0; code < kinds_.size(); ++code) {
+        const size_t symbol = kinds_[code] & kSymbolMask;
+        if (tokenOfSymbol[symbol] < 0 && (code < 0x80 || code == kOtherSpace || code == kOther)) {
+            tokenOfSymbol[symbol] = static_cast<int>(code);
+        }
+    }
+    using State = std::pair<uint16_t, std::vector<uint32_t>>;
+    std::map<State, uint16_t> ids;
+    std::vector<State> states;
+    const auto idOf = [&](State state) {
+        const auto [at, added] = ids.emplace(state, static_cast<uint16_t>(states.size()));
+        if (added) {
+            if (states.size() >= UINT16_MAX) throw std::logic_error("content screen automaton too large");
+            states.push_back(std::move(state));
+        }
+        return at->second;
+    };
+    idOf({0, std::vector<uint32_t>(gapped_.size(), 0)});
+    std::vector<uint16_t> folded;
+    std::vector<uint8_t> ends;
+    for (size_t id = 0; id < states.size(); ++id) {
+        const State state = states[id];  // a copy: idOf grows the list
+        uint8_t end = ends_[state.first];
+        for (size_t b = 0; b < gapped_.size(); ++b) {
+            if (state.second[b] >> gapped_[b].items.size() & 1) end |= gapped_[b].pattern;
+        }
+        ends.push_back(end);
+        for (size_t a = 0; a < symbolCount_; ++a) {
+            State to{next[state.first * symbolCount_ + a], state.second};
+            if (a != wordStartSymbol_) {
+                const uint8_t code = static_cast<uint8_t>(tokenOfSymbol[a]);
+                for (size_t b = 0; b < gapped_.size(); ++b) {
+                    const uint32_t match = uint32_t{1} << gapped_[b].items.size();
+                    to.second[b] = gappedStep(gapped_[b], to.second[b] & ~match, code);
+                }
+            }
+            folded.push_back(idOf(std::move(to)));
+        }
+    }
+    next = std::move(folded);
+    ends_ = std::move(ends);
+    gapped_.clear();
 }
 
 // Merges the states that no text tells apart (the same ends there and after
@@ -344,23 +417,7 @@ uint32_t ChatScreenMatcher::gappedStep(const Gapped& branch, uint32_t reached, u
 }
 
 ChatScreenMatcher::Scan::Scan(const std::function<void(size_t)>* paid, const ChatScreenMatcher& matcher)
-    : m_(matcher), paid_(paid), gapped_(matcher.gapped_.size(), 0) {}
-
-void ChatScreenMatcher::Scan::stepGapped(uint8_t code) {
-    bool active = false;
-    bool steady = true;
-    for (size_t b = 0; b < gapped_.size(); ++b) {
-        const Gapped& branch = m_.gapped_[b];
-        const uint32_t end = uint32_t{1} << branch.items.size();
-        uint32_t reached = m_.gappedStep(branch, gapped_[b], code);
-        if (reached & end) found_.patterns |= branch.pattern;
-        reached &= ~end;
-        gapped_[b] = reached;
-        active |= reached != 0;
-        steady &= m_.gappedStep(branch, reached, ' ') == reached;
-    }
-    gappedMask_ = static_cast<uint16_t>(kOpensGappedKind | (!active ? 0 : steady ? kNotSpaceKind : kAnyKind));
-}
+    : m_(matcher), paid_(paid) {}
 
 void ChatScreenMatcher::Scan::add(std::u16string_view part) {
     // The loop's state in locals: stores through the scan's own bytes could
@@ -374,7 +431,6 @@ void ChatScreenMatcher::Scan::add(std::u16string_view part) {
     uint8_t found = static_cast<uint8_t>(found_.patterns | (found_.blank ? 0 : kNotSpaceKind));
     uint8_t pending = pending_;
     bool afterWord = afterWord_;
-    uint16_t gappedMask = gappedMask_;
     const auto save = [&] {
         row_ = row;
         found_.patterns = found & kAll;
@@ -404,12 +460,6 @@ void ChatScreenMatcher::Scan::add(std::u16string_view part) {
             const uint8_t ends = endsAtRow[row];
             found |= ends & kAll;
             pending = static_cast<uint8_t>(ends >> 3);
-            if (kind & gappedMask) [[unlikely]] {
-                save();
-                stepGapped(m_.tokenAt(part, i).code);
-                found |= found_.patterns;
-                gappedMask = gappedMask_;
-            }
             afterWord = word;
             i += units;
             if ((found & kAll) == kAll) break;

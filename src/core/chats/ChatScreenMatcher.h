@@ -28,9 +28,11 @@ namespace vt {
 //   is not); its ending boundary is checked on the character after it. A
 //   branch ending in \w*\b after a word character matches wherever its
 //   prefix does, so that prefix is its literal.
-// - the branches with white-space runs of no bound (\*\s*moans?\s*\*), each
-//   followed as a set of positions (a run stays at its position while white
-//   space comes), so that no run is read twice.
+// - the branches with white-space runs of no bound (\*\s*moans?\s*\*),
+//   folded into the same automaton: each of its states pairs a state of the
+//   literals with the positions those branches have reached (a run stays at
+//   its position while white space comes), so that every unit, a star too,
+//   is one table step.
 //
 // Built once per process; immutable and shared by all threads.
 class ChatScreenMatcher {
@@ -62,20 +64,13 @@ public:
         Found finish();
 
     private:
-        void stepGapped(uint8_t code);
-
         const ChatScreenMatcher& m_;
         const std::function<void(size_t)>* paid_;
         Found found_;
         size_t unpaid_ = 0;
-        uint16_t row_ = 0;          // of the literal automaton's state in its table
-        uint8_t pending_ = 0;       // literals that ended at the last character, wanting a boundary
+        uint16_t row_ = 0;     // of the automaton's state in its table
+        uint8_t pending_ = 0;  // literals that ended at the last character, wanting a boundary
         bool afterWord_ = false;
-        // The kinds of token that step the gapped branches: those that open one
-        // while none has begun; while white space leaves them as they are,
-        // every other token; else every token.
-        uint16_t gappedMask_ = kOpensGappedKind;
-        std::vector<uint32_t> gapped_;  // per gapped branch: the positions it has reached
     };
 
 private:
@@ -87,13 +82,12 @@ private:
     static constexpr uint8_t kOtherSpace = 0x81;
     static constexpr uint8_t kOther = 0x82;
     static constexpr uint8_t kLeadSurrogate = 0x83;  // in the unit table only
-    // A token's kind: its automaton symbol (0 for one no literal holds) and these.
+    // A token's kind: its automaton symbol (0 for one that no branch holds and
+    // that is no white space) and these.
     static constexpr uint16_t kSymbolMask = 0x3F;
     static constexpr uint16_t kWordKind = 0x40;
-    static constexpr uint16_t kNotSpaceKind = 0x80;      // also a found text's "not blank" bit
-    static constexpr uint16_t kOpensGappedKind = 0x100;  // the first item of a gapped branch
-    static constexpr uint16_t kLeadKind = 0x200;         // a lead surrogate, in the unit table only
-    static constexpr uint16_t kAnyKind = 0x400;          // every kind has it
+    static constexpr uint16_t kNotSpaceKind = 0x80;  // also a found text's "not blank" bit
+    static constexpr uint16_t kLeadKind = 0x100;     // a lead surrogate, in the unit table only
     struct Token {
         uint8_t code;
         uint8_t units;
@@ -113,9 +107,13 @@ private:
     };
     void expand(std::string_view pattern, uint8_t bit, std::vector<Literal>& literals);
     void buildAutomaton(std::vector<Literal> literals);
+    // Gives each character a branch holds a symbol, and white space one shared symbol.
+    void assignSymbols(const std::vector<Literal>& literals, std::array<uint8_t, 256>& symbols);
+    // The literals' automaton paired with the gapped branches' positions.
+    void foldGapped(std::vector<uint16_t>& next);
     void minimize(std::vector<uint16_t>& next);
     // The positions of `branch` after `code`, from `reached` (bit p: item p is
-    // next); bit items.size() is a match.
+    // next); bit items.size() is a match. Only the automaton's build steps them.
     uint32_t gappedStep(const Gapped& branch, uint32_t reached, uint8_t code) const;
     uint32_t closed(const Gapped& branch, uint32_t reached) const;
 
@@ -124,15 +122,16 @@ private:
     std::array<uint16_t, 256> kinds_{};       // per token
     uint8_t wordStartSymbol_ = 0;             // the mark's
     size_t symbolCount_ = 1;
-    // Per state: the patterns whose literals end there, in the low 3 bits those
-    // that need no boundary after them, in the next 3 those that do.
+    // Per state: the patterns whose literals or gapped branches end there, in
+    // the low 3 bits those that need no boundary after them, in the next 3
+    // those that do.
     std::vector<uint8_t> ends_;
     // Per state (a row of symbolCount_) and symbol: where the next state's
     // row starts; the start's row is 0. The same after the word-start mark.
     std::vector<uint16_t> steps_;
     std::vector<uint16_t> markedSteps_;
     std::vector<uint8_t> endsAtRow_;  // ends_ of the state whose row starts there
-    std::vector<Gapped> gapped_;
+    std::vector<Gapped> gapped_;      // until the automaton holds them
 };
 
 }  // namespace vt

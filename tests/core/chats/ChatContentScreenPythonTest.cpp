@@ -174,6 +174,29 @@ public:
         return split(text);
     }
 
+    // Star-dense and Markdown text: emphasis, bold, bullets and rules, stars
+    // between words and in runs, with moan(s) and the phrases among them.
+    Case nextMarkdown() {
+        static const std::vector<std::u16string> kMarks = {
+            u"*", u"**", u"***", u"* ", u"** ", u" *", u"\n- ", u"\n* ", u"\n  * ", u"\n1. **", u"**:", u"_", u"__",
+            u"`", u"\n---\n", u"\n\n", u"#", u"## ", u"> ", u"a*b*c", u"*\u00a0", u"\u3000*", u"*\u2028",
+        };
+        std::u16string text;
+        const int pieces = n_.pick(1, 24);
+        for (int p = 0; p < pieces; ++p) {
+            switch (n_.pick(0, 9)) {
+                case 0: text += stars(); break;
+                case 1: text += std::u16string(static_cast<size_t>(n_.pick(1, 12)), u'*'); break;
+                case 2: text += spaceRun(n_.pick(1, 4)); break;
+                case 3: text += n_.any(kGlue); break;
+                case 4: text += EcmaString::fromUtf8(n_.padding(n_.pick(1, 20))); break;
+                case 5: text += EcmaString::fromUtf8(n_.phrase()); break;
+                default: text += n_.any(kMarks);
+            }
+        }
+        return split(text);
+    }
+
 private:
     std::u16string spaceRun(int length) {
         std::u16string run;
@@ -281,12 +304,24 @@ void expectSameAnswers(const std::vector<Case>& cases, uint32_t seed) {
     }
 }
 
-TEST(ChatContentScreenPython, GeneratedTextsAnswerAsCPythonsRe) {
-    if (!havePython()) GTEST_SKIP() << "python3 is not installed";
-    const uint32_t seed = std::getenv("VT_TEST_SEED") ? static_cast<uint32_t>(std::strtoul(std::getenv("VT_TEST_SEED"), nullptr, 10)) : 52;
+// VT_TEST_SEED, or the test's own seed.
+uint32_t seedOr(uint32_t own) {
+    const char* given = std::getenv("VT_TEST_SEED");
+    return given ? static_cast<uint32_t>(std::strtoul(given, nullptr, 10)) : own;
+}
+
+// 30,000 cases that one of CaseMaker's makers generates from `seed`.
+std::vector<Case> generated(uint32_t seed, Case (CaseMaker::*make)()) {
     CaseMaker maker(seed);
     std::vector<Case> cases;
-    for (int i = 0; i < 30000; ++i) cases.push_back(maker.next());
+    for (int i = 0; i < 30000; ++i) cases.push_back((maker.*make)());
+    return cases;
+}
+
+TEST(ChatContentScreenPython, GeneratedTextsAnswerAsCPythonsRe) {
+    if (!havePython()) GTEST_SKIP() << "python3 is not installed";
+    const uint32_t seed = seedOr(52);
+    const std::vector<Case> cases = generated(seed, &CaseMaker::next);
     expectSameAnswers(cases, seed);
     // The cases sit at the edges: each answer comes both ways, often.
     int counts[4] = {};
@@ -300,6 +335,18 @@ TEST(ChatContentScreenPython, GeneratedTextsAnswerAsCPythonsRe) {
     }
     std::printf("%zu cases: %d blank, %d sexual, %d minor, %d romance\n", cases.size(), counts[0], counts[1],
                 counts[2], counts[3]);
+}
+
+TEST(ChatContentScreenPython, StarAndMarkdownTextsAnswerAsCPythonsRe) {
+    if (!havePython()) GTEST_SKIP() << "python3 is not installed";
+    const uint32_t seed = seedOr(53);
+    const std::vector<Case> cases = generated(seed, &CaseMaker::nextMarkdown);
+    expectSameAnswers(cases, seed);
+    int sexual = 0;
+    for (const auto& c : cases) sexual += ours(c)[1] == '1';
+    EXPECT_GT(sexual, 1000);
+    EXPECT_LT(sexual, 29000);
+    std::printf("%zu star and Markdown cases: %d sexual\n", cases.size(), sexual);
 }
 
 TEST(ChatContentScreenPython, RealFixtureMessagesAnswerAsCPythonsRe) {

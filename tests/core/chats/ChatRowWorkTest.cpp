@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -47,6 +48,37 @@ TEST(ChatRowWork, TheScreenCostsAboutAPlainScanOnItsCostliestTexts) {
         EXPECT_LT(ratio, 15.0) << shape.name;
     }
     EXPECT_GT(sink, 0u);
+}
+
+// The scan pays as it reads, a piece at a time, whether its text comes whole
+// or in parts; only the rest is paid at finish. A payer that throws ends the
+// scan inside the part that reached it, never later at finish.
+TEST(ChatRowWork, TheScreenPaysEachPieceAsItReadsIt) {
+    constexpr size_t kPiece = ChatScreenMatcher::kPieceUnits;
+    const std::u16string text = test::repeatedTo(u"We checked the parser again after lunch. ", 3 * kPiece + 100);
+    const size_t rest = text.size() - 3 * kPiece;
+    for (const size_t partUnits : {text.size(), size_t{1000}, size_t{7}}) {
+        SCOPED_TRACE(partUnits);
+        std::vector<size_t> payments;
+        const std::function<void(size_t)> paid = [&](size_t units) { payments.push_back(units); };
+        ChatScreenMatcher::Scan scan(&paid);
+        for (size_t at = 0; at < text.size(); at += partUnits) scan.add(std::u16string_view(text).substr(at, partUnits));
+        EXPECT_EQ(payments, std::vector<size_t>(3, kPiece));
+        scan.finish();
+        EXPECT_EQ(payments, (std::vector<size_t>{kPiece, kPiece, kPiece, rest}));
+
+        struct Stop {};
+        size_t calls = 0;
+        const std::function<void(size_t)> stopping = [&](size_t) {
+            if (++calls == 2) throw Stop{};
+        };
+        ChatScreenMatcher::Scan stopped(&stopping);
+        size_t read = 0;
+        EXPECT_THROW(
+            for (; read < text.size(); read += partUnits) stopped.add(std::u16string_view(text).substr(read, partUnits)),
+            Stop);
+        EXPECT_LT(read, 2 * kPiece);  // the part that completed the second piece
+    }
 }
 
 // A user text (screened, then written), an assistant's thinking and a tool's
