@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTableView>
 #include <QTest>
 #include <QWindow>
@@ -628,6 +629,36 @@ TEST(SessionsSelection, SelectAllInATableShowingNoRowKeepsTheChoice) {
         EXPECT_TRUE(said.texts.isEmpty()) << "said: " << said.texts.join(QStringLiteral(" | ")).toStdString();
         expectChosenOnceShown(h.model(), *view, hiding, all);
     }
+}
+
+// The page left just after a choice (the shell deletes it): a screen
+// reader behind with its events still finds the announcer it was told of,
+// hidden, with the text it said, never an empty notification.
+TEST(SessionsAnnouncer, ItsTextOutlivesThePageLeftJustAfterAChoice) {
+    ModelHarness h;
+    h->setRows({rowAt("a"), rowAt("b", State::ready(), 1)});
+    QWidget window;
+    window.resize(1180, 720);
+    auto* view = new SessionsView(h.model(), &window);
+    view->setNow([] { return fixedNow; });
+    view->resize(window.size());
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    h->setSessionSelection({h->rows()[0].id()});
+    view->presentNow();
+    QPointer<Announcer> announcer = view->announcer();
+    const QString said = announcer->text();
+    ASSERT_TRUE(said.startsWith(QStringLiteral("1 selected"))) << said.toStdString();
+    ASSERT_TRUE(announcer->isVisible()) << "shown, to be spoken";
+
+    delete view;
+    ASSERT_FALSE(announcer.isNull()) << "it outlives its page";
+    EXPECT_FALSE(announcer->isVisible());
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(announcer.data());
+    ASSERT_NE(iface, nullptr);
+    EXPECT_EQ(iface->role(), QAccessible::Notification);
+    EXPECT_EQ(iface->text(QAccessible::Name), said);
 }
 
 // A drag as a hand makes it: the button goes down over one row, the pointer
