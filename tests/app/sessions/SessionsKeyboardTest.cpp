@@ -373,6 +373,24 @@ std::vector<Hiding> hidings(const QString& search, SessionSource source) {
     };
 }
 
+// The page over `rows`, every one of them chosen, with `hiding` on.
+struct ChosenAndHidden {
+    std::set<fs::path> all;
+    std::unique_ptr<SessionsView> view;
+};
+
+ChosenAndHidden chooseAllThenHide(ModelHarness& h, const std::vector<SessionRow>& rows, const Hiding& hiding) {
+    h->setRows(rows);
+    std::set<fs::path> all;
+    for (const SessionRow& row : rows) all.insert(row.id());
+    h->setSessionSelection(all);
+    auto view = activeView(h.model());
+    hiding.hide(h.model(), *view, true);
+    view->presentNow();
+    settle();
+    return {std::move(all), std::move(view)};
+}
+
 // With the rows `hiding` hid shown again, the table shows `chosen` chosen.
 void expectChosenOnceShown(AppModel& model, SessionsView& view, const Hiding& hiding,
                            const std::set<fs::path>& chosen) {
@@ -526,14 +544,7 @@ TEST(SessionsSelection, AReplacingCommandDropsTheChosenRowsASearchOrTheFilterHid
                                                State::ready(), test::seed::eligibleEstimate(100, 300),
                                                SessionSource::claudeCode));
             }
-            h->setRows(rows);
-            std::set<fs::path> all;
-            for (const SessionRow& row : rows) all.insert(row.id());
-            h->setSessionSelection(all);
-            auto view = activeView(h.model());
-            hiding.hide(h.model(), *view, true);
-            view->presentNow();
-            settle();
+            auto [all, view] = chooseAllThenHide(h, rows, hiding);
             ASSERT_EQ(view->tableModel()->rowCount(), 2);
             ASSERT_EQ(selectedRows(*view), (std::vector<int>{0, 1})) << "every shown row is chosen";
             view->table()->setFocus(Qt::TabFocusReason);
@@ -609,14 +620,7 @@ TEST(SessionsSelection, SelectAllInATableShowingNoRowKeepsTheChoice) {
         ModelHarness h;
         std::vector<SessionRow> rows;
         for (int i = 0; i < 6; ++i) rows.push_back(rowAt("codex-" + std::to_string(i), State::ready(), i));
-        h->setRows(rows);
-        std::set<fs::path> all;
-        for (const SessionRow& row : rows) all.insert(row.id());
-        h->setSessionSelection(all);
-        auto view = activeView(h.model());
-        hiding.hide(h.model(), *view, true);
-        view->presentNow();
-        settle();
+        auto [all, view] = chooseAllThenHide(h, rows, hiding);
         ASSERT_EQ(view->tableModel()->rowCount(), 0) << "no row shows";
         view->searchField()->setFocus(Qt::TabFocusReason);
         settle();
