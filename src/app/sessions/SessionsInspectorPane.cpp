@@ -69,7 +69,10 @@ SessionsInspectorPane::SessionsInspectorPane(QWidget* parent) : QWidget(parent) 
     setMaximumWidth(0);
     hide();
 
-    close_ = new CloseButton(inspector_);
+    // The pane's child, laid over the inspector: a child of the scroll area
+    // itself would be out of the reach of assistive technology, which finds
+    // only the scroll area's viewport and bars.
+    close_ = new CloseButton(this);
     close_->setToolTip(SessionsStrings::closeDetails);
     close_->setAccessibleName(SessionsStrings::closeDetails);
     close_->setObjectName(QStringLiteral("closeDetails"));
@@ -84,8 +87,13 @@ SessionsInspectorPane::SessionsInspectorPane(QWidget* parent) : QWidget(parent) 
 }
 
 void SessionsInspectorPane::placeCloseButton() {
-    close_->move(inspector_->width() - close_->width(), 0);
+    close_->move(inspector_->geometry().right() + 1 - close_->width(), inspector_->y());
     close_->raise();
+}
+
+void SessionsInspectorPane::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeCloseButton();
 }
 
 void SessionsInspectorPane::slide(bool open) {

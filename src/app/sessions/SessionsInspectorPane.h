@@ -26,6 +26,9 @@ public:
     // Keeps the close button in its corner after the inspector changed.
     void placeCloseButton();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     SessionInspector* inspector_;
     QAbstractButton* close_;

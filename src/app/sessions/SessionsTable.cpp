@@ -1,5 +1,7 @@
 #include "sessions/SessionsTable.h"
 
+#include <QMouseEvent>
+
 namespace vt {
 
 namespace {
@@ -23,6 +25,7 @@ bool SessionsTable::takeAmends() {
 }
 
 void SessionsTable::selectAll() {
+    if (!model() || model()->rowCount(rootIndex()) == 0) return;
     amends_ = false;
     QTableView::selectAll();
     // Qt tells no change when every shown row was selected already.
@@ -40,6 +43,7 @@ QItemSelectionModel::SelectionFlags SessionsTable::selectionCommand(const QModel
 }
 
 void SessionsTable::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) held_ = true;
     replaces_ = false;
     QTableView::mousePressEvent(event);
     tellReplaced();
@@ -57,6 +61,19 @@ void SessionsTable::mouseReleaseEvent(QMouseEvent* event) {
     replaces_ = false;
     QTableView::mouseReleaseEvent(event);
     tellReplaced();
+    if (event->button() == Qt::LeftButton) letGo();
+}
+
+// Hidden under a held button (the page left mid-drag), no release comes.
+void SessionsTable::hideEvent(QHideEvent* event) {
+    QTableView::hideEvent(event);
+    letGo();
+}
+
+void SessionsTable::letGo() {
+    if (!held_) return;
+    held_ = false;
+    emit pointerReleased();
 }
 
 void SessionsTable::keyPressEvent(QKeyEvent* event) {

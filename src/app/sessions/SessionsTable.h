@@ -19,7 +19,13 @@ public:
     // Whether the change of selection under way names its rows only; read
     // once per change (a change made by the program replaces).
     bool takeAmends();
+    // Select all replaces the choice with the shown rows; with none shown it
+    // selects nothing and leaves the choice, hidden rows included, alone.
     void selectAll() override;
+    // Whether the primary button went down in the table and is still held
+    // (a click or drag under way): what the page lays out around the table
+    // waits for the release, so that no row moves under the pointer.
+    bool pointerHeld() const { return held_; }
 
 signals:
     // A click, drag or key made the table's selection the whole choice,
@@ -27,6 +33,8 @@ signals:
     // one chosen row shown, or Shift+Down or Ctrl+A over shown rows all
     // chosen already, while a search hides other chosen rows).
     void choiceReplaced();
+    // The button held since a press in the table was let go.
+    void pointerReleased();
 
 protected:
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
@@ -35,12 +43,15 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
+    void letGo();
     void tellReplaced();
 
     mutable bool amends_ = false;
     mutable bool replaces_ = false;  // the input in hand issued a command that replaces
+    bool held_ = false;
 };
 
 }  // namespace vt

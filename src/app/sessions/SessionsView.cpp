@@ -140,7 +140,9 @@ SessionsView::SessionsView(AppModel& model, QWidget* parent)
     presentNow();
 }
 
-SessionsView::~SessionsView() = default;
+SessionsView::~SessionsView() {
+    announcer_->outliveParent();
+}
 
 void SessionsView::setNow(std::function<Instant()> now) {
     now_ = std::move(now);
@@ -259,6 +261,7 @@ QWidget* SessionsView::buildTableFrame() {
     configureTable();
     actions_ = new SessionsActions(model_, *table_, *tableModel_, [this] { return chosen(); }, *this);
     selection_ = new SessionsSelectionSync(model_, *table_, *tableModel_, this);
+    connect(table_, &SessionsTable::pointerReleased, this, &SessionsView::scheduleChrome);
     grid->addWidget(table_, 0, 0);
     overlay_ = new SessionsEmptyOverlay(model_, [this] { setSearch(QString()); }, card);
     grid->addWidget(overlay_, 0, 0, Qt::AlignCenter);
@@ -470,6 +473,11 @@ void SessionsView::rowsMoved() {
 }
 
 void SessionsView::presentChrome() {
+    // Under a held button nothing around the table changes: the inspector
+    // opening or closing, the header stacking or a longer subtitle would move
+    // the rows under the pointer mid-drag. The table shows the rows chosen
+    // as it goes; the rest follows the release.
+    if (table_->pointerHeld()) return;
     chromeDirty_ = false;
     // One pass over the shown rows, without copies: there may be tens of thousands.
     const int shown = tableModel_->rowCount();

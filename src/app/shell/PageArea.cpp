@@ -11,8 +11,10 @@
 #include "sources/SourcesView.h"
 #include "theme/Brand.h"
 #include "theme/FocusKeeper.h"
+#include "theme/FocusRing.h"
 #include "theme/ReduceMotion.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
@@ -93,7 +95,17 @@ void PageArea::showSection() {
 void PageArea::enterIfUnplaced() {
     if (!page_) return;
     FocusKeeper keep(page_);
-    if (keep.unplaced()) keep.enter(page_);
+    if (keep.unplaced()) {
+        keep.enter(page_);
+        return;
+    }
+    // The page a click opened, entered again by its key (not by the menu's
+    // item clicked): the focus stays where it is and now shows where that is.
+    QWidget* focused = QApplication::focusWidget();
+    if (keep.holds() && focused && !FocusRing::pointerLast() && !FocusRing::keyboardFocused(focused)) {
+        FocusRing::give(focused, Qt::ShortcutFocusReason);
+        focused->update();
+    }
 }
 
 void PageArea::retire(QWidget* old) {

@@ -86,6 +86,13 @@ public:
 
     QAccessible::State state() const override {
         QAccessible::State s = QAccessibleWidget::state();
+        // A part hidden from assistive technology is never where the focus
+        // is, also where Qt passes its widget's focus on to the control it
+        // belongs to (a text's viewport).
+        if (widget()->property(decorativeProperty).toBool()) {
+            s.focused = false;
+            s.focusable = false;
+        }
         const QVariant expanded = widget()->property(expandedProperty);
         if (expanded.isValid()) {
             s.expandable = true;

@@ -18,6 +18,11 @@ public:
     void say(const QString& text);
     // The last text said.
     QString text() const { return accessibleName(); }
+    // Called as its page goes: a screen reader behind with its events (a
+    // loaded machine) asks for the text of the last showing only after the
+    // page has gone, and a gone notification reads as an empty one. It stays
+    // a while under the window, hidden and silent, with that text.
+    void outliveParent();
 
 protected:
     void hideEvent(QHideEvent* event) override;

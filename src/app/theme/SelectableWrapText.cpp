@@ -1,5 +1,6 @@
 #include "theme/SelectableWrapText.h"
 
+#include "theme/Accessibility.h"
 #include "theme/Appearance.h"
 #include "theme/Fonts.h"
 
@@ -31,6 +32,9 @@ SelectableWrapText::SelectableWrapText(const QString& text, qreal px, const Bran
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setMinimumWidth(1);  // wraps rather than widening its column
     setTabChangesFocus(true);  // Tab moves on; the text is only read
+    // The viewport passes the focus on to the text: to assistive technology
+    // it would be a second, unnamed element holding it.
+    Accessibility::hide(viewport());
     applyColor();
     connect(&Appearance::instance(), &Appearance::changed, this, [this] { applyColor(); });
     setPlainValue(text);

@@ -343,6 +343,7 @@ def identity(element):
 # ---- keys -------------------------------------------------------------------
 
 SPEECH = None  # Orca's log, once Orca runs
+ORCA = None    # Orca's process, once it runs
 
 def key(*keys):
     # The X server keeps the keys in order: nothing to wait for between them.
@@ -578,6 +579,8 @@ def inner(arguments):
             ["orca", "-u", os.path.join(place, "orca"), "--debug-file", speech.path,
              "-d", "speech", "-d", "braille", "-d", "braille-monitor", "-d", "main-window", "-d", "splash-window"],
             env=environment, stdout=output, stderr=subprocess.STDOUT)
+    global ORCA
+    ORCA = reader
     # Its listeners are registered once it starts its event loop.
     started = waitUntil(lambda: reader.poll() is not None or speech.logged("ORCA: Starting registry"), 60)
     if reader.poll() is not None:
@@ -593,7 +596,8 @@ def inner(arguments):
         return 1
 
     app_environment = dict(environment)
-    app_environment.update({"VT_DEMO": "1", "VT_REDUCE_MOTION": "1", "VT_APPEARANCE": "light",
+    app_environment.update({"VT_DEMO": "1", "VT_REDUCE_MOTION": "1",
+                            "VT_APPEARANCE": os.environ.get("VT_APPEARANCE", "light"),
                             "QT_QPA_PLATFORM": "xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
                             "NO_AT_BRIDGE": "1"})
     program = subprocess.Popen([args.executable], env=app_environment,
@@ -741,6 +745,83 @@ def drive(app, steps):
     steps.run("Tab to a submission row", lambda: tabTo(app, submission, "a submission row"))
     steps.run("Space opens it", lambda: key("space"), [r"(^|\| )expanded"])
     steps.run("Space closes it", lambda: key("space"), [r"(^|\| )collapsed"])
+
+    sessionsPointerSteps(app, steps)
+
+
+def sessionsPointerSteps(app, steps):
+    """The Sessions table by pointer and by Ctrl+A: a drag chooses the rows it
+    passes, from a choice of several rows and from one (its details open);
+    Ctrl+A in a table a search leaves empty keeps the choice; leaving the page
+    just after a choice says no empty notification."""
+    atspi = pyatspi()
+    table = lambda e: e.getRole() == atspi.ROLE_TABLE
+    searchField = lambda e: e.getRole() in (atspi.ROLE_ENTRY, atspi.ROLE_TEXT) and (e.name or "").startswith("Search")
+    emptyNotification = r"(^|\| )notification\.?\s*(\||$)"
+
+    def rowPlace(row):
+        """The screen point of a row's first cell, as the table lays it out now."""
+        found = find(app, table)
+        cell = found.queryTable().getAccessibleAt(row, 0)
+        box = cell.queryComponent().getExtents(atspi.DESKTOP_COORDS)
+        return box.x + box.width // 2, box.y + box.height // 2
+
+    def drag(first, last):
+        """Button down over one row, moves over the next ones, up over the last:
+        each place taken before the button goes down, as a hand aims."""
+        places = [rowPlace(r) for r in range(first, last + 1)]
+        x, y = places[0]
+        subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "mousedown", "1"], check=True)
+        for x, y in places[1:]:
+            time.sleep(0.3)
+            subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y)], check=True)
+        time.sleep(0.3)
+        subprocess.run(["xdotool", "mouseup", "1"], check=True)
+
+    def click(row):
+        x, y = rowPlace(row)
+        subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"], check=True)
+
+    steps.run("Sessions again", lambda: key("ctrl+2"), ready=lambda: find(app, table))
+    steps.run("Tab into the table", lambda: tabTo(app, lambda e: e.getRole() in (atspi.ROLE_TABLE, atspi.ROLE_TABLE_CELL),
+                                                   "the sessions table"))
+    steps.run("Ctrl+A: every row", lambda: key("ctrl+a"), [r"\b[2-9] selected"])
+    steps.run("A drag over three rows from all chosen", lambda: drag(0, 2), [r"\b3 selected"],
+              quiet=[r"\b1 selected", emptyNotification])
+    steps.run("A click on one row: its details", lambda: click(0), [r"\b1 selected"])
+    steps.run("A drag over three rows from one chosen", lambda: drag(0, 2), [r"\b3 selected"],
+              quiet=[r"\b[124-9] selected", emptyNotification])
+
+    # Ctrl+A where a search shows no row: nothing chosen changes, nothing is said of it.
+    steps.run("Shift+Tab to the search field",
+              lambda: tabTo(app, searchField, "the search field", keyName="shift+Tab"), [r"Search"])
+    steps.run("A search no row matches", lambda: key("z", "z", "q", "q"),
+              ready=lambda: find(app, table).queryTable().nRows == 0)
+    steps.run("Tab to the empty table, Ctrl+A", lambda: (moveFocus(app, "Tab"), key("ctrl+a")),
+              quiet=[r"Nothing selected", r"\b\d+ selected"])
+    steps.run("Shift+Tab, the search erased: the three rows still chosen",
+              lambda: (moveFocus(app, "shift+Tab"), key("ctrl+a", "BackSpace")),
+              quiet=[r"Nothing selected"],
+              ready=lambda: find(app, lambda e: (e.name or "").startswith("3 selected")))
+
+    # The page left a moment after a choice, with Orca behind with its events
+    # (held for a few seconds, as on a loaded machine): the announcer it gets
+    # to late still reads as the choice, never as an empty notification
+    # (Orca may also drop the showing as outdated by the page's hiding).
+    steps.run("Tab to the table", lambda: moveFocus(app, "Tab"))
+
+    def chooseAndLeaveWhileOrcaLags():
+        os.kill(ORCA.pid, signal.SIGSTOP)
+        try:
+            key("Down")
+            time.sleep(1)
+            key("ctrl+1")
+            time.sleep(2)
+        finally:
+            os.kill(ORCA.pid, signal.SIGCONT)
+
+    steps.run("Down, Ctrl+1 a second later, Orca behind", chooseAndLeaveWhileOrcaLags,
+              [r"Refresh push button"], quiet=[emptyNotification])
 
 
 if __name__ == "__main__":

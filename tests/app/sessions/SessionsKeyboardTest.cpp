@@ -21,11 +21,14 @@
 #include "theme/PageHeader.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTableView>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -101,6 +104,21 @@ QString describe(const QWidget* widget) {
     if (!widget) return QStringLiteral("nothing");
     return QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char(' ') + widget->objectName() +
            QLatin1Char(' ') + widget->accessibleName();
+}
+
+// The elements under `root` that assistive technology is told hold the
+// focus, as "role name", depth first; a table's cells are its own to tell.
+QStringList focusedElements(QWidget* root) {
+    QStringList out;
+    std::function<void(QAccessibleInterface*, int)> visit = [&](QAccessibleInterface* iface, int depth) {
+        if (!iface || depth > 60 || iface->state().invisible) return;
+        if (iface->state().focused)
+            out << QString::number(iface->role(), 16) + QLatin1Char(' ') + iface->text(QAccessible::Name);
+        if (iface->role() == QAccessible::Table) return;
+        for (int i = 0; i < iface->childCount(); ++i) visit(iface->child(i), depth + 1);
+    };
+    visit(QAccessible::queryAccessibleInterface(root), 0);
+    return out;
 }
 
 // The table on row 0 with the focus, nothing selected: where each case starts.
@@ -226,6 +244,15 @@ TEST(SessionsKeyboard, EveryTabStopIsAVisibleControlWithTheInspectorOpen) {
             EXPECT_GT(at->width(), 0) << describe(at).toStdString();
             EXPECT_GT(at->height(), 0) << describe(at).toStdString();
             EXPECT_TRUE(at->visibleRegion().boundingRect().isValid()) << describe(at).toStdString() << " is out of sight";
+            // As assistive technology sees it: the stop alone holds the
+            // focused state, and it has a name.
+            const QStringList focused = focusedElements(view.get());
+            EXPECT_EQ(focused.size(), 1) << describe(at).toStdString() << ": "
+                                         << focused.join(QStringLiteral(" | ")).toStdString();
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(at);
+            ASSERT_NE(iface, nullptr);
+            EXPECT_TRUE(iface->state().focused) << describe(at).toStdString();
+            EXPECT_FALSE(iface->text(QAccessible::Name).trimmed().isEmpty()) << describe(at).toStdString();
         }
         const auto reached = [&](QWidget* w) { return std::find(stops.begin(), stops.end(), w) != stops.end(); };
         EXPECT_TRUE(reached(view->table()));
@@ -344,6 +371,24 @@ std::vector<Hiding> hidings(const QString& search, SessionSource source) {
              model.setSessionSourceFilter(on ? std::optional{source} : std::nullopt);
          }},
     };
+}
+
+// The page over `rows`, every one of them chosen, with `hiding` on.
+struct ChosenAndHidden {
+    std::set<fs::path> all;
+    std::unique_ptr<SessionsView> view;
+};
+
+ChosenAndHidden chooseAllThenHide(ModelHarness& h, const std::vector<SessionRow>& rows, const Hiding& hiding) {
+    h->setRows(rows);
+    std::set<fs::path> all;
+    for (const SessionRow& row : rows) all.insert(row.id());
+    h->setSessionSelection(all);
+    auto view = activeView(h.model());
+    hiding.hide(h.model(), *view, true);
+    view->presentNow();
+    settle();
+    return {std::move(all), std::move(view)};
 }
 
 // With the rows `hiding` hid shown again, the table shows `chosen` chosen.
@@ -499,14 +544,7 @@ TEST(SessionsSelection, AReplacingCommandDropsTheChosenRowsASearchOrTheFilterHid
                                                State::ready(), test::seed::eligibleEstimate(100, 300),
                                                SessionSource::claudeCode));
             }
-            h->setRows(rows);
-            std::set<fs::path> all;
-            for (const SessionRow& row : rows) all.insert(row.id());
-            h->setSessionSelection(all);
-            auto view = activeView(h.model());
-            hiding.hide(h.model(), *view, true);
-            view->presentNow();
-            settle();
+            auto [all, view] = chooseAllThenHide(h, rows, hiding);
             ASSERT_EQ(view->tableModel()->rowCount(), 2);
             ASSERT_EQ(selectedRows(*view), (std::vector<int>{0, 1})) << "every shown row is chosen";
             view->table()->setFocus(Qt::TabFocusReason);
@@ -569,6 +607,132 @@ TEST(SessionsSelection, ADragKeepsItsRowsASearchOrTheFilterHidesBeforeTheRelease
         EXPECT_EQ(h->sessionSelection(), named) << "the release drops the hidden rows";
 
         expectChosenOnceShown(h.model(), *view, hiding, named);
+    }
+}
+
+// Ctrl+A in a table that a search or the source filter leaves empty selects
+// nothing, and drops nothing: the six chosen rows stay chosen, nothing is
+// said, and all six show chosen once the search is erased or the filter
+// cleared.
+TEST(SessionsSelection, SelectAllInATableShowingNoRowKeepsTheChoice) {
+    for (const Hiding& hiding : hidings(QStringLiteral("zzqq"), SessionSource::cursor)) {
+        SCOPED_TRACE(hiding.what);
+        ModelHarness h;
+        std::vector<SessionRow> rows;
+        for (int i = 0; i < 6; ++i) rows.push_back(rowAt("codex-" + std::to_string(i), State::ready(), i));
+        auto [all, view] = chooseAllThenHide(h, rows, hiding);
+        ASSERT_EQ(view->tableModel()->rowCount(), 0) << "no row shows";
+        view->searchField()->setFocus(Qt::TabFocusReason);
+        settle();
+        ASSERT_EQ(tabTo(view->table(), false, 1), 1) << "Tab enters the empty table";
+        Said said(view->announcer());
+
+        press(Qt::Key_A, Qt::ControlModifier);
+        view->presentNow();
+        EXPECT_EQ(h->sessionSelection(), all) << "Select all over no row drops nothing";
+        EXPECT_TRUE(said.texts.isEmpty()) << "said: " << said.texts.join(QStringLiteral(" | ")).toStdString();
+        expectChosenOnceShown(h.model(), *view, hiding, all);
+    }
+}
+
+// The page left just after a choice (the shell deletes it): a screen
+// reader behind with its events still finds the announcer it was told of,
+// hidden, with the text it said, never an empty notification.
+TEST(SessionsAnnouncer, ItsTextOutlivesThePageLeftJustAfterAChoice) {
+    ModelHarness h;
+    h->setRows({rowAt("a"), rowAt("b", State::ready(), 1)});
+    QWidget window;
+    window.resize(1180, 720);
+    auto* view = new SessionsView(h.model(), &window);
+    view->setNow([] { return fixedNow; });
+    view->resize(window.size());
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    h->setSessionSelection({h->rows()[0].id()});
+    view->presentNow();
+    QPointer<Announcer> announcer = view->announcer();
+    const QString said = announcer->text();
+    ASSERT_TRUE(said.startsWith(QStringLiteral("1 selected"))) << said.toStdString();
+    ASSERT_TRUE(announcer->isVisible()) << "shown, to be spoken";
+
+    delete view;
+    ASSERT_FALSE(announcer.isNull()) << "it outlives its page";
+    EXPECT_FALSE(announcer->isVisible());
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(announcer.data());
+    ASSERT_NE(iface, nullptr);
+    EXPECT_EQ(iface->role(), QAccessible::Notification);
+    EXPECT_EQ(iface->text(QAccessible::Name), said);
+}
+
+// A drag as a hand makes it: the button goes down over one row, the pointer
+// moves over the next rows and comes up, each at a place fixed on the
+// screen, while the page lays itself out between the steps as it will. The
+// rows passed over are the choice, whatever was chosen before (several rows
+// with no details, or one row with its details open), and nothing around
+// the table moves while the button is held; the details follow the release.
+TEST(SessionsPointer, ADragChoosesTheRowsItPassesAndNothingMovesUnderTheHeldButton) {
+    const struct {
+        const char* what;
+        std::vector<int> before;  // the display rows chosen first
+        int from;
+        int to;
+    } cases[] = {
+        {"six rows chosen", {0, 1, 2, 3, 4, 5}, 0, 2},
+        {"six rows chosen, upwards", {0, 1, 2, 3, 4, 5}, 3, 1},
+        {"one row chosen, its details open", {0}, 0, 2},
+        {"another row chosen, its details open", {5}, 1, 4},
+        {"six rows chosen, a click", {0, 1, 2, 3, 4, 5}, 2, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ModelHarness h;
+        std::vector<SessionRow> rows;
+        for (int i = 0; i < 8; ++i) rows.push_back(rowAt("s" + std::to_string(i), State::ready(), i));
+        h->setRows(rows);
+        std::set<fs::path> before;
+        for (int r : c.before) before.insert(rows[static_cast<size_t>(r)].id());
+        h->setSessionSelection(before);
+        auto view = activeView(h.model());
+        ASSERT_EQ(view->inspectorOpen(), c.before.size() == 1);
+        QTableView* table = view->table();
+        QWindow* window = view->windowHandle();
+        ASSERT_NE(window, nullptr);
+        // Where each row is on the screen before the button goes down: the
+        // hand aims there and stays there.
+        const auto placeOf = [&](int row) {
+            const QRect cell = table->visualRect(view->tableModel()->index(row, SessionsTableModel::sessionColumn));
+            return table->viewport()->mapTo(view.get(), cell.center());
+        };
+        const auto tablePlace = [&] { return QRect(table->mapTo(view.get(), QPoint(0, 0)), table->size()); };
+        std::vector<QPoint> path;
+        const int step = c.to >= c.from ? 1 : -1;
+        for (int r = c.from; r != c.to + step; r += step) path.push_back(placeOf(r));
+        const QRect placed = tablePlace();
+        const bool wasOpen = view->inspectorOpen();
+
+        QTest::mouseMove(window, path.front());
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, path.front());
+        settle();
+        EXPECT_EQ(tablePlace(), placed) << "the table stays put under the pressed button";
+        EXPECT_EQ(view->inspectorOpen(), wasOpen) << "the details wait for the release";
+        for (const QPoint& at : path) {
+            QTest::mouseMove(window, at);
+            settle();
+            EXPECT_EQ(tablePlace(), placed) << "the table stays put under the held button";
+        }
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, path.back());
+        settle();
+        view->presentNow();
+
+        std::set<fs::path> passed;
+        for (int r = std::min(c.from, c.to); r <= std::max(c.from, c.to); ++r)
+            passed.insert(view->tableModel()->row(r).id());
+        EXPECT_EQ(h->sessionSelection(), passed) << "exactly the rows passed over";
+        EXPECT_EQ(view->inspectorOpen(), passed.size() == 1) << "the details follow the release";
+        std::set<fs::path> shownChosen;
+        for (int r : selectedRows(*view)) shownChosen.insert(view->tableModel()->row(r).id());
+        EXPECT_EQ(shownChosen, passed) << "the table shows the choice";
     }
 }
 

@@ -699,8 +699,9 @@ TEST(SessionsInspector, LongTitlesAndPathsWrapInsideThePane) {
     const QWidget* title = pane->findChild<QWidget*>("inspectorTitle");
     ASSERT_NE(title, nullptr);
     const QRect text = title->contentsRect();  // where the words are drawn
-    const QRect titleBox(title->mapTo(pane, text.topLeft()), text.size());
-    const QRect closeBox(view->findChild<QWidget*>("closeDetails")->mapTo(pane, QPoint(0, 0)),
+    // Both in the page's terms: the close button lies over the pane, not in it.
+    const QRect titleBox(title->mapTo(view.get(), text.topLeft()), text.size());
+    const QRect closeBox(view->findChild<QWidget*>("closeDetails")->mapTo(view.get(), QPoint(0, 0)),
                          view->findChild<QWidget*>("closeDetails")->size());
     EXPECT_FALSE(titleBox.intersects(closeBox)) << "the title keeps clear of the close button";
 }

@@ -312,6 +312,31 @@ TEST_F(FocusRest, aClickOnASidebarItemBringsTheFocusWithoutARing) {
     EXPECT_TRUE(FocusRing::shows(QApplication::focusWidget())) << describe(QApplication::focusWidget());
 }
 
+// The page a click opened, gone to again by its shortcut: the focus stays
+// on the control the click brought it to, and now shows its ring; the Go
+// menu's item clicked brings none.
+TEST_F(FocusRest, theShortcutOfThePageAClickOpenedShowsTheRingWhereTheFocusIs) {
+    ASSERT_NO_FATAL_FAILURE(open(ModelHarness::Options{.demo = true}, SidebarItem::payouts));
+    const struct {
+        SidebarItem item;
+        Qt::Key key;
+    } cases[] = {{SidebarItem::dashboard, Qt::Key_1}, {SidebarItem::sessions, Qt::Key_2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.item));
+        ASSERT_NO_FATAL_FAILURE(click(c.item));
+        QWidget* first = ReadingOrder::tabStops(page()).value(0);
+        ASSERT_EQ(QApplication::focusWidget(), first) << describe(QApplication::focusWidget());
+        ASSERT_FALSE(FocusRing::shows(first));
+        QAction* go = window->goActions().at(static_cast<size_t>(c.key - Qt::Key_1));
+        go->trigger();  // as the menu's item clicked: the pointer was last
+        settle();
+        EXPECT_FALSE(FocusRing::shows(QApplication::focusWidget())) << "the menu clicked";
+        press(c.key, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::focusWidget(), first) << describe(QApplication::focusWidget());
+        EXPECT_TRUE(FocusRing::shows(first)) << "the shortcut shows where the focus is";
+    }
+}
+
 // The ring follows the last input: after a click on a sidebar item (the
 // new page's first control focused with no ring), a page change by its
 // shortcut brings the next page's first control into focus with its ring,
