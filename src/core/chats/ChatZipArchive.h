@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chats/ChatByteSource.h"
+#include "chats/ChatOpenedFile.h"
 #include "chats/ChatReadCeiling.h"
 
 #include <cstdint>
@@ -46,6 +47,7 @@ public:
         bool isFolder = false;
         uint64_t size = 0;    // stated uncompressed size
         std::optional<uint64_t> compressedSize;  // stored size, when the archive states it
+        bool stored = false;  // its bytes stored as they are, not compressed
     };
 
     // Up to `length` bytes at `offset`; fewer where the archive ends.
@@ -66,6 +68,9 @@ public:
     // The same for a ZIP file read from disk on demand, so a large archive is
     // never held in memory. Only a regular file is opened (never a FIFO or device).
     static std::unique_ptr<ChatZipArchive> openFile(const std::filesystem::path& path, ChatReadCeiling& ceiling,
+                                                    MemoryBudget& budget);
+    // The same for a file opened already, read at its size at open.
+    static std::unique_ptr<ChatZipArchive> openFile(const ChatOpenedFile& file, ChatReadCeiling& ceiling,
                                                     MemoryBudget& budget);
     // The same for an archive of `size` bytes read through `readAt`, which
     // the archive keeps to read its entries.
