@@ -190,41 +190,58 @@ bool opensEntry(const ChatZipArchive::Entry& entry, std::u16string_view path) {
     return !entry.isFolder && isReadableEntry(path) && !isMacMetadataEntry(path);
 }
 
-// What the read of an archive reads: the entries it opens, as the directory
-// states them, and the largest of them inflated.
+// What the read of an archive reads: its directory and the entries it
+// opens, as the directory states them (a stored entry, like the directory,
+// is read as it is), and the largest of those entries inflated.
 struct EntriesRead {
     ChatReadCeiling::ReadBytes bytes;
     uint64_t largest = 0;
 };
 
+uint64_t added(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+
 EntriesRead entriesRead(const ChatZipArchive& archive) {
     EntriesRead read;
+    read.bytes.plain = archive.directoryBytes();
     for (const auto& entry : archive.entries()) {
         if (!opensEntry(entry, EcmaString::fromUtf8(entry.rawName))) continue;
-        const uint64_t stored = entry.compressedSize.value_or(0);
         uint64_t& counted = entry.stored ? read.bytes.plain : read.bytes.compressed;
-        counted = counted > UINT64_MAX - stored ? UINT64_MAX : counted + stored;
+        counted = added(counted, entry.compressedSize.value_or(0));
         read.largest = std::max(read.largest, entry.size);
     }
     return read;
 }
 
-// The room an archive's read needs: that of a file of what it reads, or of
-// its largest entry's text where more, so that an entry is read within the
-// room a file of its text would have: it inflates to exactly what it states.
-// Past kEntrySizedRoomUpTo that room stops growing, so that a bomb cannot
-// claim gigabytes of memory.
-uint64_t roomForEntries(const EntriesRead& read) {
-    return roomFor(std::max(read.bytes.total(), std::min(read.largest, ChatIntake::kEntrySizedRoomUpTo)));
+// The room an archive's read needs: what the archive holds for its
+// directory, and that of a file of the entries it reads, or of its largest
+// entry's text where more, so that an entry is read within the room a file
+// of its text would have: it inflates to exactly what it states. Past
+// kEntrySizedRoomUpTo that room stops growing, so that a bomb cannot claim
+// gigabytes of memory.
+uint64_t roomForEntries(const ChatZipArchive& archive, const EntriesRead& read) {
+    const uint64_t entries = read.bytes.compressed + (read.bytes.plain - archive.directoryBytes());
+    return added(archive.held(), roomFor(std::max(entries, std::min(read.largest, ChatIntake::kEntrySizedRoomUpTo))));
 }
 
 // The archive, opened within the read's ceiling and budget (nullptr where
 // it is no sound ZIP); too large to read where opening it would pass either.
 std::unique_ptr<ChatZipArchive> openArchive(const ChatFile& file, MemoryBudget& budget, ChatReadCeiling& ceiling) {
+    // While it opens, its directory (read and paid for as it is, and no
+    // larger than the bytes it is read from) has the share and room of an
+    // archive of its size; once open, its read has those of what it holds
+    // and reads.
+    const auto opening = [&](uint64_t size, const auto& open) {
+        ceiling.sizeShare({0, size});
+        const FileRoom room(budget, roomFor(size));
+        return open();
+    };
     try {
-        if (file.path.empty()) return ChatZipArchive::open(file.bytes, ceiling, budget);
+        if (file.path.empty()) {
+            return opening(file.bytes.size(), [&] { return ChatZipArchive::open(file.bytes, ceiling, budget); });
+        }
         const std::optional<ChatOpenedFile> opened = ChatOpenedFile::open(file.path);
-        return opened ? ChatZipArchive::openFile(*opened, ceiling, budget) : nullptr;
+        if (!opened) return nullptr;
+        return opening(opened->size(), [&] { return ChatZipArchive::openFile(*opened, ceiling, budget); });
     } catch (const ChatReadCeiling::Passed&) {
         throw ChatTooLargeError(file.name);
     } catch (const ChatBudgetExceeded&) {
@@ -255,7 +272,7 @@ size_t ChatIntake::readZip(const ChatFile& file, const ChatConversationSink& sin
     if (!archive) throw ChatReadError(unreadableZip(file.name));
     const EntriesRead read = entriesRead(*archive);
     ceiling.sizeShare(read.bytes);
-    const FileRoom room(budget, roomForEntries(read));
+    const FileRoom room(budget, roomForEntries(*archive, read));
 
     ChatFormatDetector detector(parsers_);
     size_t found = 0;

@@ -166,6 +166,7 @@ std::unique_ptr<ChatZipArchive> ChatZipArchive::openAt(ReadAt readAt, uint64_t s
     const std::optional<ChatZipLayout> layout = ChatZipLayout::read(readAt, size, ceiling, budget);
     if (!layout || !layout->disjoint()) return nullptr;
     std::unique_ptr<ChatZipArchive> archive(new ChatZipArchive(budget));
+    archive->directoryBytes_ = layout->directoryBytes;
     archive->hold(layout->records.size() * kHeldPerEntry + layout->extraHeld);
     archive->archive_ = ArchiveSource::open(std::move(readAt), size, ceiling);
     if (!archive->archive_ || !archive->list(*layout, ceiling)) return nullptr;

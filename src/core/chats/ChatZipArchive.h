@@ -84,6 +84,10 @@ public:
     ChatZipArchive& operator=(const ChatZipArchive&) = delete;
 
     const std::vector<Entry>& entries() const { return entries_; }
+    // The bytes of the central directory listed, as its end record states them.
+    uint64_t directoryBytes() const { return directoryBytes_; }
+    // What the archive holds from the read's budget while it lives.
+    size_t held() const { return held_; }
 
     // The entry's bytes inflated a piece at a time as they are read, never
     // whole, every pass counted against the given ceiling (its opening, each
@@ -114,6 +118,7 @@ private:
     mutable std::set<uint64_t> soundToTheEnd_;  // entries' indices
     MemoryBudget& budget_;
     size_t held_ = 0;
+    uint64_t directoryBytes_ = 0;
     std::unique_ptr<MemoryBudget> ownBudget_;  // outside a read
 };
 
