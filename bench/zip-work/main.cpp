@@ -8,10 +8,11 @@
 // activity pages of one cell of many line breaks; Markdown of many empty
 // messages; objects of keys that collide under the standard library's string
 // hash; 1,300 conversations of one 1 MiB message that the content screen
-// looks into (of stars, led by a character that folds to ASCII, or by
-// ordinary writing that holds its needles); the U+2028 entries and the stars
-// padded to 100 MB with what the read never reads (a self-extractor's stub,
-// an unread stored entry), which buys them no more work; 200,000 entries whose names share libzip's hash;
+// looks into (led by a character that folds to ASCII, or by ordinary
+// writing that holds its needles), and 400 KB entries of a message of stars;
+// the U+2028 entries and the stars padded to 100 MB with what the read never
+// reads (a self-extractor's stub, an unread stored entry), which buys them
+// no more work; 200,000 entries whose names share libzip's hash;
 // 7,500,000 of the smallest conversations that make a row, and 64,000,000
 // without messages; bare directory records, 2,000,000 named by four end
 // records and 8,000,000 by one; 1,500 entries whose extra fields are all
@@ -455,7 +456,7 @@ std::vector<Shape> shapes() {
     const size_t subFields = scaled(1500);
     const size_t flooded = kScale < 4 ? 4 : 1;
     const std::string message = prose(size_t{1} << 20, 0);
-    const std::string stars(size_t{1} << 20, '*');
+    const std::string starred = oneMessageConversations(1, std::string(dense, '*'));
     const size_t padded = (size_t{100} << 20) / kScale;
     const std::string lineSeparated = "[\"\xE2\x80\xA8# Conversation: x\"," + numbers + "1]";
     return {
@@ -486,15 +487,15 @@ std::vector<Shape> shapes() {
          [=] { return sameEntries(many, lineSeparated, ".json"); }},
         {counted(many, "400 KB entries of [\"<U+2028># Conversation: x\",1,...,1], behind a stub padding it to 100 MB"),
          [=] { return paddedByStub(sameEntryList(many, lineSeparated, ".json"), padded); }},
+        {counted(many, "400 KB entries of a conversation of one message of stars"),
+         [=] { return sameEntries(many, starred, "/conversations.json"); }},
+        {counted(many, "400 KB entries of a conversation of one message of stars, beside an unread entry padding it to 100 MB"),
+         [=] { return paddedByUnreadEntry(sameEntryList(many, starred, "/conversations.json"), padded); }},
         {counted(many, "400 KB Markdown entries of empty messages"),
          [=] { return sameEntries(many, "# Conversation: x\n" + repeat("---\n**Sender:** Human\n", dense - 40), ".md"); }},
         {counted(flooded, "objects of 32,768 keys of one hash"), [=] { return sameEntries(flooded, floodedObject(15), ".json"); }},
         {counted(screened, "conversations of a 1 MiB message led by U+212A KELVIN SIGN"),
          [=] { return oneEntry("conversations.json", oneMessageConversations(screened, "\xE2\x84\xAA " + message)); }},
-        {counted(screened, "conversations of a 1 MiB message of stars"),
-         [=] { return oneEntry("conversations.json", oneMessageConversations(screened, stars)); }},
-        {counted(screened, "conversations of a 1 MiB message of stars, beside an unread entry padding it to 100 MB"),
-         [=] { return paddedByUnreadEntry(oneEntryList("conversations.json", oneMessageConversations(screened, stars)), padded); }},
         {counted(screened, "conversations of a 1 MiB message led by \"My teenager asked about sex ed.\""),
          [=] { return oneEntry("conversations.json", oneMessageConversations(screened, "My teenager asked about sex ed. " + message)); }},
         {counted(names, "entries named by blocks \"Ab\" and \"BA\" (one libzip hash)"), [=] { return namesOfOneHash(names); }},
