@@ -18,11 +18,13 @@ namespace vt {
 // for what it does (each kind in the cost table below), weighed by what it
 // costs, so that a unit of work takes about the same time on every shape of
 // input, and each payment looks at the read's stop. Each file the user chose
-// has its own share of work, which grows with its size on disk from a fixed
-// floor: a file that passes its share fails alone, and the next one starts
-// with its own. The floor is set from the time it allows: at it the costliest
-// shapes end within three times the time of the largest real export,
-// 1.3 GiB; the growth lets a valid export of any size read, zipped or not.
+// has its own share of work, which grows from a fixed floor with the bytes
+// its read reads: a file that passes its share fails alone, and the next one
+// starts with its own, while the read as a whole spends no more than a few
+// floors beside what all its files' bytes buy. The floor is set from the
+// time it allows: at it the costliest shapes end within three times the time
+// of the largest real export, 1.3 GiB; the growth lets a valid export of any
+// size read, zipped or not.
 // What the rows hold (each row whole, and every conversation the read keeps
 // track of) is bounded by a quarter of the machine's memory.
 class ChatReadCeiling {
