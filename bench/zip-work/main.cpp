@@ -8,8 +8,11 @@
 // activity pages of one cell of many line breaks; Markdown of many empty
 // messages; objects of keys that collide under the standard library's string
 // hash; 1,300 conversations of one 1 MiB message that the content screen
-// looks into (led by a character that folds to ASCII, or by ordinary writing
-// that holds its needles); 200,000 entries whose names share libzip's hash;
+// looks into (led by a character that folds to ASCII, or by ordinary
+// writing that holds its needles), and 400 KB entries of a message of stars;
+// the U+2028 entries and the stars padded to 100 MB with what the read never
+// reads (a self-extractor's stub, an unread stored entry), which buys them
+// no more work; 200,000 entries whose names share libzip's hash;
 // 7,500,000 of the smallest conversations that make a row, and 64,000,000
 // without messages; bare directory records, 2,000,000 named by four end
 // records and 8,000,000 by one; 1,500 entries whose extra fields are all
@@ -236,24 +239,52 @@ struct Archive {
     uint64_t inflated = 0;
 };
 
-Archive zipOf(const std::vector<vt::testing::CraftedEntry>& entries) {
+using Entries = std::vector<vt::testing::CraftedEntry>;
+
+Archive zipOf(const Entries& entries) {
     uint64_t inflated = 0;
     for (const auto& entry : entries) inflated += entry.content.size();
     return {vt::testing::craftZip(entries).bytes, inflated};
 }
 
-Archive oneEntry(const std::string& name, std::string content) {
-    std::vector<vt::testing::CraftedEntry> entries(1);
+Entries oneEntryList(const std::string& name, std::string content) {
+    Entries entries(1);
     entries[0].name = name;
     entries[0].content = std::move(content);
-    return zipOf(entries);
+    return entries;
 }
 
+Archive oneEntry(const std::string& name, std::string content) { return zipOf(oneEntryList(name, std::move(content))); }
+
 // `count` entries of `content`, named by their number and `suffix`.
-Archive sameEntries(size_t count, const std::string& content, const std::string& suffix) {
-    std::vector<vt::testing::CraftedEntry> entries;
+Entries sameEntryList(size_t count, const std::string& content, const std::string& suffix) {
+    Entries entries;
     for (size_t i = 0; i < count; ++i) entries.push_back({std::to_string(i) + suffix, content});
-    return zipOf(entries);
+    return entries;
+}
+
+Archive sameEntries(size_t count, const std::string& content, const std::string& suffix) {
+    return zipOf(sameEntryList(count, content, suffix));
+}
+
+// The entries' archive padded to about `bytes` by a stored entry that no
+// reader opens, written first.
+Archive paddedByUnreadEntry(Entries entries, size_t bytes) {
+    const size_t unpadded = zipOf(entries).bytes.size();
+    entries.insert(entries.begin(), {"padding.bin", std::string(bytes > unpadded ? bytes - unpadded : 0, 'p'), false});
+    Archive archive = zipOf(entries);
+    archive.inflated -= entries.front().content.size();
+    return archive;
+}
+
+// The entries' archive behind a self-extractor's stub that pads it to about
+// `bytes`, its offsets moved on past the stub as `zip -A` leaves them.
+Archive paddedByStub(const Entries& entries, size_t bytes) {
+    const vt::testing::CraftedZip zip = vt::testing::craftZip(entries);
+    const std::string stub = "#!/bin/sh\nexit 0\n" + std::string(bytes > zip.bytes.size() ? bytes - zip.bytes.size() : 0, '\0');
+    uint64_t inflated = 0;
+    for (const auto& entry : entries) inflated += entry.content.size();
+    return {stub + vt::testing::movedOn(zip, stub.size()), inflated};
 }
 
 // `count` entries of an empty list whose names share one libzip hash: it
@@ -339,8 +370,8 @@ vt::ChatReadCeiling countedRead(const fs::path& path, size_t divisor) {
     vt::ChatFile file;
     file.name = path.filename().u16string();
     file.path = path;
-    vt::MemoryBudget budget(vt::ChatExportReader::kBaseBytes + 4 * fs::file_size(path),
-                            vt::ChatExportReader::kTextAllowance);
+    vt::MemoryBudget budget(vt::ChatExportReader::kBaseBytes, vt::ChatExportReader::kTextAllowance,
+                            vt::ChatExportReader::parseMemoryFor(vt::ChatReadCeiling::machineMemory()));
     const vt::ChatConversationSink sink{[](vt::ChatConversation&&) {}, [](size_t) {}};
     try {
         vt::ChatIntake(vt::ChatParserSet::standard()).read({file}, sink, budget, ceiling);
@@ -425,6 +456,9 @@ std::vector<Shape> shapes() {
     const size_t subFields = scaled(1500);
     const size_t flooded = kScale < 4 ? 4 : 1;
     const std::string message = prose(size_t{1} << 20, 0);
+    const std::string starred = oneMessageConversations(1, std::string(dense, '*'));
+    const size_t padded = (size_t{100} << 20) / kScale;
+    const std::string lineSeparated = "[\"\xE2\x80\xA8# Conversation: x\"," + numbers + "1]";
     return {
         {counted(many, "400 KB entries of [1,1,...,x]"), [=] { return sameEntries(many, "[" + numbers + "x]", ".json"); }},
         {counted(many, "400 KB entries of [1,1,...,1]"), [=] { return sameEntries(many, "[" + numbers + "1]", ".json"); }},
@@ -450,7 +484,13 @@ std::vector<Shape> shapes() {
         {counted(many, "400 KB Gemini pages of one cell, \"Prompted x\" then <br>x"),
          [=] { return sameEntries(many, geminiPage("Prompted x" + breaks), "/MyActivity.html"); }},
         {counted(many, "400 KB entries of [\"<U+2028># Conversation: x\",1,...,1]"),
-         [=] { return sameEntries(many, "[\"\xE2\x80\xA8# Conversation: x\"," + numbers + "1]", ".json"); }},
+         [=] { return sameEntries(many, lineSeparated, ".json"); }},
+        {counted(many, "400 KB entries of [\"<U+2028># Conversation: x\",1,...,1], behind a stub padding it to 100 MB"),
+         [=] { return paddedByStub(sameEntryList(many, lineSeparated, ".json"), padded); }},
+        {counted(many, "400 KB entries of a conversation of one message of stars"),
+         [=] { return sameEntries(many, starred, "/conversations.json"); }},
+        {counted(many, "400 KB entries of a conversation of one message of stars, beside an unread entry padding it to 100 MB"),
+         [=] { return paddedByUnreadEntry(sameEntryList(many, starred, "/conversations.json"), padded); }},
         {counted(many, "400 KB Markdown entries of empty messages"),
          [=] { return sameEntries(many, "# Conversation: x\n" + repeat("---\n**Sender:** Human\n", dense - 40), ".md"); }},
         {counted(flooded, "objects of 32,768 keys of one hash"), [=] { return sameEntries(flooded, floodedObject(15), ".json"); }},

@@ -2,11 +2,6 @@
 
 #include "text/EcmaString.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -35,44 +30,23 @@ private:
     std::string_view bytes_;
 };
 
-// Closes the descriptor when the last copy of the reader goes.
-struct Descriptor {
-    int fd = -1;
-    explicit Descriptor(int f) : fd(f) {}
-    ~Descriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-};
-
+// A file opened once, read from its first byte up to its size at open.
 class FileSource final : public ChatByteSource {
 public:
-    explicit FileSource(std::filesystem::path path) : path_(std::move(path)) {}
+    explicit FileSource(ChatOpenedFile file) : file_(std::move(file)) {}
 
     EcmaJson::Reader open() const override {
-        auto file = std::make_shared<Descriptor>(::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-        struct stat st;
-        if (file->fd < 0 || ::fstat(file->fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            throw std::runtime_error("the file cannot be read");
-        }
-        return [file](char* buffer, size_t size) -> size_t {
-            while (true) {
-                const ssize_t n = ::read(file->fd, buffer, size);
-                if (n >= 0) return static_cast<size_t>(n);
-                if (errno != EINTR) throw std::runtime_error("the file cannot be read");
-            }
+        return [file = file_, at = uint64_t{0}](char* buffer, size_t size) mutable {
+            const size_t n = file.readAt(at, buffer, size);
+            at += n;
+            return n;
         };
     }
 
-    std::optional<uint64_t> size() const override {
-        std::error_code error;
-        const uintmax_t bytes = std::filesystem::file_size(path_, error);
-        return error ? std::nullopt : std::optional<uint64_t>(bytes);
-    }
+    std::optional<uint64_t> size() const override { return file_.size(); }
 
 private:
-    std::filesystem::path path_;
+    ChatOpenedFile file_;
 };
 
 }  // namespace
@@ -81,8 +55,8 @@ std::unique_ptr<ChatByteSource> ChatByteSource::ofBytes(std::string_view bytes) 
     return std::make_unique<BytesSource>(bytes);
 }
 
-std::unique_ptr<ChatByteSource> ChatByteSource::ofFile(const std::filesystem::path& path) {
-    return std::make_unique<FileSource>(path);
+std::unique_ptr<ChatByteSource> ChatByteSource::ofFile(const ChatOpenedFile& file) {
+    return std::make_unique<FileSource>(file);
 }
 
 EcmaJson::Watch ChatByteSource::watch(bool wholeTree) const {

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "chats/ChatOpenedFile.h"
 #include "chats/ChatReadCeiling.h"
 #include "text/EcmaJson.h"
 #include "text/MemoryBudget.h"
 
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,8 +34,8 @@ public:
 
     // Bytes in memory, which must outlive the source.
     static std::unique_ptr<ChatByteSource> ofBytes(std::string_view bytes);
-    // A regular file on disk (never a FIFO or device), opened when read.
-    static std::unique_ptr<ChatByteSource> ofFile(const std::filesystem::path& path);
+    // A file opened for the read, read at its size at open.
+    static std::unique_ptr<ChatByteSource> ofFile(const ChatOpenedFile& file);
 
     // Up to `count` bytes from the start.
     std::string head(size_t count) const;

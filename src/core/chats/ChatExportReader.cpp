@@ -235,16 +235,10 @@ private:
     size_t failedAt_ = 0;       // the conversation whose row set `failure`
 };
 
-size_t largestFile(const std::vector<ChatFile>& files) {
-    size_t largest = 0;
-    for (const auto& file : files) largest = std::max(largest, static_cast<size_t>(file.size()));
-    return largest;
-}
-
 }  // namespace
 
 ChatRead ChatExportReader::readOrThrow(const std::vector<ChatFile>& files, std::stop_token stop) const {
-    MemoryBudget budget(kBaseBytes + 4 * largestFile(files), kTextAllowance);
+    MemoryBudget budget(kBaseBytes, kTextAllowance, parseMemoryFor(memoryBytes_));
     ChatReadCeiling ceiling = ceiling_;
     ceiling.setStop(std::move(stop));
     RowCollector collected(budget, ceiling);

@@ -1,10 +1,7 @@
 #pragma once
 
-#include <algorithm>
-#include <cstdint>
 #include <filesystem>
 #include <string>
-#include <system_error>
 
 namespace vt {
 
@@ -13,19 +10,13 @@ namespace vt {
 // a ZIP's, or any other file's UTF-8 left undecoded (read as the text they
 // decode to, but a large JSON export is then never held as UTF-16 text). A
 // file on disk is named by path instead and read from there on demand, a
-// piece at a time, so that a large file never sits in memory whole.
+// piece at a time, so that a large file never sits in memory whole; it is
+// opened once for the read, and its size taken then.
 struct ChatFile {
     std::u16string name;
     std::u16string text;
     std::string bytes;
     std::filesystem::path path;
-
-    // Its size on disk (or in memory, for one given as bytes or text).
-    uint64_t size() const {
-        std::error_code error;
-        const uintmax_t onDisk = path.empty() ? 0 : std::filesystem::file_size(path, error);
-        return std::max<uint64_t>({error ? 0 : onDisk, bytes.size(), text.size()});
-    }
 };
 
 }  // namespace vt

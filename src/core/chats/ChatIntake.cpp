@@ -1,6 +1,7 @@
 #include "chats/ChatIntake.h"
 
 #include "chats/ChatFormatDetector.h"
+#include "chats/ChatOpenedFile.h"
 #include "chats/ChatReadError.h"
 #include "chats/ChatTooLargeError.h"
 #include "chats/ChatZipArchive.h"
@@ -8,7 +9,6 @@
 #include "text/EcmaString.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -171,28 +171,82 @@ private:
     ChatReadCeiling& ceiling_;
 };
 
-// The room a read's budget gains while it reads an archive of `archiveBytes`,
-// so that an entry is read within the room a file of its text would have
-// (four times its size): the budget follows the largest file given, and the
-// largest entry an archive states may be far larger than the archive. An
-// entry inflates to exactly what it states; past kEntrySizedRoomUpTo the
-// room stops growing, so that a bomb cannot claim gigabytes of memory.
-size_t roomForEntries(const ChatZipArchive& archive, uint64_t archiveBytes) {
-    uint64_t largest = 0;
-    for (const auto& entry : archive.entries()) {
-        if (entry.isFolder || !isReadableEntry(EcmaString::fromUtf8(entry.rawName))) continue;
-        largest = std::max(largest, entry.size);
+// Room in the read's budget for as long as one file is read.
+class FileRoom {
+public:
+    FileRoom(MemoryBudget& budget, uint64_t bytes)
+        : budget_(budget), bytes_(bytes > SIZE_MAX ? SIZE_MAX : static_cast<size_t>(bytes)) {
+        budget_.raise(bytes_);
     }
-    largest = std::min(largest, ChatIntake::kEntrySizedRoomUpTo);
-    return largest > archiveBytes ? static_cast<size_t>(4 * (largest - archiveBytes)) : 0;
+    ~FileRoom() { budget_.lower(bytes_); }
+    FileRoom(const FileRoom&) = delete;
+    FileRoom& operator=(const FileRoom&) = delete;
+
+private:
+    MemoryBudget& budget_;
+    size_t bytes_;
+};
+
+// The room a file's read needs in the budget: four times what it reads.
+uint64_t roomFor(uint64_t bytes) { return bytes > UINT64_MAX / 4 ? UINT64_MAX : 4 * bytes; }
+
+// Whether the read of an archive opens the entry (at `path`, its name).
+bool opensEntry(const ChatZipArchive::Entry& entry, std::u16string_view path) {
+    return !entry.isFolder && isReadableEntry(path) && !isMacMetadataEntry(path);
+}
+
+// What the read of an archive reads: its directory and the entries it
+// opens, as the directory states them (a stored entry, like the directory,
+// is read as it is), and the largest of those entries inflated.
+struct EntriesRead {
+    ChatReadCeiling::ReadBytes bytes;
+    uint64_t largest = 0;
+};
+
+uint64_t added(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+
+EntriesRead entriesRead(const ChatZipArchive& archive) {
+    EntriesRead read;
+    read.bytes.plain = archive.directoryBytes();
+    for (const auto& entry : archive.entries()) {
+        if (!opensEntry(entry, EcmaString::fromUtf8(entry.rawName))) continue;
+        uint64_t& counted = entry.stored ? read.bytes.plain : read.bytes.compressed;
+        counted = added(counted, entry.compressedSize.value_or(0));
+        read.largest = std::max(read.largest, entry.size);
+    }
+    return read;
+}
+
+// The room an archive's read needs: what the archive holds for its
+// directory, and that of a file of the entries it reads, or of its largest
+// entry's text where more, so that an entry is read within the room a file
+// of its text would have: it inflates to exactly what it states. Past
+// kEntrySizedRoomUpTo that room stops growing, so that a bomb cannot claim
+// gigabytes of memory.
+uint64_t roomForEntries(const ChatZipArchive& archive, const EntriesRead& read) {
+    const uint64_t entries = read.bytes.compressed + (read.bytes.plain - archive.directoryBytes());
+    return added(archive.held(), roomFor(std::max(entries, std::min(read.largest, ChatIntake::kEntrySizedRoomUpTo))));
 }
 
 // The archive, opened within the read's ceiling and budget (nullptr where
 // it is no sound ZIP); too large to read where opening it would pass either.
 std::unique_ptr<ChatZipArchive> openArchive(const ChatFile& file, MemoryBudget& budget, ChatReadCeiling& ceiling) {
+    // While it opens, its directory (read and paid for as it is, and no
+    // larger than the bytes it is read from) has the share and room of an
+    // archive of its size; once open, its read has those of what it holds
+    // and reads.
+    const auto opening = [&](uint64_t size, const auto& open) {
+        ceiling.sizeShare({0, size});
+        const FileRoom room(budget, roomFor(size));
+        return open();
+    };
     try {
-        return file.path.empty() ? ChatZipArchive::open(file.bytes, ceiling, budget)
-                                 : ChatZipArchive::openFile(file.path, ceiling, budget);
+        if (file.path.empty()) {
+            return opening(file.bytes.size(), [&] { return ChatZipArchive::open(file.bytes, ceiling, budget); });
+        }
+        const std::optional<ChatOpenedFile> opened = ChatOpenedFile::open(file.path);
+        if (!opened) return nullptr;
+        return opening(opened->size(), [&] { return ChatZipArchive::openFile(*opened, ceiling, budget); });
     } catch (const ChatReadCeiling::Passed&) {
         throw ChatTooLargeError(file.name);
     } catch (const ChatBudgetExceeded&) {
@@ -221,12 +275,9 @@ size_t ChatIntake::readZip(const ChatFile& file, const ChatConversationSink& sin
                            ChatReadCeiling& ceiling) const {
     std::unique_ptr<ChatZipArchive> archive = openArchive(file, budget, ceiling);
     if (!archive) throw ChatReadError(unreadableZip(file.name));
-    struct Room {
-        MemoryBudget& budget;
-        size_t bytes;
-        ~Room() { budget.lower(bytes); }
-    } room{budget, roomForEntries(*archive, file.size())};
-    budget.raise(room.bytes);
+    const EntriesRead read = entriesRead(*archive);
+    ceiling.sizeShare(read.bytes);
+    const FileRoom room(budget, roomForEntries(*archive, read));
 
     ChatFormatDetector detector(parsers_);
     size_t found = 0;
@@ -239,7 +290,7 @@ size_t ChatIntake::readZip(const ChatFile& file, const ChatConversationSink& sin
         ceiling.checkStop();
         std::u16string path = EcmaString::fromUtf8(entry.rawName);
         gems = gems || isGeminiGemsEntry(path);
-        if (entry.isFolder || !isReadableEntry(path) || isMacMetadataEntry(path)) continue;
+        if (!opensEntry(entry, path)) continue;
         // A failure inside an entry is dropped without a trace: the other entries
         // may still hold the conversations. The entry is inflated as it is read,
         // and its checksum is known only at its end, so whatever it handed over
@@ -291,6 +342,14 @@ size_t ChatIntake::readZip(const ChatFile& file, const ChatConversationSink& sin
     throw ChatReadError(file.name + u" has no conversations we recognize. Upload the ZIP from the app's data export.");
 }
 
+void ChatIntake::readPlain(const std::u16string& name, std::unique_ptr<ChatByteSource> source,
+                           const ChatConversationSink& sink, MemoryBudget& budget, ChatReadCeiling& ceiling) const {
+    const uint64_t bytes = source->size().value_or(0);
+    ceiling.sizeShare({bytes, 0});
+    const FileRoom room(budget, roomFor(bytes));
+    ChatFormatDetector(parsers_).detectSource(name, StoppingSource(std::move(source), ceiling), budget, sink);
+}
+
 ChatIntake::Result ChatIntake::read(const std::vector<ChatFile>& files, const ChatConversationSink& sink,
                                     MemoryBudget& budget, ChatReadCeiling& ceiling) const {
     Result result;
@@ -301,18 +360,20 @@ ChatIntake::Result ChatIntake::read(const std::vector<ChatFile>& files, const Ch
     for (const auto& file : files) {
         ceiling.checkStop();
         const bool archive = endsWithCaseless(file.name, u".zip");
-        ceiling.beginShare(file.size(), archive);
+        ceiling.beginShare();
         const size_t before = found;
         try {
             if (archive) {
                 found += readZip(file, sink, budget, ceiling);
             } else if (!file.path.empty()) {
-                detector.detectSource(file.name, StoppingSource(ChatByteSource::ofFile(file.path), ceiling), budget,
-                                      counted);
+                const std::optional<ChatOpenedFile> opened = ChatOpenedFile::open(file.path);
+                if (!opened) throw ChatReadError(file.name + u" couldn't be read.");
+                readPlain(file.name, ChatByteSource::ofFile(*opened), counted, budget, ceiling);
             } else if (!file.bytes.empty()) {
-                detector.detectSource(file.name, StoppingSource(ChatByteSource::ofBytes(file.bytes), ceiling), budget,
-                                      counted);
+                readPlain(file.name, ChatByteSource::ofBytes(file.bytes), counted, budget, ceiling);
             } else {
+                ceiling.sizeShare({file.text.size(), 0});
+                const FileRoom room(budget, roomFor(file.text.size()));
                 std::vector<ChatConversation> conversations = detector.detect(file.name, file.text, ceiling);
                 for (auto& c : conversations) counted.take(std::move(c));
             }

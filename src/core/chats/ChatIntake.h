@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chats/ChatByteSource.h"
 #include "chats/ChatConversation.h"
 #include "chats/ChatConversationSink.h"
 #include "chats/ChatFile.h"
@@ -7,6 +8,7 @@
 #include "chats/ChatReadCeiling.h"
 #include "text/MemoryBudget.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,11 @@ private:
     // An entry that fails keeps none of its conversations.
     size_t readZip(const ChatFile& file, const ChatConversationSink& sink, MemoryBudget& budget,
                    ChatReadCeiling& ceiling) const;
+
+    // Hands the conversations of a file read as it is (not an archive) to
+    // the sink, its share and room in the budget sized by the source's bytes.
+    void readPlain(const std::u16string& name, std::unique_ptr<ChatByteSource> source,
+                   const ChatConversationSink& sink, MemoryBudget& budget, ChatReadCeiling& ceiling) const;
 
     const ChatParserSet& parsers_;
 };

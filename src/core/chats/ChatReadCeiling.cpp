@@ -52,20 +52,16 @@ uint64_t usableMemory() {
 
 }  // namespace
 
-uint64_t ChatReadCeiling::machineRowMemoryCap() {
-    static const uint64_t cap = rowMemoryCapFor(usableMemory());
-    return cap;
+uint64_t ChatReadCeiling::machineMemory() {
+    static const uint64_t memory = usableMemory();
+    return memory;
 }
+
+uint64_t ChatReadCeiling::machineRowMemoryCap() { return rowMemoryCapFor(machineMemory()); }
 
 void ChatReadCeiling::checkStop() const {
     ChatReadStopped::throwIfRequested(stop_);
 }
-
-namespace {
-
-uint64_t sum(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
-
-}  // namespace
 
 uint64_t ChatReadCeiling::Tally::work() const {
     uint64_t total = 0;
@@ -98,9 +94,18 @@ EcmaJson::Watch ChatReadCeiling::watch(bool wholeTree) {
     return watch;
 }
 
-void ChatReadCeiling::beginShare(uint64_t fileBytes, bool archive) {
-    shareSize_ = share_.of(fileBytes, archive);
-    shareEnd_ = sum(spent_, shareSize_);
+void ChatReadCeiling::beginShare() {
+    shareStart_ = spent_;
+    fileBought_ = 0;
+    sizeShare({});
+}
+
+void ChatReadCeiling::sizeShare(ReadBytes bytes) {
+    const uint64_t bought = share_.bought(bytes);
+    readBought_ = sum(readBought_ - fileBought_, bought);
+    fileBought_ = bought;
+    const uint64_t readEnd = sum(product(share_.readFloors, share_.floor), readBought_);
+    shareEnd_ = std::max(shareStart_, std::min(sum(shareStart_, share_.of(bytes)), readEnd));
 }
 
 void ChatReadCeiling::spend(uint64_t units) {

@@ -18,11 +18,13 @@ namespace vt {
 // for what it does (each kind in the cost table below), weighed by what it
 // costs, so that a unit of work takes about the same time on every shape of
 // input, and each payment looks at the read's stop. Each file the user chose
-// has its own share of work, which grows with its size on disk from a fixed
-// floor: a file that passes its share fails alone, and the next one starts
-// with its own. The floor is set from the time it allows: at it the costliest
-// shapes end within three times the time of the largest real export,
-// 1.3 GiB; the growth lets a valid export of any size read, zipped or not.
+// has its own share of work, which grows from a fixed floor with the bytes
+// its read reads: a file that passes its share fails alone, and the next one
+// starts with its own, while the read as a whole spends no more than a few
+// floors beside what all its files' bytes buy. The floor is set from the
+// time it allows: at it the costliest shapes end within three times the time
+// of the largest real export, 1.3 GiB; the growth lets a valid export of any
+// size read, zipped or not.
 // What the rows hold (each row whole, and every conversation the read keeps
 // track of) is bounded by a quarter of the machine's memory.
 class ChatReadCeiling {
@@ -102,17 +104,35 @@ public:
         return true;
     }
 
-    // A file's share of work: `floor`, or units for each of its bytes on
-    // disk where that is more: `perByte` for a file read as it is, and
-    // `perArchiveByte` for an archive, whose bytes inflate to many more (a
-    // JSON export compresses 5 to 30 times).
+    // What the read of one file will read: bytes read as they are (a file's,
+    // or an archive's stored entries') and bytes that inflate (an archive's
+    // compressed entries', as its directory states them). Bytes the read
+    // never reads (an archive's other entries, what lies before or between
+    // them, a hole) are not counted.
+    struct ReadBytes {
+        uint64_t plain = 0;
+        uint64_t compressed = 0;
+        constexpr uint64_t total() const { return sum(plain, compressed); }
+    };
+
+    // A file's share of work: `floor`, or units for each byte its read will
+    // read where that is more: `perByte` for one read as it is, and
+    // `perArchiveByte` for one that inflates (a JSON export compresses 5 to
+    // 30 times). A read of several files (a folder's, say) may spend at most
+    // `readFloors` floors beside what all their bytes buy: one file past its
+    // share leaves the others a floor of their own, and many small files
+    // cannot each spend a floor.
     struct Share {
         uint64_t floor;
         uint64_t perByte;
         uint64_t perArchiveByte;
-        constexpr uint64_t of(uint64_t fileBytes, bool archive = false) const {
-            const uint64_t rate = archive ? perArchiveByte : perByte;
-            const uint64_t grown = rate != 0 && fileBytes > UINT64_MAX / rate ? UINT64_MAX : fileBytes * rate;
+        uint64_t readFloors = 2;
+        // What the bytes buy, without the floor.
+        constexpr uint64_t bought(ReadBytes bytes) const {
+            return sum(product(bytes.plain, perByte), product(bytes.compressed, perArchiveByte));
+        }
+        constexpr uint64_t of(ReadBytes bytes) const {
+            const uint64_t grown = bought(bytes);
             return grown > floor ? grown : floor;
         }
     };
@@ -121,8 +141,8 @@ public:
     // zipped), inside the three times the floor is set for; the growth lets a valid ChatGPT export of any size read, at
     // 2.4 units a byte of JSON: as a file at twice that, and zipped (it
     // compresses 32 times when its conversations are much alike) at 1.7
-    // times what it needs.
-    static constexpr Share kShare{uint64_t{4} << 30, 5, 128};
+    // times what it needs. A stored entry cannot inflate: it is read as a file.
+    static constexpr Share kShare{uint64_t{4} << 30, 5, 128, 2};
 
     static constexpr uint64_t kMinRowMemory = uint64_t{1} << 30;  // 1 GiB
 
@@ -132,19 +152,28 @@ public:
     }
     // rowMemoryCapFor this machine's memory, or its control group's limit where lower.
     static uint64_t machineRowMemoryCap();
+    // The memory this process may use: the machine's, or its control
+    // group's limit where lower; 0 where it cannot be told.
+    static uint64_t machineMemory();
 
     explicit ChatReadCeiling(Share share = kShare, uint64_t maxRowMemory = machineRowMemoryCap())
-        : share_(share), shareEnd_(share.of(0)), maxRowMemory_(maxRowMemory) {}
+        : share_(share), maxRowMemory_(maxRowMemory) {
+        beginShare();
+    }
     // The same share for every file, whatever its size.
     explicit ChatReadCeiling(uint64_t share, uint64_t maxRowMemory = machineRowMemoryCap())
         : ChatReadCeiling(Share{share, 0, 0}, maxRowMemory) {}
 
     // The next file's share begins: what the read spends from now on counts
-    // against the share of a file (or an archive) of `fileBytes` on disk.
-    // Until the first file begins, the share is that of an empty file.
-    void beginShare(uint64_t fileBytes, bool archive = false);
+    // against it, within what the read as a whole has left. It is that of an
+    // empty file until sizeShare() tells what the file's read will read.
+    void beginShare();
+    // The current file's share is that of a read of `bytes`, once they are
+    // known (an archive's, once its directory is read), counted from where
+    // it began.
+    void sizeShare(ReadBytes bytes);
     // The current file's share.
-    uint64_t share() const { return shareSize_; }
+    uint64_t share() const { return shareEnd_ - shareStart_; }
 
     // Thrown by a reader that would pass the ceiling.
     class Passed : public std::runtime_error {
@@ -217,9 +246,14 @@ private:
         if (whole > (UINT64_MAX - part) / c.units) return UINT64_MAX;
         return whole * c.units + part;
     }
+    static constexpr uint64_t sum(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+    static constexpr uint64_t product(uint64_t a, uint64_t b) { return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b; }
+
     Share share_;
-    uint64_t shareSize_ = share_.of(0);
-    uint64_t shareEnd_;  // spent() at which the current file's share is passed
+    uint64_t shareStart_ = 0;  // spent() where the current file began
+    uint64_t shareEnd_ = 0;    // spent() at which the current file's share is passed
+    uint64_t fileBought_ = 0;  // what the current file's bytes buy
+    uint64_t readBought_ = 0;  // what the bytes of every file so far buy, the current one's too
     uint64_t maxRowMemory_;
     uint64_t spent_ = 0;
     uint64_t rowMemory_ = 0;

@@ -7,11 +7,7 @@
 
 #include <zip.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 
 #include <algorithm>
 #include <cstring>
@@ -151,32 +147,14 @@ std::unique_ptr<ChatZipArchive> ChatZipArchive::open(std::string_view bytes, Cha
 
 std::unique_ptr<ChatZipArchive> ChatZipArchive::openFile(const std::filesystem::path& path, ChatReadCeiling& ceiling,
                                                          MemoryBudget& budget) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return nullptr;
-    // Closed with the last reader of the file.
-    const std::shared_ptr<const int> file(new int(fd), [](const int* held) {
-        ::close(*held);
-        delete held;
-    });
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-    const auto size = static_cast<uint64_t>(st.st_size);
-    // pread leaves no position behind: libzip keeps its own.
-    const auto readAt = [file, size](uint64_t offset, size_t length) {
-        std::string out;
-        if (offset >= size) return out;
-        out.resize(static_cast<size_t>(std::min<uint64_t>(length, size - offset)));
-        size_t filled = 0;
-        while (filled < out.size()) {
-            const ssize_t n = ::pread(*file, out.data() + filled, out.size() - filled, static_cast<off_t>(offset + filled));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            filled += static_cast<size_t>(n);
-        }
-        out.resize(filled);
-        return out;
-    };
-    return openAt(readAt, size, ceiling, budget);
+    const std::optional<ChatOpenedFile> file = ChatOpenedFile::open(path);
+    return file ? openFile(*file, ceiling, budget) : nullptr;
+}
+
+std::unique_ptr<ChatZipArchive> ChatZipArchive::openFile(const ChatOpenedFile& file, ChatReadCeiling& ceiling,
+                                                         MemoryBudget& budget) {
+    const auto readAt = [file](uint64_t offset, size_t length) { return file.readAt(offset, length); };
+    return openAt(readAt, file.size(), ceiling, budget);
 }
 
 std::unique_ptr<ChatZipArchive> ChatZipArchive::openAt(ReadAt readAt, uint64_t size, ChatReadCeiling& ceiling,
@@ -188,6 +166,7 @@ std::unique_ptr<ChatZipArchive> ChatZipArchive::openAt(ReadAt readAt, uint64_t s
     const std::optional<ChatZipLayout> layout = ChatZipLayout::read(readAt, size, ceiling, budget);
     if (!layout || !layout->disjoint()) return nullptr;
     std::unique_ptr<ChatZipArchive> archive(new ChatZipArchive(budget));
+    archive->directoryBytes_ = layout->directoryBytes;
     archive->hold(layout->records.size() * kHeldPerEntry + layout->extraHeld);
     archive->archive_ = ArchiveSource::open(std::move(readAt), size, ceiling);
     if (!archive->archive_ || !archive->list(*layout, ceiling)) return nullptr;
@@ -218,6 +197,7 @@ bool ChatZipArchive::list(const ChatZipLayout& layout, ChatReadCeiling& ceiling)
         hold(heldForName(entry.rawName));
         if (st.valid & ZIP_STAT_SIZE) entry.size = st.size;
         if (st.valid & ZIP_STAT_COMP_SIZE) entry.compressedSize = st.comp_size;
+        entry.stored = (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == ZIP_CM_STORE;
         entry.isFolder = (!entry.rawName.empty() && entry.rawName.back() == '/') || folderByAttributes(archive_, index);
         entries_.push_back(std::move(entry));
     }

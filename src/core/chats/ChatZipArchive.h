@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chats/ChatByteSource.h"
+#include "chats/ChatOpenedFile.h"
 #include "chats/ChatReadCeiling.h"
 
 #include <cstdint>
@@ -46,6 +47,7 @@ public:
         bool isFolder = false;
         uint64_t size = 0;    // stated uncompressed size
         std::optional<uint64_t> compressedSize;  // stored size, when the archive states it
+        bool stored = false;  // its bytes stored as they are, not compressed
     };
 
     // Up to `length` bytes at `offset`; fewer where the archive ends.
@@ -67,6 +69,9 @@ public:
     // never held in memory. Only a regular file is opened (never a FIFO or device).
     static std::unique_ptr<ChatZipArchive> openFile(const std::filesystem::path& path, ChatReadCeiling& ceiling,
                                                     MemoryBudget& budget);
+    // The same for a file opened already, read at its size at open.
+    static std::unique_ptr<ChatZipArchive> openFile(const ChatOpenedFile& file, ChatReadCeiling& ceiling,
+                                                    MemoryBudget& budget);
     // The same for an archive of `size` bytes read through `readAt`, which
     // the archive keeps to read its entries.
     static std::unique_ptr<ChatZipArchive> openAt(ReadAt readAt, uint64_t size, ChatReadCeiling& ceiling,
@@ -79,6 +84,10 @@ public:
     ChatZipArchive& operator=(const ChatZipArchive&) = delete;
 
     const std::vector<Entry>& entries() const { return entries_; }
+    // The bytes of the central directory listed, as its end record states them.
+    uint64_t directoryBytes() const { return directoryBytes_; }
+    // What the archive holds from the read's budget while it lives.
+    size_t held() const { return held_; }
 
     // The entry's bytes inflated a piece at a time as they are read, never
     // whole, every pass counted against the given ceiling (its opening, each
@@ -109,6 +118,7 @@ private:
     mutable std::set<uint64_t> soundToTheEnd_;  // entries' indices
     MemoryBudget& budget_;
     size_t held_ = 0;
+    uint64_t directoryBytes_ = 0;
     std::unique_ptr<MemoryBudget> ownBudget_;  // outside a read
 };
 

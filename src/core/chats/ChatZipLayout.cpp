@@ -159,6 +159,7 @@ std::optional<ChatZipLayout> ChatZipLayout::read(const ReadAt& readAt, uint64_t 
     layout.records = std::move(kept->records);
     layout.extraHeld = kept->extraHeld;
     layout.directoryStart = named->directories[*kept->directory].offset;
+    layout.directoryBytes = named->directories[*kept->directory].size;
     return layout;
 }
 

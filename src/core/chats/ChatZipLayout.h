@@ -39,6 +39,7 @@ public:
 
     std::vector<Record> records;  // in directory order
     uint64_t directoryStart = 0;
+    uint64_t directoryBytes = 0;  // as its end record states them
     // The heap bytes libzip keeps, while the archive is open, for the extra-data
     // fields of the records: each field apart, with a copy of its data.
     uint64_t extraHeld = 0;

@@ -8,7 +8,7 @@ size_t MemoryBudget::charged() const { return structure_ + (text_ > textAllowanc
 
 bool MemoryBudget::check() {
     peak_ = std::max(peak_, held());
-    if (charged() > limit_) exceeded_ = true;
+    if (charged() > limit()) exceeded_ = true;
     return !exceeded_;
 }
 
@@ -26,10 +26,13 @@ void MemoryBudget::give(size_t bytes) { structure_ -= std::min(bytes, structure_
 
 void MemoryBudget::giveText(size_t bytes) { text_ -= std::min(bytes, text_); }
 
-void MemoryBudget::raise(size_t bytes) { limit_ = limit_ > kUnlimited - bytes ? kUnlimited : limit_ + bytes; }
-
-void MemoryBudget::lower(size_t bytes) {
-    if (limit_ != kUnlimited) limit_ -= std::min(bytes, limit_);
+size_t MemoryBudget::limit() const {
+    const size_t grown = base_ > kUnlimited - raised_ ? kUnlimited : base_ + raised_;
+    return std::min(grown, most_);
 }
+
+void MemoryBudget::raise(size_t bytes) { raised_ = raised_ > kUnlimited - bytes ? kUnlimited : raised_ + bytes; }
+
+void MemoryBudget::lower(size_t bytes) { raised_ -= std::min(bytes, raised_); }
 
 }  // namespace vt

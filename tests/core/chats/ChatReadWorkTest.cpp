@@ -66,8 +66,9 @@ CountedRead countedRead(const ChatFile& file, uint64_t cap = ChatReadCeiling::kS
                         std::optional<size_t> memory = std::nullopt) {
     CountedRead out;
     ChatReadCeiling ceiling(cap);
-    MemoryBudget budget(memory.value_or(ChatExportReader::kBaseBytes + 4 * file.bytes.size()),
-                        ChatExportReader::kTextAllowance);
+    // `memory`, where given, is all the read may hold, whatever room its file buys.
+    MemoryBudget budget(memory.value_or(ChatExportReader::kBaseBytes), ChatExportReader::kTextAllowance,
+                        memory.value_or(MemoryBudget::kUnlimited));
     const ChatConversationSink sink{[&out](ChatConversation&&) { ++out.conversations; },
                                     [&out](size_t n) { out.conversations -= n; }};
     try {

@@ -423,13 +423,15 @@ TEST(ChatReadCeiling, AFileThatPassesItsShareFailsAlone) {
     }
 }
 
-// A file's share grows with its size on disk from a floor: a valid export
-// that needs more than the floor reads where its bytes buy enough, and an
-// archive buys by its own bytes (at a rate of its own), not by what its
-// entries say they inflate to.
+// A file's share grows with the bytes its read reads from a floor: a valid
+// export that needs more than the floor reads where its bytes buy enough,
+// and an archive buys by its entries' compressed bytes (at a rate of its
+// own), not by what they say they inflate to.
 TEST(ChatReadCeiling, AFilesShareGrowsWithItsSizeOnDisk) {
     const std::string json = chatGptExport(300, "g");
-    const std::string zipped = craftZip({{"conversations.json", json}}).bytes;
+    const testing::CraftedZip crafted = craftZip({{"conversations.json", json}});
+    const std::string zipped = crafted.bytes;
+    const uint64_t compressed = crafted.data[0].size;
     ASSERT_LT(zipped.size() * 4, json.size());
     const ChatFile plain = textFile("conversations.json", json);
     const uint64_t plainWork = workOf(plain);
@@ -447,8 +449,7 @@ TEST(ChatReadCeiling, AFilesShareGrowsWithItsSizeOnDisk) {
         {"a file grown at an archive's rate", plain, {plainWork / 4, 0, plainWork / json.size() + 2}, false},
         {"an archive grown by its bytes at the rate its text needs", zipFile(zipped),
          {zipWork / 4, 0, zipWork / json.size() + 2}, false},
-        {"an archive grown enough by its own bytes", zipFile(zipped), {zipWork / 4, 0, zipWork / zipped.size() + 2},
-         true},
+        {"an archive grown enough by its own bytes", zipFile(zipped), {zipWork / 4, 0, zipWork / compressed + 2}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

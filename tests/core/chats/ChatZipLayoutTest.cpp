@@ -227,28 +227,7 @@ TEST(ChatZipLayout, TwoDirectoriesReadAsLibzipReadsThemOrNotAtAll) {
     }
 }
 
-// The archive as `zip -A` leaves it behind `prefix` bytes of something else:
-// every offset its directory and end record hold moved on by that much (but
-// for the first `kept` records' offsets).
-std::string movedOn(const testing::CraftedZip& zip, uint64_t prefix, size_t kept = 0) {
-    std::string bytes = zip.bytes;
-    const auto field = [&bytes](size_t at, int width) {
-        uint64_t value = 0;
-        for (int i = width - 1; i >= 0; --i) value = (value << 8) | static_cast<uint8_t>(bytes[at + static_cast<size_t>(i)]);
-        return value;
-    };
-    const auto moveOn = [&](size_t at) {
-        std::string moved;
-        putLe(moved, field(at, 4) + prefix, 4);
-        bytes.replace(at, 4, moved);
-    };
-    size_t at = zip.directoryStart;
-    for (size_t i = 0; field(at, 4) == 0x02014b50; ++i, at += 46 + field(at + 28, 2) + field(at + 30, 2) + field(at + 32, 2)) {
-        if (i >= kept) moveOn(at + 42);
-    }
-    moveOn(at + 16);
-    return bytes;
-}
+using testing::movedOn;
 
 // The names libzip reads when it checks each directory against the local
 // headers (ZIP_CHECKCONS); nullopt where it then reads none.

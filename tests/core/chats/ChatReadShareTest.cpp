@@ -1,0 +1,229 @@
+// A read's share of work and its memory grow with what it will read, taken
+// once when each file opens: bytes it never reads (an archive's unread
+// entries, a stub before it, a hole) buy nothing; a read of many files ends
+// within what their bytes buy; what the parse may hold stays within the
+// machine's memory; a file read while it grows is read at the size it had.
+
+#include "ChatGptExportText.h"
+#include "CraftedZip.h"
+#include "chats/ChatConversationSink.h"
+#include "chats/ChatExportReader.h"
+#include "chats/ChatFile.h"
+#include "chats/ChatIntake.h"
+#include "chats/ChatParserSet.h"
+#include "chats/ChatReadCeiling.h"
+#include "chats/ChatReadError.h"
+#include "chats/ChatRowBuilder.h"
+#include "support/TempDir.h"
+#include "text/EcmaString.h"
+#include "text/MemoryBudget.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace vt {
+namespace {
+
+using testing::CraftedEntry;
+using testing::chatGptExport;
+using testing::craftZip;
+using testing::movedOn;
+
+ChatFile inMemory(const std::string& name, const std::string& bytes) {
+    ChatFile file;
+    file.name = EcmaString::fromUtf8(name);
+    file.bytes = bytes;
+    return file;
+}
+
+ChatFile onDisk(const std::filesystem::path& path) {
+    ChatFile file;
+    file.name = EcmaString::fromUtf8(path.filename().string());
+    file.path = path;
+    return file;
+}
+
+// `bytes` written at `at` into a new file, whose first `at` bytes are a hole.
+std::filesystem::path writeAfterHole(const std::filesystem::path& path, uint64_t at, const std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(at)), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+    return path;
+}
+
+// What the intake's read of the files pays (their rows too), and the
+// ceiling it paid into; failures are what they are.
+ChatReadCeiling paidFor(const std::vector<ChatFile>& files, ChatReadCeiling ceiling = ChatReadCeiling()) {
+    MemoryBudget budget(ChatExportReader::kBaseBytes, ChatExportReader::kTextAllowance);
+    const ChatConversationSink sink{[&](ChatConversation&& c) { ChatRowBuilder::build(c, 0, &ceiling); },
+                                    [](size_t) {}};
+    try {
+        ChatIntake(ChatParserSet::standard()).read(files, sink, budget, ceiling);
+    } catch (const ChatReadError&) {
+    }
+    return ceiling;
+}
+
+std::string outcome(const ChatRead& read) {
+    return read.rows && !read.rows->empty() ? std::to_string(read.rows->size()) + " rows" : read.error.value_or("");
+}
+
+// An archive reads within the share its read buys whatever lies beside the
+// entries it reads: an unread stored entry, a self-extractor's stub before
+// it, or a hole, each many times the archive's size, give it the share of
+// the unpadded archive. A stored entry that is read buys at the rate of a
+// file, for it cannot inflate.
+TEST(ChatReadShare, APaddedArchiveHasTheShareOfTheUnpaddedOne) {
+    const test::TempDir dir;
+    const std::string json = chatGptExport(300, "p");
+    const std::string zipped = craftZip({{"conversations.json", json}}).bytes;
+    const uint64_t work = paidFor({inMemory("export.zip", zipped)}).spent();
+    const std::string padding(8 * zipped.size() + (1 << 20), 'z');
+    std::vector<CraftedEntry> withUnread = {{"conversations.json", json}, {"padding.bin", padding, false}};
+    const std::string stub = "#!/bin/sh\nexit 0\n" + padding;
+    const uint64_t hole = uint64_t{3} << 30;  // offsets past it still fit a record's four bytes
+    const std::string stored = craftZip({{"conversations.json", json, false}}).bytes;
+
+    // Half the rate the export needs by its compressed bytes, or twice it.
+    const uint64_t needed = work / zipped.size() + 1;
+    const ChatReadCeiling::Share half{work / 4, needed / 2, needed / 2};
+    const ChatReadCeiling::Share twice{work / 4, 2 * needed, 2 * needed};
+    const uint64_t neededStored = work / json.size() + 1;
+    const std::string tooLarge = "export.zip is too large to read.";
+    struct Case {
+        const char* name;
+        ChatFile file;
+        ChatReadCeiling::Share share;
+        std::string outcome;
+    };
+    const Case cases[] = {
+        {"unpadded, at half the rate", inMemory("export.zip", zipped), half, tooLarge},
+        {"beside an unread stored entry", inMemory("export.zip", craftZip(withUnread).bytes), half, tooLarge},
+        {"after a self-extractor's stub", inMemory("export.zip", stub + movedOn(craftZip({{"conversations.json", json}}),
+                                                                                stub.size())),
+         half, tooLarge},
+        {"after a 3 GiB hole", onDisk(writeAfterHole(dir / "export.zip", hole, movedOn(craftZip({{"conversations.json", json}}), hole))),
+         half, tooLarge},
+        {"unpadded, at twice the rate", inMemory("export.zip", zipped), twice, "300 rows"},
+        {"beside an unread stored entry, at twice the rate", inMemory("export.zip", craftZip(withUnread).bytes), twice,
+         "300 rows"},
+        {"stored, at a file's rate below what it needs", inMemory("export.zip", stored),
+         {work / 4, neededStored / 2, 4 * neededStored}, tooLarge},
+        {"stored, at a file's rate above what it needs", inMemory("export.zip", stored),
+         {work / 4, 2 * neededStored, 0}, "300 rows"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(outcome(ChatExportReader(ChatParserSet::standard(), ChatReadCeiling(c.share)).read({c.file})),
+                  c.outcome);
+    }
+}
+
+// Many files that each pass their share spend, all told, no more than the
+// read's floors beside what their bytes buy: the first one past its share
+// fails alone and the next still has a floor, and after them a valid export
+// reads within what its own bytes buy.
+TEST(ChatReadShare, ManyFilesEndWithinWhatTheirBytesBuy) {
+    // Read as one tree, each value costs many times its two bytes.
+    std::string records = "[\"\xE2\x80\xA8# Conversation: x\"";
+    while (records.size() < 20000) records += ",1";
+    records += "]";
+    const ChatFile hostile = inMemory("records.json", records);
+    const uint64_t hostileWork = paidFor({hostile}).spent();
+    const std::string json = chatGptExport(40, "v");
+    const ChatFile valid = inMemory("conversations.json", json);
+    const uint64_t validWork = paidFor({valid}).spent();
+
+    // A floor a third of what one hostile file needs; bytes that buy a
+    // tenth of it, and twice what the valid export needs.
+    const uint64_t perByte = std::max(hostileWork / records.size() / 10, 2 * (validWork / json.size() + 1));
+    ASSERT_LT(perByte * records.size(), hostileWork / 3) << "the hostile files must need far more than their bytes buy";
+    const ChatReadCeiling::Share share{hostileWork / 3, perByte, perByte};
+    std::vector<ChatFile> files(40, hostile);
+    for (size_t i = 0; i < files.size(); ++i) files[i].name = EcmaString::fromUtf8("records-" + std::to_string(i) + ".json");
+    files.push_back(valid);
+
+    const ChatReadCeiling paid = paidFor(files, ChatReadCeiling(share));
+    const uint64_t bought = perByte * (files.size() - 1) * records.size() + perByte * json.size();
+    // A payment that would pass a file's share ends the file where the share ends.
+    EXPECT_LE(paid.spent(), share.readFloors * share.floor + bought + files.size());
+
+    const ChatRead read = ChatExportReader(ChatParserSet::standard(), ChatReadCeiling(share)).read(files);
+    EXPECT_EQ(outcome(read), "40 rows");
+    EXPECT_EQ(read.note.value_or(""), "Left out records-0.json, records-1.json, records-2.json, records-3.json and 36 "
+                                      "more: they are too large to read.");
+}
+
+// One ChatGPT conversation of `messages` short messages, in a chain.
+std::string longConversation(int messages) {
+    std::string mapping;
+    for (int m = 0; m < messages; ++m) {
+        const std::string node = "n" + std::to_string(m);
+        mapping += (m ? "," : "") + ("\"" + node + R"(":{"id":")" + node + R"(","message":{"author":{"role":")") +
+                   (m % 2 ? "assistant" : "user") + R"("},"content":{"content_type":"text","parts":["message )" + node +
+                   R"("]}},"parent":)" + (m ? "\"n" + std::to_string(m - 1) + "\"" : std::string("null")) +
+                   R"(,"children":[)" + (m + 1 < messages ? "\"n" + std::to_string(m + 1) + "\"" : std::string()) + "]}";
+    }
+    return R"([{"title":"Long","create_time":1700000000,"update_time":1700000001,"conversation_id":"long",)"
+           R"("current_node":"n)" + std::to_string(messages - 1) + R"(","mapping":{)" + mapping + "}}]";
+}
+
+// What the parse may hold grows with the file it reads, but never past half
+// the machine's memory: a conversation held whole while it is read, which
+// its file's size gives room for, reads on a machine with memory for it and
+// is too large on one without.
+TEST(ChatReadShare, TheParsesMemoryStaysWithinTheMachines) {
+    const test::TempDir dir;
+    const ChatFile file = onDisk(dir.write("conversations.json", longConversation(100000)));
+    const ChatReadCeiling ceiling(ChatReadCeiling::Share{uint64_t{1} << 40, 0, 0});
+    EXPECT_EQ(outcome(ChatExportReader(ChatParserSet::standard(), ceiling, uint64_t{64} << 30).read({file})), "1 rows");
+    EXPECT_EQ(outcome(ChatExportReader(ChatParserSet::standard(), ceiling, uint64_t{64} << 20).read({file})),
+              "conversations.json is too large to read.");
+}
+
+// The budget's limit grows with the room given it and comes back down as the
+// room is taken back, but never passes the most it may hold.
+TEST(ChatReadShare, TheBudgetsLimitNeverPassesItsMost) {
+    MemoryBudget budget(100, 0, 1000);
+    budget.raise(600);
+    EXPECT_EQ(budget.limit(), 700u);
+    budget.raise(600);
+    EXPECT_EQ(budget.limit(), 1000u);
+    EXPECT_FALSE(budget.take(1001));
+    budget.lower(600);
+    EXPECT_EQ(budget.limit(), 700u);
+    budget.lower(600);
+    EXPECT_EQ(budget.limit(), 100u);
+}
+
+// A file that grows while it is read is read at the size it had when it
+// opened, the size its share and room came from: what is written after it
+// opened is not read.
+TEST(ChatReadShare, AGrowingFileIsReadAtItsSizeWhenItOpened) {
+    const test::TempDir dir;
+    const std::string json = chatGptExport(8000, "g");
+    ASSERT_GT(json.size(), size_t{2} << 20);  // more than the pieces the read takes at once
+    const std::filesystem::path path = dir.write("conversations.json", json);
+    size_t taken = 0;
+    const ChatConversationSink sink{[&](ChatConversation&&) {
+                                        if (taken++ == 0) std::ofstream(path, std::ios::app) << std::string(1 << 20, 'x');
+                                    },
+                                    [&](size_t n) { taken -= n; }};
+    ChatReadCeiling ceiling;
+    MemoryBudget budget(ChatExportReader::kBaseBytes, ChatExportReader::kTextAllowance);
+    const ChatIntake::Result result = ChatIntake(ChatParserSet::standard()).read({onDisk(path)}, sink, budget, ceiling);
+    EXPECT_TRUE(result.skipped.empty());
+    EXPECT_EQ(taken, 8000u);
+    EXPECT_EQ(ceiling.tally()[ChatReadCeiling::Kind::Inflated] % json.size(), 0u);
+}
+
+}  // namespace
+}  // namespace vt
