@@ -13,7 +13,6 @@ class QHBoxLayout;
 
 namespace vt {
 
-class Announcer;
 class AppModel;
 class BrandButton;
 class BrandLabel;
@@ -55,7 +54,6 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QCoro::Task<> saveName(QString trimmed);
@@ -65,10 +63,6 @@ private:
     int64_t threshold() const;
     void fillField();
     void rebuildChips();
-    // The chip with the keyboard focus; null when none of the row has it.
-    Chip* focusedChip() const;
-    // Said to a screen reader when a save ends with the focus in the row.
-    void sayThresholdOutcome();
 
     AppModel& model_;
     PayoutOverview overview_;
@@ -85,11 +79,6 @@ private:
     std::vector<Chip*> chips_;
     ChipGroup* chipGroup_;
     BrandLabel* note_;
-    Announcer* announcer_;
-    // Whether the chips were last shown with a save on its way, and the
-    // title of the chip that waited for it.
-    bool chipsSaving_ = false;
-    QString waitedFor_;
 };
 
 }  // namespace vt

@@ -263,51 +263,55 @@ private:
             run.clear();
         };
         while (pos_ < pattern_.size() && pattern_[pos_] != '|' && pattern_[pos_] != ')') {
-            const char c = next();
-            std::optional<char> literalChar;
-            Fragment atom{};
-            if (c == '(') {
-                expect("?:");
-                flush();
-                atom = alternation();
-                expect(")");
-            } else if (c == '[') {
-                flush();
-                atom = bracket();
-            } else if (c == '\\') {
-                const char e = next();
-                if (e == 'b') {
-                    flush();
-                    const int in = node();
-                    const int out = node();
-                    nodes_[in].atBoundary.push_back(out);
-                    atom = {in, out};
-                } else if (e == 'w' || e == 's') {
-                    flush();
-                    const uint8_t flag = e == 'w' ? kWordFlag : kSpaceFlag;
-                    atom = step(kindsWhere([&](const Kind& k) { return (k.flags & flag) != 0; }));
-                } else if (std::isalnum(static_cast<unsigned char>(e))) {
-                    unsupported(pattern_);
-                } else {
-                    literalChar = e;
-                }
-            } else if (std::string_view(".^$*+{}?|]").find(c) != std::string_view::npos) {
-                unsupported(pattern_);
-            } else {
-                literalChar = c;
-            }
-            if (literalChar && !isQuantifier(pos_)) {
-                run += *literalChar;
+            const std::optional<char> c = literalChar();
+            if (c && !isQuantifier(pos_)) {
+                run += *c;
                 continue;
             }
-            if (literalChar) {
-                flush();
-                atom = literal(std::string(1, *literalChar));
-            }
-            append(sequence, quantified(atom));
+            flush();
+            append(sequence, quantified(c ? literal(std::string(1, *c)) : item()));
         }
         flush();
         return sequence;
+    }
+
+    // The next pattern character, taken, when it stands for itself.
+    std::optional<char> literalChar() {
+        const char c = peek();
+        if (c == '\\') {
+            if (pos_ + 1 >= pattern_.size() || std::isalnum(static_cast<unsigned char>(pattern_[pos_ + 1]))) {
+                return std::nullopt;
+            }
+            pos_ += 2;
+            return pattern_[pos_ - 1];
+        }
+        if (std::string_view("()[.^$*+{}?|]").find(c) != std::string_view::npos) return std::nullopt;
+        ++pos_;
+        return c;
+    }
+
+    // A group, a bracket, \b, \w or \s.
+    Fragment item() {
+        const char c = next();
+        if (c == '(') {
+            expect("?:");
+            const Fragment group = alternation();
+            expect(")");
+            return group;
+        }
+        if (c == '[') return bracket();
+        const char e = c == '\\' ? next() : 0;
+        if (e == 'b') {
+            const int in = node();
+            const int out = node();
+            nodes_[in].atBoundary.push_back(out);
+            return {in, out};
+        }
+        if (e == 'w' || e == 's') {
+            const uint8_t flag = e == 'w' ? kWordFlag : kSpaceFlag;
+            return step(kindsWhere([&](const Kind& k) { return (k.flags & flag) != 0; }));
+        }
+        unsupported(pattern_);
     }
 
     int compile(std::string_view pattern, uint8_t bit) {
@@ -382,41 +386,50 @@ private:
     }
 
     void determinize() {
-        const size_t kinds = kinds_.size();
         std::deque<State> todo;
         idOf({{}, false}, todo);
-        std::vector<std::vector<int>> targets(kinds);
         while (!todo.empty()) {
             const State state = std::move(todo.front());
             todo.pop_front();
-            const uint32_t id = stateIds_.at(state);
-            if (kindSteps_.size() < (id + 1) * kinds) kindSteps_.resize((id + 1) * kinds);
-            if (finalFound_.size() < id + 1) finalFound_.resize(id + 1);
-            // The text's end is no word character: a boundary after one.
-            finalFound_[id] = accepts(closure(state.places, state.afterWord));
-            const std::vector<int> closures[2] = {closure(state.places, false), closure(state.places, true)};
-            const uint8_t found[2] = {accepts(closures[0]), accepts(closures[1])};
-            for (int b = 0; b < 2; ++b) {
-                for (auto& t : targets) t.clear();
-                for (int n : closures[b]) {
-                    for (const auto& [set, to] : nodes_[n].steps) {
-                        for (size_t k = 0; k < kinds; ++k) {
-                            if (set[k] && boundaryBefore(k, state.afterWord) == (b == 1)) targets[k].push_back(to);
-                        }
-                    }
-                }
-                for (size_t k = 0; k < kinds; ++k) {
-                    if (boundaryBefore(k, state.afterWord) != (b == 1)) continue;
-                    std::vector<int>& places = targets[k];
-                    std::sort(places.begin(), places.end());
-                    places.erase(std::unique(places.begin(), places.end()), places.end());
-                    const uint8_t flags = kinds_[k].flags;
-                    const bool afterWord = (flags & kSkipFlag) ? state.afterWord : (flags & kWordFlag) != 0;
-                    const uint32_t to = idOf({places, afterWord}, todo);
-                    kindSteps_[id * kinds + k] = {to, found[b]};
+            addSteps(state, todo);
+        }
+    }
+
+    // The state's step on each kind: the places its closure reaches on it,
+    // with \b decided by that kind and the state's last counted character.
+    void addSteps(const State& state, std::deque<State>& todo) {
+        const size_t kinds = kinds_.size();
+        const uint32_t id = stateIds_.at(state);
+        kindSteps_.resize((id + 1) * kinds);
+        finalFound_.resize(id + 1);
+        // The text's end is no word character: a boundary after one.
+        finalFound_[id] = accepts(closure(state.places, state.afterWord));
+        for (const bool boundary : {false, true}) {
+            const std::vector<int> reached = closure(state.places, boundary);
+            const uint8_t found = accepts(reached);
+            std::vector<std::vector<int>> targets = targetsByKind(reached);
+            for (size_t k = 0; k < kinds; ++k) {
+                if (boundaryBefore(k, state.afterWord) != boundary) continue;
+                std::vector<int>& places = targets[k];
+                std::sort(places.begin(), places.end());
+                places.erase(std::unique(places.begin(), places.end()), places.end());
+                const uint8_t flags = kinds_[k].flags;
+                const bool afterWord = (flags & kSkipFlag) ? state.afterWord : (flags & kWordFlag) != 0;
+                kindSteps_[id * kinds + k] = {idOf({std::move(places), afterWord}, todo), found};
+            }
+        }
+    }
+
+    std::vector<std::vector<int>> targetsByKind(const std::vector<int>& places) const {
+        std::vector<std::vector<int>> targets(kinds_.size());
+        for (int n : places) {
+            for (const auto& [set, to] : nodes_[n].steps) {
+                for (size_t k = 0; k < kinds_.size(); ++k) {
+                    if (set[k]) targets[k].push_back(to);
                 }
             }
         }
+        return targets;
     }
 
     // \b before a character of kind k: never before a skipped character,
