@@ -13,6 +13,7 @@ class QHBoxLayout;
 
 namespace vt {
 
+class Announcer;
 class AppModel;
 class BrandButton;
 class BrandLabel;
@@ -54,6 +55,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QCoro::Task<> saveName(QString trimmed);
@@ -63,6 +65,10 @@ private:
     int64_t threshold() const;
     void fillField();
     void rebuildChips();
+    // The chip with the keyboard focus; null when none of the row has it.
+    Chip* focusedChip() const;
+    // Said to a screen reader when a save ends with the focus in the row.
+    void sayThresholdOutcome();
 
     AppModel& model_;
     PayoutOverview overview_;
@@ -79,6 +85,11 @@ private:
     std::vector<Chip*> chips_;
     ChipGroup* chipGroup_;
     BrandLabel* note_;
+    Announcer* announcer_;
+    // Whether the chips were last shown with a save on its way, and the
+    // title of the chip that waited for it.
+    bool chipsSaving_ = false;
+    QString waitedFor_;
 };
 
 }  // namespace vt

@@ -6,6 +6,8 @@
 #include <vector>
 
 class QAbstractButton;
+class QKeyEvent;
+class QWidget;
 
 namespace vt {
 
@@ -34,6 +36,14 @@ public:
 
     // The chip that takes the focus from outside the row.
     QAbstractButton* tabStop() const;
+    // The owner has shown its choice as it stands, also when no checked
+    // state changed (a change it refused or that failed): the keys go on
+    // from the checked chip again.
+    void choiceShown();
+
+    // The step an arrow key takes through the row from `chip`: -1 back, 1
+    // forward, 0 for any other key.
+    static int stepFor(const QKeyEvent* key, const QWidget* chip);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

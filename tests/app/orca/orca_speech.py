@@ -593,7 +593,9 @@ def inner(arguments):
         return 1
 
     app_environment = dict(environment)
-    app_environment.update({"VT_DEMO": "1", "VT_REDUCE_MOTION": "1", "VT_APPEARANCE": "light",
+    # The appearance the run is asked for (VT_APPEARANCE=dark), else light.
+    app_environment.update({"VT_DEMO": "1", "VT_REDUCE_MOTION": "1",
+                            "VT_APPEARANCE": os.environ.get("VT_APPEARANCE", "light"),
                             "QT_QPA_PLATFORM": "xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
                             "NO_AT_BRIDGE": "1"})
     program = subprocess.Popen([args.executable], env=app_environment,
@@ -728,6 +730,7 @@ def drive(app, steps):
               ready=focusOn(lambda e: e.name == "$100" and checked(e)))
     steps.run("Left, Left from $100: $25", lambda: key("Left", "Left"), [r"Payout threshold set to \$25\b"],
               ready=focusOn(lambda e: e.name == "$25" and checked(e)))
+    thresholdBursts(app, steps, focusOn, checked)
 
     # The payout-name editor is heard as it opens: the field's name, not only the key.
     change = lambda e: is_role(e, atspi.ROLE_PUSH_BUTTON) and e.name == "Change"
@@ -741,6 +744,21 @@ def drive(app, steps):
     steps.run("Tab to a submission row", lambda: tabTo(app, submission, "a submission row"))
     steps.run("Space opens it", lambda: key("space"), [r"(^|\| )expanded"])
     steps.run("Space closes it", lambda: key("space"), [r"(^|\| )collapsed"])
+
+
+def thresholdBursts(app, steps, focusOn, checked):
+    """Quick bursts on the threshold row, from $25 with its chip focused:
+    Orca drops the focus changes it gets to only after the focus moved on,
+    so the end of a burst is heard by what the row says, also when it ends
+    on a chip it passed or where it began."""
+    steps.run("Right, Right, Left from $25: $50, passed on the way",
+              lambda: key("Right", "Right", "Left"), [r"\$100\b.*Payout threshold set to \$50\."],
+              ready=focusOn(lambda e: e.name == "$50" and checked(e)))
+    steps.run("Left, Right from $50: back at $50", lambda: key("Left", "Right"),
+              [r"\$25\b.*Payout threshold set to \$50\."],
+              ready=focusOn(lambda e: e.name == "$50" and checked(e)))
+    steps.run("Left: $25 again", lambda: key("Left"), [r"Payout threshold set to \$25\."],
+              ready=focusOn(lambda e: e.name == "$25" and checked(e)))
 
 
 if __name__ == "__main__":
