@@ -4,6 +4,7 @@
 #include "earnings/PayoutsStrings.h"
 #include "model/AppModel.h"
 #include "model/Background.h"
+#include "model/PayoutOperations.h"
 #include "theme/Announcer.h"
 #include "theme/Brand.h"
 #include "theme/BrandButton.h"
@@ -24,9 +25,11 @@
 #include <QPointer>
 #include <QSignalBlocker>
 #include <QStringList>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <utility>
 
@@ -34,6 +37,13 @@ namespace vt {
 
 namespace T = PayoutsStrings;
 namespace P = PayoutSettingsPresenter;
+
+namespace {
+// How long the row stays quiet before the outcome of changes in quick
+// succession is said: about as long as Orca takes to work through the
+// updates a few changes bring.
+constexpr std::chrono::milliseconds quietAfterBurst{1500};
+}  // namespace
 
 PayoutSettingsCard::PayoutSettingsCard(AppModel& model, PayoutOverview overview, QWidget* parent)
     : QWidget(parent), model_(model), overview_(std::move(overview)) {
@@ -112,6 +122,11 @@ PayoutSettingsCard::PayoutSettingsCard(AppModel& model, PayoutOverview overview,
 
     outer->addWidget(new Card(inner, 16, false));
     announcer_ = new Announcer(this);
+    quiet_ = new QTimer(this);
+    quiet_->setObjectName(QStringLiteral("thresholdQuiet"));
+    quiet_->setSingleShot(true);
+    quiet_->setInterval(quietAfterBurst);
+    connect(quiet_, &QTimer::timeout, this, &PayoutSettingsCard::sayBurstOutcome);
     rebuildChips();
     present();
     // The chips follow a save's start and end at once, not a turn later
@@ -332,7 +347,24 @@ void PayoutSettingsCard::sayThresholdOutcome() {
     const QString waited = std::exchange(waitedFor_, QString());
     if (waited.isEmpty() || !focusedChip()) return;
     const QString inForce = P::chipTitle(threshold());
-    if (inForce != waited) announcer_->say(T::thresholdStays + inForce + QLatin1Char('.'));
+    if (inForce != waited) {
+        burst_ = 0;
+        quiet_->stop();
+        announcer_->say(T::thresholdStays + inForce + QLatin1Char('.'));
+        return;
+    }
+    ++burst_;
+    quiet_->start();
+}
+
+// Changes in quick succession flood a screen reader with the page's
+// updates, and Orca then drops every toast but keeps the focus changes: the
+// outcome is said again once it has caught up. A single change is told by
+// its toast alone.
+void PayoutSettingsCard::sayBurstOutcome() {
+    const int saved = std::exchange(burst_, 0);
+    if (saved < 2 || !focusedChip() || model_.savingPayoutSettings()) return;
+    announcer_->say(PayoutOperations::thresholdSaved(threshold()));
 }
 
 bool PayoutSettingsCard::eventFilter(QObject* watched, QEvent* event) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 class QLineEdit;
+class QTimer;
 class QVBoxLayout;
 class QHBoxLayout;
 
@@ -69,6 +70,9 @@ private:
     Chip* focusedChip() const;
     // Said to a screen reader when a save ends with the focus in the row.
     void sayThresholdOutcome();
+    // Said once the row has been quiet a while after changes in quick
+    // succession: the threshold in force.
+    void sayBurstOutcome();
 
     AppModel& model_;
     PayoutOverview overview_;
@@ -90,6 +94,9 @@ private:
     // title of the chip that waited for it.
     bool chipsSaving_ = false;
     QString waitedFor_;
+    // Changes saved since the row was last quiet, and the wait for quiet.
+    int burst_ = 0;
+    QTimer* quiet_;
 };
 
 }  // namespace vt

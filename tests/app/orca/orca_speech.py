@@ -747,17 +747,19 @@ def drive(app, steps):
 
 
 def thresholdBursts(app, steps, focusOn, checked):
-    """Quick bursts on the threshold row, from $25 with its chip focused:
-    Orca drops the focus changes it gets to only after the focus moved on,
-    so the end of a burst is heard by what the row says, also when it ends
-    on a chip it passed or where it began."""
+    """Quick bursts on the threshold row, from $25 with its chip focused.
+    Orca drops a focus change it gets to only after the focus moved on, and
+    in the flood of updates a burst brings it drops the toasts: the outcome
+    is heard all the same, when the burst ends on a chip it passed and when
+    it ends where it began."""
     steps.run("Right, Right, Left from $25: $50, passed on the way",
-              lambda: key("Right", "Right", "Left"), [r"\$100\b.*Payout threshold set to \$50\."],
+              lambda: key("Right", "Right", "Left"),
+              [r"\$50\. \| selected radio button.*Payout threshold set to \$50\."],
               ready=focusOn(lambda e: e.name == "$50" and checked(e)))
     steps.run("Left, Right from $50: back at $50", lambda: key("Left", "Right"),
-              [r"\$25\b.*Payout threshold set to \$50\."],
+              [r"Payout threshold set to \$50\."],
               ready=focusOn(lambda e: e.name == "$50" and checked(e)))
-    steps.run("Left: $25 again", lambda: key("Left"), [r"Payout threshold set to \$25\."],
+    steps.run("Left: $25 again", lambda: moveFocus(app, "Left"), [r"Payout threshold set to \$25\."],
               ready=focusOn(lambda e: e.name == "$25" and checked(e)))
 
 

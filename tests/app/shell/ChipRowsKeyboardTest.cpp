@@ -39,6 +39,7 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -656,6 +657,53 @@ TEST_P(ThresholdRefusedKeys, areSaidWhileAChangeIsSaved) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PayoutThreshold, ThresholdRefusedKeys, ::testing::Values(kRows[3]),
+                         [](const ::testing::TestParamInfo<ChipRowCase>& param) { return std::string(param.param.name); });
+
+// Changes in quick succession, each saved at once (the demo's), are told
+// again by the card once the row is quiet, the last outcome only: also when
+// the keys end on a chip they passed, or where they began. A single change,
+// or one that failed (said at once), is not told again.
+class ThresholdBurst : public ChipRows {};
+
+TEST_P(ThresholdBurst, isToldItsLastOutcomeOnceTheRowIsQuiet) {
+    ASSERT_NE(GetParam().open(*this), nullptr);
+    ASSERT_TRUE(drive([&] { return chips().size() == 3; })) << "the demo's $25, $50 and $100";
+    auto* card = view<PayoutsView>()->settingsCard();
+    auto* voice = card->findChild<Announcer*>(QString(), Qt::FindDirectChildrenOnly);
+    auto* quiet = card->findChild<QTimer*>(QStringLiteral("thresholdQuiet"));
+    ASSERT_TRUE(voice && quiet);
+    const Said said(voice);
+    const struct {
+        const char* name;
+        std::vector<Qt::Key> keys;
+        std::size_t end;   // the chip the keys end on
+        const char* told;  // null: nothing
+    } cases[] = {
+        {"Right Right Left", {Qt::Key_Right, Qt::Key_Right, Qt::Key_Left}, 1, "Payout threshold set to $50."},
+        {"Right Left", {Qt::Key_Right, Qt::Key_Left}, 0, "Payout threshold set to $25."},
+        {"Right", {Qt::Key_Right}, 1, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!chips()[0]->isChecked()) chips()[0]->click();
+        ASSERT_TRUE(drive([&] { return chosen(QStringLiteral("$25")) && !quiet->isActive(); }));
+        const qsizetype before = said.texts.size();
+        chips()[0]->setFocus(Qt::TabFocusReason);
+        settle();
+        for (Qt::Key key : c.keys) QTest::keyClick(QApplication::focusWidget(), key);
+        const QString end = chips()[c.end]->text();
+        ASSERT_TRUE(drive([&] { return chosen(end) && !quiet->isActive(); }));
+        const QStringList told = said.texts.mid(before);
+        if (c.told) {
+            EXPECT_EQ(told, QStringList{QString::fromUtf8(c.told)});
+        } else {
+            EXPECT_TRUE(told.isEmpty()) << told.join(u'|').toStdString();
+        }
+        EXPECT_EQ(QApplication::focusWidget(), checked());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PayoutThresholdDemo, ThresholdBurst, ::testing::Values(kRows[4]),
                          [](const ::testing::TestParamInfo<ChipRowCase>& param) { return std::string(param.param.name); });
 
 // A page change by its shortcut gives the focus to the new page's first
