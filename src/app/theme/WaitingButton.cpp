@@ -61,8 +61,10 @@ void WaitingButton::publish() const {
     AtspiStateEvent::publish(button_, QStringLiteral("busy"), waiting_);
     // Orca says a new description of the focused control, and neither of
     // the states.
-    QAccessibleEvent described(button_, QAccessible::DescriptionChanged);
-    QAccessible::updateAccessibility(&described);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(button_);
+    if (iface)
+        AtspiStateEvent::publishText(button_, QStringLiteral("accessible-description"),
+                                     iface->text(QAccessible::Description));
 }
 
 }  // namespace vt

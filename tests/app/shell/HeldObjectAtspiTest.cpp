@@ -35,6 +35,7 @@
 #include <QApplication>
 #include <QTableView>
 #include <QDBusMessage>
+#include <QDBusVariant>
 #include <QLineEdit>
 #include <QTest>
 
@@ -62,6 +63,7 @@ public:
         // a property changed: "accessible-description"
         QString kind;
         int detail = 0;
+        QString text;  // a property's new text, when the event carries one
     };
 
     explicit StateEvents(QDBusConnection& bus) {
@@ -78,6 +80,17 @@ public:
         for (qsizetype i = from; i < events_.size(); ++i)
             if (events_[i].path == path && events_[i].kind == kind && events_[i].detail == detail) return true;
         return false;
+    }
+
+    // A property change on `path` after `from` that carries `text`.
+    bool waitForText(const QString& path, const QString& kind, const QString& text, qsizetype from) {
+        return QTest::qWaitFor(
+            [&] {
+                for (qsizetype i = from; i < events_.size(); ++i)
+                    if (events_[i].path == path && events_[i].kind == kind && events_[i].text == text) return true;
+                return false;
+            },
+            10000);
     }
 
     bool waitFor(const QString& path, const QString& kind, int detail, qsizetype from) {
@@ -111,7 +124,8 @@ public:
 private slots:
     void take(const QDBusMessage& message) {
         const QVariantList args = message.arguments();
-        events_.append({message.path(), args.value(0).toString(), args.value(1).toInt()});
+        events_.append({message.path(), args.value(0).toString(), args.value(1).toInt(),
+                        args.value(3).value<QDBusVariant>().variant().toString()});
     }
     void takeText(const QDBusMessage& message) { events_.append({message.path(), message.member(), 0}); }
 
@@ -377,7 +391,7 @@ TEST_F(HeldObject, aWaitingButtonIsToldBusyInItsStatesAndInWords) {
         qsizetype from = events->count();
         ASSERT_TRUE(c.button->setProperty("waiting", true));
         settle();
-        EXPECT_TRUE(events->waitFor(path, QStringLiteral("accessible-description"), 0, from))
+        EXPECT_TRUE(events->waitForText(path, QStringLiteral("accessible-description"), QStringLiteral("busy"), from))
             << "the words are published: " << events->on(path, from).join(u',').toStdString();
         EXPECT_TRUE(events->waitFor(path, QStringLiteral("busy"), 1, from));
         EXPECT_TRUE(client.hasState(app, path, stateBusy));
@@ -390,6 +404,7 @@ TEST_F(HeldObject, aWaitingButtonIsToldBusyInItsStatesAndInWords) {
         EXPECT_TRUE(events->waitFor(path, QStringLiteral("busy"), 0, from));
         EXPECT_FALSE(client.hasState(app, path, stateBusy));
         EXPECT_EQ(client.description(app, path).toStdString(), "");
+        EXPECT_TRUE(events->waitForText(path, QStringLiteral("accessible-description"), QString(), from));
     }
 }
 
