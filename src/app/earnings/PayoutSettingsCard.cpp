@@ -369,11 +369,12 @@ void PayoutSettingsCard::sayBurstOutcome() {
 
 bool PayoutSettingsCard::eventFilter(QObject* watched, QEvent* event) {
     // A key that would change the threshold while a change is saved does
-    // nothing: said, so that it is not taken for a dead key.
+    // nothing: said, so that it is not taken for a dead key (once for a
+    // held key, not at each repeat).
     if (event->type() != QEvent::KeyPress || !model_.savingPayoutSettings() || waitedFor_.isEmpty()) return false;
     auto* chip = qobject_cast<Chip*>(watched);
     const auto* key = static_cast<QKeyEvent*>(event);
-    if (chip && chip->waiting() && (ChipGroup::stepFor(key, chip) != 0 || WaitingButton::presses(event)))
+    if (chip && !key->isAutoRepeat() && chip->waiting() && (ChipGroup::stepFor(key, chip) != 0 || WaitingButton::presses(event)))
         announcer_->say(T::thresholdStillSaving + waitedFor_ + QLatin1Char('.'));
     return false;
 }
