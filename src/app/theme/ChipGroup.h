@@ -20,10 +20,10 @@ namespace vt {
 // ends; Space stays with the chip. The choice itself belongs to the owner:
 // the group reads each chip's checked state and never sets it. An owner
 // may check a clicked chip a turn later (when it next presents): until a
-// chip's checked state changes, the unchecked chip clicked last (by arrow,
-// Space or pointer) stands for the choice, so that keys in quick
-// succession go on from where the previous one went, not from the stale
-// check.
+// chip's checked state changes (or the owner says its choice is shown),
+// the unchecked chip clicked last (by arrow, Space or pointer) stands for
+// the choice, so that keys in quick succession go on from where the
+// previous one went, not from the stale check.
 class ChipGroup : public QObject {
     Q_OBJECT
 public:
