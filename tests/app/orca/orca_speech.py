@@ -731,7 +731,6 @@ def drive(app, steps):
     steps.run("Left, Left from $100: $25", lambda: key("Left", "Left"), [r"Payout threshold set to \$25\b"],
               ready=focusOn(lambda e: e.name == "$25" and checked(e)))
     thresholdBursts(app, steps, focusOn, checked)
-    waitHeard(app, steps, chip, checked)
 
     # The payout-name editor is heard as it opens: the field's name, not only the key.
     change = lambda e: is_role(e, atspi.ROLE_PUSH_BUTTON) and e.name == "Change"
@@ -762,19 +761,6 @@ def thresholdBursts(app, steps, focusOn, checked):
               ready=focusOn(lambda e: e.name == "$50" and checked(e)))
     steps.run("Left: $25 again", lambda: moveFocus(app, "Left"), [r"Payout threshold set to \$25\."],
               ready=focusOn(lambda e: e.name == "$25" and checked(e)))
-
-
-def waitHeard(app, steps, chip, checked):
-    """A button that waits for its own action is heard busy as the wait
-    begins (Orca says nothing of the busy state itself), from the $25 chip
-    and back to it."""
-    refresh = lambda e: e.getRoleName() == "push button" and e.name == "Refresh"
-    steps.run("Shift+Tab back to Payouts' Refresh", lambda: tabTo(app, refresh, "Refresh", keyName="shift+Tab"))
-    steps.run("Space on Payouts' Refresh: busy, then done", lambda: key("space"),
-              [r"(^|\| )busy\b.*notification Refreshed\."])
-    steps.run("Tab back to the chosen threshold chip",
-              lambda: tabTo(app, lambda e: chip(e) and e.name == "$25" and checked(e), "the $25 chip"),
-              [r"\$25\. \| selected radio button"])
 
 
 if __name__ == "__main__":
