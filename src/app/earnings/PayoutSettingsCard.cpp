@@ -4,6 +4,8 @@
 #include "earnings/PayoutsStrings.h"
 #include "model/AppModel.h"
 #include "model/Background.h"
+#include "model/PayoutOperations.h"
+#include "theme/Announcer.h"
 #include "theme/Brand.h"
 #include "theme/BrandButton.h"
 #include "theme/BrandLabel.h"
@@ -14,6 +16,7 @@
 #include "theme/FocusRing.h"
 #include "theme/Fonts.h"
 #include "theme/SettingsDivider.h"
+#include "theme/WaitingButton.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -22,15 +25,25 @@
 #include <QPointer>
 #include <QSignalBlocker>
 #include <QStringList>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
+#include <utility>
 
 namespace vt {
 
 namespace T = PayoutsStrings;
 namespace P = PayoutSettingsPresenter;
+
+namespace {
+// How long the row stays quiet before the outcome of changes in quick
+// succession is said: about as long as Orca takes to work through the
+// updates a few changes bring.
+constexpr std::chrono::milliseconds quietAfterBurst{1500};
+}  // namespace
 
 PayoutSettingsCard::PayoutSettingsCard(AppModel& model, PayoutOverview overview, QWidget* parent)
     : QWidget(parent), model_(model), overview_(std::move(overview)) {
@@ -108,6 +121,12 @@ PayoutSettingsCard::PayoutSettingsCard(AppModel& model, PayoutOverview overview,
     stack->addLayout(thresholdSection);
 
     outer->addWidget(new Card(inner, 16, false));
+    announcer_ = new Announcer(this);
+    quiet_ = new QTimer(this);
+    quiet_->setObjectName(QStringLiteral("thresholdQuiet"));
+    quiet_->setSingleShot(true);
+    quiet_->setInterval(quietAfterBurst);
+    connect(quiet_, &QTimer::timeout, this, &PayoutSettingsCard::sayBurstOutcome);
     rebuildChips();
     present();
     // The chips follow a save's start and end at once, not a turn later
@@ -197,18 +216,27 @@ void PayoutSettingsCard::choose(int64_t cents) {
     if (cents == threshold()) return;
     // The chip under the keyboard keeps the focus while the change is saved
     // (see present()).
-    for (Chip* chip : chips_)
-        if (chip->hasFocus()) chip->setWaiting(true);
+    if (Chip* chip = focusedChip()) {
+        chip->setWaiting(true);
+        waitedFor_ = chip->text();
+    }
     launch(model_.setPayoutThreshold(cents));
     present();
+}
+
+Chip* PayoutSettingsCard::focusedChip() const {
+    const auto at = std::find_if(chips_.begin(), chips_.end(), [](const Chip* chip) { return chip->hasFocus(); });
+    return at == chips_.end() ? nullptr : *at;
 }
 
 void PayoutSettingsCard::rebuildChips() {
     // A chip with the focus hands it to the one that stands for it (the same
     // title) in the new row, else to its nearest neighbour.
+    const Chip* had = focusedChip();
+    const QString hadTitle = had ? had->text() : QString();
+    const Qt::FocusReason reason = FocusKeeper::reasonFor(had);
     std::optional<FocusKeeper> keep;
-    if (std::any_of(chips_.begin(), chips_.end(), [](const Chip* chip) { return chip->hasFocus(); }))
-        keep.emplace(this, this);
+    if (had) keep.emplace(this, this);
     // A chip waiting for its change to be saved goes on waiting in the new
     // row, so that the focus can stay on it.
     QStringList waiting;
@@ -233,9 +261,24 @@ void PayoutSettingsCard::rebuildChips() {
         chip->show();
         chips_.push_back(chip);
         chipGroup_->add(chip);
+        // After the group's: a key reaches this filter first.
+        chip->installEventFilter(this);
     }
     chipRow_->addStretch(1);
-    if (keep) keep->restore();
+    if (!keep) return;
+    // The chip of the same title, itself: the keeper looks among Tab stops,
+    // and the row's one Tab stop is the checked chip, which a save on its
+    // way disables.
+    const auto same = std::find_if(chips_.begin(), chips_.end(),
+                                   [&](const Chip* chip) { return chip->text() == hadTitle; });
+    if (same != chips_.end()) {
+        FocusRing::give(*same, reason);
+        return;
+    }
+    keep->restore();
+    // The chip that waited is gone: the one that took the focus waits in its
+    // place, rather than being disabled under it.
+    if (Chip* now = focusedChip(); now && model_.savingPayoutSettings()) now->setWaiting(true);
 }
 
 void PayoutSettingsCard::present() {
@@ -283,12 +326,57 @@ void PayoutSettingsCard::presentChips() {
         chip->setWaiting(saving && chip->waiting());
         chip->setEnabled(!saving || chip->waiting());
     }
+    const bool ended = chipsSaving_ && !saving;
+    chipsSaving_ = saving;
+    if (saving) return;
+    // The checked chip is the choice again, also after a change that failed
+    // and checked nothing new: the next arrow goes on from it.
+    chipGroup_->choiceShown();
     // With nothing on its way, the focus in the row rests on the checked
     // chip, as in any radio group: a change that failed leaves it on the
     // chip that was chosen instead.
-    const auto focused = std::find_if(chips_.begin(), chips_.end(), [](const Chip* chip) { return chip->hasFocus(); });
-    if (!saving && checked && focused != chips_.end() && *focused != checked)
-        FocusRing::give(checked, FocusKeeper::reasonFor(*focused));
+    Chip* focused = focusedChip();
+    if (checked && focused && focused != checked) FocusRing::give(checked, FocusKeeper::reasonFor(focused));
+    if (ended) sayThresholdOutcome();
+}
+
+// A screen reader told of the focus only after it moved on again skips
+// that move, and says nothing of a focus that ends where it began: a change
+// that failed, or keys that came back to their start, would go unheard.
+void PayoutSettingsCard::sayThresholdOutcome() {
+    const QString waited = std::exchange(waitedFor_, QString());
+    if (waited.isEmpty() || !focusedChip()) return;
+    const QString inForce = P::chipTitle(threshold());
+    if (inForce != waited) {
+        burst_ = 0;
+        quiet_->stop();
+        announcer_->say(T::thresholdStays + inForce + QLatin1Char('.'));
+        return;
+    }
+    ++burst_;
+    quiet_->start();
+}
+
+// Changes in quick succession flood a screen reader with the page's
+// updates, and Orca then drops every toast but keeps the focus changes: the
+// outcome is said again once it has caught up. A single change is told by
+// its toast alone.
+void PayoutSettingsCard::sayBurstOutcome() {
+    const int saved = std::exchange(burst_, 0);
+    if (saved < 2 || !focusedChip() || model_.savingPayoutSettings()) return;
+    announcer_->say(PayoutOperations::thresholdSaved(threshold()));
+}
+
+bool PayoutSettingsCard::eventFilter(QObject* watched, QEvent* event) {
+    // A key that would change the threshold while a change is saved does
+    // nothing: said, so that it is not taken for a dead key (once for a
+    // held key, not at each repeat).
+    if (event->type() != QEvent::KeyPress || !model_.savingPayoutSettings() || waitedFor_.isEmpty()) return false;
+    auto* chip = qobject_cast<Chip*>(watched);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (chip && !key->isAutoRepeat() && chip->waiting() && (ChipGroup::stepFor(key, chip) != 0 || WaitingButton::presses(event)))
+        announcer_->say(T::thresholdStillSaving + waitedFor_ + QLatin1Char('.'));
+    return false;
 }
 
 }  // namespace vt

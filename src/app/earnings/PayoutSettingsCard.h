@@ -8,11 +8,13 @@
 #include <vector>
 
 class QLineEdit;
+class QTimer;
 class QVBoxLayout;
 class QHBoxLayout;
 
 namespace vt {
 
+class Announcer;
 class AppModel;
 class BrandButton;
 class BrandLabel;
@@ -54,6 +56,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QCoro::Task<> saveName(QString trimmed);
@@ -63,6 +66,13 @@ private:
     int64_t threshold() const;
     void fillField();
     void rebuildChips();
+    // The chip with the keyboard focus; null when none of the row has it.
+    Chip* focusedChip() const;
+    // Said to a screen reader when a save ends with the focus in the row.
+    void sayThresholdOutcome();
+    // Said once the row has been quiet a while after changes in quick
+    // succession: the threshold in force.
+    void sayBurstOutcome();
 
     AppModel& model_;
     PayoutOverview overview_;
@@ -79,6 +89,14 @@ private:
     std::vector<Chip*> chips_;
     ChipGroup* chipGroup_;
     BrandLabel* note_;
+    Announcer* announcer_;
+    // Whether the chips were last shown with a save on its way, and the
+    // title of the chip that waited for it.
+    bool chipsSaving_ = false;
+    QString waitedFor_;
+    // Changes saved since the row was last quiet, and the wait for quiet.
+    int burst_ = 0;
+    QTimer* quiet_;
 };
 
 }  // namespace vt

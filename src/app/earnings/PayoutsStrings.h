@@ -54,6 +54,10 @@ inline const QString partSeparator = QStringLiteral(" · ");
 // Payout details.
 inline const QString details = QStringLiteral("Payout details");
 inline const QString nameHeading = QStringLiteral("Name on the gift card");
+// Said to a screen reader: a change of threshold that failed, ending on the
+// chip still in force; a key refused while a change is saved.
+inline const QString thresholdStays = QStringLiteral("Payout threshold stays at ");
+inline const QString thresholdStillSaving = QStringLiteral("Still saving your payout threshold of ");
 inline const QString namePlaceholder = QStringLiteral("Your full name");
 inline const QString save = QStringLiteral("Save");
 inline const QString change = QStringLiteral("Change");

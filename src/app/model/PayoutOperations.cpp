@@ -16,11 +16,6 @@ namespace {
 const QString kSaved = QString::fromLatin1(ModelTexts::successSymbol);
 const QString kGift = QString::fromLatin1(ModelTexts::giftCardSymbol);
 
-QString thresholdSaved(int64_t cents) {
-    return QStringLiteral("Payout threshold set to ") + QString::fromStdString(MoneyText::dollars(cents)) +
-           QStringLiteral(".");
-}
-
 }  // namespace
 
 PayoutOperations::PayoutOperations(AppModel& model) : model_(model), epoch_(model) {}
@@ -107,6 +102,11 @@ QCoro::Task<bool> PayoutOperations::savePayoutName(QString name) {
     model_.show(QStringLiteral("Payout name saved."), kSaved);
     endSave();
     co_return true;
+}
+
+QString PayoutOperations::thresholdSaved(int64_t cents) {
+    return QStringLiteral("Payout threshold set to ") + QString::fromStdString(MoneyText::dollars(cents)) +
+           QStringLiteral(".");
 }
 
 QCoro::Task<> PayoutOperations::setPayoutThreshold(int64_t cents) {

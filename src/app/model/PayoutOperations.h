@@ -20,6 +20,9 @@ public:
     QCoro::Task<> setPayoutThreshold(int64_t cents);
     QCoro::Task<> redeem();
 
+    // The toast of a threshold saved: "Payout threshold set to $50."
+    static QString thresholdSaved(int64_t cents);
+
 private:
     // Whether a load may still write: it is the newest and no sign-out came between.
     bool current(uint64_t load, uint64_t epoch) const;

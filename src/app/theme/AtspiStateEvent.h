@@ -13,6 +13,10 @@ namespace vt {
 class AtspiStateEvent {
 public:
     static void publish(QWidget* widget, const QString& state, bool on);
+    // A property's new text ("accessible-description"), carried in the
+    // event itself: the bridge's own event carries the element instead,
+    // which a screen reader cannot say.
+    static void publishText(QWidget* widget, const QString& property, const QString& text);
 };
 
 }  // namespace vt

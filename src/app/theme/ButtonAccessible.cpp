@@ -1,6 +1,7 @@
 #include "theme/ButtonAccessible.h"
 
 #include "theme/Accessibility.h"
+#include "theme/WaitingButton.h"
 
 #include <QAbstractButton>
 
@@ -35,6 +36,12 @@ QString ButtonAccessible::text(QAccessible::Text t) const {
         if (!name.isEmpty()) return name;
         QString shown = button()->text();
         return shown.remove(QLatin1Char('&'));
+    }
+    if (t == QAccessible::Description && waiting()) {
+        // Screen readers say nothing of the busy state: its word is said
+        // with the description, also as the wait begins.
+        const QString own = QAccessibleWidget::text(t);
+        return own.isEmpty() ? WaitingButton::busyWord() : own + QStringLiteral(", ") + WaitingButton::busyWord();
     }
     return QAccessibleWidget::text(t);
 }

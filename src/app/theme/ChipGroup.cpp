@@ -7,12 +7,12 @@
 
 namespace vt {
 
-namespace {
+ChipGroup::ChipGroup(QObject* parent) : QObject(parent) {}
 
 // The step an arrow key takes through the row: back for Left and Up,
 // forward for Right and Down (Left and Right mirrored right to left); 0 for
 // any other key, or an arrow with a modifier.
-int stepFor(const QKeyEvent* key, const QWidget* chip) {
+int ChipGroup::stepFor(const QKeyEvent* key, const QWidget* chip) {
     if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return 0;
     const int mirror = chip->isRightToLeft() ? -1 : 1;
     switch (key->key()) {
@@ -23,10 +23,6 @@ int stepFor(const QKeyEvent* key, const QWidget* chip) {
         default: return 0;
     }
 }
-
-}  // namespace
-
-ChipGroup::ChipGroup(QObject* parent) : QObject(parent) {}
 
 void ChipGroup::add(QAbstractButton* chip) {
     chips_.emplace_back(chip);
@@ -54,6 +50,10 @@ void ChipGroup::clear() {
 
 void ChipGroup::checkedChanged() {
     // The owner has shown its choice: the checked states are current again.
+    choiceShown();
+}
+
+void ChipGroup::choiceShown() {
     clicked_.clear();
     placeTabStop();
 }

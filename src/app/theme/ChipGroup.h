@@ -6,6 +6,8 @@
 #include <vector>
 
 class QAbstractButton;
+class QKeyEvent;
+class QWidget;
 
 namespace vt {
 
@@ -18,10 +20,10 @@ namespace vt {
 // ends; Space stays with the chip. The choice itself belongs to the owner:
 // the group reads each chip's checked state and never sets it. An owner
 // may check a clicked chip a turn later (when it next presents): until a
-// chip's checked state changes, the unchecked chip clicked last (by arrow,
-// Space or pointer) stands for the choice, so that keys in quick
-// succession go on from where the previous one went, not from the stale
-// check.
+// chip's checked state changes (or the owner says its choice is shown),
+// the unchecked chip clicked last (by arrow, Space or pointer) stands for
+// the choice, so that keys in quick succession go on from where the
+// previous one went, not from the stale check.
 class ChipGroup : public QObject {
     Q_OBJECT
 public:
@@ -34,6 +36,14 @@ public:
 
     // The chip that takes the focus from outside the row.
     QAbstractButton* tabStop() const;
+    // The owner has shown its choice as it stands, also when no checked
+    // state changed (a change it refused or that failed): the keys go on
+    // from the checked chip again.
+    void choiceShown();
+
+    // The step an arrow key takes through the row from `chip`: -1 back, 1
+    // forward, 0 for any other key.
+    static int stepFor(const QKeyEvent* key, const QWidget* chip);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

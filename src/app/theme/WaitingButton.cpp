@@ -39,6 +39,10 @@ bool WaitingButton::presses(const QEvent* event) {
     }
 }
 
+QString WaitingButton::busyWord() {
+    return QStringLiteral("busy");
+}
+
 bool WaitingButton::eventFilter(QObject* watched, QEvent* event) {
     if (watched != button_ || !waiting_ || !presses(event)) return false;
     event->accept();
@@ -55,6 +59,12 @@ void WaitingButton::publish() const {
     QAccessibleStateChangeEvent event(button_, changed);
     QAccessible::updateAccessibility(&event);
     AtspiStateEvent::publish(button_, QStringLiteral("busy"), waiting_);
+    // Orca says a new description of the focused control, and neither of
+    // the states.
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(button_);
+    if (iface)
+        AtspiStateEvent::publishText(button_, QStringLiteral("accessible-description"),
+                                     iface->text(QAccessible::Description));
 }
 
 }  // namespace vt

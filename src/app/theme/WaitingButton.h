@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 class QAbstractButton;
 class QEvent;
@@ -12,7 +13,8 @@ namespace vt {
 // every button that can wait. While waiting the button keeps the keyboard
 // focus, where a disabled button would hand it on down the window, but clicks
 // and the keys that press it do nothing; assistive technology reads it as
-// busy and unavailable, through the interface the button was given when it
+// busy and unavailable ("busy" also in its description, which screen
+// readers say), through the interface the button was given when it
 // was built (see ButtonAccessible), which a change of state never replaces:
 // a screen reader holding the focused button keeps it across the wait.
 class WaitingButton : public QObject {
@@ -29,6 +31,8 @@ public:
     // Whether `event` would press the button: a click, or Space, Return,
     // Enter or Select. Tab and the arrows still move on.
     static bool presses(const QEvent* event);
+    // What the button's description says while it waits.
+    static QString busyWord();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

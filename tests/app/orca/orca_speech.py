@@ -596,6 +596,7 @@ def inner(arguments):
         return 1
 
     app_environment = dict(environment)
+    # The appearance the run is asked for (VT_APPEARANCE=dark), else light.
     app_environment.update({"VT_DEMO": "1", "VT_REDUCE_MOTION": "1",
                             "VT_APPEARANCE": os.environ.get("VT_APPEARANCE", "light"),
                             "QT_QPA_PLATFORM": "xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
@@ -732,6 +733,7 @@ def drive(app, steps):
               ready=focusOn(lambda e: e.name == "$100" and checked(e)))
     steps.run("Left, Left from $100: $25", lambda: key("Left", "Left"), [r"Payout threshold set to \$25\b"],
               ready=focusOn(lambda e: e.name == "$25" and checked(e)))
+    thresholdBursts(app, steps, focusOn, checked)
 
     # The payout-name editor is heard as it opens: the field's name, not only the key.
     change = lambda e: is_role(e, atspi.ROLE_PUSH_BUTTON) and e.name == "Change"
@@ -822,6 +824,23 @@ def sessionsPointerSteps(app, steps):
 
     steps.run("Down, Ctrl+1 a second later, Orca behind", chooseAndLeaveWhileOrcaLags,
               [r"Refresh push button"], quiet=[emptyNotification])
+
+
+def thresholdBursts(app, steps, focusOn, checked):
+    """Quick bursts on the threshold row, from $25 with its chip focused.
+    Orca drops a focus change it gets to only after the focus moved on, and
+    in the flood of updates a burst brings it drops the toasts: the outcome
+    is heard all the same, when the burst ends on a chip it passed and when
+    it ends where it began."""
+    steps.run("Right, Right, Left from $25: $50, passed on the way",
+              lambda: key("Right", "Right", "Left"),
+              [r"\$50\. \| selected radio button.*Payout threshold set to \$50\."],
+              ready=focusOn(lambda e: e.name == "$50" and checked(e)))
+    steps.run("Left, Right from $50: back at $50", lambda: key("Left", "Right"),
+              [r"Payout threshold set to \$50\."],
+              ready=focusOn(lambda e: e.name == "$50" and checked(e)))
+    steps.run("Left: $25 again", lambda: moveFocus(app, "Left"), [r"Payout threshold set to \$25\."],
+              ready=focusOn(lambda e: e.name == "$25" and checked(e)))
 
 
 if __name__ == "__main__":

@@ -13,6 +13,7 @@
 #include "app/screens/ScreenShots.h"
 #include "app/support/ModelSeed.h"
 #include "app/support/ReplyGate.h"
+#include "app/support/SaidLog.h"
 #include "app/support/ToastLog.h"
 #include "chats/AppChip.h"
 #include "chats/UploadChatsView.h"
@@ -21,11 +22,13 @@
 #include "earnings/PayoutsView.h"
 #include "earnings/SubmissionGroup.h"
 #include "earnings/SubmissionsView.h"
+#include "model/Background.h"
 #include "sessions/SessionsView.h"
 #include "shell/MainView.h"
 #include "shell/PageArea.h"
 #include "shell/RootView.h"
 #include "shell/SettingsWindow.h"
+#include "theme/Announcer.h"
 #include "theme/Appearance.h"
 #include "theme/Chip.h"
 #include "theme/FocusRing.h"
@@ -36,13 +39,16 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -439,6 +445,265 @@ TEST_P(ThresholdLateSave, keepsTheFocusTheCheckAndTheModelTogether) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PayoutThreshold, ThresholdLateSave, ::testing::Values(kRows[3]),
+                         [](const ::testing::TestParamInfo<ChipRowCase>& param) { return std::string(param.param.name); });
+
+// The threshold row against a service whose answers each test sets: a
+// change saved or refused, at once or once a gate opens, and the choices
+// the payouts list offers. The card's own voice is listened to.
+class ThresholdRow : public ChipRows {
+protected:
+    struct Answers {
+        std::mutex mutex;
+        bool refuse = false;
+        std::shared_ptr<ReplyGate> gate;
+        std::string choices = "[1000, 2500, 5000, 10000]";
+        int posts = 0;
+    };
+
+    void SetUp() override {
+        auto answers = answers_;
+        auto saved = threshold;
+        rig.harness.service().route("POST", "/api/desktop/payouts/threshold",
+                                    [answers, saved](const RecordedRequest& request, const auto&) {
+                                        std::shared_ptr<ReplyGate> gate;
+                                        bool refuse = false;
+                                        {
+                                            std::lock_guard lock(answers->mutex);
+                                            ++answers->posts;
+                                            gate = answers->gate;
+                                            refuse = answers->refuse;
+                                        }
+                                        if (gate) gate->pass();
+                                        if (refuse) return FakeReply::json(400, R"({"error": "Pick one of the listed amounts."})");
+                                        static const QRegularExpression cents(QStringLiteral(R"("threshold_cents":(\d+))"));
+                                        const auto match = cents.match(QString::fromStdString(request.body));
+                                        if (match.hasMatch()) saved->store(match.captured(1).toLongLong());
+                                        return FakeReply::ok(R"({"saved": true})");
+                                    });
+        rig.harness.service().route("GET", "/api/desktop/payouts", [answers, saved](const RecordedRequest&, const auto&) {
+            std::string choices;
+            {
+                std::lock_guard lock(answers->mutex);
+                choices = answers->choices;
+            }
+            return FakeReply::ok(R"({"threshold_cents": )" + std::to_string(saved->load()) +
+                                 R"(, "thresholds_cents": )" + choices + R"(,
+              "recipient_name": "Ada Lovelace", "redeemable_cents": 1250, "owed_cents": 0, "referral_credit_cents": 0,
+              "retry_cents": 0, "can_redeem": true, "test_account": false, "history": []})");
+        });
+        ASSERT_NE(openPage(SidebarItem::payouts), nullptr);
+        ASSERT_TRUE(drive([&] { return chips().size() == 4 && chips()[1]->isChecked(); }));
+        card = view<PayoutsView>()->settingsCard();
+        auto* voice = card->findChild<Announcer*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_NE(voice, nullptr) << "the card has a voice of its own";
+        said = std::make_unique<Said>(voice);
+        chips()[1]->setFocus(Qt::TabFocusReason);
+        settle();
+    }
+
+    // $25 in force and offered among four, its chip focused, nothing on its way.
+    void startAt25() {
+        offer("[1000, 2500, 5000, 10000]");
+        answer(false, nullptr);
+        threshold->store(2500);
+        ModelHarness::run(model().loadPayouts());
+        ASSERT_TRUE(drive([&] { return chips().size() == 4 && chosen(QStringLiteral("$25")); }));
+        chips()[1]->setFocus(Qt::TabFocusReason);
+        settle();
+    }
+
+    // How the next changes are answered.
+    void answer(bool refuse, std::shared_ptr<ReplyGate> gate) {
+        std::lock_guard lock(answers_->mutex);
+        answers_->refuse = refuse;
+        answers_->gate = std::move(gate);
+    }
+    void offer(std::string choices) {
+        std::lock_guard lock(answers_->mutex);
+        answers_->choices = std::move(choices);
+    }
+    int posts() {
+        std::lock_guard lock(answers_->mutex);
+        return answers_->posts;
+    }
+    bool idle() { return !model().savingPayoutSettings() && !model().payoutsLoading(); }
+    Chip* focusedChip() { return qobject_cast<Chip*>(QApplication::focusWidget()); }
+
+    PayoutSettingsCard* card = nullptr;
+    std::unique_ptr<Said> said;
+
+private:
+    std::shared_ptr<Answers> answers_ = std::make_shared<Answers>();
+};
+
+// A change the service refuses, at once or late: the focus, the check and
+// the model come back to $25 together, the return is said (a screen reader
+// skips a focus that ends where it began), and the next Right chooses $50
+// again, sending it, rather than moving the focus alone onto a chip the
+// row still took for the choice.
+class ThresholdAfterFailure : public ThresholdRow {};
+
+TEST_P(ThresholdAfterFailure, theNextArrowMovesTheChoiceAndSendsIt) {
+    for (const bool late : {false, true}) {
+        SCOPED_TRACE(late ? "refused late" : "refused at once");
+        ASSERT_NO_FATAL_FAILURE(startAt25());
+        const int before = posts();
+        said->texts.clear();
+        auto gate = late ? std::make_shared<ReplyGate>() : nullptr;
+        answer(true, gate);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        if (gate) {
+            ASSERT_TRUE(drive([&] { return gate->arrived() == 1; }));
+            gate->open();
+        }
+        ASSERT_TRUE(drive([&] { return idle() && said->texts.size() == 1; })) << said->texts.join(u'|').toStdString();
+        EXPECT_EQ(said->texts.front().toStdString(), "Payout threshold stays at $25.");
+        ASSERT_TRUE(chosen(QStringLiteral("$25")));
+        EXPECT_TRUE(focusedChip() == checked() && FocusRing::shows(focusedChip()))
+            << "the focus is on " << describe(QApplication::focusWidget()).toStdString();
+
+        answer(false, nullptr);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        ASSERT_TRUE(drive([&] { return chosen(QStringLiteral("$50")); }))
+            << "the choice is " << describe(checked()).toStdString() << ", the focus on "
+            << describe(QApplication::focusWidget()).toStdString();
+        EXPECT_EQ(posts() - before, 2) << "the second Right sent no change";
+        EXPECT_EQ(threshold->load(), 5000);
+        QWidget* at = QApplication::focusWidget();
+        EXPECT_TRUE(at == checked() && FocusRing::shows(at)) << "the focus is on " << describe(at).toStdString();
+        EXPECT_EQ(said->texts.size(), 1) << "a change that was saved is told by its toast alone";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PayoutThreshold, ThresholdAfterFailure, ::testing::Values(kRows[3]),
+                         [](const ::testing::TestParamInfo<ChipRowCase>& param) { return std::string(param.param.name); });
+
+// A reload that changes the choices while a change is on its way rebuilds
+// the row: the focus stays on the chip that waits (or, when its amount is
+// gone, on the chip that takes its place, which waits then), never going
+// to the page's Refresh; the end of the save finds it in the row.
+class ThresholdReloadDuringSave : public ThresholdRow {};
+
+TEST_P(ThresholdReloadDuringSave, keepsTheFocusOnTheWaitingChipsRow) {
+    const struct {
+        const char* name;
+        const char* choices;
+        const char* waiting;  // the chip the focus waits on; null: any chip of the row
+    } cases[] = {{"$50 still offered", "[1000, 2500, 5000, 20000]", "$50"},
+                 {"$50 withdrawn", "[1000, 2500, 10000]", nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(startAt25());
+        auto gate = std::make_shared<ReplyGate>();
+        answer(false, gate);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        ASSERT_TRUE(drive([&] { return gate->arrived() == 1; }));
+        offer(c.choices);
+        launch(model().loadPayouts());
+        ASSERT_TRUE(drive([&] { return !model().payoutsLoading() && chips().size() == (c.waiting ? 4u : 3u); }));
+        drive([] { return false; }, 3);
+        Chip* at = focusedChip();
+        ASSERT_TRUE(at && inRow(at)) << "the focus is on " << describe(QApplication::focusWidget()).toStdString();
+        EXPECT_TRUE(at->waiting() && at->isEnabled());
+        if (c.waiting) {
+            EXPECT_EQ(at->text().toStdString(), c.waiting);
+        }
+        EXPECT_TRUE(FocusRing::shows(at));
+
+        gate->open();
+        ASSERT_TRUE(drive([&] { return idle(); }));
+        at = focusedChip();
+        ASSERT_TRUE(at && inRow(at)) << "the focus is on " << describe(QApplication::focusWidget()).toStdString();
+        EXPECT_FALSE(at->waiting());
+        if (c.waiting) {
+            EXPECT_TRUE(at == checked() && at->text() == QLatin1String(c.waiting));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PayoutThreshold, ThresholdReloadDuringSave, ::testing::Values(kRows[3]),
+                         [](const ::testing::TestParamInfo<ChipRowCase>& param) { return std::string(param.param.name); });
+
+// A key that would change the threshold while a change is saved does
+// nothing and is answered in words: a polite notice naming the amount on
+// its way, not silence (the waiting chip's busy state is said once, as the
+// wait begins). No second change is sent.
+class ThresholdRefusedKeys : public ThresholdRow {};
+
+TEST_P(ThresholdRefusedKeys, areSaidWhileAChangeIsSaved) {
+    auto gate = std::make_shared<ReplyGate>();
+    answer(false, gate);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    ASSERT_TRUE(drive([&] { return gate->arrived() == 1; }));
+    auto* fifty = qobject_cast<Chip*>(chips()[2]);
+    ASSERT_EQ(focusedChip(), fifty);
+    ASSERT_TRUE(fifty->waiting());
+    const Qt::Key keys[] = {Qt::Key_Right, Qt::Key_Left, Qt::Key_Down, Qt::Key_Space};
+    for (std::size_t at = 0; at < std::size(keys); ++at) {
+        SCOPED_TRACE(QKeySequence(keys[at]).toString().toStdString());
+        QTest::keyClick(QApplication::focusWidget(), keys[at]);
+        settle();
+        ASSERT_EQ(said->texts.size(), static_cast<qsizetype>(at + 1));
+        EXPECT_EQ(said->texts.back().toStdString(), "Still saving your payout threshold of $50.");
+        EXPECT_EQ(focusedChip(), fifty);
+    }
+    // Tab is no refusal: it leaves the row as ever, unsaid.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    settle();
+    EXPECT_EQ(said->texts.size(), static_cast<qsizetype>(std::size(keys)));
+    gate->open();
+    ASSERT_TRUE(drive([&] { return chosen(QStringLiteral("$50")); }));
+    EXPECT_EQ(posts(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(PayoutThreshold, ThresholdRefusedKeys, ::testing::Values(kRows[3]),
+                         [](const ::testing::TestParamInfo<ChipRowCase>& param) { return std::string(param.param.name); });
+
+// Changes in quick succession, each saved at once (the demo's), are told
+// again by the card once the row is quiet, the last outcome only: also when
+// the keys end on a chip they passed, or where they began. A single change,
+// or one that failed (said at once), is not told again.
+class ThresholdBurst : public ChipRows {};
+
+TEST_P(ThresholdBurst, isToldItsLastOutcomeOnceTheRowIsQuiet) {
+    ASSERT_NE(GetParam().open(*this), nullptr);
+    ASSERT_TRUE(drive([&] { return chips().size() == 3; })) << "the demo's $25, $50 and $100";
+    auto* card = view<PayoutsView>()->settingsCard();
+    auto* voice = card->findChild<Announcer*>(QString(), Qt::FindDirectChildrenOnly);
+    auto* quiet = card->findChild<QTimer*>(QStringLiteral("thresholdQuiet"));
+    ASSERT_TRUE(voice && quiet);
+    const Said said(voice);
+    const struct {
+        const char* name;
+        std::vector<Qt::Key> keys;
+        std::size_t end;   // the chip the keys end on
+        const char* told;  // null: nothing
+    } cases[] = {
+        {"Right Right Left", {Qt::Key_Right, Qt::Key_Right, Qt::Key_Left}, 1, "Payout threshold set to $50."},
+        {"Right Left", {Qt::Key_Right, Qt::Key_Left}, 0, "Payout threshold set to $25."},
+        {"Right", {Qt::Key_Right}, 1, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!chips()[0]->isChecked()) chips()[0]->click();
+        ASSERT_TRUE(drive([&] { return chosen(QStringLiteral("$25")) && !quiet->isActive(); }));
+        const qsizetype before = said.texts.size();
+        chips()[0]->setFocus(Qt::TabFocusReason);
+        settle();
+        for (Qt::Key key : c.keys) QTest::keyClick(QApplication::focusWidget(), key);
+        const QString end = chips()[c.end]->text();
+        ASSERT_TRUE(drive([&] { return chosen(end) && !quiet->isActive(); }));
+        const QStringList told = said.texts.mid(before);
+        if (c.told) {
+            EXPECT_EQ(told, QStringList{QString::fromUtf8(c.told)});
+        } else {
+            EXPECT_TRUE(told.isEmpty()) << told.join(u'|').toStdString();
+        }
+        EXPECT_EQ(QApplication::focusWidget(), checked());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PayoutThresholdDemo, ThresholdBurst, ::testing::Values(kRows[4]),
                          [](const ::testing::TestParamInfo<ChipRowCase>& param) { return std::string(param.param.name); });
 
 // A page change by its shortcut gives the focus to the new page's first

@@ -27,6 +27,7 @@
 #include "theme/BrandButton.h"
 #include "theme/BrandLabel.h"
 #include "theme/Chip.h"
+#include "theme/ErrorNotice.h"
 #include "theme/ReadingOrder.h"
 
 #include <QAccessible>
@@ -34,6 +35,7 @@
 #include <QApplication>
 #include <QTableView>
 #include <QDBusMessage>
+#include <QDBusVariant>
 #include <QLineEdit>
 #include <QTest>
 
@@ -57,8 +59,11 @@ class StateEvents : public QObject {
 public:
     struct Event {
         QString path;
-        QString kind;  // "focused", "busy", "showing"; "TextChanged", "TextCaretMoved", "TextSelectionChanged"
+        // "focused", "busy", "showing"; "TextChanged", "TextCaretMoved", "TextSelectionChanged";
+        // a property changed: "accessible-description"
+        QString kind;
         int detail = 0;
+        QString text;  // a property's new text, when the event carries one
     };
 
     explicit StateEvents(QDBusConnection& bus) {
@@ -66,6 +71,7 @@ public:
         bus.connect(QString(), QString(), object, QStringLiteral("StateChanged"), this, SLOT(take(QDBusMessage)));
         for (const char* text : {"TextChanged", "TextCaretMoved", "TextSelectionChanged"})
             bus.connect(QString(), QString(), object, QString::fromLatin1(text), this, SLOT(takeText(QDBusMessage)));
+        bus.connect(QString(), QString(), object, QStringLiteral("PropertyChange"), this, SLOT(take(QDBusMessage)));
     }
 
     qsizetype count() const { return events_.size(); }
@@ -74,6 +80,17 @@ public:
         for (qsizetype i = from; i < events_.size(); ++i)
             if (events_[i].path == path && events_[i].kind == kind && events_[i].detail == detail) return true;
         return false;
+    }
+
+    // A property change on `path` after `from` that carries `text`.
+    bool waitForText(const QString& path, const QString& kind, const QString& text, qsizetype from) {
+        return QTest::qWaitFor(
+            [&] {
+                for (qsizetype i = from; i < events_.size(); ++i)
+                    if (events_[i].path == path && events_[i].kind == kind && events_[i].text == text) return true;
+                return false;
+            },
+            10000);
     }
 
     bool waitFor(const QString& path, const QString& kind, int detail, qsizetype from) {
@@ -107,7 +124,8 @@ public:
 private slots:
     void take(const QDBusMessage& message) {
         const QVariantList args = message.arguments();
-        events_.append({message.path(), args.value(0).toString(), args.value(1).toInt()});
+        events_.append({message.path(), args.value(0).toString(), args.value(1).toInt(),
+                        args.value(3).value<QDBusVariant>().variant().toString()});
     }
     void takeText(const QDBusMessage& message) { events_.append({message.path(), message.member(), 0}); }
 
@@ -123,7 +141,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(switchOn(client));
         for (const char* kind : {"object:state-changed:focused", "object:state-changed:busy",
                                  "object:state-changed:showing", "object:text-changed", "object:text-caret-moved",
-                                 "object:text-selection-changed"})
+                                 "object:text-selection-changed", "object:property-change:accessible-description"})
             ASSERT_TRUE(client.registerEvent(QString::fromLatin1(kind))) << kind;
         events = std::make_unique<StateEvents>(client.bus());
         ASSERT_TRUE(finishDriven(rig.harness, model().loadDashboard()));
@@ -341,6 +359,52 @@ TEST_F(HeldObject, aThresholdChangedByTheArrowsMovesTheFocusOnlyFromChipToChip) 
         }
         EXPECT_TRUE(client.hasState(app, paths[c.to], stateFocused));
         EXPECT_TRUE(client.hasState(app, paths[c.to], stateChecked));
+    }
+}
+
+// A button that waits for its own action (a threshold chip whose change is
+// saved, a Refresh whose reload runs, a notice's "Trying…") is told busy,
+// not only unavailable: in its states, and in words, since screen readers
+// say nothing of the busy state: its description says "busy", and the
+// change is published, which Orca speaks for the focused control. The end
+// of the wait takes both away.
+TEST_F(HeldObject, aWaitingButtonIsToldBusyInItsStatesAndInWords) {
+    if (!inside()) return runInside();
+    PayoutsView* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openPayouts(view));
+    auto* notice = new ErrorNotice(QStringLiteral("Couldn't refresh: offline"), ErrorNotice::tryAgain,
+                                   []() -> QCoro::Task<> { co_return; }, view);
+    notice->setObjectName(QStringLiteral("probeNotice"));
+    notice->show();
+    settle();
+    const struct {
+        const char* name;
+        QAbstractButton* button;
+    } cases[] = {{"a threshold chip", view->settingsCard()->chips()[1]},
+                 {"Refresh", refresh()},
+                 {"Trying…", notice->retryButton()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.button->setFocus(Qt::TabFocusReason);
+        settle();
+        const QString path = pathOf(QAccessible::queryAccessibleInterface(c.button));
+        qsizetype from = events->count();
+        ASSERT_TRUE(c.button->setProperty("waiting", true));
+        settle();
+        EXPECT_TRUE(events->waitForText(path, QStringLiteral("accessible-description"), QStringLiteral("busy"), from))
+            << "the words are published: " << events->on(path, from).join(u',').toStdString();
+        EXPECT_TRUE(events->waitFor(path, QStringLiteral("busy"), 1, from));
+        EXPECT_TRUE(client.hasState(app, path, stateBusy));
+        EXPECT_EQ(client.description(app, path).toStdString(), "busy");
+        EXPECT_TRUE(client.hasState(app, path, stateFocused)) << "the focus waits on it";
+
+        from = events->count();
+        ASSERT_TRUE(c.button->setProperty("waiting", false));
+        settle();
+        EXPECT_TRUE(events->waitFor(path, QStringLiteral("busy"), 0, from));
+        EXPECT_FALSE(client.hasState(app, path, stateBusy));
+        EXPECT_EQ(client.description(app, path).toStdString(), "");
+        EXPECT_TRUE(events->waitForText(path, QStringLiteral("accessible-description"), QString(), from));
     }
 }
 
