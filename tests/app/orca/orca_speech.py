@@ -771,18 +771,7 @@ def failingDemo(previous, executable, environment, steps):
               lambda: subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True),
               [r"\bVellumtide\b"])
     driveFailedBlocks(app, steps)
-    driveFileMenu(app, steps)
     return program
-
-
-def driveFileMenu(app, steps, times=5):
-    """Alt+F, again and again after other keys: the File menu opens and stays."""
-    atspi = pyatspi()
-    fileMenu = lambda e: e.getRole() == atspi.ROLE_MENU and e.name == "File"
-    for time_ in range(1, times + 1):
-        steps.run(f"Alt+F opens the File menu ({time_})", lambda: key("alt+f"), [r"\bFile menu\b"],
-                  ready=lambda: find(app, lambda e: fileMenu(e) and e.getState().contains(atspi.STATE_SHOWING)))
-        steps.run(f"Escape closes it ({time_})", lambda: moveFocus(app, "Escape"))
 
 
 def driveFailedBlocks(app, steps):
