@@ -767,9 +767,9 @@ def failingDemo(previous, executable, environment, steps):
         raise RuntimeError("the failing demo never appeared on the accessibility bus")
     window = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(program.pid),
                              "--name", "^Vellumtide$"], capture_output=True, text=True, check=True).stdout.split()[0]
+    # Shown active already, it may be announced before this step listens.
     steps.run("The failing demo comes to the front",
-              lambda: subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True),
-              [r"\bVellumtide\b"])
+              lambda: subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True))
     driveFailedBlocks(app, steps)
     return program
 
