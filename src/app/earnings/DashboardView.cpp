@@ -141,7 +141,7 @@ QWidget* DashboardView::buildFailed(const QString& message) {
     AppModel* target = &model_;
     auto* retry = new BrandButton(T::tryAgain, BrandButton::Kind::Primary, actions);
     retry->setObjectName(QStringLiteral("tryAgain"));
-    connect(retry, &QAbstractButton::clicked, this, [target] { launch(target->loadDashboard()); });
+    connectBlockRetry(retry, [target] { return target->loadDashboard(); });
     auto* review = new BrandButton(T::reviewSessions, BrandButton::Kind::Secondary, actions);
     review->setObjectName(QStringLiteral("reviewSessions"));
     connect(review, &QAbstractButton::clicked, this, [target] { target->setSection(SidebarItem::sessions); });

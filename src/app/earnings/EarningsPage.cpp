@@ -8,6 +8,7 @@
 #include "theme/Brand.h"
 #include "theme/BrandButton.h"
 #include "theme/BrandLabel.h"
+#include "theme/EmptyState.h"
 #include "theme/ErrorNotice.h"
 #include "theme/FocusKeeper.h"
 #include "theme/FocusRing.h"
@@ -62,6 +63,7 @@ void EarningsPage::presentNow() {
     present();
     // Said after what the page shows has been brought up to date.
     if (auto outcome = std::exchange(refreshOutcome_, std::nullopt)) sayRefreshEnded(*outcome);
+    if (std::exchange(blockOutcomePending_, false)) sayBlockOutcome();
 }
 
 void EarningsPage::schedulePresent() {
@@ -89,7 +91,7 @@ void EarningsPage::addRefreshButton(PageHeader* header, const RefreshTexts& text
         awaitingLast_ = false;
         endRefresh();
     });
-    announcer_ = new Announcer(this);
+    voice();
     refresh_->setObjectName(QStringLiteral("refresh"));
     refresh_->setSymbol(refreshSymbol);
     connect(refresh_, &QAbstractButton::clicked, this, [this] { launch(refresh()); });
@@ -136,11 +138,17 @@ void EarningsPage::sayRefreshEnded(const QString& outcome) {
     announcer_->say(outcome);
 }
 
+Announcer* EarningsPage::voice() {
+    if (!announcer_) announcer_ = new Announcer(this);
+    return announcer_;
+}
+
 void EarningsPage::addNotice(QVBoxLayout* column, const QString& retryTitle, Load retry) {
     notice_ = new ErrorNotice(QString(), retryTitle, [page = QPointer<EarningsPage>(this), retry = std::move(retry)] {
         return retryToTheEnd(page, retry);
     });
     notice_->setObjectName(QStringLiteral("notice"));
+    notice_->setVoice(voice());
     notice_->hide();
     connect(notice_, &ErrorNotice::retryEnded, this, &EarningsPage::schedulePresent);
     column->addWidget(notice_);
@@ -154,6 +162,30 @@ QCoro::Task<> EarningsPage::retryToTheEnd(QPointer<EarningsPage> page, Load retr
     co_await retry();
     while (page && page->reload_.running && page->reload_.running())
         co_await qCoro(&page->model_, page->reload_.runningChanged);
+}
+
+void EarningsPage::connectBlockRetry(QAbstractButton* button, Load retry) {
+    connect(button, &QAbstractButton::clicked, this, [this, button, retry = std::move(retry)] {
+        launch(retryBlock(QPointer<EarningsPage>(this), button->hasFocus(), retry));
+    });
+}
+
+QCoro::Task<> EarningsPage::retryBlock(QPointer<EarningsPage> page, bool heard, Load retry) {
+    if (heard && page) page->voice()->say(ErrorNotice::trying);
+    co_await retryToTheEnd(page, std::move(retry));
+    if (!page || !heard) co_return;
+    page->blockOutcomePending_ = true;
+    page->schedulePresent();
+}
+
+// Failed again, the block is back with the focus on its button: its
+// message, which a screen reader does not read with the button, is said.
+void EarningsPage::sayBlockOutcome() {
+    if (!reload_.error || !reload_.error() || !content_) return;
+    auto* block = content_->findChild<EmptyState*>();
+    QWidget* focused = window()->focusWidget();
+    if (!block || !focused || !block->isAncestorOf(focused)) return;
+    announcer_->say(block->messageLabel()->text());
 }
 
 void EarningsPage::showNotice(const std::optional<QString>& message) {

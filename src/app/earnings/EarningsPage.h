@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+class QAbstractButton;
 class QHBoxLayout;
 class QTimer;
 class QVBoxLayout;
@@ -102,6 +103,12 @@ protected:
     // The notice, hidden until there is something to say; its button runs `retry`.
     void addNotice(QVBoxLayout* column, const QString& retryTitle, Load retry);
     void showNotice(const std::optional<QString>& message);
+    // A failed block's "Try again": runs `retry` to the end of its kind's
+    // loads. Pressed with the keyboard focus on it, it is heard as the
+    // notice's is: "Trying…" as it starts, and when the load failed again,
+    // the message of the block shown again once the focus is on it (the
+    // block's title alone is what a screen reader reads of it).
+    void connectBlockRetry(QAbstractButton* button, Load retry);
 
     // A link to the service's web page at `path`, opened in the browser.
     LinkButton* makeWebLink(const QString& text, const QString& path, QWidget* parent = nullptr);
@@ -132,6 +139,13 @@ private:
     void sayRefreshEnded(const QString& outcome);
     // The notice's retry: `retry`, then the load of its kind that overtook it, if one did.
     static QCoro::Task<> retryToTheEnd(QPointer<EarningsPage> page, Load retry);
+    static QCoro::Task<> retryBlock(QPointer<EarningsPage> page, bool heard, Load retry);
+    // The page's announcer, made when first asked for.
+    Announcer* voice();
+    void sayBlockOutcome();
+    // A block's retry pressed from the keyboard ended: its outcome is said
+    // after the presentation that follows.
+    bool blockOutcomePending_ = false;
     bool refreshing_ = false;
     // How the Refresh's reload went, to be said after the presentation that follows it.
     std::optional<QString> refreshOutcome_;

@@ -212,7 +212,7 @@ QWidget* PayoutsView::buildFailed(const QString& message) {
     auto* retry = new BrandButton(T::tryAgain, BrandButton::Kind::Primary);
     retry->setObjectName(QStringLiteral("tryAgain"));
     AppModel* target = &model_;
-    connect(retry, &QAbstractButton::clicked, this, [target] { launch(target->loadPayouts()); });
+    connectBlockRetry(retry, [target] { return target->loadPayouts(); });
     auto* empty = new EmptyState(QStringLiteral("exclamationmark.triangle"), T::failedTitle, message, retry);
     auto* card = new Card(empty, 16, false);
     card->setObjectName(QStringLiteral("failed"));

@@ -211,7 +211,7 @@ QWidget* SubmissionsView::buildEmpty(const P::EmptyState& state) {
     AppModel* target = &model_;
     switch (state.action) {
         case P::EmptyState::Action::reload:
-            connect(button, &QAbstractButton::clicked, this, [target] { launch(target->loadDashboard()); });
+            connectBlockRetry(button, [target] { return target->loadDashboard(); });
             break;
         case P::EmptyState::Action::reviewSessions:
             connect(button, &QAbstractButton::clicked, this,

@@ -94,6 +94,9 @@ QCoro::Task<> DemoAccount::loadDemoDashboard() {
         case Scenario::error: {
             QPointer<AppModel> alive(&model_);
             const auto epoch = epoch_.current();
+            // Loading meanwhile, as a load from the service is: a page with
+            // nothing loaded shows its skeleton, not "nothing yet".
+            if (!model_.summary()) model_.setDashboardLoading(true);
             co_await sleepOn(model_.clock(), errorPause, model_.lifetime());
             // A sign-out during the pause already reset the dashboard.
             if (!alive || epoch != epoch_.current()) co_return;

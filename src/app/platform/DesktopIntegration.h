@@ -17,8 +17,9 @@ class DesktopIntegration {
 public:
     virtual ~DesktopIntegration() = default;
 
-    // Opens an http or https address that has a host in the browser; refuses
-    // (returns false, opens nothing) for any other address.
+    // Opens an http or https address that has a host in the browser, without
+    // waiting for the browser; refuses (returns false, opens nothing) for any
+    // other address.
     virtual bool openWebLink(const QString& url) = 0;
     // Shows the items selected in the file manager (org.freedesktop.FileManager1
     // ShowItems), else opens the folder that holds the first one.

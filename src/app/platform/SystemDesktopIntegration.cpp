@@ -1,5 +1,6 @@
 #include "platform/SystemDesktopIntegration.h"
 
+#include "platform/UrlOpener.h"
 #include "platform/WebLink.h"
 
 #include <QApplication>
@@ -8,7 +9,6 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -25,13 +25,14 @@ namespace vt {
 bool SystemDesktopIntegration::openWebLink(const QString& url) {
     const auto checked = WebLink::checked(url);
     if (!checked) return false;
-    return QDesktopServices::openUrl(*checked);
+    UrlOpener::open(*checked);
+    return true;
 }
 
 namespace {
 
 void openContainingFolder(const std::filesystem::path& item) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(item.parent_path().string())));
+    UrlOpener::open(QUrl::fromLocalFile(QString::fromStdString(item.parent_path().string())));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "theme/ErrorNotice.h"
 
+#include "theme/Announcer.h"
 #include "theme/Brand.h"
 #include "theme/BrandButton.h"
 #include "theme/BrandLabel.h"
@@ -13,6 +14,7 @@
 #include <QPointer>
 
 #include <exception>
+#include <utility>
 
 namespace vt {
 
@@ -46,6 +48,16 @@ ErrorNotice::ErrorNotice(const QString& message, const QString& retryTitle, Retr
 
 void ErrorNotice::setMessage(const QString& message) {
     message_->setText(message);
+    // Said even when the same sentence comes back: it is this retry's outcome.
+    if (std::exchange(sayNextMessage_, false) && button_->hasFocus()) say(message);
+}
+
+void ErrorNotice::setVoice(Announcer* voice) {
+    voice_ = voice;
+}
+
+void ErrorNotice::say(const QString& text) {
+    if (voice_) voice_->say(text);
 }
 
 void ErrorNotice::setRetrying(bool retrying) {
@@ -60,7 +72,10 @@ QCoro::Task<> ErrorNotice::runRetry() {
         co_return;
     QPointer<ErrorNotice> self(this);
     Retry retry = retry_;  // the notice may be destroyed while it runs
+    const bool heard = button_->hasFocus();
+    sayNextMessage_ = false;
     setRetrying(true);
+    if (heard) say(trying);
     try {
         co_await retry();
     } catch (const std::exception& e) {
@@ -71,7 +86,14 @@ QCoro::Task<> ErrorNotice::runRetry() {
     if (!self)
         co_return;
     self->setRetrying(false);
+    self->sayNextMessage_ = heard;
     emit self->retryEnded();
+}
+
+// Gone (the retry worked), it has nothing more to say.
+void ErrorNotice::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    sayNextMessage_ = false;
 }
 
 void ErrorNotice::paintEvent(QPaintEvent*) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -8,6 +9,7 @@
 
 namespace vt {
 
+class Announcer;
 class BrandButton;
 class BrandLabel;
 
@@ -16,6 +18,9 @@ class BrandLabel;
 // edge, rounded with the card. While the retry runs the button waits (it
 // cannot be used, and reads "Trying…" beside a small spinner) and keeps the
 // keyboard focus, which a disabled button would hand on down the page.
+// A retry pressed from the keyboard is heard through the notice's voice:
+// "Trying…" as it starts, and the message given after it ends, since both
+// change beside the focus, where a screen reader says nothing of them.
 class ErrorNotice : public QWidget {
     Q_OBJECT
 public:
@@ -25,7 +30,10 @@ public:
 
     ErrorNotice(const QString& message, const QString& retryTitle, Retry retry, QWidget* parent = nullptr);
 
+    // A message given after a retry pressed from the keyboard is said too.
     void setMessage(const QString& message);
+    // What speaks for the notice (its page's announcer).
+    void setVoice(Announcer* voice);
     bool retrying() const { return retrying_; }
     BrandButton* retryButton() const { return button_; }
     BrandLabel* messageLabel() const { return message_; }
@@ -39,14 +47,19 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void setRetrying(bool retrying);
+    void say(const QString& text);
     BrandLabel* message_;
     BrandButton* button_;
     QString retryTitle_;
     Retry retry_;
     bool retrying_ = false;
+    QPointer<Announcer> voice_;
+    // The retry just ended was pressed from the keyboard: the next message is said.
+    bool sayNextMessage_ = false;
 };
 
 } // namespace vt

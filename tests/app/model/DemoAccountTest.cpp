@@ -293,6 +293,23 @@ TEST(DemoScenarioTest, SavingWithoutAnOverviewOnlySaysSo) {
     EXPECT_EQ(model.toast()->message, QStringLiteral("Payout name saved."));
 }
 
+// A load that is to fail is loading while it waits, as one from the service
+// is; a retry after it is loading again.
+TEST(DemoScenarioTest, AFailingDashboardLoadIsLoadingWhileItWaits) {
+    ModelHarness harness(demo("error"));
+    AppModel& model = harness.model();
+    for (int load = 1; load <= 2; ++load) {
+        SCOPED_TRACE(load);
+        auto task = model.loadDashboard();
+        ASSERT_TRUE(ModelHarness::waitUntil([&] { return harness.clock().waiting() >= 1; }));
+        EXPECT_TRUE(model.dashboardLoading());
+        EXPECT_FALSE(model.dashboardError());
+        ASSERT_TRUE(test::finishDriven(harness, std::move(task)));
+        EXPECT_FALSE(model.dashboardLoading());
+        EXPECT_EQ(model.dashboardError(), QString::fromLatin1(kOffline));
+    }
+}
+
 TEST(DemoScenarioTest, RedeemingSaysWhatWouldBeSentAndChangesNothing) {
     ModelHarness harness(demo());
     AppModel& model = harness.model();

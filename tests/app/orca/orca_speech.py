@@ -612,6 +612,7 @@ def inner(arguments):
                   lambda: subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True),
                   [r"\bVellumtide\b"])
         drive(app, steps)
+        program = failingDemo(program, args.executable, app_environment, steps)
     except Exception as error:  # reported with what was spoken so far
         steps.failures.append(f"the run stopped: {error}")
     finally:
@@ -841,6 +842,54 @@ def thresholdBursts(app, steps, focusOn, checked):
               ready=focusOn(lambda e: e.name == "$50" and checked(e)))
     steps.run("Left: $25 again", lambda: moveFocus(app, "Left"), [r"Payout threshold set to \$25\."],
               ready=focusOn(lambda e: e.name == "$25" and checked(e)))
+
+
+# ---- the demo account whose loads fail: "Try again" heard --------------------
+
+def failingDemo(previous, executable, environment, steps):
+    """Stops the demo run `previous`, starts one whose every load fails, walks
+    its failed blocks and returns it (for the caller to stop)."""
+    previous.terminate()
+    previous.wait(15)
+    program = subprocess.Popen([executable], env=dict(environment, VT_DEMO_STATE="error"),
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    desktop = pyatspi().Registry.getDesktop(0)
+
+    def ours():
+        for index in range(desktop.childCount):
+            app = desktop.getChildAtIndex(index)
+            if app is not None and app.name == "Vellumtide" and app.get_process_id() == program.pid:
+                return app
+        return None
+    app = waitUntil(ours, 60, 0.2)
+    if app is None:
+        raise RuntimeError("the failing demo never appeared on the accessibility bus")
+    window = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(program.pid),
+                             "--name", "^Vellumtide$"], capture_output=True, text=True, check=True).stdout.split()[0]
+    # Shown active already, it may be announced before this step listens.
+    steps.run("The failing demo comes to the front",
+              lambda: subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True))
+    driveFailedBlocks(app, steps)
+    return program
+
+
+def driveFailedBlocks(app, steps):
+    """"Try again" on each page's failed block, pressed with Space: "Trying…"
+    is heard as it starts and the block's message when it fails again; the
+    block is read with its message when the focus comes to it."""
+    atspi = pyatspi()
+    tryAgain = lambda e: e.getRole() == atspi.ROLE_PUSH_BUTTON and e.name == "Try again"
+    message = r"Can't reach Vellumtide\. Check your connection and try again\."
+    trying = r"(^|\| )notification Trying…"
+    failedAgain = r"(^|\| )notification " + message
+    for page, keyName, title in (("Dashboard", "ctrl+1", "Your dashboard couldn't load"),
+                                 ("Submissions", "ctrl+4", "Your submissions couldn't load"),
+                                 ("Payouts", "ctrl+5", "Your payouts couldn't load")):
+        steps.run(f"{page}, failed", lambda k=keyName: key(k), ready=lambda: find(app, tryAgain))
+        steps.run(f"Tab to {page}'s Try again", lambda: tabTo(app, tryAgain, "Try again"),
+                  [re.escape(title), message])
+        steps.run(f"Space on {page}'s Try again, failing again", lambda: key("space"), [trying, failedAgain],
+                  ready=lambda: find(app, lambda e: tryAgain(e) and e.getState().contains(atspi.STATE_FOCUSED)))
 
 
 if __name__ == "__main__":

@@ -9,6 +9,9 @@
 #include <QDBusConnectionInterface>
 #include <QDeadlineTimer>
 #include <QDesktopServices>
+#include <QMutex>
+#include <QSemaphore>
+#include <QTimer>
 #include <QDir>
 #include <QFileDialog>
 #include <QProcess>
@@ -29,15 +32,53 @@ bool spinUntil(const std::function<bool()>& done) {
     return true;
 }
 
-// Receives the file: addresses the desktop would open.
+// Receives the file: addresses the desktop would open (on the opener's thread).
 class OpenedFolders final : public QObject {
     Q_OBJECT
 public:
     OpenedFolders() { QDesktopServices::setUrlHandler("file", this, "open"); }
     ~OpenedFolders() override { QDesktopServices::unsetUrlHandler("file"); }
+    std::vector<QUrl> urls() {
+        QMutexLocker locked(&lock_);
+        return urls_;
+    }
+public slots:
+    void open(const QUrl& url) {
+        QMutexLocker locked(&lock_);
+        urls_.push_back(url);
+    }
+
+private:
+    QMutex lock_;
+    std::vector<QUrl> urls_;
+};
+
+// A browser that hangs: it takes the address and answers only when let go
+// (or after a while, so that an opener run on the GUI thread ends the test
+// with a failure rather than a hang). Called on whatever thread opens.
+class HangingBrowser final : public QObject {
+    Q_OBJECT
+public:
+    HangingBrowser() { QDesktopServices::setUrlHandler("https", this, "open"); }
+    ~HangingBrowser() override {
+        release.release(100);
+        QDesktopServices::unsetUrlHandler("https");
+    }
+    QSemaphore entered;
+    QSemaphore release;
+    QSemaphore done;
+    QMutex lock;
     std::vector<QUrl> urls;
 public slots:
-    void open(const QUrl& url) { urls.push_back(url); }
+    void open(const QUrl& url) {
+        {
+            QMutexLocker locked(&lock);
+            urls.push_back(url);
+        }
+        entered.release();
+        (void)release.tryAcquire(1, 10'000);
+        done.release();
+    }
 };
 
 // A file manager on the session bus.
@@ -111,6 +152,30 @@ TEST(DesktopIntegrationTest, TheFileChooserOpensInTheDownloadFolderElseHome) {
     EXPECT_EQ(withoutDownloads.toStdString(), home.string());
 }
 
+// The browser is started off the GUI thread: while it hangs the GUI thread
+// goes on with its events, and addresses given meanwhile open after it, in
+// order. An address that is no web address is refused at once.
+TEST(DesktopIntegrationTest, OpeningAWebLinkNeverWaitsForTheBrowser) {
+    HangingBrowser browser;
+    SystemDesktopIntegration desktop;
+    const QUrl first("https://example.test/payouts");
+    const QUrl second("https://example.test/dashboard");
+    EXPECT_TRUE(desktop.openWebLink(first.toString()));
+    ASSERT_TRUE(browser.entered.tryAcquire(1, 10'000)) << "the browser was asked";
+    // The browser hangs now: the GUI thread still runs a timer's event.
+    bool ticked = false;
+    QTimer::singleShot(0, [&] { ticked = true; });
+    EXPECT_TRUE(spinUntil([&] { return ticked; }));
+    EXPECT_EQ(browser.done.available(), 0) << "the GUI thread ran while the browser hung";
+    EXPECT_TRUE(desktop.openWebLink(second.toString()));
+    EXPECT_FALSE(desktop.openWebLink("file:///etc/passwd"));
+    EXPECT_FALSE(desktop.openWebLink("javascript:alert(1)"));
+    browser.release.release(2);
+    ASSERT_TRUE(browser.done.tryAcquire(2, 10'000));
+    QMutexLocker locked(&browser.lock);
+    EXPECT_EQ(browser.urls, (std::vector<QUrl>{first, second}));
+}
+
 TEST(DesktopIntegrationTest, WithoutAFileManagerTheFolderOpens) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected() && bus.interface()->isServiceRegistered("org.freedesktop.FileManager1"))
@@ -118,11 +183,11 @@ TEST(DesktopIntegrationTest, WithoutAFileManagerTheFolderOpens) {
     OpenedFolders opened;
     SystemDesktopIntegration desktop;
     desktop.showInFolder(items);
-    ASSERT_TRUE(spinUntil([&] { return !opened.urls.empty(); }));
-    EXPECT_EQ(opened.urls.front(), QUrl::fromLocalFile("/home/ann/.claude/projects/p"));
+    ASSERT_TRUE(spinUntil([&] { return !opened.urls().empty(); }));
+    EXPECT_EQ(opened.urls().front(), QUrl::fromLocalFile("/home/ann/.claude/projects/p"));
     desktop.showInFolder({});
     QCoreApplication::processEvents();
-    EXPECT_EQ(opened.urls.size(), 1u) << "nothing to show opens nothing";
+    EXPECT_EQ(opened.urls().size(), 1u) << "nothing to show opens nothing";
 }
 
 TEST(DesktopIntegrationTest, AFileManagerOnTheBusIsAskedToShowTheItems) {
@@ -138,7 +203,7 @@ TEST(DesktopIntegrationTest, AFileManagerOnTheBusIsAskedToShowTheItems) {
     EXPECT_EQ(manager.shown, QStringList({QUrl::fromLocalFile("/home/ann/.claude/projects/p/a b.jsonl").toString(),
                                           QUrl::fromLocalFile("/home/ann/.claude/projects/p/c.jsonl").toString()}));
     QCoreApplication::processEvents();
-    EXPECT_TRUE(opened.urls.empty());
+    EXPECT_TRUE(opened.urls().empty());
     bus.unregisterObject("/org/freedesktop/FileManager1");
     bus.unregisterService("org.freedesktop.FileManager1");
 }

@@ -6,18 +6,11 @@
 // button of the block (or notice) shown again, with its ring; when it
 // succeeds, on the first control of what replaced the block, or on the
 // control after the notice.
-#include "ShellTestSupport.h"
+#include "TryAgainRig.h"
 
 #include "app/screens/ScreenShots.h"
-#include "app/support/ReplyGate.h"
 #include "earnings/EarningsPage.h"
 #include "model/Background.h"
-#include "shell/MainView.h"
-#include "shell/PageArea.h"
-#include "shell/RootView.h"
-#include "support/FakeEndpoints.h"
-#include "support/FakeReply.h"
-#include "support/FakeService.h"
 #include "theme/Appearance.h"
 #include "theme/BrandButton.h"
 #include "theme/ErrorNotice.h"
@@ -49,118 +42,23 @@ std::string describe(QWidget* widget) {
            widget->objectName().toStdString();
 }
 
-// How the load behind a page answers: as the service does, or with an
-// error; a held answer waits for the gate first.
-struct LoadReplies {
-    enum class Next { succeed, fail, holdThenFail, holdThenSucceed };
-    std::atomic<Next> next{Next::succeed};
-    std::shared_ptr<ReplyGate> gate = std::make_shared<ReplyGate>();
-    // Where a held answer after the first one waits.
-    std::shared_ptr<ReplyGate> later = std::make_shared<ReplyGate>();
-    std::atomic<int> held{0};
-    std::atomic<int> failures{0};
-};
-
-struct TryAgainCase {
-    const char* name;
-    SidebarItem page;
-    const char* path;      // the load that fails
-    const char* body;      // its answer when it works
-    bool notice;           // over loaded figures, else the failed block
-    const char* button;    // the failed block's button (object name)
-};
-
-const TryAgainCase kCases[] = {
-    {"DashboardBlock", SidebarItem::dashboard, "/api/extension/summary", FakeEndpoints::kSummary, false, "tryAgain"},
-    {"DashboardNotice", SidebarItem::dashboard, "/api/extension/summary", FakeEndpoints::kSummary, true, nullptr},
-    {"SubmissionsBlock", SidebarItem::submissions, "/api/extension/summary", FakeEndpoints::kSummary, false,
-     "emptyAction"},
-    {"SubmissionsNotice", SidebarItem::submissions, "/api/extension/summary", FakeEndpoints::kSummary, true, nullptr},
-    {"PayoutsBlock", SidebarItem::payouts, "/api/desktop/payouts", FakeEndpoints::kPayouts, false, "tryAgain"},
-    {"PayoutsNotice", SidebarItem::payouts, "/api/desktop/payouts", FakeEndpoints::kPayouts, true, nullptr},
-};
-
-void PrintTo(const TryAgainCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
+// The case's page (see TryAgainRig), reached through the rig's members
+// under the names the tests use.
 class TryAgainFocus : public ::testing::TestWithParam<TryAgainCase> {
 protected:
-    AppModel& model() { return rig->harness.model(); }
-    EarningsPage* page() {
-        return qobject_cast<EarningsPage*>(window->rootView()->mainView()->pageArea()->page());
-    }
-
-    // The window on the case's page, its load failed, with the page's
-    // "Try again" shown.
+    AppModel& model() { return page_.model(); }
+    EarningsPage* page() { return page_.page(); }
     void open() {
-        const TryAgainCase& c = GetParam();
-        rig = std::make_unique<ShellRig>(ModelHarness::Options{.service = true, .signedIn = true});
-        auto replies = replies_;
-        const std::string body = c.body;
-        rig->harness.service().route("GET", c.path, [replies, body](const RecordedRequest&, const auto&) {
-            using Next = LoadReplies::Next;
-            const Next next = replies->next.load();
-            if (next == Next::holdThenFail || next == Next::holdThenSucceed)
-                (replies->held++ == 0 ? replies->gate : replies->later)->pass();
-            if (next == Next::succeed || next == Next::holdThenSucceed) return FakeReply::ok(body);
-            // A new sentence each time, so that a failed block is built anew.
-            const int failure = ++replies->failures;
-            return FakeReply::json(503, R"({"error": "Down for now ()" + std::to_string(failure) + R"()."})");
-        });
-        if (!c.notice) replies_->next = LoadReplies::Next::fail;
-        model().setSection(c.page);
-        window.reset(rig->makeActiveWindow());
-        ASSERT_NE(window, nullptr);
-        ASSERT_TRUE(drive([&] { return page() != nullptr && !model().payoutsLoading(); }));
-        if (c.notice) {
-            // Figures first, then a reload that fails over them.
-            ASSERT_TRUE(load());
-            replies_->next = LoadReplies::Next::fail;
-            ASSERT_TRUE(load());
-        } else {
-            ASSERT_TRUE(load());
-        }
-        ASSERT_TRUE(drive([&] {
-            QWidget* button = tryAgain();
-            return button && button->isVisible();
-        })) << "no \"Try again\" shown";
+        page_.replies_ = replies_;
+        page_.open();
+        window = page_.window.get();
     }
+    QWidget* tryAgain() { return page_.tryAgain(); }
+    bool settled() { return page_.settled(); }
+    bool drive(const std::function<bool()>& done) { return page_.drive(done); }
 
-    QWidget* tryAgain() {
-        const TryAgainCase& c = GetParam();
-        if (c.notice) return page()->notice()->isVisible() ? page()->notice()->retryButton() : nullptr;
-        for (auto* button : page()->findChildren<BrandButton*>(QString::fromLatin1(c.button)))
-            if (button->isVisible() && button->text() == ErrorNotice::tryAgain) return button;
-        return nullptr;
-    }
-
-    // Runs the page's own load to its end.
-    bool load() {
-        if (GetParam().page == SidebarItem::payouts) {
-            ModelHarness::run(model().loadPayouts());
-        } else {
-            ModelHarness::run(model().loadDashboard());
-        }
-        return drive([&] { return settled(); });
-    }
-    bool settled() {
-        const bool loading = GetParam().page == SidebarItem::payouts
-                                 ? model().payoutsLoading()
-                                 : model().dashboardLoading() || model().dashboardReloading();
-        return !loading && (!page() || !page()->notice()->retrying());
-    }
-    bool drive(const std::function<bool()>& done) {
-        return ModelHarness::waitUntil([&] {
-            settle();
-            if (done()) return true;
-            if (rig->harness.clock().waiting() > 0) rig->harness.clock().advance(std::chrono::milliseconds(10));
-            return false;
-        });
-    }
-
-    std::unique_ptr<ShellRig> rig;
-    std::unique_ptr<MainWindow> window;
+    TryAgainRig page_{GetParam()};
+    MainWindow* window = nullptr;
     std::shared_ptr<LoadReplies> replies_ = std::make_shared<LoadReplies>();
 };
 
@@ -249,8 +147,8 @@ TEST_P(TryAgainFocus, keepsTheFocusInThePage) {
         }
         Appearance::instance().setScheme(Appearance::Scheme::Light);
         settle();
-        window.reset();
-        rig.reset();
+        page_.window.reset();
+        page_.rig.reset();
     }
 }
 
@@ -299,15 +197,15 @@ TEST_P(TryAgainOvertaken, keepsTheNoticeAndItsFocusUntilTheRefreshEnds) {
         EXPECT_EQ(QApplication::focusWidget(), expected) << describe(QApplication::focusWidget());
         EXPECT_EQ(moves, works ? std::vector<std::string>{describe(after)} : std::vector<std::string>{})
             << "the focus moved on the way";
-        window.reset();
-        rig.reset();
+        page_.window.reset();
+        page_.rig.reset();
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryPage, TryAgainFocus, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(EveryPage, TryAgainFocus, ::testing::ValuesIn(kTryAgainCases),
                          [](const ::testing::TestParamInfo<TryAgainCase>& param) { return std::string(param.param.name); });
 
-INSTANTIATE_TEST_SUITE_P(EveryNotice, TryAgainOvertaken, ::testing::Values(kCases[1], kCases[3], kCases[5]),
+INSTANTIATE_TEST_SUITE_P(EveryNotice, TryAgainOvertaken, ::testing::Values(kTryAgainCases[1], kTryAgainCases[3], kTryAgainCases[5]),
                          [](const ::testing::TestParamInfo<TryAgainCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
