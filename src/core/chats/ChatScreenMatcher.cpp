@@ -1,5 +1,6 @@
 #include "chats/ChatScreenMatcher.h"
 
+#include "text/PatternCursor.h"
 #include "text/Py.h"
 #include "text/ScreenRules.h"
 
@@ -23,28 +24,24 @@ constexpr char kWordStart = '\x04';  // the automaton's mark before a word start
 
 bool isAsciiWord(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; }
 
-[[noreturn]] void unsupported(std::string_view pattern) {
-    throw std::logic_error("content screen pattern form not supported: " + std::string(pattern));
-}
-
 // Expands the pattern language the shared texts use (alternation, (?:...)
 // groups, ?, [...] of characters and ranges, \b, \w*, \s* and escaped
 // punctuation) into every branch it stands for, each a string of literal
 // characters and marks.
-class Expander {
+class Expander : PatternCursor {
 public:
-    explicit Expander(std::string_view pattern) : p_(pattern) {}
+    explicit Expander(std::string_view pattern) { start(pattern); }
 
     std::vector<std::string> all() {
         std::vector<std::string> out = alternation();
-        if (pos_ != p_.size()) unsupported(p_);
+        if (!atEnd()) unsupported();
         return out;
     }
 
 private:
     std::vector<std::string> alternation() {
         std::vector<std::string> out = sequence();
-        while (pos_ < p_.size() && p_[pos_] == '|') {
+        while (nextIs('|')) {
             ++pos_;
             std::vector<std::string> more = sequence();
             out.insert(out.end(), more.begin(), more.end());
@@ -54,9 +51,9 @@ private:
 
     std::vector<std::string> sequence() {
         std::vector<std::string> out{""};
-        while (pos_ < p_.size() && p_[pos_] != '|' && p_[pos_] != ')') {
+        while (pos_ < text_.size() && text_[pos_] != '|' && text_[pos_] != ')') {
             std::vector<std::string> item = atom();
-            if (pos_ < p_.size() && p_[pos_] == '?') {
+            if (nextIs('?')) {
                 ++pos_;
                 item.emplace_back();
             }
@@ -85,10 +82,10 @@ private:
                 expect("*");
                 return {std::string(1, e == 'w' ? kWordRun : kSpaceRun)};
             }
-            if (isAsciiWord(e) || (e >= 'A' && e <= 'Z')) unsupported(p_);
+            if (isAsciiWord(e) || (e >= 'A' && e <= 'Z')) unsupported();
             return {std::string(1, e)};
         }
-        if (std::string_view(".^$*+{}?)|]").find(c) != std::string_view::npos) unsupported(p_);
+        if (std::string_view(".^$*+{}?)|]").find(c) != std::string_view::npos) unsupported();
         return {std::string(1, c)};
     }
 
@@ -97,8 +94,8 @@ private:
         while (peek() != ']') {
             const char low = next();
             char high = low;
-            if (peek() == '-' && pos_ + 1 < p_.size() && p_[pos_ + 1] != ']') {
-                high = p_[pos_ + 1];
+            if (peek() == '-' && pos_ + 1 < text_.size() && text_[pos_ + 1] != ']') {
+                high = text_[pos_ + 1];
                 pos_ += 2;
             }
             for (char c = low; c <= high; ++c) out.emplace_back(1, c);
@@ -107,22 +104,6 @@ private:
         return out;
     }
 
-    char peek() const {
-        if (pos_ >= p_.size()) unsupported(p_);
-        return p_[pos_];
-    }
-    char next() {
-        const char c = peek();
-        ++pos_;
-        return c;
-    }
-    void expect(std::string_view text) {
-        if (p_.substr(pos_, text.size()) != text) unsupported(p_);
-        pos_ += text.size();
-    }
-
-    std::string_view p_;
-    size_t pos_ = 0;
 };
 
 }  // namespace
@@ -169,7 +150,7 @@ ChatScreenMatcher::ChatScreenMatcher() : unitTokens_(0x10000) {
 // Sorts a pattern's branches into word-bounded literals and gapped branches.
 void ChatScreenMatcher::expand(std::string_view pattern, uint8_t bit, std::vector<Literal>& literals) {
     for (std::string branch : Expander(pattern).all()) {
-        if (branch.empty()) unsupported(pattern);
+        if (branch.empty()) PatternCursor::unsupported(pattern);
         if (branch.front() != kBoundary) {
             // Each run is followed by a character that is no white space, and
             // none is white space: every white-space character steps alike.
@@ -178,10 +159,10 @@ void ChatScreenMatcher::expand(std::string_view pattern, uint8_t bit, std::vecto
                 const bool run = c == kSpaceRun;
                 if ((run && (k == 0 || k + 1 == branch.size() || branch[k + 1] == kSpaceRun)) ||
                     (!run && (c == kBoundary || c == kWordRun || Py::isSpace(static_cast<unsigned char>(c))))) {
-                    unsupported(pattern);
+                    PatternCursor::unsupported(pattern);
                 }
             }
-            if (branch.size() >= 32) unsupported(pattern);
+            if (branch.size() >= 32) PatternCursor::unsupported(pattern);
             gapped_.push_back({std::move(branch), bit});
             continue;
         }
@@ -193,7 +174,7 @@ void ChatScreenMatcher::expand(std::string_view pattern, uint8_t bit, std::vecto
         if (run) branch.pop_back();
         if (branch.empty() || !isAsciiWord(branch.front()) || !isAsciiWord(branch.back()) ||
             branch.find_first_of("\x01\x02\x03\x04") != std::string::npos) {
-            unsupported(pattern);
+            PatternCursor::unsupported(pattern);
         }
         literals.push_back({std::move(branch), bit, run || !bounded});
     }

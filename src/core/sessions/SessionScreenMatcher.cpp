@@ -1,6 +1,7 @@
 #include "sessions/SessionScreenMatcher.h"
 
 #include "text/CaseFolding.h"
+#include "text/PatternCursor.h"
 #include "text/ScreenRules.h"
 #include "text/Utf8.h"
 
@@ -23,10 +24,6 @@
 namespace vt {
 
 namespace {
-
-[[noreturn]] void unsupported(std::string_view pattern) {
-    throw std::logic_error("content screen pattern form not supported: " + std::string(pattern));
-}
 
 icu::UnicodeSet propertySet(const char16_t* pattern) {
     UErrorCode status = U_ZERO_ERROR;
@@ -67,7 +64,7 @@ std::string asciiOrNothing(const std::u16string& text) {
 // Builds the automaton: the kinds of character, the patterns' automaton with
 // free moves (Thompson's construction, ICU's reading of literals), then the
 // deterministic one over sets of its places.
-class SessionScreenMatcher::Builder {
+class SessionScreenMatcher::Builder : PatternCursor {
 public:
     explicit Builder(SessionScreenMatcher& m) : m_(m) {}
 
@@ -169,7 +166,7 @@ private:
     // when it has case and exactly when not.
     Fragment literal(const std::string& run) {
         for (char c : run) {
-            if (static_cast<unsigned char>(c) >= 0x80) unsupported(pattern_);
+            if (static_cast<unsigned char>(c) >= 0x80) unsupported();
         }
         if (run.size() == 1) {
             const UChar32 c = static_cast<unsigned char>(run[0]);
@@ -201,8 +198,8 @@ private:
         while (peek() != ']') {
             const char low = next();
             char high = low;
-            if (peek() == '-' && pos_ + 1 < pattern_.size() && pattern_[pos_ + 1] != ']') {
-                high = pattern_[pos_ + 1];
+            if (peek() == '-' && pos_ + 1 < text_.size() && text_[pos_ + 1] != ']') {
+                high = text_[pos_ + 1];
                 pos_ += 2;
             }
             for (char c = low; c <= high; ++c) members += c;
@@ -210,17 +207,17 @@ private:
         ++pos_;
         // Case-insensitive sets are closed over case; these must stay as they are.
         for (char c : members) {
-            if (u_hasBinaryProperty(static_cast<unsigned char>(c), UCHAR_CASE_SENSITIVE)) unsupported(pattern_);
+            if (u_hasBinaryProperty(static_cast<unsigned char>(c), UCHAR_CASE_SENSITIVE)) unsupported();
         }
         return step(kindsWhere([&](const Kind& k) { return k.exact != 0 && members.find(k.exact) != std::string::npos; }));
     }
 
     Fragment quantified(Fragment f) {
-        if (pos_ >= pattern_.size()) return f;
-        if (pattern_[pos_] == '?') {
+        if (pos_ >= text_.size()) return f;
+        if (text_[pos_] == '?') {
             ++pos_;
             nodes_[f.in].free.push_back(f.out);
-        } else if (pattern_[pos_] == '*') {
+        } else if (text_[pos_] == '*') {
             ++pos_;
             const int loop = node();
             nodes_[loop].free.push_back(f.in);
@@ -235,17 +232,17 @@ private:
         sequence.out = f.out;
     }
 
-    bool isQuantifier(size_t at) const { return at < pattern_.size() && (pattern_[at] == '?' || pattern_[at] == '*'); }
+    bool isQuantifier(size_t at) const { return at < text_.size() && (text_[at] == '?' || text_[at] == '*'); }
 
     Fragment alternation() {
         Fragment first = sequence();
-        if (pos_ >= pattern_.size() || pattern_[pos_] != '|') return first;
+        if (!nextIs('|')) return first;
         const int in = node();
         const int out = node();
         for (Fragment branch = first;;) {
             nodes_[in].free.push_back(branch.in);
             nodes_[branch.out].free.push_back(out);
-            if (pos_ >= pattern_.size() || pattern_[pos_] != '|') break;
+            if (!nextIs('|')) break;
             ++pos_;
             branch = sequence();
         }
@@ -262,7 +259,7 @@ private:
             if (!run.empty()) append(sequence, literal(run));
             run.clear();
         };
-        while (pos_ < pattern_.size() && pattern_[pos_] != '|' && pattern_[pos_] != ')') {
+        while (pos_ < text_.size() && text_[pos_] != '|' && text_[pos_] != ')') {
             const std::optional<char> c = literalChar();
             if (c && !isQuantifier(pos_)) {
                 run += *c;
@@ -279,11 +276,11 @@ private:
     std::optional<char> literalChar() {
         const char c = peek();
         if (c == '\\') {
-            if (pos_ + 1 >= pattern_.size() || std::isalnum(static_cast<unsigned char>(pattern_[pos_ + 1]))) {
+            if (pos_ + 1 >= text_.size() || std::isalnum(static_cast<unsigned char>(text_[pos_ + 1]))) {
                 return std::nullopt;
             }
             pos_ += 2;
-            return pattern_[pos_ - 1];
+            return text_[pos_ - 1];
         }
         if (std::string_view("()[.^$*+{}?|]").find(c) != std::string_view::npos) return std::nullopt;
         ++pos_;
@@ -311,31 +308,17 @@ private:
             const uint8_t flag = e == 'w' ? kWordFlag : kSpaceFlag;
             return step(kindsWhere([&](const Kind& k) { return (k.flags & flag) != 0; }));
         }
-        unsupported(pattern_);
+        unsupported();
     }
 
     int compile(std::string_view pattern, uint8_t bit) {
-        pattern_ = pattern;
-        pos_ = 0;
+        start(pattern);
         const Fragment whole = alternation();
-        if (pos_ != pattern_.size()) unsupported(pattern_);
+        if (!atEnd()) unsupported();
         nodes_[whole.out].accepts |= bit;
         return whole.in;
     }
 
-    char peek() const {
-        if (pos_ >= pattern_.size()) unsupported(pattern_);
-        return pattern_[pos_];
-    }
-    char next() {
-        const char c = peek();
-        ++pos_;
-        return c;
-    }
-    void expect(std::string_view text) {
-        if (pattern_.substr(pos_, text.size()) != text) unsupported(pattern_);
-        pos_ += text.size();
-    }
 
     // --- the deterministic automaton ------------------------------------------
 
@@ -482,8 +465,6 @@ private:
     std::vector<uint8_t> kindOfCodePoint_;
     std::vector<Node> nodes_;
     std::vector<int> starts_;
-    std::string_view pattern_;
-    size_t pos_ = 0;
     std::unordered_map<State, uint32_t, StateHash> stateIds_;
     std::vector<std::pair<uint32_t, uint8_t>> kindSteps_;
     std::vector<uint8_t> finalFound_;
