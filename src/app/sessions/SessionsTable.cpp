@@ -1,5 +1,6 @@
 #include "sessions/SessionsTable.h"
 
+#include <QFocusEvent>
 #include <QMouseEvent>
 
 namespace vt {
@@ -68,6 +69,13 @@ void SessionsTable::mouseReleaseEvent(QMouseEvent* event) {
 void SessionsTable::hideEvent(QHideEvent* event) {
     QTableView::hideEvent(event);
     letGo();
+}
+
+// A popup opened under the held button (a right click's menu mid-drag) or
+// another window taking the input gets the release instead.
+void SessionsTable::focusOutEvent(QFocusEvent* event) {
+    QTableView::focusOutEvent(event);
+    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason) letGo();
 }
 
 void SessionsTable::letGo() {

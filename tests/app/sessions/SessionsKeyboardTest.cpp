@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QTableView>
 #include <QTest>
@@ -734,6 +735,45 @@ TEST(SessionsPointer, ADragChoosesTheRowsItPassesAndNothingMovesUnderTheHeldButt
         for (int r : selectedRows(*view)) shownChosen.insert(view->tableModel()->row(r).id());
         EXPECT_EQ(shownChosen, passed) << "the table shows the choice";
     }
+}
+
+// The release of a drag lost to a popup (a right click's menu opened with
+// the left button held takes it): the page does not stay as under a held
+// button; what waited for the release follows once the menu is gone.
+TEST(SessionsPointer, AReleaseTakenByAMenuLeavesNothingHeld) {
+    ModelHarness h;
+    std::vector<SessionRow> rows;
+    for (int i = 0; i < 6; ++i) rows.push_back(rowAt("s" + std::to_string(i), State::ready(), i));
+    h->setRows(rows);
+    h->setSessionSelection({rows[0].id(), rows[1].id(), rows[2].id()});
+    auto view = activeView(h.model());
+    ASSERT_FALSE(view->inspectorOpen());
+    QTableView* table = view->table();
+    QWindow* window = view->windowHandle();
+    const auto placeOf = [&](int row) {
+        const QRect cell = table->visualRect(view->tableModel()->index(row, SessionsTableModel::sessionColumn));
+        return table->viewport()->mapTo(view.get(), cell.center());
+    };
+    QTest::mouseMove(window, placeOf(3));
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, placeOf(3));
+    settle();
+    ASSERT_FALSE(view->inspectorOpen()) << "the details wait for the release";
+    QTest::mousePress(window, Qt::RightButton, Qt::NoModifier, placeOf(3));
+    settle();
+    ASSERT_NE(qobject_cast<QMenu*>(QApplication::activePopupWidget()), nullptr) << "the row's menu is open";
+    QTest::mouseRelease(window, Qt::RightButton, Qt::NoModifier, placeOf(3));
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, placeOf(3));
+    settle();
+    if (QWidget* menu = QApplication::activePopupWidget()) menu->close();
+    settle();
+    view->presentNow();
+    EXPECT_EQ(h->sessionSelection(), std::set<fs::path>{view->tableModel()->row(3).id()});
+    EXPECT_TRUE(view->inspectorOpen()) << "the details of the one row chosen";
+
+    h->setSessionSelection({rows[4].id(), rows[5].id()});
+    settle();
+    view->presentNow();
+    EXPECT_FALSE(view->inspectorOpen()) << "the page follows the choice again";
 }
 
 // "Last active" is measured against a clock that moves on: after a row
