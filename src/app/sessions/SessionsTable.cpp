@@ -75,7 +75,12 @@ void SessionsTable::hideEvent(QHideEvent* event) {
 // another window taking the input gets the release instead.
 void SessionsTable::focusOutEvent(QFocusEvent* event) {
     QTableView::focusOutEvent(event);
-    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason) letGo();
+    const Qt::FocusReason reason = event->reason();
+    if (!held_ || (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)) return;
+    // The drag ends here, as its release would end it: the next click
+    // chooses its own row, not a range from where this drag began.
+    setState(NoState);
+    letGo();
 }
 
 void SessionsTable::letGo() {
