@@ -51,7 +51,10 @@ EarningsPage::EarningsPage(AppModel& model, const QString& title, QWidget* paren
     connect(presentTimer_, &QTimer::timeout, this, &EarningsPage::presentNow);
 }
 
-EarningsPage::~EarningsPage() = default;
+EarningsPage::~EarningsPage() {
+    // A screen reader behind with its events still finds what was said last.
+    if (announcer_) announcer_->outliveParent();
+}
 
 void EarningsPage::setNow(std::function<Instant()> now) {
     now_ = std::move(now);

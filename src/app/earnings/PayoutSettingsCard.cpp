@@ -134,6 +134,11 @@ PayoutSettingsCard::PayoutSettingsCard(AppModel& model, PayoutOverview overview,
     connect(&model_, &AppModel::savingPayoutSettingsChanged, this, &PayoutSettingsCard::present);
 }
 
+// A screen reader behind with its events still finds what was said last.
+PayoutSettingsCard::~PayoutSettingsCard() {
+    announcer_->outliveParent();
+}
+
 void PayoutSettingsCard::setOverview(PayoutOverview overview) {
     const bool chipsDiffer = overview.thresholds_cents != overview_.thresholds_cents;
     overview_ = std::move(overview);

@@ -28,6 +28,7 @@ class PayoutSettingsCard : public QWidget {
     Q_OBJECT
 public:
     PayoutSettingsCard(AppModel& model, PayoutOverview overview, QWidget* parent = nullptr);
+    ~PayoutSettingsCard() override;
 
     // Also re-reads the model's saving flag and display currency.
     void setOverview(PayoutOverview overview);

@@ -14,6 +14,10 @@ DesktopIntegration& DesktopIntegration::instance() {
     return system;
 }
 
+bool DesktopIntegration::openWebLinkOrReport(const QString& url, std::function<void()>) {
+    return openWebLink(url);
+}
+
 void DesktopIntegration::setInstance(DesktopIntegration* integration) {
     replacement = integration;
 }

@@ -21,6 +21,9 @@ public:
     // waiting for the browser; refuses (returns false, opens nothing) for any
     // other address.
     virtual bool openWebLink(const QString& url) = 0;
+    // As openWebLink, and `failed` runs later, on the GUI thread, when the
+    // desktop has nothing to open the address with.
+    virtual bool openWebLinkOrReport(const QString& url, std::function<void()> failed);
     // Shows the items selected in the file manager (org.freedesktop.FileManager1
     // ShowItems), else opens the folder that holds the first one.
     virtual void showInFolder(const std::vector<std::filesystem::path>& items) = 0;

@@ -4,6 +4,7 @@
 #include "service/AppInfo.h"
 
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -49,7 +50,14 @@ SignInSession::~SignInSession() {
 
 QCoro::Task<SignInSession::Result> SignInSession::authenticate(QString authorizeURL, std::string state) {
     if (waiter_) finish({Outcome::cancelled, {}});
-    if (!DesktopIntegration::instance().openWebLink(authorizeURL)) co_return Result{Outcome::couldNotOpen, {}};
+    // The browser is started off the GUI thread: an address the desktop has
+    // nothing to open with ends this attempt later, if it still waits.
+    const quint64 attempt = ++attempts_;
+    const auto failed = [self = QPointer<SignInSession>(this), attempt] {
+        if (self && self->attempts_ == attempt && self->waiter_) self->finish({Outcome::couldNotOpen, {}});
+    };
+    if (!DesktopIntegration::instance().openWebLinkOrReport(authorizeURL, failed))
+        co_return Result{Outcome::couldNotOpen, {}};
     state_ = std::move(state);
     // Registered before the attempt announces itself, so that no end is lost.
     Waiter waiter;

@@ -77,6 +77,7 @@ private:
     QTimer timer_;
     std::string state_;
     Waiter* waiter_ = nullptr;     // the attempt waiting for its callback
+    quint64 attempts_ = 0;         // attempts begun, to tell a late failure its own
     std::vector<Waiter*> ended_;   // ended attempts whose resumption is queued
 };
 

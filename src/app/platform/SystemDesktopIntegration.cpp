@@ -23,9 +23,13 @@
 namespace vt {
 
 bool SystemDesktopIntegration::openWebLink(const QString& url) {
+    return openWebLinkOrReport(url, {});
+}
+
+bool SystemDesktopIntegration::openWebLinkOrReport(const QString& url, std::function<void()> failed) {
     const auto checked = WebLink::checked(url);
     if (!checked) return false;
-    UrlOpener::open(*checked);
+    UrlOpener::open(*checked, std::move(failed));
     return true;
 }
 

@@ -9,6 +9,7 @@ namespace vt {
 class SystemDesktopIntegration final : public DesktopIntegration {
 public:
     bool openWebLink(const QString& url) override;
+    bool openWebLinkOrReport(const QString& url, std::function<void()> failed) override;
     void showInFolder(const std::vector<std::filesystem::path>& items) override;
     void chooseFiles(QWidget* parent, const QString& title, const QStringList& nameFilters,
                      std::function<void(std::vector<std::filesystem::path>)> done) override;

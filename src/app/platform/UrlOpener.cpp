@@ -1,5 +1,6 @@
 #include "platform/UrlOpener.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QLoggingCategory>
 #include <QThreadPool>
@@ -21,9 +22,14 @@ QThreadPool& pool() {
 }
 }  // namespace
 
-void UrlOpener::open(const QUrl& url) {
-    pool().start([url] {
-        if (!QDesktopServices::openUrl(url)) qCWarning(lcOpener) << "the desktop did not open" << url.scheme() << "link";
+void UrlOpener::open(const QUrl& url, std::function<void()> failed) {
+    pool().start([url, failed = std::move(failed)] {
+        if (QDesktopServices::openUrl(url)) return;
+        qCWarning(lcOpener) << "the desktop did not open" << url.scheme() << "link";
+        // The application object lives on the GUI thread for as long as
+        // anything can be told.
+        if (QCoreApplication* app = QCoreApplication::instance(); app && failed)
+            QMetaObject::invokeMethod(app, failed, Qt::QueuedConnection);
     });
 }
 

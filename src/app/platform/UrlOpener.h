@@ -2,6 +2,8 @@
 
 #include <QUrl>
 
+#include <functional>
+
 namespace vt {
 
 // Hands an address to the desktop (QDesktopServices::openUrl) on a thread of
@@ -11,7 +13,9 @@ namespace vt {
 // so every address goes this way. One at a time, in the order given.
 class UrlOpener {
 public:
-    static void open(const QUrl& url);
+    // `failed`, when given, runs on the GUI thread after the desktop found
+    // nothing to open the address with.
+    static void open(const QUrl& url, std::function<void()> failed = {});
 };
 
 }  // namespace vt

@@ -1,5 +1,6 @@
 #include "sessions/SessionsTable.h"
 
+#include <QFocusEvent>
 #include <QMouseEvent>
 
 namespace vt {
@@ -67,6 +68,18 @@ void SessionsTable::mouseReleaseEvent(QMouseEvent* event) {
 // Hidden under a held button (the page left mid-drag), no release comes.
 void SessionsTable::hideEvent(QHideEvent* event) {
     QTableView::hideEvent(event);
+    letGo();
+}
+
+// A popup opened under the held button (a right click's menu mid-drag) or
+// another window taking the input gets the release instead.
+void SessionsTable::focusOutEvent(QFocusEvent* event) {
+    QTableView::focusOutEvent(event);
+    const Qt::FocusReason reason = event->reason();
+    if (!held_ || (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)) return;
+    // The drag ends here, as its release would end it: the next click
+    // chooses its own row, not a range from where this drag began.
+    setState(NoState);
     letGo();
 }
 

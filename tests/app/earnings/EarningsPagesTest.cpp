@@ -215,6 +215,50 @@ TEST_F(EarningsPages, RefreshOutlivesItsPage) {
     ModelHarness::settle();
 }
 
+// The page left just after it spoke (the shell deletes it): a screen reader
+// behind with its events still finds each announcer it was told of, hidden,
+// with the text it said, never an empty notification.
+TEST_F(EarningsPages, WhatAPageSaidOutlivesThePage) {
+    const struct {
+        const char* name;
+        std::function<std::unique_ptr<EarningsPage>(AppModel&)> make;
+    } pages[] = {
+        {"Dashboard", [](AppModel& m) { return std::make_unique<DashboardView>(m); }},
+        {"Submissions", [](AppModel& m) { return std::make_unique<SubmissionsView>(m); }},
+        {"Payouts", [](AppModel& m) { return std::make_unique<PayoutsView>(m); }},
+    };
+    ModelHarness::run(model().loadDashboard());
+    ModelHarness::run(model().loadPayouts());
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.name);
+        QWidget window;
+        window.resize(1000, 700);
+        EarningsPage* view = page.make(model()).release();
+        view->setParent(&window);
+        view->resize(window.size());
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        view->presentNow();
+        const auto voices = view->findChildren<Announcer*>();
+        ASSERT_FALSE(voices.isEmpty());
+        std::vector<QPointer<Announcer>> kept;
+        for (Announcer* voice : voices) {
+            voice->say(QStringLiteral("Said by %1.").arg(kept.size()));
+            ASSERT_TRUE(voice->isVisible()) << "shown, to be spoken";
+            kept.emplace_back(voice);
+        }
+        delete view;
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            ASSERT_FALSE(kept[i].isNull()) << "announcer " << i << " outlives its page";
+            EXPECT_FALSE(kept[i]->isVisible());
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(kept[i].data());
+            ASSERT_NE(iface, nullptr);
+            EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("Said by %1.").arg(i));
+        }
+    }
+}
+
 TEST_F(EarningsPages, FooterOpensTheWebDashboard) {
     DashboardView view(model());
     named<LinkButton>(view, QStringLiteral("webLink"))->click();

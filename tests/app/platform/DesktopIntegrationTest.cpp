@@ -11,6 +11,7 @@
 #include <QDesktopServices>
 #include <QMutex>
 #include <QSemaphore>
+#include <QThread>
 #include <QTimer>
 #include <QDir>
 #include <QFileDialog>
@@ -19,6 +20,8 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 namespace vt {
 namespace {
@@ -174,6 +177,23 @@ TEST(DesktopIntegrationTest, OpeningAWebLinkNeverWaitsForTheBrowser) {
     ASSERT_TRUE(browser.done.tryAcquire(2, 10'000));
     QMutexLocker locked(&browser.lock);
     EXPECT_EQ(browser.urls, (std::vector<QUrl>{first, second}));
+}
+
+// With nothing to open web addresses with, the desktop says so later, on
+// the GUI thread (the sign-in page then tells the user it could not open).
+TEST(DesktopIntegrationTest, AWebLinkTheDesktopCannotOpenIsReported) {
+    QDesktopServices::unsetUrlHandler("https");
+    if (QDesktopServices::openUrl(QUrl("https://127.0.0.1:9/probe")))
+        GTEST_SKIP() << "this desktop opens web addresses";
+    SystemDesktopIntegration desktop;
+    std::atomic<bool> onGuiThread = false;
+    bool told = false;
+    EXPECT_TRUE(desktop.openWebLinkOrReport("https://127.0.0.1:9/extension/connect", [&] {
+        onGuiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+        told = true;
+    }));
+    ASSERT_TRUE(spinUntil([&] { return told; }));
+    EXPECT_TRUE(onGuiThread);
 }
 
 TEST(DesktopIntegrationTest, WithoutAFileManagerTheFolderOpens) {

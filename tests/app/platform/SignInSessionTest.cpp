@@ -18,11 +18,16 @@ public:
         opened.push_back(url);
         return accept;
     }
+    bool openWebLinkOrReport(const QString& url, std::function<void()> failed) override {
+        failures.push_back(std::move(failed));
+        return openWebLink(url);
+    }
     void showInFolder(const std::vector<std::filesystem::path>&) override {}
     void chooseFiles(QWidget*, const QString&, const QStringList&,
                      std::function<void(std::vector<std::filesystem::path>)>) override {}
     void copyText(const QString&) override {}
     std::vector<QString> opened;
+    std::vector<std::function<void()>> failures;  // one per address, as the desktop would report
     bool accept = true;
 };
 
@@ -56,6 +61,52 @@ protected:
     std::optional<SignInSession::Result> result;
     std::unique_ptr<QCoro::Task<>> task;
 };
+
+// The browser is started off the GUI thread, so that the desktop finding
+// nothing to open the sign-in page with is known only later: the attempt
+// that still waits ends as one that could not open; an earlier attempt's
+// failure leaves the one that replaced it waiting.
+TEST(SignInSessionOpening, ABrowserThatCouldNotBeOpenedEndsItsOwnAttempt) {
+    struct Case {
+        const char* name;
+        std::size_t failing;  // the attempt whose opening fails: 0 the first, 1 the one that replaced it
+        std::optional<SignInSession::Outcome> outcome;  // of the second attempt; nothing: still waiting
+    };
+    const Case cases[] = {
+        {"the attempt replaced since", 0, std::nullopt},
+        {"the attempt that replaced another", 1, SignInSession::Outcome::couldNotOpen},
+    };
+    auto attempt = [](SignInSession& s, std::string state,
+                      std::optional<SignInSession::Result>& out) -> QCoro::Task<> {
+        out = co_await s.authenticate("https://api.vellumtide.test/extension/connect", state);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingDesktop desktop;
+        DesktopIntegration::setInstance(&desktop);
+        SignInSession session(std::chrono::minutes(5));
+        std::optional<SignInSession::Result> first;
+        std::optional<SignInSession::Result> second;
+        auto firstTask = attempt(session, "old", first);
+        auto secondTask = attempt(session, "new", second);
+        ASSERT_TRUE(spinUntil([&] { return first.has_value(); }));
+        ASSERT_EQ(desktop.failures.size(), 2u);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), desktop.failures[c.failing], Qt::QueuedConnection);
+        if (c.outcome) {
+            ASSERT_TRUE(spinUntil([&] { return second.has_value(); }));
+            EXPECT_EQ(second->outcome, *c.outcome);
+            EXPECT_FALSE(session.waiting());
+        } else {
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(second.has_value());
+            EXPECT_TRUE(session.waiting());
+            session.cancel();
+            ASSERT_TRUE(spinUntil([&] { return second.has_value(); }));
+        }
+        DesktopIntegration::setInstance(nullptr);
+    }
+}
 
 TEST_F(SignInSessionTest, OnlyTheWaitingAttemptsOwnCallbackCompletesIt) {
     struct Case {

@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QTableView>
 #include <QTest>
@@ -734,6 +735,56 @@ TEST(SessionsPointer, ADragChoosesTheRowsItPassesAndNothingMovesUnderTheHeldButt
         for (int r : selectedRows(*view)) shownChosen.insert(view->tableModel()->row(r).id());
         EXPECT_EQ(shownChosen, passed) << "the table shows the choice";
     }
+}
+
+// The release of a drag lost to a popup (a right click's menu opened with
+// the left button held takes it): the page does not stay as under a held
+// button; what waited for the release follows once the menu is gone, and
+// the next click starts afresh.
+TEST(SessionsPointer, AReleaseTakenByAMenuLeavesNothingHeld) {
+    ModelHarness h;
+    std::vector<SessionRow> rows;
+    for (int i = 0; i < 6; ++i) rows.push_back(rowAt("s" + std::to_string(i), State::ready(), i));
+    h->setRows(rows);
+    h->setSessionSelection({rows[0].id()});
+    auto view = activeView(h.model());
+    ASSERT_TRUE(view->inspectorOpen());
+    QTableView* table = view->table();
+    QWindow* window = view->windowHandle();
+    const auto placeOf = [&](int row) {
+        const QRect cell = table->visualRect(view->tableModel()->index(row, SessionsTableModel::sessionColumn));
+        return table->viewport()->mapTo(view.get(), cell.center());
+    };
+    const auto shownIds = [&](std::initializer_list<int> shown) {
+        std::set<fs::path> ids;
+        for (int r : shown) ids.insert(view->tableModel()->row(r).id());
+        return ids;
+    };
+    const std::set<fs::path> dragged = shownIds({3, 4});
+    QTest::mouseMove(window, placeOf(3));
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, placeOf(3));
+    QTest::mouseMove(window, placeOf(4));
+    settle();
+    ASSERT_TRUE(view->inspectorOpen()) << "the details wait for the release";
+    QTest::mousePress(window, Qt::RightButton, Qt::NoModifier, placeOf(4));
+    settle();
+    ASSERT_NE(qobject_cast<QMenu*>(QApplication::activePopupWidget()), nullptr) << "the row's menu is open";
+    QTest::mouseRelease(window, Qt::RightButton, Qt::NoModifier, placeOf(4));
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, placeOf(4));
+    settle();
+    if (QWidget* menu = QApplication::activePopupWidget()) menu->close();
+    settle();
+    view->presentNow();
+    EXPECT_EQ(h->sessionSelection(), dragged);
+    EXPECT_FALSE(view->inspectorOpen()) << "the details of one row close for the two dragged over";
+
+    QTest::mouseMove(window, placeOf(1));
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, placeOf(1));
+    settle();
+    view->presentNow();
+    EXPECT_EQ(h->sessionSelection(), shownIds({1}))
+        << "the next click chooses its row alone, not a range from the drag's start";
+    EXPECT_TRUE(view->inspectorOpen());
 }
 
 // "Last active" is measured against a clock that moves on: after a row
