@@ -197,7 +197,10 @@ bool opensEntry(const ChatZipArchive::Entry& entry, std::u16string_view path) {
 
 // What the read of an archive reads: its directory and the entries it
 // opens, as the directory states them (a stored entry, like the directory,
-// is read as it is), and the largest of those entries inflated.
+// is read as it is), and the largest of those entries inflated. What it
+// reads lies in the archive's data: a hole that the directory says an
+// entry spans (where the entry fails, or its stream ends before it) buys
+// nothing, so the bytes counted are at most those, compressed ones first.
 struct EntriesRead {
     ChatReadCeiling::ReadBytes bytes;
     uint64_t largest = 0;
@@ -214,6 +217,11 @@ EntriesRead entriesRead(const ChatZipArchive& archive) {
         counted = added(counted, entry.compressedSize.value_or(0));
         read.largest = std::max(read.largest, entry.size);
     }
+    uint64_t& compressed = read.bytes.compressed;
+    uint64_t& plain = read.bytes.plain;
+    const uint64_t data = archive.dataBytes();
+    compressed -= std::min(compressed, read.bytes.total() - std::min(read.bytes.total(), data));
+    plain = std::min(plain, data - std::min(data, compressed));
     return read;
 }
 
@@ -224,7 +232,7 @@ EntriesRead entriesRead(const ChatZipArchive& archive) {
 // kEntrySizedRoomUpTo that room stops growing, so that a bomb cannot claim
 // gigabytes of memory.
 uint64_t roomForEntries(const ChatZipArchive& archive, const EntriesRead& read) {
-    const uint64_t entries = read.bytes.compressed + (read.bytes.plain - archive.directoryBytes());
+    const uint64_t entries = read.bytes.compressed + (read.bytes.plain - std::min(read.bytes.plain, archive.directoryBytes()));
     return added(archive.held(), roomFor(std::max(entries, std::min(read.largest, ChatIntake::kEntrySizedRoomUpTo))));
 }
 
@@ -342,9 +350,8 @@ size_t ChatIntake::readZip(const ChatFile& file, const ChatConversationSink& sin
     throw ChatReadError(file.name + u" has no conversations we recognize. Upload the ZIP from the app's data export.");
 }
 
-void ChatIntake::readPlain(const std::u16string& name, std::unique_ptr<ChatByteSource> source,
+void ChatIntake::readPlain(const std::u16string& name, std::unique_ptr<ChatByteSource> source, uint64_t bytes,
                            const ChatConversationSink& sink, MemoryBudget& budget, ChatReadCeiling& ceiling) const {
-    const uint64_t bytes = source->size().value_or(0);
     ceiling.sizeShare({bytes, 0});
     const FileRoom room(budget, roomFor(bytes));
     ChatFormatDetector(parsers_).detectSource(name, StoppingSource(std::move(source), ceiling), budget, sink);
@@ -368,9 +375,9 @@ ChatIntake::Result ChatIntake::read(const std::vector<ChatFile>& files, const Ch
             } else if (!file.path.empty()) {
                 const std::optional<ChatOpenedFile> opened = ChatOpenedFile::open(file.path);
                 if (!opened) throw ChatReadError(file.name + u" couldn't be read.");
-                readPlain(file.name, ChatByteSource::ofFile(*opened), counted, budget, ceiling);
+                readPlain(file.name, ChatByteSource::ofFile(*opened), opened->dataBytes(), counted, budget, ceiling);
             } else if (!file.bytes.empty()) {
-                readPlain(file.name, ChatByteSource::ofBytes(file.bytes), counted, budget, ceiling);
+                readPlain(file.name, ChatByteSource::ofBytes(file.bytes), file.bytes.size(), counted, budget, ceiling);
             } else {
                 ceiling.sizeShare({file.text.size(), 0});
                 const FileRoom room(budget, roomFor(file.text.size()));

@@ -53,8 +53,9 @@ private:
                    ChatReadCeiling& ceiling) const;
 
     // Hands the conversations of a file read as it is (not an archive) to
-    // the sink, its share and room in the budget sized by the source's bytes.
-    void readPlain(const std::u16string& name, std::unique_ptr<ChatByteSource> source,
+    // the sink, its share and room in the budget sized by `bytes`, those of
+    // the source that hold data.
+    void readPlain(const std::u16string& name, std::unique_ptr<ChatByteSource> source, uint64_t bytes,
                    const ChatConversationSink& sink, MemoryBudget& budget, ChatReadCeiling& ceiling) const;
 
     const ChatParserSet& parsers_;

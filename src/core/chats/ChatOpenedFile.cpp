@@ -22,6 +22,23 @@ std::optional<ChatOpenedFile> ChatOpenedFile::open(const std::filesystem::path& 
     return ChatOpenedFile(std::move(descriptor), static_cast<uint64_t>(st.st_size));
 }
 
+uint64_t ChatOpenedFile::dataBytes() const {
+    // lseek moves the descriptor's position, which no reader uses: they pread.
+    const auto end = static_cast<off_t>(size_);
+    uint64_t data = 0;
+    for (off_t at = 0; at < end;) {
+        const off_t start = ::lseek(*descriptor_, at, SEEK_DATA);
+        if (start < 0 && errno == ENXIO) break;  // a hole to the end
+        if (start < 0) return size_;
+        if (start >= end) break;
+        const off_t hole = ::lseek(*descriptor_, start, SEEK_HOLE);
+        if (hole < 0) return size_;
+        data += static_cast<uint64_t>(std::min(hole, end) - start);
+        at = hole;
+    }
+    return data;
+}
+
 size_t ChatOpenedFile::fill(uint64_t offset, char* buffer, size_t length, bool& failed) const {
     failed = false;
     if (offset >= size_) return 0;

@@ -20,6 +20,11 @@ public:
     static std::optional<ChatOpenedFile> open(const std::filesystem::path& path);
 
     uint64_t size() const { return size_; }
+    // The bytes within size() that hold data: all of them but the holes of
+    // a sparse file (all of them where the system cannot tell). A hole reads
+    // as zeros yet takes no room on disk, so what a read buys by the file's
+    // bytes is bought by these.
+    uint64_t dataBytes() const;
 
     // Up to `length` bytes at `offset` into `buffer`: fewer where the file
     // ends (at its size at open, or sooner where it shrank since). Throws

@@ -154,7 +154,9 @@ std::unique_ptr<ChatZipArchive> ChatZipArchive::openFile(const std::filesystem::
 std::unique_ptr<ChatZipArchive> ChatZipArchive::openFile(const ChatOpenedFile& file, ChatReadCeiling& ceiling,
                                                          MemoryBudget& budget) {
     const auto readAt = [file](uint64_t offset, size_t length) { return file.readAt(offset, length); };
-    return openAt(readAt, file.size(), ceiling, budget);
+    std::unique_ptr<ChatZipArchive> archive = openAt(readAt, file.size(), ceiling, budget);
+    if (archive) archive->dataBytes_ = file.dataBytes();
+    return archive;
 }
 
 std::unique_ptr<ChatZipArchive> ChatZipArchive::openAt(ReadAt readAt, uint64_t size, ChatReadCeiling& ceiling,
@@ -167,6 +169,7 @@ std::unique_ptr<ChatZipArchive> ChatZipArchive::openAt(ReadAt readAt, uint64_t s
     if (!layout || !layout->disjoint()) return nullptr;
     std::unique_ptr<ChatZipArchive> archive(new ChatZipArchive(budget));
     archive->directoryBytes_ = layout->directoryBytes;
+    archive->dataBytes_ = size;
     archive->hold(layout->records.size() * kHeldPerEntry + layout->extraHeld);
     archive->archive_ = ArchiveSource::open(std::move(readAt), size, ceiling);
     if (!archive->archive_ || !archive->list(*layout, ceiling)) return nullptr;

@@ -86,6 +86,9 @@ public:
     const std::vector<Entry>& entries() const { return entries_; }
     // The bytes of the central directory listed, as its end record states them.
     uint64_t directoryBytes() const { return directoryBytes_; }
+    // The archive's bytes that hold data: its size, less the holes of a
+    // sparse file on disk.
+    uint64_t dataBytes() const { return dataBytes_; }
     // What the archive holds from the read's budget while it lives.
     size_t held() const { return held_; }
 
@@ -119,6 +122,7 @@ private:
     MemoryBudget& budget_;
     size_t held_ = 0;
     uint64_t directoryBytes_ = 0;
+    uint64_t dataBytes_ = 0;
     std::unique_ptr<MemoryBudget> ownBudget_;  // outside a read
 };
 

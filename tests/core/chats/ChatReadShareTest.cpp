@@ -32,6 +32,7 @@ namespace vt {
 namespace {
 
 using testing::CraftedEntry;
+using testing::CraftedZip;
 using testing::chatGptExport;
 using testing::craftZip;
 using testing::movedOn;
@@ -59,6 +60,27 @@ std::filesystem::path writeAfterHole(const std::filesystem::path& path, uint64_t
     return path;
 }
 
+// The archive with a hole of `hole` bytes after its first entry's data,
+// which the entry's headers say its compressed data span: the entry's
+// stream ends (or fails) before the hole, and nothing reads it.
+std::filesystem::path writeHoleInFirstEntry(const std::filesystem::path& path, const CraftedZip& zip, uint64_t hole) {
+    std::filesystem::create_directories(path.parent_path());
+    std::string bytes = movedOn(zip, hole, 1);
+    const auto spanned = [&](size_t at) {
+        std::string size;
+        testing::putLe(size, zip.data[0].size + hole, 4);
+        bytes.replace(at, 4, size);
+    };
+    spanned(18);                      // the local header's compressed size
+    spanned(zip.directoryStart + 20);  // the central record's
+    const size_t end = zip.data[0].start + zip.data[0].size;
+    writeAfterHole(path, hole + end, bytes.substr(end));
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    EXPECT_EQ(::pwrite(fd, bytes.data(), end, 0), static_cast<ssize_t>(end));
+    ::close(fd);
+    return path;
+}
+
 // What the intake's read of the files pays (their rows too), and the
 // ceiling it paid into; failures are what they are.
 ChatReadCeiling paidFor(const std::vector<ChatFile>& files, ChatReadCeiling ceiling = ChatReadCeiling()) {
@@ -78,8 +100,8 @@ std::string outcome(const ChatRead& read) {
 
 // An archive reads within the share its read buys whatever lies beside the
 // entries it reads: an unread stored entry, a self-extractor's stub before
-// it, or a hole, each many times the archive's size, give it the share of
-// the unpadded archive. A stored entry that is read buys at the rate of a
+// it, or a hole (before it, or inside an entry's stated data), each many
+// times the archive's size, give it the share of the unpadded archive. A stored entry that is read buys at the rate of a
 // file, for it cannot inflate.
 TEST(ChatReadShare, APaddedArchiveHasTheShareOfTheUnpaddedOne) {
     const test::TempDir dir;
@@ -112,6 +134,18 @@ TEST(ChatReadShare, APaddedArchiveHasTheShareOfTheUnpaddedOne) {
          half, tooLarge},
         {"after a 3 GiB hole", onDisk(writeAfterHole(dir / "export.zip", hole, movedOn(craftZip({{"conversations.json", json}}), hole))),
          half, tooLarge},
+        {"beside an entry whose data span a 3 GiB hole",
+         onDisk(writeHoleInFirstEntry(dir / "spanned" / "export.zip", craftZip({{"pad.json", "x"}, {"conversations.json", json}}),
+                                      hole)),
+         half, tooLarge},
+        {"its entry's stream before a 3 GiB hole that entry spans",
+         onDisk(writeHoleInFirstEntry(dir / "trailing" / "export.zip", craftZip({{"conversations.json", json}}), hole)),
+         half,
+         tooLarge},
+        {"its entry's stream before a hole, at twice the rate",
+         onDisk(writeHoleInFirstEntry(dir / "trailing" / "export.zip", craftZip({{"conversations.json", json}}), hole)),
+         twice,
+         "300 rows"},
         {"unpadded, at twice the rate", inMemory("export.zip", zipped), twice, "300 rows"},
         {"beside an unread stored entry, at twice the rate", inMemory("export.zip", craftZip(withUnread).bytes), twice,
          "300 rows"},
@@ -125,6 +159,23 @@ TEST(ChatReadShare, APaddedArchiveHasTheShareOfTheUnpaddedOne) {
         EXPECT_EQ(outcome(ChatExportReader(ChatParserSet::standard(), ChatReadCeiling(c.share)).read({c.file})),
                   c.outcome);
     }
+}
+
+// A file's hole reads as zeros but buys nothing: an export followed by a
+// 3 GiB hole has the share of the export alone, so its read passes a share
+// too small for the export instead of reading on into the hole.
+TEST(ChatReadShare, AFilesHoleBuysNothing) {
+    const test::TempDir dir;
+    const std::string json = chatGptExport(300, "h");
+    const ChatFile file = onDisk(dir.write("conversations.json", json));
+    const uint64_t work = paidFor({file}).spent();
+    const std::filesystem::path sparse = dir / "sparse" / "conversations.json";
+    std::filesystem::create_directories(sparse.parent_path());
+    writeAfterHole(sparse, 0, json);
+    ASSERT_EQ(::truncate(sparse.c_str(), off_t{3} << 30), 0);
+    const ChatReadCeiling::Share half{work / 4, (work / json.size() + 1) / 2, 0};
+    EXPECT_EQ(outcome(ChatExportReader(ChatParserSet::standard(), ChatReadCeiling(half)).read({onDisk(sparse)})),
+              "conversations.json is too large to read.");
 }
 
 // Many files that each pass their share spend, all told, no more than the
