@@ -91,16 +91,7 @@ private:
 
     std::vector<std::string> characterClass() {
         std::vector<std::string> out;
-        while (peek() != ']') {
-            const char low = next();
-            char high = low;
-            if (peek() == '-' && pos_ + 1 < text_.size() && text_[pos_ + 1] != ']') {
-                high = text_[pos_ + 1];
-                pos_ += 2;
-            }
-            for (char c = low; c <= high; ++c) out.emplace_back(1, c);
-        }
-        ++pos_;
+        for (char c : bracketMembers()) out.emplace_back(1, c);
         return out;
     }
 

@@ -194,17 +194,7 @@ private:
     }
 
     Fragment bracket() {
-        std::string members;
-        while (peek() != ']') {
-            const char low = next();
-            char high = low;
-            if (peek() == '-' && pos_ + 1 < text_.size() && text_[pos_ + 1] != ']') {
-                high = text_[pos_ + 1];
-                pos_ += 2;
-            }
-            for (char c = low; c <= high; ++c) members += c;
-        }
-        ++pos_;
+        const std::string members = bracketMembers();
         // Case-insensitive sets are closed over case; these must stay as they are.
         for (char c : members) {
             if (u_hasBinaryProperty(static_cast<unsigned char>(c), UCHAR_CASE_SENSITIVE)) unsupported();

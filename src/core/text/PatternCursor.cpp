@@ -25,4 +25,19 @@ void PatternCursor::expect(std::string_view text) {
     pos_ += text.size();
 }
 
+std::string PatternCursor::bracketMembers() {
+    std::string members;
+    while (peek() != ']') {
+        const char low = next();
+        char high = low;
+        if (peek() == '-' && pos_ + 1 < text_.size() && text_[pos_ + 1] != ']') {
+            high = text_[pos_ + 1];
+            pos_ += 2;
+        }
+        for (char c = low; c <= high; ++c) members += c;
+    }
+    ++pos_;
+    return members;
+}
+
 }  // namespace vt

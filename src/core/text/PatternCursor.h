@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace vt {
@@ -27,6 +28,9 @@ protected:
     // Reads `text`, which must come next.
     void expect(std::string_view text);
     [[noreturn]] void unsupported() const { unsupported(text_); }
+    // The members of a bracket whose "[" was read, ranges spelled out, up to
+    // and past its "]".
+    std::string bracketMembers();
 
     std::string_view text_;
     size_t pos_ = 0;
