@@ -18,12 +18,16 @@ the tree was given:
     link to a tree kept elsewhere stays one); a tree made for another
     checkout is left alone, with a message;
   - the packaging README's signing recipe makes a tree the scripts take as
-    theirs;
+    theirs, and a folder for the key that is yours alone, also when one was
+    there before;
   - configuring the project prints no "Could NOT find" (a newcomer reads it
     as a package left to install) and no CMake warning;
   - as root, scripts/test's runs as user nobody run and can make temporary
-    files whether TMPDIR is unset, private to root, or elsewhere while /tmp
-    is mounted noexec, and leave no folder behind.
+    files, in a folder that is nobody's alone, whether TMPDIR is unset,
+    private to root, or elsewhere while /tmp is mounted noexec, and leave no
+    folder behind; the whole suite runs where programs can run, in a folder
+    of its own under /var/tmp when TMPDIR or /tmp is mounted noexec, and
+    with no such place scripts/test says what to set before anything else.
 
   scripts_test.py --source <checkout>
 """
@@ -431,12 +435,43 @@ def check_tree_made_elsewhere(source, work):
     print("scripts/build-tree.sh, trees made elsewhere: {} cases".format(len(ELSEWHERE_CASES)))
 
 
-def recipe_configure(source):
-    """The packaging README's configure line, continuation lines joined."""
+def recipe_lines(source):
+    """The packaging README's command lines, continuation lines joined."""
     with open(os.path.join(source, "packaging", "README.md"), encoding="utf-8") as f:
         text = f.read().replace("\\\n", " ")
-    lines = [line.strip() for line in text.splitlines() if line.startswith("    ")]
-    return [line for line in lines if line.startswith("cmake ") and "VT_UPDATE_PUBKEYS" in line]
+    return [line.strip() for line in text.splitlines() if line.startswith("    ")]
+
+
+def recipe_configure(source):
+    """The packaging README's configure line."""
+    return [line for line in recipe_lines(source) if line.startswith("cmake ") and "VT_UPDATE_PUBKEYS" in line]
+
+
+def check_signing_folder(source, work):
+    """The recipe's folder for the private key is yours alone (mode 700)
+    after its lines up to the key's making, whether it was there before,
+    readable by others, or not."""
+    with open(os.path.join(source, "packaging", "README.md"), encoding="utf-8") as f:
+        blocks = re.split(r"\n(?! {4})[^\n]*", "\n" + f.read())
+    recipe = [block for block in blocks if "openssl genpkey" in block]
+    lines = [line.strip() for line in recipe[0].splitlines() if line.strip()] if len(recipe) == 1 else []
+    making = [index for index, line in enumerate(lines) if "openssl genpkey" in line]
+    if not check(len(making) == 1, "packaging/README.md makes the key in {} lines".format(len(making))):
+        return
+    for before in (None, 0o755):
+        home = tempfile.mkdtemp(dir=work)
+        folder = os.path.join(home, "vellumtide-signing")
+        if before is not None:
+            os.makedirs(folder)
+            os.chmod(folder, before)
+        done = subprocess.run(["bash", "-euc", "\n".join(lines[:making[0]])], cwd=home,
+                              env=dict(os.environ, HOME=home), stdin=subprocess.DEVNULL,
+                              capture_output=True, text=True, timeout=60)
+        check(done.returncode == 0, "the recipe's lines before the key fail: {}".format(done.stderr))
+        mode = os.stat(folder).st_mode & 0o7777 if os.path.isdir(folder) else None
+        check(mode == 0o700, "the recipe leaves its key folder, {} before, with mode {}".format(
+            "absent" if before is None else oct(before), oct(mode) if mode is not None else "none"))
+    print("packaging/README.md's recipe: the key's folder is yours alone")
 
 
 def check_recipe(source, work):
@@ -463,30 +498,82 @@ def check_recipe(source, work):
 
 
 # A test program that scripts/test runs as user nobody: it makes a temporary
-# file where TMPDIR says, notes the folder it runs from, and passes.
+# file where TMPDIR says, notes the folder it runs from and the owner and mode
+# of its TMPDIR, and passes.
 FAKE_UNPRIVILEGED_TEST = """#!/bin/sh
 file=$(mktemp) || exit 1
 rm -f "$file"
 dirname "$0" >> "{log}/ran-from"
+stat -c '%U %a' "$TMPDIR" >> "{log}/nobody-tmpdir"
 echo "[  PASSED  ] 1 test."
 """
 
-# (case, TMPDIR's mode or None for none, /tmp mounted noexec)
+# A stand-in for ctest that does what the suite does: it makes a program in a
+# temporary folder and runs it. It notes the TMPDIR it was given.
+FAKE_CTEST = """#!/bin/sh
+echo "${{TMPDIR:-}}" >> "{log}/ctest-tmpdir"
+dir=$(mktemp -d) || exit 1
+cp /bin/true "$dir/program" && "$dir/program"
+status=$?
+rm -rf "$dir"
+exit $status
+"""
+
+# (case, root's TMPDIR: None for none, the mode of a folder under /var/tmp, or
+#  IN_TMP for one inside /tmp; /tmp mounted noexec; the TMPDIR ctest gets:
+#  the one given, none, or OWN, a folder of its own under /var/tmp)
+IN_TMP = "in /tmp"
+GIVEN = "given"
+OWN = "own"
 UNPRIVILEGED_CASES = [
-    ("TMPDIR unset", None, False),
-    ("root's TMPDIR private (mode 700)", 0o700, False),
-    ("/tmp mounted noexec, TMPDIR elsewhere with a space in its name", 0o755, True),
-    ("/tmp mounted noexec, TMPDIR unset", None, True),
-    ("/tmp mounted noexec, root's TMPDIR private", 0o700, True),
+    ("TMPDIR unset", None, False, None),
+    ("root's TMPDIR private (mode 700)", 0o700, False, GIVEN),
+    ("/tmp mounted noexec, TMPDIR elsewhere with a space in its name", 0o755, True, GIVEN),
+    ("/tmp mounted noexec, TMPDIR unset", None, True, OWN),
+    ("/tmp mounted noexec, root's TMPDIR private", 0o700, True, GIVEN),
+    ("/tmp mounted noexec, TMPDIR inside it", IN_TMP, True, OWN),
 ]
+
+
+def make_test_checkout(source, root, programs):
+    """A checkout under root with scripts/test and build-tree.sh, a setup that
+    notes it ran, the programs run as nobody, and stand-ins for cmake and
+    ctest in root/bin; root/log is where they all write."""
+    os.chmod(root, 0o755)
+    log = os.path.join(root, "log")
+    os.makedirs(log)
+    os.chmod(log, 0o1777)
+    make_fakes(os.path.join(root, "bin"), {"cmake": "#!/bin/sh\n", "ctest": FAKE_CTEST.format(log=log)})
+    checkout = os.path.join(root, "checkout")
+    make_fakes(os.path.join(checkout, "scripts"), {"setup": '#!/bin/sh\ntouch "$0.ran"\n'})
+    for name in ("test", "build-tree.sh"):
+        shutil.copy2(os.path.join(source, "scripts", name), os.path.join(checkout, "scripts", name))
+    for program in programs:
+        path = os.path.join(checkout, "build", program)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(FAKE_UNPRIVILEGED_TEST.format(log=log))
+        os.chmod(path, 0o755)
+    return checkout, log
+
+
+def log_lines(log, name):
+    path = os.path.join(log, name)
+    if not os.path.exists(path):
+        return []
+    with open(path, encoding="utf-8") as f:
+        return f.read().splitlines()
 
 
 def check_unprivileged_runs(source):
     """As root, scripts/test runs its tests of refused permissions again as
     user nobody from a copy in a temporary folder: whatever root's TMPDIR and
-    /tmp are like, they run and can make temporary files, and the folder goes
-    afterwards. The cases' checkouts are under /var/tmp, which stays runnable
-    when /tmp is mounted noexec."""
+    /tmp are like, they run and can make temporary files in a folder that is
+    nobody's alone, and the folder goes afterwards. The whole suite (ctest)
+    runs with a TMPDIR where programs can run: the one given, or when that
+    one (or /tmp) is mounted noexec, a folder of its own under /var/tmp that
+    goes afterwards. The cases' checkouts are under /var/tmp, which stays
+    runnable when /tmp is mounted noexec."""
     if os.geteuid() != 0:
         print("scripts/test's runs as user nobody: not root, left out")
         return
@@ -494,47 +581,71 @@ def check_unprivileged_runs(source):
         programs = re.findall(r'^\s*"(tests/[^:"]+):', f.read(), re.MULTILINE)
     if not check(programs, "scripts/test names no test to run as user nobody"):
         return
-    for case, mode, noexec in UNPRIVILEGED_CASES:
+    for case, given, noexec, wanted in UNPRIVILEGED_CASES:
         root = tempfile.mkdtemp(prefix="vt-scripts-", dir="/var/tmp")
         try:
-            os.chmod(root, 0o755)
-            fakes = os.path.join(root, "bin")
-            make_fakes(fakes, {"cmake": "#!/bin/sh\n", "ctest": "#!/bin/sh\n"})
-            checkout = os.path.join(root, "checkout")
-            make_fakes(os.path.join(checkout, "scripts"), {"setup": "#!/bin/sh\n"})
-            for name in ("test", "build-tree.sh"):
-                shutil.copy2(os.path.join(source, "scripts", name), os.path.join(checkout, "scripts", name))
-            log = os.path.join(root, "log")
-            os.makedirs(log)
-            os.chmod(log, 0o1777)
-            for program in programs:
-                path = os.path.join(checkout, "build", program)
-                os.makedirs(os.path.dirname(path), exist_ok=True)
-                with open(path, "w", encoding="utf-8") as f:
-                    f.write(FAKE_UNPRIVILEGED_TEST.format(log=log))
-                os.chmod(path, 0o755)
+            checkout, log = make_test_checkout(source, root, programs)
             env = {key: value for key, value in os.environ.items() if key not in ("TMPDIR", "VT_SANITIZE")}
-            env["PATH"] = fakes + os.pathsep + os.environ["PATH"]
-            if mode is not None:
+            env["PATH"] = os.path.join(root, "bin") + os.pathsep + os.environ["PATH"]
+            if given == IN_TMP:
+                env["TMPDIR"] = "/tmp/temp dir"
+            elif given is not None:
                 env["TMPDIR"] = os.path.join(root, "temp dir")
                 os.makedirs(env["TMPDIR"])
-                os.chmod(env["TMPDIR"], mode)
+                os.chmod(env["TMPDIR"], given)
             command = ["bash", os.path.join(checkout, "scripts", "test")]
             if noexec:
+                made = 'mkdir "$TMPDIR" && ' if given == IN_TMP else ""
                 command = ["unshare", "--mount", "--propagation", "private", "sh", "-c",
-                           'mount -t tmpfs -o noexec tmpfs /tmp && exec "$@"', "sh"] + command
+                           'mount -t tmpfs -o noexec tmpfs /tmp && ' + made + 'exec "$@"', "sh"] + command
             done = subprocess.run(command, cwd=checkout, env=env, stdin=subprocess.DEVNULL,
                                   capture_output=True, text=True, timeout=120)
             if not check(done.returncode == 0, "{}: scripts/test exits {}:\n{}{}".format(
                     case, done.returncode, done.stdout, done.stderr)):
                 continue
-            with open(os.path.join(log, "ran-from"), encoding="utf-8") as f:
-                folders = set(f.read().split("\n")) - {""}
+            folders = set(log_lines(log, "ran-from"))
             check(len(folders) == 1 and not any(os.path.exists(folder) for folder in folders),
                   "{}: the programs ran from {}, which is left behind".format(case, folders))
+            modes = set(log_lines(log, "nobody-tmpdir"))
+            check(modes == {"nobody 700"}, "{}: the tests as nobody had a TMPDIR of (owner, mode) {}".format(
+                case, modes))
+            ctest = log_lines(log, "ctest-tmpdir")
+            if not check(len(ctest) == 1, "{}: ctest ran {} times".format(case, len(ctest))):
+                continue
+            if wanted == OWN:
+                check(ctest[0].startswith("/var/tmp/") and not os.path.exists(ctest[0]),
+                      "{}: ctest's TMPDIR is {!r}, not a folder under /var/tmp removed afterwards".format(
+                          case, ctest[0]))
+            else:
+                expected = env.get("TMPDIR", "") if wanted == GIVEN else ""
+                check(ctest[0] == expected, "{}: ctest's TMPDIR is {!r}, not {!r}".format(case, ctest[0], expected))
         finally:
             shutil.rmtree(root, ignore_errors=True)
-    print("scripts/test's runs as user nobody: {} cases".format(len(UNPRIVILEGED_CASES)))
+    print("scripts/test's runs as user nobody and ctest's TMPDIR: {} cases".format(len(UNPRIVILEGED_CASES)))
+    check_no_runnable_folder(source, programs)
+
+
+def check_no_runnable_folder(source, programs):
+    """With /tmp and /var/tmp mounted noexec and TMPDIR unset, scripts/test
+    says to set TMPDIR before it does anything else. (The checkout stays
+    runnable through a bind mount that hides under the noexec /tmp.)"""
+    root = tempfile.mkdtemp(prefix="vt-scripts-", dir="/var/tmp")
+    try:
+        checkout, log = make_test_checkout(source, root, programs)
+        env = {key: value for key, value in os.environ.items() if key not in ("TMPDIR", "VT_SANITIZE")}
+        env["PATH"] = "/tmp/case/bin" + os.pathsep + os.environ["PATH"]
+        hide = ('mount -t tmpfs -o noexec tmpfs /tmp && mkdir /tmp/case && mount --bind "$1" /tmp/case'
+                ' && mount -t tmpfs -o noexec tmpfs /var/tmp && cd /tmp/case/checkout && exec bash scripts/test')
+        done = subprocess.run(["unshare", "--mount", "--propagation", "private", "sh", "-c", hide, "sh", root],
+                              env=env, stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120)
+        check(done.returncode != 0 and "set TMPDIR to a folder where programs can run" in done.stderr,
+              "with no runnable temporary folder scripts/test exits {}, saying {!r}".format(
+                  done.returncode, done.stderr))
+        check(not os.path.exists(os.path.join(checkout, "scripts", "setup.ran")) and not log_lines(log, "ctest-tmpdir"),
+              "with no runnable temporary folder scripts/test still sets up or tests")
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+    print("scripts/test with no runnable temporary folder: says what to set")
 
 
 def check_configure_quiet(source, work):
@@ -560,6 +671,7 @@ def main():
         check_build_tree(args.source, work)
         check_tree_made_elsewhere(args.source, work)
         check_recipe(args.source, work)
+        check_signing_folder(args.source, work)
         check_configure_quiet(args.source, work)
         check_unprivileged_runs(args.source)
     if failures:
