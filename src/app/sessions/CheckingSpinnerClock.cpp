@@ -104,7 +104,7 @@ bool CheckingSpinnerClock::repaintSpinners() {
     const int column = model_.inspecting() ? SessionsTableModel::sessionColumn : SessionsTableModel::eligibilityColumn;
     bool any = false;
     for (int row = first; row <= last; ++row) {
-        if (!SessionCells::eligibility(model_.row(row)).checking) continue;
+        if (!SessionCells::eligibility(model_.row(row), model_.pricing()).checking) continue;
         any = true;
         const QRect cell = table_->visualRect(model_.index(row, column));
         table_->viewport()->update(delegate_.spinnerArea(cell, column));

@@ -47,10 +47,18 @@ SessionCells::Status SessionCells::status(const SessionRow::State& state) {
     return {};
 }
 
-SessionCells::Badge SessionCells::eligibility(const SessionRow& row) {
+bool SessionCells::unpriced(const SessionRow& row, Pricing pricing) {
+    return pricing == Pricing::notAsked && row.state.kind != StateKind::reading &&
+           row.eligibility().kind == EligibilityKind::checking;
+}
+
+SessionCells::Badge SessionCells::eligibility(const SessionRow& row, Pricing pricing) {
     const SessionRow::Eligibility eligibility = row.eligibility();
     switch (eligibility.kind) {
     case EligibilityKind::checking:
+        if (unpriced(row, pricing))
+            return {false, S::eligibilityNotChecked, {}, SessionTone::mutedText, std::nullopt,
+                    S::notPricedHelp};
         return {true, S::eligibilityChecking, {}, SessionTone::mutedText, std::nullopt, {}};
     case EligibilityKind::eligible:
         return {false, S::eligibilityEligible, QStringLiteral("checkmark"), SessionTone::good, SessionTone::goodSoft,
@@ -68,9 +76,11 @@ SessionCells::Badge SessionCells::eligibility(const SessionRow& row) {
     return {};
 }
 
-SessionCells::Estimate SessionCells::estimate(const SessionRow& row, const DisplayCurrency& display) {
+SessionCells::Estimate SessionCells::estimate(const SessionRow& row, const DisplayCurrency& display,
+                                              Pricing pricing) {
     using Style = Estimate::Style;
     const Estimate none{S::noValue, SessionTone::mutedText, Style::plain, {}};
+    if (unpriced(row, pricing)) return {S::notPriced, SessionTone::mutedText, Style::small, S::notPricedHelp};
     switch (row.eligibility().kind) {
     case EligibilityKind::eligible:
         if (row.estimate.eligible && row.estimate.highCents > 0) {

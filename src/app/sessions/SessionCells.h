@@ -18,6 +18,11 @@ namespace vt {
 // Pure functions of the row (and the display currency for amounts).
 class SessionCells {
 public:
+    // Whether the service is asked to price the rows. The demo never sends
+    // the user's own sessions to be priced, so its rows, once read, say so
+    // rather than wait for an estimate that never comes.
+    enum class Pricing { asked, notAsked };
+
     struct Status {
         enum class Kind { text, label, bar };
         Kind kind = Kind::text;
@@ -51,8 +56,10 @@ public:
     };
 
     static Status status(const SessionRow::State& state);
-    static Badge eligibility(const SessionRow& row);
-    static Estimate estimate(const SessionRow& row, const DisplayCurrency& display);
+    static Badge eligibility(const SessionRow& row, Pricing pricing = Pricing::asked);
+    static Estimate estimate(const SessionRow& row, const DisplayCurrency& display, Pricing pricing = Pricing::asked);
+    // A row that has been read and waits for an estimate that is never asked for.
+    static bool unpriced(const SessionRow& row, Pricing pricing);
 
     // The lead text followed by the codes as stored, joined with ", ".
     static QString flaggedHelp(const std::vector<std::string>& codes);

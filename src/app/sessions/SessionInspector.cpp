@@ -145,7 +145,7 @@ void SessionInspector::rebuild() {
     // A button that acted keeps the focus, or hands it to its neighbour
     // when it is gone (Send while the session goes out).
     FocusKeeper keep(this, this);
-    const Content content = SessionInspectorPresenter::present(*row_, display_, uploading_, home_);
+    const Content content = SessionInspectorPresenter::present(*row_, display_, uploading_, home_, QLocale(), pricing_);
     auto* page = new Paper;
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(spacing, spacing, spacing, spacing);
@@ -204,6 +204,11 @@ QWidget* SessionInspector::estimateCard(const SessionInspectorPresenter::Card& c
         break;
     }
     case K::working: layout->addWidget(spinnerLine(S::workingOutEstimate, 14, 13, 8)); break;
+    case K::notPriced:
+        layout->addWidget(new Eyebrow(S::estimatedEarnings));
+        layout->addWidget(wrapped(S::notPriced, 13.5, Brand::ink));
+        layout->addWidget(wrapped(S::notPricedHelp + QLatin1Char(' ') + S::howToPrice, 12, Brand::mutedText));
+        break;
     case K::review:
         layout->addWidget(new Eyebrow(S::contentCheck));
         if (card.flaggedLine) layout->addWidget(wrapped(*card.flaggedLine, 13.5, Brand::ink));

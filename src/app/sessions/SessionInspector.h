@@ -28,6 +28,8 @@ public:
     // Rebuilds the pane when anything it shows differs from the last call.
     void present(const SessionRow& row, const DisplayCurrency& display, bool uploading, const QString& home);
     const std::optional<SessionRow>& row() const { return row_; }
+    // Whether rows' estimates are asked for: set once, before a row is shown.
+    void setPricing(SessionCells::Pricing pricing) { pricing_ = pricing; }
 
 signals:
     void sendRequested(const std::filesystem::path& url);
@@ -45,6 +47,7 @@ private:
     DisplayCurrency display_ = DisplayCurrency::usd();
     bool uploading_ = false;
     QString home_;
+    SessionCells::Pricing pricing_ = SessionCells::Pricing::asked;
 };
 
 }  // namespace vt

@@ -21,7 +21,8 @@ QStringList texts(const std::vector<std::string>& items) {
 
 }  // namespace
 
-SessionInspectorPresenter::Card SessionInspectorPresenter::card(const SessionRow& row, const DisplayCurrency& display) {
+SessionInspectorPresenter::Card SessionInspectorPresenter::card(const SessionRow& row, const DisplayCurrency& display,
+                                                               SessionCells::Pricing pricing) {
     using K = Card::Kind;
     const SessionRow::Eligibility eligibility = row.eligibility();
     Card card;
@@ -36,7 +37,9 @@ SessionInspectorPresenter::Card SessionInspectorPresenter::card(const SessionRow
             card.kind = K::working;
         }
         break;
-    case EligibilityKind::checking: card.kind = K::working; break;
+    case EligibilityKind::checking:
+        card.kind = SessionCells::unpriced(row, pricing) ? K::notPriced : K::working;
+        break;
     case EligibilityKind::needsReview:
         card.kind = K::review;
         if (row.state.kind == SessionRow::State::Kind::flagged) {
@@ -60,13 +63,14 @@ QString SessionInspectorPresenter::sizeText(int64_t bytes, const QLocale& locale
 
 SessionInspectorPresenter::Content SessionInspectorPresenter::present(const SessionRow& row,
                                                                       const DisplayCurrency& display, bool uploading,
-                                                                      const QString& home, const QLocale& locale) {
+                                                                      const QString& home, const QLocale& locale,
+                                                                      SessionCells::Pricing pricing) {
     Content content;
     content.title = SessionsPresenter::displayTitle(row);
     content.sourceBadge = SessionsPresenter::sourceLabel(row.session.source);
     content.subagent = row.isSubagent();
-    content.eligibility = SessionCells::eligibility(row);
-    content.card = card(row, display);
+    content.eligibility = SessionCells::eligibility(row, pricing);
+    content.card = card(row, display, pricing);
     if (row.eligibility().kind == EligibilityKind::eligible) {
         if (!row.estimate.reasons.empty()) content.basedOn = List{S::basedOn, texts(row.estimate.reasons)};
         if (!row.estimate.tips.empty()) content.earnMore = List{S::earnMore, texts(row.estimate.tips)};

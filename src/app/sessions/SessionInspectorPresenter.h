@@ -18,7 +18,7 @@ namespace vt {
 class SessionInspectorPresenter {
 public:
     struct Card {
-        enum class Kind { amount, working, review, alreadySent, notEligible };
+        enum class Kind { amount, working, notPriced, review, alreadySent, notEligible };
         Kind kind = Kind::working;
         QString amount;                         // amount
         std::optional<QString> approximate;     // amount, when not in US dollars
@@ -49,8 +49,10 @@ public:
     };
 
     static Content present(const SessionRow& row, const DisplayCurrency& display, bool uploading, const QString& home,
-                           const QLocale& locale = QLocale());
-    static Card card(const SessionRow& row, const DisplayCurrency& display);
+                           const QLocale& locale = QLocale(),
+                           SessionCells::Pricing pricing = SessionCells::Pricing::asked);
+    static Card card(const SessionRow& row, const DisplayCurrency& display,
+                     SessionCells::Pricing pricing = SessionCells::Pricing::asked);
     // Decimal file sizes: whole kilobytes, then one and two decimals.
     static QString sizeText(int64_t bytes, const QLocale& locale = QLocale());
 };

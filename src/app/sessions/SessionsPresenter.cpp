@@ -179,16 +179,19 @@ void SessionsPresenter::Choice::add(const SessionRow& row) {
 }
 
 QString SessionsPresenter::pageSubtitle(bool scanning, bool visibleEmpty, const std::vector<SessionRow>& chosen,
-                                        const ReadySummary& ready, const DisplayCurrency& display) {
+                                        const ReadySummary& ready, const DisplayCurrency& display,
+                                        SessionCells::Pricing pricing) {
     Choice choice;
     for (const SessionRow& row : chosen) choice.add(row);
-    return pageSubtitle(scanning, visibleEmpty, choice, ready, display);
+    return pageSubtitle(scanning, visibleEmpty, choice, ready, display, pricing);
 }
 
 QString SessionsPresenter::pageSubtitle(bool scanning, bool visibleEmpty, const Choice& chosen,
-                                        const ReadySummary& ready, const DisplayCurrency& display) {
+                                        const ReadySummary& ready, const DisplayCurrency& display,
+                                        SessionCells::Pricing pricing) {
     if (scanning && visibleEmpty) return S::readingSessions;
     if (chosen.chosen > 0) return choiceAnnouncement(chosen, display);
+    if (pricing == SessionCells::Pricing::notAsked && !visibleEmpty) return S::notPricedInDemo;
     if (ready.count == 0) return S::nothingEligible;
     QString text = QString::number(ready.count) + S::eligibleSuffix;
     if (ready.high >= 1) text += S::aboutLead + amountRange(display, ready.low, ready.high);
@@ -270,7 +273,8 @@ SessionsPresenter::EmptyState SessionsPresenter::emptyState(bool scanning, bool 
             S::noSourceSessionsMessage.arg(name)};
 }
 
-QString SessionsPresenter::footerNote(const DisplayCurrency& display) {
+QString SessionsPresenter::footerNote(const DisplayCurrency& display, SessionCells::Pricing pricing) {
+    if (pricing == SessionCells::Pricing::notAsked) return S::footerDemo + QLatin1Char(' ') + S::howToPrice;
     if (display.code == "USD") return S::footerNote;
     return S::footerNote + S::footerApproximate.arg(QString::fromStdString(display.code));
 }

@@ -2,6 +2,7 @@
 
 #include "model/ReadySummary.h"
 #include "model/SessionRow.h"
+#include "sessions/SessionCells.h"
 
 #include "money/DisplayCurrency.h"
 #include "sessions/SessionSource.h"
@@ -82,10 +83,14 @@ public:
     };
 
     // ---- header ---------------------------------------------------------
+    // Where nothing is priced (the demo), rows listed and none chosen say so
+    // in place of what is ready.
     static QString pageSubtitle(bool scanning, bool visibleEmpty, const std::vector<SessionRow>& chosen,
-                                const ReadySummary& ready, const DisplayCurrency& display);
+                                const ReadySummary& ready, const DisplayCurrency& display,
+                                SessionCells::Pricing pricing = SessionCells::Pricing::asked);
     static QString pageSubtitle(bool scanning, bool visibleEmpty, const Choice& chosen, const ReadySummary& ready,
-                                const DisplayCurrency& display);
+                                const DisplayCurrency& display,
+                                SessionCells::Pricing pricing = SessionCells::Pricing::asked);
     // What a screen reader is told when the user's choice changes: the
     // whole choice, as the subtitle words it, or that nothing is chosen.
     static QString choiceAnnouncement(const Choice& chosen, const DisplayCurrency& display);
@@ -129,7 +134,9 @@ public:
     };
     static EmptyState emptyState(bool scanning, bool noEnabledSources, const QString& search,
                                  const std::optional<SessionSource>& filter);
-    static QString footerNote(const DisplayCurrency& display);
+    // Where nothing is priced (the demo), why, and how to have prices.
+    static QString footerNote(const DisplayCurrency& display,
+                              SessionCells::Pricing pricing = SessionCells::Pricing::asked);
 
     static QString sourceLabel(SessionSource source);
 };

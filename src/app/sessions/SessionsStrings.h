@@ -34,11 +34,18 @@ inline const QString eligibilityNeedsReview = QStringLiteral("Needs review");
 inline const QString eligibilityAlreadySent = QStringLiteral("Already sent");
 inline const QString eligibilityAlreadySentHelp = QStringLiteral("You've sent this one.");
 inline const QString eligibilityNotEligible = QStringLiteral("Not eligible");
+// The demo never asks for estimates: its rows say so instead of waiting.
+inline const QString eligibilityNotChecked = QStringLiteral("Not checked");
+inline const QString notPricedHelp =
+    QStringLiteral("The demo sends nothing about your sessions to Vellumtide, so it doesn't check or price them.");
+inline const QString howToPrice =
+    QStringLiteral("To see what they're worth, quit and start Vellumtide without VT_DEMO=1, then sign in.");
 
 // Estimate column.
 inline const QString estimateHelp = QStringLiteral("Likely offer, before review. The final offer can differ.");
 inline const QString noValue = QStringLiteral("—");
 inline const QString afterReview = QStringLiteral("After review");
+inline const QString notPriced = QStringLiteral("Not priced");
 
 // Table.
 inline const QString columnSession = QStringLiteral("Session");
@@ -68,6 +75,7 @@ inline const QString nothingSelected = QStringLiteral("Nothing selected");
 inline const QString aboutLead = QStringLiteral(" · about ");
 inline const QString nothingEligible = QStringLiteral("Nothing eligible to send right now");
 inline const QString eligibleSuffix = QStringLiteral(" eligible to send");
+inline const QString notPricedInDemo = QStringLiteral("The demo doesn't price your sessions");
 inline const QString closeDetails = QStringLiteral("Close the details");
 
 // Confirmation before sending flagged sessions.
@@ -98,6 +106,9 @@ inline const QString footerNote = QStringLiteral(
     "Estimates come from Vellumtide, priced the same way as your offers, before review. The offer you get can be "
     "higher or lower.");
 inline const QString footerApproximate = QStringLiteral(" Amounts are in %1 at today's rate and are approximate.");
+inline const QString footerDemo = QStringLiteral(
+    "The demo lists the sessions on this computer but sends nothing about them to Vellumtide, so none is checked or "
+    "priced.");
 
 // Inspector.
 inline const QString estimatedEarnings = QStringLiteral("Estimated earnings");

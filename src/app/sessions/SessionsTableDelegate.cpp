@@ -83,7 +83,7 @@ void SessionsTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     painter->setClipRect(option.rect);
     switch (index.column()) {
     case SessionsTableModel::sessionColumn: paintSession(*painter, rect, row); break;
-    case SessionsTableModel::eligibilityColumn: paintBadge(*painter, rect, SessionCells::eligibility(row)); break;
+    case SessionsTableModel::eligibilityColumn: paintBadge(*painter, rect, SessionCells::eligibility(row, model_.pricing())); break;
     case SessionsTableModel::estimateColumn: paintEstimate(*painter, rect, row); break;
     case SessionsTableModel::activeColumn:
         paintText(*painter, rect, index.data().toString(), statusPx, QFont::Normal, Brand::mutedText.color());
@@ -161,7 +161,7 @@ void SessionsTableDelegate::paintSession(QPainter& p, const QRect& rect, const S
     paintText(p, lines.title, SessionsPresenter::displayTitle(row), titlePx, Fonts::medium, Brand::ink.color());
     QRect second = lines.second;
     if (model_.inspecting()) {
-        const int used = paintBadge(p, second, SessionCells::eligibility(row));
+        const int used = paintBadge(p, second, SessionCells::eligibility(row, model_.pricing()));
         second.setLeft(second.left() + used + partSpacing);
     }
     paintText(p, second, SessionsPresenter::rowSubtitle(row), subtitlePx, QFont::Normal, Brand::mutedText.color());
@@ -219,7 +219,7 @@ int SessionsTableDelegate::paintBadge(QPainter& p, const QRect& rect, const Sess
 
 void SessionsTableDelegate::paintEstimate(QPainter& p, const QRect& rect, const SessionRow& row) const {
     using Style = SessionCells::Estimate::Style;
-    const SessionCells::Estimate cell = SessionCells::estimate(row, model_.display());
+    const SessionCells::Estimate cell = SessionCells::estimate(row, model_.display(), model_.pricing());
     const QColor color = sessionToneColor(cell.tone).color();
     switch (cell.style) {
     case Style::amount: {

@@ -46,11 +46,11 @@ QVariant SessionsTableModel::data(const QModelIndex& index, int role) const {
         if (tip) return {};
         return SessionsPresenter::displayTitle(r);
     case Column::eligibilityColumn: {
-        const auto badge = SessionCells::eligibility(r);
+        const auto badge = SessionCells::eligibility(r, pricing_);
         return tip ? badge.help : badge.text;
     }
     case Column::estimateColumn: {
-        const auto cell = SessionCells::estimate(r, display_);
+        const auto cell = SessionCells::estimate(r, display_, pricing_);
         return tip ? cell.help : cell.text;
     }
     case Column::activeColumn:
@@ -196,8 +196,12 @@ void SessionsTableModel::update(int modelIndex, const SessionRow& row) {
 
 std::pair<int, int> SessionsTableModel::changedColumns(const SessionRow& before, const SessionRow& after) {
     const bool stateChanged = !(before.state == after.state);
+    // A row read while nothing prices it settles from "Checking…" without
+    // its eligibility changing.
     const bool eligibilityChanged = !(before.eligibility() == after.eligibility()) ||
-                                    before.state.flags != after.state.flags;
+                                    before.state.flags != after.state.flags ||
+                                    (before.state.kind == SessionRow::State::Kind::reading) !=
+                                        (after.state.kind == SessionRow::State::Kind::reading);
     const bool estimateChanged = eligibilityChanged || !(before.estimate == after.estimate);
     const bool sessionChanged = !(before.session == after.session) || !(before.identity == after.identity) ||
                                 eligibilityChanged;  // the badge stands in the cell while inspecting

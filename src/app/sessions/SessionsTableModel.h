@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/SessionRow.h"
+#include "sessions/SessionCells.h"
 
 #include "money/DisplayCurrency.h"
 #include "text/Instant.h"
@@ -68,6 +69,9 @@ public:
     const DisplayCurrency& display() const { return display_; }
     void setNow(Instant now);
     Instant now() const { return now_; }
+    // Whether the rows' estimates are asked for: set once, before rows are shown.
+    void setPricing(SessionCells::Pricing pricing) { pricing_ = pricing; }
+    SessionCells::Pricing pricing() const { return pricing_; }
     // While a row is inspected the Session cell carries the eligibility badge.
     void setInspecting(bool inspecting);
     bool inspecting() const { return inspecting_; }
@@ -88,6 +92,7 @@ private:
     DisplayCurrency display_ = DisplayCurrency::usd();
     Instant now_{};
     bool inspecting_ = false;
+    SessionCells::Pricing pricing_ = SessionCells::Pricing::asked;
 };
 
 }  // namespace vt

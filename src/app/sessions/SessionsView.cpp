@@ -62,6 +62,12 @@ constexpr int minuteMs = 60'000;
 
 const int columnWidths[SessionsTableModel::columnTotal] = {220, 108, 136, 92, 108};
 
+// The demo never sends the user's own sessions to be priced (the model asks
+// for no estimate there), so its rows are shown as never priced.
+SessionCells::Pricing pricingOf(const AppModel& model) {
+    return model.demo() ? SessionCells::Pricing::notAsked : SessionCells::Pricing::asked;
+}
+
 Instant systemNow() {
     return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
 }
@@ -194,6 +200,7 @@ void SessionsView::buildLayout() {
 
     inspectorPane_ = new SessionsInspectorPane(this);
     inspector_ = inspectorPane_->inspector();
+    inspector_->setPricing(pricingOf(model_));
     row->addWidget(inspectorPane_);
     connect(inspector_, &SessionInspector::sendRequested, this, [this](const std::filesystem::path& url) {
         launch(model_.upload({url}, false));
@@ -257,6 +264,7 @@ QWidget* SessionsView::buildTableFrame() {
     grid->setContentsMargins(1, 1, 1, 1);
     table_ = new SessionsTable(card);
     tableModel_ = new SessionsTableModel(this);
+    tableModel_->setPricing(pricingOf(model_));
     delegate_ = new SessionsTableDelegate(*tableModel_, this);
     configureTable();
     actions_ = new SessionsActions(model_, *table_, *tableModel_, [this] { return chosen(); }, *this);
@@ -498,7 +506,8 @@ void SessionsView::presentChrome() {
     const bool scanning = model_.scanning();
     const bool uploading = model_.uploading();
     const bool visibleEmpty = shown == 0 && visibleCount() == 0;
-    const QString subtitle = P::pageSubtitle(scanning, visibleEmpty, choice, model_.ready(), model_.display());
+    const QString subtitle =
+        P::pageSubtitle(scanning, visibleEmpty, choice, model_.ready(), model_.display(), tableModel_->pricing());
     header_->setSubtitle(subtitle);
     if (choiceChanged_) announceChoice();
     send_->setText(P::sendLabel(uploading, choice.sendable, choice.flagged));
@@ -626,7 +635,7 @@ void SessionsView::presentFooter() {
     const std::optional<QString>& error = model_.estimateError();
     footerWarning_->setVisible(error.has_value());
     footerWarningText_->setText(error.value_or(QString()));
-    footerNote_->setText(P::footerNote(model_.display()));
+    footerNote_->setText(P::footerNote(model_.display(), tableModel_->pricing()));
 }
 
 void SessionsView::presentInspector(const std::optional<SessionRow>& inspected) {

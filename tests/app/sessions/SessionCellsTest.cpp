@@ -172,5 +172,44 @@ TEST(SessionCells, EstimateIsWrittenInTheDisplayCurrencyEachTime) {
     EXPECT_NE(text, SessionCells::estimate(priced, DisplayCurrency::usd()).text);
 }
 
+struct UnpricedCase {
+    const char* name;
+    SessionRow row;
+    bool checking;      // the spinner and "Checking…"
+    QString badge;      // otherwise the badge's text
+    QString estimate;
+};
+
+// The demo asks for no estimate: a row it has read says so in both cells,
+// with why in their help, instead of "Checking…" for good. A row still being
+// read is checked, and what the row's state settles is shown as anywhere.
+TEST(SessionCells, RowsNothingPricesSayTheyAreNotCheckedOrPriced) {
+    const QString why = "The demo sends nothing about your sessions to Vellumtide, so it doesn't check or price them.";
+    const std::vector<UnpricedCase> cases = {
+        {"reading", row("/s/a.jsonl", State::reading()), true, "Checking…", "—"},
+        {"ready", row("/s/a.jsonl", State::ready()), false, "Not checked", "Not priced"},
+        {"grown", row("/s/a.jsonl", State::grown()), false, "Not checked", "Not priced"},
+        {"failed", row("/s/a.jsonl", State::failed("Nope.")), false, "Not checked", "Not priced"},
+        {"flagged", row("/s/a.jsonl", State::flagged({"x"})), false, "Needs review", "After review"},
+        {"sent", row("/s/a.jsonl", State::sent(std::nullopt)), false, "Already sent", "—"},
+        {"too short", row("/s/a.jsonl", State::notASession()), false, "Not eligible", "—"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SessionCells::Badge badge = SessionCells::eligibility(c.row, SessionCells::Pricing::notAsked);
+        const SessionCells::Estimate estimate =
+            SessionCells::estimate(c.row, DisplayCurrency::usd(), SessionCells::Pricing::notAsked);
+        EXPECT_EQ(badge.checking, c.checking);
+        EXPECT_EQ(badge.text, c.badge);
+        EXPECT_EQ(estimate.text, c.estimate);
+        const bool unpriced = c.badge == "Not checked";
+        EXPECT_EQ(SessionCells::unpriced(c.row, SessionCells::Pricing::notAsked), unpriced);
+        EXPECT_EQ(badge.help == why, unpriced);
+        EXPECT_EQ(estimate.help == why, unpriced);
+        // Where the service is asked, the same row waits for its answer.
+        EXPECT_FALSE(SessionCells::unpriced(c.row, SessionCells::Pricing::asked));
+    }
+}
+
 }  // namespace
 }  // namespace vt

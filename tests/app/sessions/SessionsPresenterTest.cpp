@@ -210,6 +210,22 @@ TEST(SessionsHeader, AChangedChoiceIsSaidWholeOrAsNothingSelected) {
     EXPECT_EQ(P::choiceAnnouncement(P::Choice{}, DisplayCurrency::usd()), "Nothing selected");
 }
 
+// The demo prices nothing: with rows listed and none chosen the subtitle says
+// so, where it would otherwise say that nothing is eligible; the other cases
+// are as anywhere.
+TEST(SessionsHeader, TheDemoSaysItDoesNotPriceInsteadOfNothingEligible) {
+    const auto notAsked = SessionCells::Pricing::notAsked;
+    const auto usd = DisplayCurrency::usd();
+    EXPECT_EQ(P::pageSubtitle(false, false, std::vector<SessionRow>{}, {}, usd, notAsked),
+              "The demo doesn't price your sessions");
+    EXPECT_EQ(P::pageSubtitle(true, false, std::vector<SessionRow>{}, {}, usd, notAsked),
+              "The demo doesn't price your sessions");
+    EXPECT_EQ(P::pageSubtitle(true, true, std::vector<SessionRow>{}, {}, usd, notAsked), "Reading sessions…");
+    EXPECT_EQ(P::pageSubtitle(false, true, std::vector<SessionRow>{}, {}, usd, notAsked),
+              "Nothing eligible to send right now");
+    EXPECT_EQ(P::pageSubtitle(false, false, {made("/a.jsonl"), made("/b.jsonl")}, {}, usd, notAsked), "2 selected");
+}
+
 struct SendCase {
     const char* name;
     bool uploading;
@@ -325,6 +341,15 @@ TEST(SessionsFooter, NoteAddsTheApproximateSentenceOutsideUsDollars) {
     EXPECT_EQ(P::footerNote(DisplayCurrency::usd()), base);
     EXPECT_EQ(P::footerNote(DisplayCurrency{"EUR", 0.9, "de_DE"}),
               base + " Amounts are in EUR at today's rate and are approximate.");
+}
+
+// In the demo no estimate comes: the note says why and how to have them.
+TEST(SessionsFooter, TheDemoSaysWhyNothingIsPricedAndHowToHavePrices) {
+    const QString demo =
+        "The demo lists the sessions on this computer but sends nothing about them to Vellumtide, so none is "
+        "checked or priced. To see what they're worth, quit and start Vellumtide without VT_DEMO=1, then sign in.";
+    EXPECT_EQ(P::footerNote(DisplayCurrency::usd(), SessionCells::Pricing::notAsked), demo);
+    EXPECT_EQ(P::footerNote(DisplayCurrency{"EUR", 0.9, "de_DE"}, SessionCells::Pricing::notAsked), demo);
 }
 
 }  // namespace

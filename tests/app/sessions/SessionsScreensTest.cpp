@@ -77,6 +77,21 @@ TEST(SessionsScreens, InspectorOpen) {
     test::renderBoth("sessions-inspector-flagged", pageSize, [&] { return page(h.model()); });
 }
 
+// The demo with the user's own sessions, never priced (one still being read),
+// then the inspector of a ready one.
+TEST(SessionsScreens, DemoRowsNotPriced) {
+    ModelHarness::Options options;
+    options.demo = true;
+    ModelHarness h(options);
+    enable(h, {SessionSource::codex, SessionSource::claudeCode, SessionSource::cursor});
+    std::vector<SessionRow> rows = everyState(h.home());
+    for (SessionRow& row : rows) row.estimate = ValueEstimate::pending();
+    h->setRows(rows);
+    test::renderBoth("sessions-demo", pageSize, [&] { return page(h.model()); });
+    h->setSessionSelection({h->rows()[3].id()});  // ready
+    test::renderBoth("sessions-demo-inspector", pageSize, [&] { return page(h.model()); });
+}
+
 TEST(SessionsScreens, EachEmptyState) {
     struct Case {
         const char* name;
