@@ -11,7 +11,9 @@
     one continued over lines with a backslash, every option one it takes;
   - .gitignore leaves out the fuzzers' hash-named leftovers and nothing else
     of those names, and ctest's notes at the top (asked of git itself, where
-    the checkout is a git one).
+    the checkout is a git one);
+  - what it says a scan sends for each session's estimate names every field
+    of that record and no other.
 
   readme_test.py --source <checkout>
 """
@@ -167,6 +169,34 @@ def check_ignored(source):
     print(".gitignore: {} names asked".format(len(IGNORE_CASES)))
 
 
+def record_fields(source):
+    """The JSON names of the record a scan sends for a session's estimate."""
+    text = read(os.path.join(source, "src", "core", "sessions", "SessionIdentity.cpp"))
+    body = text[text.index("SessionIdentity::estimateRequest("):]
+    body = body[:body.index("\n}\n")]
+    return re.findall(r'(?:emplace_back\(|\{)"([a-z_]+)",', body)
+
+
+def check_pricing_record(source):
+    """The README's account of what a scan sends for each session names the
+    record's every field, and nothing else: a field added to the record (a
+    title, say) makes the README untrue until it says so."""
+    readme = read(os.path.join(source, "README.md"))
+    section = re.search(r"^## What leaves your computer\n(.*?)^## ", readme, re.MULTILINE | re.DOTALL)
+    if not check(section, "the README has no section on what leaves the computer"):
+        return
+    bullet = section.group(1).split("\n- ")[1]
+    named = re.findall(r"`([a-z_]+)`", bullet)
+    fields = record_fields(source)
+    check(len(fields) >= 20, "found {} fields in SessionIdentity::estimateRequest".format(len(fields)))
+    check(sorted(named) == sorted(fields), "the README names {} of the estimate record, which has {}".format(
+        sorted(set(named) - set(fields)) or "", sorted(set(fields) - set(named)) or "no other field"))
+    for words in ("no message\ntext", "no title", "no file name or path"):
+        check(words.replace("\n", " ") in " ".join(bullet.split()),
+              "the README's estimate record does not say {!r}".format(words))
+    print("README's estimate record: {} fields, as the code sends them".format(len(fields)))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--source", required=True)
@@ -178,6 +208,7 @@ def main():
     check_release_usage(args.source)
     check_release_help(args.source)
     check_ignored(args.source)
+    check_pricing_record(args.source)
     if failures:
         sys.exit("{} check(s) failed".format(len(failures)))
     print("README and scripts: all checks passed")

@@ -20,6 +20,8 @@ the tree was given:
   - the packaging README's signing recipe makes a tree the scripts take as
     theirs, and a folder for the key that is yours alone, also when one was
     there before;
+  - the README's CMake line that gives a build setting leaves it in the tree
+    the scripts then use, given before their first configure or after it;
   - configuring the project prints no "Could NOT find" (a newcomer reads it
     as a package left to install) and no CMake warning;
   - as root, scripts/test's runs as user nobody run and can make temporary
@@ -497,6 +499,42 @@ def check_recipe(source, work):
     print("packaging/README.md's recipe: the scripts' tree")
 
 
+def readme_settings(source):
+    """The README's CMake lines that give a build setting, and the settings
+    each gives."""
+    with open(os.path.join(source, "README.md"), encoding="utf-8") as f:
+        lines = [line.strip() for line in f.read().splitlines() if line.startswith("    cmake ")]
+    return [(line, dict(re.findall(r"-D(VT_[A-Z_]+)=(\S+)", line))) for line in lines if "-DVT_" in line]
+
+
+def check_readme_settings(source, work):
+    """The README's way of giving a build setting works with the scripts:
+    given before their first configure or after it, the tree keeps it, and
+    the next configure runs no CMake."""
+    given = readme_settings(source)
+    if not check(given and all(settings for _, settings in given), "the README gives no build setting to CMake"):
+        return
+    fakes = cmake_fakes(work)
+    log = os.path.join(work, "settings.log")
+    for line, settings in given:
+        for first in ("the README's line", "configure"):
+            project = os.path.join(work, "settings", first.replace(" ", "-").replace("'", ""))
+            make_project(project, source)
+            steps = ["configure >/dev/null", line + " >/dev/null"]
+            if first != "configure":
+                steps.reverse()
+            for step in steps + ["configure >/dev/null"]:
+                done, _ = in_tree(source, project, fakes, log, command=step)
+                check(done.returncode == 0, "{!r} after {} first fails: {}".format(step, first, done.stderr))
+            done, ran = in_tree(source, project, fakes, log)
+            check(ran == 0, "with {} first, configure still runs CMake {} times".format(first, ran))
+            for name, value in settings.items():
+                held = cached(os.path.join(project, "build"), name)
+                check(held == value, "with {} first the tree holds {}={!r}, not {!r}".format(first, name, held, value))
+            shutil.rmtree(project)
+    print("README's build settings: {} lines, kept by the scripts".format(len(given)))
+
+
 # A test program that scripts/test runs as user nobody: it makes a temporary
 # file where TMPDIR says, notes the folder it runs from and the owner and mode
 # of its TMPDIR, and passes.
@@ -672,6 +710,7 @@ def main():
         check_tree_made_elsewhere(args.source, work)
         check_recipe(args.source, work)
         check_signing_folder(args.source, work)
+        check_readme_settings(args.source, work)
         check_configure_quiet(args.source, work)
         check_unprivileged_runs(args.source)
     if failures:
