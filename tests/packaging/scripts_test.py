@@ -610,8 +610,8 @@ def check_unprivileged_runs(source):
     nobody's alone, and the folder goes afterwards. The whole suite (ctest)
     runs with a TMPDIR where programs can run: the one given, or when that
     one (or /tmp) is mounted noexec, a folder of its own under /var/tmp that
-    goes afterwards. The cases' checkouts are under /var/tmp, which stays
-    runnable when /tmp is mounted noexec."""
+    goes afterwards. Each case mounts a /tmp of its own; their checkouts are
+    under /var/tmp, which stays runnable when /tmp is mounted noexec."""
     if os.geteuid() != 0:
         print("scripts/test's runs as user nobody: not root, left out")
         return
@@ -631,11 +631,11 @@ def check_unprivileged_runs(source):
                 env["TMPDIR"] = os.path.join(root, "temp dir")
                 os.makedirs(env["TMPDIR"])
                 os.chmod(env["TMPDIR"], given)
-            command = ["bash", os.path.join(checkout, "scripts", "test")]
-            if noexec:
-                made = 'mkdir "$TMPDIR" && ' if given == IN_TMP else ""
-                command = ["unshare", "--mount", "--propagation", "private", "sh", "-c",
-                           'mount -t tmpfs -o noexec tmpfs /tmp && ' + made + 'exec "$@"', "sh"] + command
+            # A /tmp of the case's own, whatever the machine's is like.
+            made = 'mkdir "$TMPDIR" && ' if given == IN_TMP else ""
+            command = ["unshare", "--mount", "--propagation", "private", "sh", "-c",
+                       'mount -t tmpfs -o {} tmpfs /tmp && {}exec "$@"'.format("noexec" if noexec else "exec", made),
+                       "sh", "bash", os.path.join(checkout, "scripts", "test")]
             done = subprocess.run(command, cwd=checkout, env=env, stdin=subprocess.DEVNULL,
                                   capture_output=True, text=True, timeout=120)
             if not check(done.returncode == 0, "{}: scripts/test exits {}:\n{}{}".format(
