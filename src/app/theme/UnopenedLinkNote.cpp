@@ -29,7 +29,6 @@ namespace {
 constexpr int widest = 560;
 constexpr int margin = 16;
 constexpr int gap = 6;  // between the link and the note
-constexpr qreal barWidth = 3;
 const QString noteName = QStringLiteral("unopenedLinkNote");
 }  // namespace
 
@@ -76,7 +75,7 @@ UnopenedLinkNote::UnopenedLinkNote(QWidget* window, QWidget* link, const QUrl& u
     words->addWidget(text);
     words->addWidget(address_);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12 + static_cast<int>(barWidth), 12, 12, 12);
+    row->setContentsMargins(12 + static_cast<int>(BrandPainter::failureBarWidth), 12, 12, 12);
     row->setSpacing(12);
     row->addWidget(new SymbolIcon(QStringLiteral("exclamationmark.triangle.fill"), 13, Brand::danger), 0,
                    Qt::AlignTop);
@@ -142,11 +141,7 @@ void UnopenedLinkNote::keyPressEvent(QKeyEvent* event) {
 
 void UnopenedLinkNote::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing, true);
-    const QRectF r(rect());
-    p.setClipPath(BrandPainter::rounded(r, BrandPainter::cornerRadius));
-    BrandPainter::card(p, r, false);
-    p.fillRect(QRectF(r.left(), r.top(), barWidth, r.height()), Brand::danger.color());
+    BrandPainter::failureCard(p, QRectF(rect()));
 }
 
 }  // namespace vt

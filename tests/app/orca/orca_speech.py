@@ -854,26 +854,7 @@ def thresholdBursts(app, steps, focusOn, checked):
 def failingDemo(previous, executable, environment, steps):
     """Stops the demo run `previous`, starts one whose every load fails, walks
     its failed blocks and returns it (for the caller to stop)."""
-    previous.terminate()
-    previous.wait(15)
-    program = subprocess.Popen([executable], env=dict(environment, VT_DEMO_STATE="error"),
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    desktop = pyatspi().Registry.getDesktop(0)
-
-    def ours():
-        for index in range(desktop.childCount):
-            app = desktop.getChildAtIndex(index)
-            if app is not None and app.name == "Vellumtide" and app.get_process_id() == program.pid:
-                return app
-        return None
-    app = waitUntil(ours, 60, 0.2)
-    if app is None:
-        raise RuntimeError("the failing demo never appeared on the accessibility bus")
-    window = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(program.pid),
-                             "--name", "^Vellumtide$"], capture_output=True, text=True, check=True).stdout.split()[0]
-    # Shown active already, it may be announced before this step listens.
-    steps.run("The failing demo comes to the front",
-              lambda: subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True))
+    program, app = ownRun(previous, executable, dict(environment, VT_DEMO_STATE="error"), steps, "The failing demo")
     driveFailedBlocks(app, steps)
     return program
 
@@ -901,25 +882,26 @@ def driveFailedBlocks(app, steps):
 
 def ownRun(previous, executable, environment, steps, name):
     """Stops the run `previous` and starts the application anew in
-    `environment`, its window in front; returns its process and its
-    accessible application."""
+    `environment`, its window in front (the step "`name` comes to the
+    front"); returns its process and its accessible application."""
     previous.terminate()
     previous.wait(15)
     program = subprocess.Popen([executable], env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     desktop = pyatspi().Registry.getDesktop(0)
 
-    def listed():
+    def ours():
         for index in range(desktop.childCount):
             app = desktop.getChildAtIndex(index)
             if app is not None and app.name == "Vellumtide" and app.get_process_id() == program.pid:
                 return app
         return None
-    app = waitUntil(listed, 60, 0.2)
+    app = waitUntil(ours, 60, 0.2)
     if app is None:
         raise RuntimeError(f"{name}: the application never appeared on the accessibility bus")
     window = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(program.pid),
                              "--name", "^Vellumtide$"], capture_output=True, text=True, check=True).stdout.split()[0]
-    steps.run(f"{name}: the window comes to the front",
+    # Shown active already, it may be announced before this step listens.
+    steps.run(f"{name} comes to the front",
               lambda: subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True))
     return program, app
 
@@ -943,14 +925,14 @@ def nothingToOpenWith(previous, executable, environment, steps, place):
     signedOut = dict(bare, https_proxy="http://127.0.0.1:9", HTTPS_PROXY="http://127.0.0.1:9",
                      http_proxy="http://127.0.0.1:9", HTTP_PROXY="http://127.0.0.1:9")
     signedOut.pop("VT_DEMO", None)
-    program, app = ownRun(previous, executable, signedOut, steps, "Signed out")
+    program, app = ownRun(previous, executable, signedOut, steps, "The signed-out window")
     signIn = button("Sign in with Vellumtide")
     steps.run("Tab to Sign in", lambda: tabTo(app, signIn, "Sign in"), [r"Sign in with Vellumtide"])
     steps.run("Space on Sign in, nothing to open the browser", lambda: key("space"),
               [r"(^|\| )notification Couldn't open sign-in\. Try again\."],
               ready=focusedOn(app, signIn))
 
-    program, app = ownRun(program, executable, bare, steps, "Demo")
+    program, app = ownRun(program, executable, bare, steps, "The demo")
     link = lambda e: e.getRole() in (atspi.ROLE_PUSH_BUTTON, atspi.ROLE_LINK) and \
         (e.name or "").startswith("Open payouts on ")
     copy = button("Copy address")

@@ -9,7 +9,6 @@
 #include "theme/UnopenedLinkNote.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -21,13 +20,9 @@
 namespace vt {
 namespace {
 
+// Runs events until `done` holds (within a bound that only a fault reaches).
 bool spinUntil(const std::function<bool()>& done) {
-    QDeadlineTimer limit(10'000);
-    while (!done()) {
-        if (limit.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+    return QTest::qWaitFor(done, 10'000);
 }
 
 // A desktop that finds nothing to open any address with, and says so later
