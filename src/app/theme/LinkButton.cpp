@@ -29,16 +29,16 @@ LinkButton::Opener& replacedOpener() {
 }
 
 // Every web link leaves through the desktop integration, the one gate for
-// addresses; one the desktop cannot open is told where the link is, with
-// its address to copy (the link's window, should the page have gone since).
+// addresses; one the desktop cannot open is told under the link, with its
+// address to copy (in the link's window, should the page have gone since).
 void openThroughDesktop(const QUrl& url, QWidget* link) {
     const QPointer<QWidget> from(link);
     const QPointer<QWidget> window(link ? link->window() : nullptr);
     DesktopIntegration::instance().openWebLinkOrReport(url.toString(QUrl::FullyEncoded), [from, window, url] {
-        if (QWidget* anchor = from ? from.data() : window.data(); anchor && anchor->isVisible())
+        if (QWidget* anchor = from && from->isVisible() ? from.data() : window.data(); anchor && anchor->isVisible())
             UnopenedLinkNote::present(anchor, url);
         else
-            qCWarning(lcLinks) << "the desktop did not open a link whose window has gone";
+            qCWarning(lcLinks) << "the desktop did not open a link whose window is no longer shown";
     });
 }
 } // namespace

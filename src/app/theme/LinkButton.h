@@ -10,7 +10,7 @@ namespace vt {
 // A text link: 13 px medium Brand::ink, underlined under the pointer, with
 // an optional trailing symbol. A click opens its web address through the
 // opener, which refuses anything but http and https with a host; an address
-// the desktop could not open is told beside the link (UnopenedLinkNote).
+// the desktop could not open is told under the link (UnopenedLinkNote).
 class LinkButton : public QAbstractButton {
     Q_OBJECT
     Q_PROPERTY(QUrl url READ url WRITE setUrl)

@@ -124,5 +124,18 @@ TEST_F(UnopenedLinkNoteTest, aClickedLinkIsToldWhereTheFocusIsAndOneNoteShowsAtA
     EXPECT_EQ(desktop.asked.size(), 2u);
 }
 
+// The page rebuilt before the desktop's answer (its link gone): the note
+// still shows, in the window the link was in.
+TEST_F(UnopenedLinkNoteTest, aLinkGoneBeforeTheAnswerIsToldInItsWindow) {
+    QTest::mouseClick(link, Qt::LeftButton);
+    delete link;
+    link = nullptr;
+    UnopenedLinkNote* note = awaitNote();
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->address(), address);
+    EXPECT_TRUE(window->rect().contains(note->geometry()));
+    EXPECT_TRUE(spinUntil([&] { return note->voice()->text() == UnopenedLinkNote::message; }));
+}
+
 }  // namespace
 }  // namespace vt
