@@ -2,11 +2,11 @@
 
 #include "chats/UploadChatsPresenter.h"
 #include "chats/WebTextLink.h"
-#include "platform/DesktopIntegration.h"
 #include "theme/Brand.h"
 #include "theme/BrandButton.h"
 #include "theme/BrandLabel.h"
 #include "theme/Fonts.h"
+#include "theme/LinkButton.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -52,8 +52,8 @@ ExportGuideCard::ExportGuideCard(const ExportGuide& guide, QWidget* parent) : Ca
         open_ = new BrandButton(QString::fromStdString(guide.open.label), BrandButton::Kind::Secondary, body);
         open_->setSymbol(QStringLiteral("arrow.up.right.square"));
         const QString address = QString::fromStdString(guide.open.href);
-        connect(open_, &QAbstractButton::clicked, this,
-                [address] { DesktopIntegration::instance().openWebLink(address); });
+        connect(open_, &QAbstractButton::clicked, open_,
+                [button = open_, address] { LinkButton::open(QUrl(address), button); });
         links->addWidget(open_);
     }
     if (guide.guide && P::webAddress(guide.guide->href)) {

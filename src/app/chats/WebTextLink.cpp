@@ -1,8 +1,8 @@
 #include "chats/WebTextLink.h"
 
-#include "platform/DesktopIntegration.h"
 #include "theme/FocusRing.h"
 #include "theme/Fonts.h"
+#include "theme/LinkButton.h"
 #include "theme/Symbols.h"
 
 #include <QFontMetricsF>
@@ -25,7 +25,7 @@ WebTextLink::WebTextLink(const QString& title, const QString& address, const QSt
     setFocusPolicy(Qt::TabFocus);
     setAccessibleName(title);
     setToolTip(address);
-    connect(this, &QAbstractButton::clicked, this, [this] { DesktopIntegration::instance().openWebLink(address_); });
+    connect(this, &QAbstractButton::clicked, this, [this] { LinkButton::open(QUrl(address_), this); });
 }
 
 QSize WebTextLink::sizeHint() const {

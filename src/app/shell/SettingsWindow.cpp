@@ -2,7 +2,6 @@
 
 #include "model/AppModel.h"
 #include "model/Background.h"
-#include "platform/DesktopIntegration.h"
 #include "service/AppInfo.h"
 #include "shell/AppCommands.h"
 #include "shell/SettingsCard.h"
@@ -263,8 +262,7 @@ QWidget* SettingsWindow::signedInForm() {
     manage->setFont(Fonts::font(12.5, Fonts::medium));
     manage->setSymbol(SettingsStrings::manageSymbol);
     const QUrl url = SettingsPresenter::manageLinkURL(origin);
-    connect(manage, &QAbstractButton::clicked, this,
-            [url] { DesktopIntegration::instance().openWebLink(url.toString()); });
+    connect(manage, &QAbstractButton::clicked, manage, [manage, url] { LinkButton::open(url, manage); });
     stack->addWidget(manage, 0, Qt::AlignLeft);
     return form;
 }

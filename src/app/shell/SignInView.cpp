@@ -4,10 +4,13 @@
 #include "model/Background.h"
 #include "platform/SignInSession.h"
 #include "shell/SignInStrings.h"
+#include "theme/Announcer.h"
 #include "theme/Brand.h"
 #include "theme/BrandMark.h"
 #include "theme/BrandButton.h"
 #include "theme/BrandLabel.h"
+#include "theme/FocusKeeper.h"
+#include "theme/FocusRing.h"
 
 #include <QLoggingCategory>
 #include <QVBoxLayout>
@@ -58,6 +61,7 @@ SignInView::SignInView(AppModel& model, SignInSession& session, QWidget* parent)
     stack->addWidget(new BrandLabel(SignInStrings::footnote, footnotePx, QFont::Normal, Brand::mutedText, this), 0,
                      Qt::AlignHCenter);
     stack->addStretch(1);
+    voice_ = new Announcer(this);
 
     connect(button_, &QAbstractButton::clicked, this, &SignInView::start);
     connect(cancel_, &QAbstractButton::clicked, &session_, &SignInSession::cancel);
@@ -82,11 +86,12 @@ QCoro::Task<> SignInView::signIn(QPointer<SignInView> view, AppModel& model, Sig
     } catch (const std::exception& error) {
         qCWarning(lcSignInView) << "no sign-in attempt:" << error.what();
         model.setSignInError(SignInStrings::couldNotOpen);
-        view->setWorking(false);
+        view->end(true);
         co_return;
     }
     const QString authorize = QString::fromStdString(pkce->authorizeURL(model.setup().serviceOrigin));
     const SignInSession::Result result = co_await session.authenticate(authorize, pkce->state);
+    bool failed = true;
     switch (result.outcome) {
     case SignInSession::Outcome::callback:
         if (view) {
@@ -97,6 +102,7 @@ QCoro::Task<> SignInView::signIn(QPointer<SignInView> view, AppModel& model, Sig
         co_await model.finishSignIn(*pkce, result.callback);
         break;
     case SignInSession::Outcome::cancelled:
+        failed = false;  // the user's own doing: nothing new to tell
         break;
     case SignInSession::Outcome::couldNotOpen:
         model.setSignInError(SignInStrings::couldNotOpen);
@@ -105,15 +111,26 @@ QCoro::Task<> SignInView::signIn(QPointer<SignInView> view, AppModel& model, Sig
         model.setSignInError(SignInStrings::timedOut);
         break;
     }
-    if (view) view->setWorking(false);
+    if (view) view->end(failed && !model.signedIn());
 }
 
+// While it waits the button keeps the keyboard focus (it reads as busy, not
+// as disabled): the attempt's end finds the focus where the user left it.
 void SignInView::setWorking(bool working) {
     working_ = working;
     button_->setText(working ? SignInStrings::signingIn : SignInStrings::signIn);
-    button_->setEnabled(!working);
+    button_->setWaiting(working);
     waiting_->setVisible(working);
+    // Cancel goes with the attempt; the focus it held goes back to the button.
+    if (!working && cancel_->hasFocus()) FocusRing::give(button_, FocusKeeper::reasonFor(cancel_));
     cancel_->setVisible(working);
+}
+
+// The failure appears beside the focused button, where a screen reader
+// would not notice it: it is said too.
+void SignInView::end(bool failed) {
+    setWorking(false);
+    if (const auto& error = model_.signInError(); failed && error) voice_->say(*error);
 }
 
 void SignInView::presentError() {

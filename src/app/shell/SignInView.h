@@ -7,6 +7,7 @@
 
 namespace vt {
 
+class Announcer;
 class AppModel;
 class BrandButton;
 class BrandLabel;
@@ -24,6 +25,7 @@ public:
     bool working() const { return working_; }
     BrandButton* signInButton() const { return button_; }
     BrandButton* cancelButton() const { return cancel_; }
+    Announcer* voice() const { return voice_; }
     QString errorText() const;
     bool errorShown() const;
 
@@ -33,6 +35,8 @@ private:
     // resumes, so it holds the view only through a QPointer.
     static QCoro::Task<> signIn(QPointer<SignInView> view, AppModel& model, SignInSession& session);
     void setWorking(bool working);
+    // The attempt ended; a failure is said aloud.
+    void end(bool failed);
     void presentError();
 
     AppModel& model_;
@@ -42,6 +46,7 @@ private:
     BrandButton* cancel_;
     BrandLabel* waiting_;
     BrandLabel* error_;
+    Announcer* voice_;
 };
 
 }  // namespace vt

@@ -1,9 +1,9 @@
 #include "sources/StoreLink.h"
 
-#include "platform/DesktopIntegration.h"
 #include "sources/SourcesPresenter.h"
 #include "theme/Brand.h"
 #include "theme/Fonts.h"
+#include "theme/LinkButton.h"
 #include "theme/PlatformLogo.h"
 #include "theme/Symbols.h"
 
@@ -27,7 +27,7 @@ StoreLink::StoreLink(const QString& title, const QString& logo, const QUrl& url,
     setAccessibleName(title);
     setAccessibleDescription(toolTip());
     connect(this, &QAbstractButton::clicked, this,
-            [this] { DesktopIntegration::instance().openWebLink(url_.toString(QUrl::FullyEncoded)); });
+            [this] { LinkButton::open(url_, this); });
 }
 
 QSize StoreLink::sizeHint() const {

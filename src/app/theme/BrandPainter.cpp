@@ -48,4 +48,11 @@ void BrandPainter::card(QPainter& painter, const QRectF& rect, bool highlighted)
                  highlighted ? Brand::ink.color(Brand::highlightedBorderOpacity) : Brand::border.color());
 }
 
+void BrandPainter::failureCard(QPainter& painter, const QRectF& rect) {
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setClipPath(rounded(rect, cornerRadius));
+    card(painter, rect, false);
+    painter.fillRect(QRectF(rect.left(), rect.top(), failureBarWidth, rect.height()), Brand::danger.color());
+}
+
 } // namespace vt

@@ -24,6 +24,10 @@ public:
     // The card look: Brand::card fill and a Brand::border stroke, or
     // Brand::ink at 55 % when highlighted.
     static void card(QPainter& painter, const QRectF& rect, bool highlighted = false);
+    // A failure's card: the card look with a bar of Brand::danger along its
+    // leading edge, rounded with it; the painter is left clipped to the card.
+    static constexpr qreal failureBarWidth = 3.0;
+    static void failureCard(QPainter& painter, const QRectF& rect);
 };
 
 } // namespace vt

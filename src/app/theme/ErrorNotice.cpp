@@ -20,7 +20,6 @@ namespace vt {
 
 namespace {
 Q_LOGGING_CATEGORY(lcErrorNotice, "vt.errornotice")
-constexpr qreal barWidth = 3;
 } // namespace
 
 ErrorNotice::ErrorNotice(const QString& message, const QString& retryTitle, Retry retry, QWidget* parent)
@@ -98,11 +97,7 @@ void ErrorNotice::hideEvent(QHideEvent* event) {
 
 void ErrorNotice::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing, true);
-    const QRectF r(rect());
-    p.setClipPath(BrandPainter::rounded(r, BrandPainter::cornerRadius));
-    BrandPainter::card(p, r, false);
-    p.fillRect(QRectF(r.left(), r.top(), barWidth, r.height()), Brand::danger.color());
+    BrandPainter::failureCard(p, QRectF(rect()));
 }
 
 } // namespace vt

@@ -4,6 +4,7 @@
 #include "theme/FocusRing.h"
 #include "theme/Fonts.h"
 #include "theme/Symbols.h"
+#include "theme/UnopenedLinkNote.h"
 
 #include "platform/DesktopIntegration.h"
 #include "platform/WebLink.h"
@@ -11,6 +12,7 @@
 #include <QFontMetricsF>
 #include <QLoggingCategory>
 #include <QPainter>
+#include <QPointer>
 
 #include <cmath>
 
@@ -21,12 +23,23 @@ Q_LOGGING_CATEGORY(lcLinks, "vt.links")
 constexpr qreal labelPx = 13;
 constexpr qreal symbolSpacing = 4;
 
-LinkButton::Opener& opener() {
-    // Every web link leaves through the desktop integration, the one gate for addresses.
-    static LinkButton::Opener current = [](const QUrl& url) {
-        DesktopIntegration::instance().openWebLink(url.toString(QUrl::FullyEncoded));
-    };
-    return current;
+LinkButton::Opener& replacedOpener() {
+    static LinkButton::Opener replaced;
+    return replaced;
+}
+
+// Every web link leaves through the desktop integration, the one gate for
+// addresses; one the desktop cannot open is told under the link, with its
+// address to copy (in the link's window, should the page have gone since).
+void openThroughDesktop(const QUrl& url, QWidget* link) {
+    const QPointer<QWidget> from(link);
+    const QPointer<QWidget> window(link ? link->window() : nullptr);
+    DesktopIntegration::instance().openWebLinkOrReport(url.toString(QUrl::FullyEncoded), [from, window, url] {
+        if (QWidget* anchor = from && from->isVisible() ? from.data() : window.data(); anchor && anchor->isVisible())
+            UnopenedLinkNote::present(anchor, url);
+        else
+            qCWarning(lcLinks) << "the desktop did not open a link whose window is no longer shown";
+    });
 }
 } // namespace
 
@@ -39,7 +52,7 @@ LinkButton::LinkButton(const QString& text, const QUrl& url, QWidget* parent) : 
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (!url_.isEmpty())
-            open(url_);
+            open(url_, this);
     });
 }
 
@@ -58,16 +71,18 @@ bool LinkButton::isOpenable(const QUrl& url) {
 }
 
 void LinkButton::setOpener(Opener newOpener) {
-    opener() = std::move(newOpener);
+    replacedOpener() = std::move(newOpener);
 }
 
-void LinkButton::open(const QUrl& url) {
+void LinkButton::open(const QUrl& url, QWidget* link) {
     if (!isOpenable(url)) {
         qCWarning(lcLinks) << "refusing to open" << url.scheme() << "link";
         return;
     }
-    if (opener())
-        opener()(url);
+    if (replacedOpener())
+        replacedOpener()(url);
+    else
+        openThroughDesktop(url, link);
 }
 
 QSize LinkButton::sizeHint() const {

@@ -14,6 +14,9 @@ in the meantime.
 
     orca_speech.py <vellumtide executable> [--log FILE]
 
+VT_ORCA_ONLY=unopened runs only the last part: the sign-in and a web link
+with nothing on the computer to open the browser.
+
 Orca allows one instance per user, whatever the session: started with
 --replace it kills every other one, and started without it, it gives way
 to any that runs. So this run never replaces anything: it is skipped while
@@ -611,8 +614,10 @@ def inner(arguments):
         steps.run("The window comes to the front",
                   lambda: subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True),
                   [r"\bVellumtide\b"])
-        drive(app, steps)
-        program = failingDemo(program, args.executable, app_environment, steps)
+        if os.environ.get("VT_ORCA_ONLY") != "unopened":
+            drive(app, steps)
+            program = failingDemo(program, args.executable, app_environment, steps)
+        program = nothingToOpenWith(program, args.executable, app_environment, steps, place)
     except Exception as error:  # reported with what was spoken so far
         steps.failures.append(f"the run stopped: {error}")
     finally:
@@ -849,26 +854,7 @@ def thresholdBursts(app, steps, focusOn, checked):
 def failingDemo(previous, executable, environment, steps):
     """Stops the demo run `previous`, starts one whose every load fails, walks
     its failed blocks and returns it (for the caller to stop)."""
-    previous.terminate()
-    previous.wait(15)
-    program = subprocess.Popen([executable], env=dict(environment, VT_DEMO_STATE="error"),
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    desktop = pyatspi().Registry.getDesktop(0)
-
-    def ours():
-        for index in range(desktop.childCount):
-            app = desktop.getChildAtIndex(index)
-            if app is not None and app.name == "Vellumtide" and app.get_process_id() == program.pid:
-                return app
-        return None
-    app = waitUntil(ours, 60, 0.2)
-    if app is None:
-        raise RuntimeError("the failing demo never appeared on the accessibility bus")
-    window = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(program.pid),
-                             "--name", "^Vellumtide$"], capture_output=True, text=True, check=True).stdout.split()[0]
-    # Shown active already, it may be announced before this step listens.
-    steps.run("The failing demo comes to the front",
-              lambda: subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True))
+    program, app = ownRun(previous, executable, dict(environment, VT_DEMO_STATE="error"), steps, "The failing demo")
     driveFailedBlocks(app, steps)
     return program
 
@@ -890,6 +876,75 @@ def driveFailedBlocks(app, steps):
                   [re.escape(title), message])
         steps.run(f"Space on {page}'s Try again, failing again", lambda: key("space"), [trying, failedAgain],
                   ready=lambda: find(app, lambda e: tryAgain(e) and e.getState().contains(atspi.STATE_FOCUSED)))
+
+
+# ---- nothing to open the browser with: sign-in and a web link told --------
+
+def ownRun(previous, executable, environment, steps, name):
+    """Stops the run `previous` and starts the application anew in
+    `environment`, its window in front (the step "`name` comes to the
+    front"); returns its process and its accessible application."""
+    previous.terminate()
+    previous.wait(15)
+    program = subprocess.Popen([executable], env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    desktop = pyatspi().Registry.getDesktop(0)
+
+    def ours():
+        for index in range(desktop.childCount):
+            app = desktop.getChildAtIndex(index)
+            if app is not None and app.name == "Vellumtide" and app.get_process_id() == program.pid:
+                return app
+        return None
+    app = waitUntil(ours, 60, 0.2)
+    if app is None:
+        raise RuntimeError(f"{name}: the application never appeared on the accessibility bus")
+    window = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(program.pid),
+                             "--name", "^Vellumtide$"], capture_output=True, text=True, check=True).stdout.split()[0]
+    # Shown active already, it may be announced before this step listens.
+    steps.run(f"{name} comes to the front",
+              lambda: subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True))
+    return program, app
+
+
+def nothingToOpenWith(previous, executable, environment, steps, place):
+    """With no xdg-open and no browser on the path: signing in says that
+    sign-in could not open and leaves the focus on its button; the payouts
+    page's web link tells why with the address to copy, on "Copy address".
+    Returns the last run started, for the caller to stop."""
+    atspi = pyatspi()
+    button = lambda name: (lambda e: e.getRole() == atspi.ROLE_PUSH_BUTTON and e.name == name)
+    focusedOn = lambda app, wanted: (lambda: (lambda here: here is not None and wanted(here))(focused(app)))
+    empty = os.path.join(place, "no-browser")
+    os.makedirs(empty, exist_ok=True)
+    bare = dict(environment, PATH=empty)
+    for name in ("BROWSER", "DEFAULT_BROWSER"):
+        bare.pop(name, None)
+
+    # Signed out, outside demo mode; whatever it asks of the service goes
+    # nowhere past this machine.
+    signedOut = dict(bare, https_proxy="http://127.0.0.1:9", HTTPS_PROXY="http://127.0.0.1:9",
+                     http_proxy="http://127.0.0.1:9", HTTP_PROXY="http://127.0.0.1:9")
+    signedOut.pop("VT_DEMO", None)
+    program, app = ownRun(previous, executable, signedOut, steps, "The signed-out window")
+    signIn = button("Sign in with Vellumtide")
+    steps.run("Tab to Sign in", lambda: tabTo(app, signIn, "Sign in"), [r"Sign in with Vellumtide"])
+    steps.run("Space on Sign in, nothing to open the browser", lambda: key("space"),
+              [r"(^|\| )notification Couldn't open sign-in\. Try again\."],
+              ready=focusedOn(app, signIn))
+
+    program, app = ownRun(program, executable, bare, steps, "The demo")
+    link = lambda e: e.getRole() in (atspi.ROLE_PUSH_BUTTON, atspi.ROLE_LINK) and \
+        (e.name or "").startswith("Open payouts on ")
+    copy = button("Copy address")
+    steps.run("Payouts", lambda: key("ctrl+5"), ready=lambda: find(app, link))
+    steps.run("Tab to Open payouts", lambda: tabTo(app, link, "Open payouts"), [r"Open payouts on "])
+    steps.run("Space on Open payouts, nothing to open the browser", lambda: key("space"),
+              [r"Copy address", r"(^|\| )notification Couldn't open the link in your browser\."],
+              ready=focusedOn(app, copy))
+    steps.run("Space on Copy address", lambda: key("space"), [r"(^|\| )notification Address copied\."])
+    steps.run("Escape closes the note", lambda: key("Escape"), [r"Open payouts on "],
+              ready=focusedOn(app, link))
+    return program
 
 
 if __name__ == "__main__":

@@ -1,7 +1,9 @@
 // "Show in Folder": the file manager's ShowItems call over D-Bus, and the
 // folder opened instead when no file manager answers.
 #include "platform/SystemDesktopIntegration.h"
+#include "platform/UrlOpener.h"
 
+#include "app/support/NothingToOpenWith.h"
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
@@ -155,36 +157,117 @@ TEST(DesktopIntegrationTest, TheFileChooserOpensInTheDownloadFolderElseHome) {
     EXPECT_EQ(withoutDownloads.toStdString(), home.string());
 }
 
+// A desktop that takes addresses in place of the real one (UrlOpener's
+// hand-over), on the opener threads: it hangs on an address whose host is
+// hang.test until let go (or, should the opener ever wait for it, for long
+// enough to fail the test rather than hang it), and takes every other at once.
+class HangingHandOver final {
+public:
+    HangingHandOver() {
+        UrlOpener::setHandOver([this](const QUrl& url) {
+            if (url.host() == "hang.test") {
+                hanging.release();
+                (void)release.tryAcquire(1, 20'000);
+            } else {
+                QMutexLocker locked(&lock);
+                taken.push_back(url);
+            }
+            handedOver.release();
+            return true;
+        });
+    }
+    ~HangingHandOver() {
+        release.release(UrlOpener::maxOpening);
+        // Nothing of this one may be called once it has gone.
+        spinUntil([] { return UrlOpener::opening() == 0; });
+        UrlOpener::setHandOver({});
+    }
+    std::vector<QUrl> takenNow() {
+        QMutexLocker locked(&lock);
+        return taken;
+    }
+    QSemaphore hanging;
+    QSemaphore release;
+    QSemaphore handedOver;
+
+private:
+    QMutex lock;
+    std::vector<QUrl> taken;
+};
+
 // The browser is started off the GUI thread: while it hangs the GUI thread
-// goes on with its events, and addresses given meanwhile open after it, in
-// order. An address that is no web address is refused at once.
+// goes on with its events. An address that is no web address is refused at once.
 TEST(DesktopIntegrationTest, OpeningAWebLinkNeverWaitsForTheBrowser) {
-    HangingBrowser browser;
+    HangingHandOver desktopTakes;
     SystemDesktopIntegration desktop;
-    const QUrl first("https://example.test/payouts");
-    const QUrl second("https://example.test/dashboard");
-    EXPECT_TRUE(desktop.openWebLink(first.toString()));
-    ASSERT_TRUE(browser.entered.tryAcquire(1, 10'000)) << "the browser was asked";
+    EXPECT_TRUE(desktop.openWebLink("https://hang.test/payouts"));
+    ASSERT_TRUE(desktopTakes.hanging.tryAcquire(1, 10'000)) << "the browser was asked";
     // The browser hangs now: the GUI thread still runs a timer's event.
     bool ticked = false;
     QTimer::singleShot(0, [&] { ticked = true; });
     EXPECT_TRUE(spinUntil([&] { return ticked; }));
-    EXPECT_EQ(browser.done.available(), 0) << "the GUI thread ran while the browser hung";
-    EXPECT_TRUE(desktop.openWebLink(second.toString()));
+    EXPECT_EQ(desktopTakes.handedOver.available(), 0) << "the GUI thread ran while the browser hung";
     EXPECT_FALSE(desktop.openWebLink("file:///etc/passwd"));
     EXPECT_FALSE(desktop.openWebLink("javascript:alert(1)"));
-    browser.release.release(2);
-    ASSERT_TRUE(browser.done.tryAcquire(2, 10'000));
-    QMutexLocker locked(&browser.lock);
-    EXPECT_EQ(browser.urls, (std::vector<QUrl>{first, second}));
+}
+
+// Links opened one after another while an earlier one hangs each open in
+// turn; none of them waits for the hung one to end.
+TEST(DesktopIntegrationTest, AHungOpenDoesNotHoldTheNextLinks) {
+    HangingHandOver desktopTakes;
+    SystemDesktopIntegration desktop;
+    ASSERT_TRUE(desktop.openWebLink("https://hang.test/sign-in"));
+    ASSERT_TRUE(desktopTakes.hanging.tryAcquire(1, 10'000));
+    std::vector<QUrl> later;
+    for (int i = 0; i < 5; ++i) {
+        later.emplace_back(QStringLiteral("https://example.test/page-%1").arg(i));
+        bool failed = false;
+        ASSERT_TRUE(desktop.openWebLinkOrReport(later.back().toString(), [&failed] { failed = true; }));
+        ASSERT_TRUE(desktopTakes.handedOver.tryAcquire(1, 10'000)) << "link " << i << " waited";
+        // Done with this one before the user clicks the next.
+        ASSERT_TRUE(spinUntil([] { return UrlOpener::opening() == 1; }));
+        EXPECT_FALSE(failed);
+    }
+    EXPECT_EQ(desktopTakes.takenNow(), later);
+    EXPECT_EQ(desktopTakes.handedOver.available(), 0) << "the first one still hangs";
+}
+
+// No more than a few addresses wait on the desktop at once: one more is told
+// as not opened, at once and on the GUI thread, rather than queued behind
+// them; once one of them ends, the next address opens again.
+TEST(DesktopIntegrationTest, OpensPastTheBoundFailAtOnce) {
+    HangingHandOver desktopTakes;
+    SystemDesktopIntegration desktop;
+    for (int i = 0; i < UrlOpener::maxOpening; ++i)
+        ASSERT_TRUE(desktop.openWebLink(QStringLiteral("https://hang.test/%1").arg(i)));
+    ASSERT_TRUE(desktopTakes.hanging.tryAcquire(UrlOpener::maxOpening, 10'000));
+    std::atomic<bool> onGuiThread = false;
+    bool told = false;
+    EXPECT_TRUE(desktop.openWebLinkOrReport("https://example.test/one-too-many", [&] {
+        onGuiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+        told = true;
+    }));
+    ASSERT_TRUE(spinUntil([&] { return told; }));
+    EXPECT_TRUE(onGuiThread);
+    EXPECT_TRUE(desktopTakes.takenNow().empty());
+
+    desktopTakes.release.release(1);
+    ASSERT_TRUE(desktopTakes.handedOver.tryAcquire(1, 10'000));
+    ASSERT_TRUE(spinUntil([] { return UrlOpener::opening() == UrlOpener::maxOpening - 1; }));
+    bool failed = false;
+    EXPECT_TRUE(desktop.openWebLinkOrReport("https://example.test/after", [&failed] { failed = true; }));
+    ASSERT_TRUE(desktopTakes.handedOver.tryAcquire(1, 10'000));
+    EXPECT_EQ(desktopTakes.takenNow(), std::vector<QUrl>{QUrl("https://example.test/after")});
+    EXPECT_FALSE(failed);
 }
 
 // With nothing to open web addresses with, the desktop says so later, on
 // the GUI thread (the sign-in page then tells the user it could not open).
 TEST(DesktopIntegrationTest, AWebLinkTheDesktopCannotOpenIsReported) {
+    test::NothingToOpenWith nothing;
     QDesktopServices::unsetUrlHandler("https");
     if (QDesktopServices::openUrl(QUrl("https://127.0.0.1:9/probe")))
-        GTEST_SKIP() << "this desktop opens web addresses";
+        GTEST_SKIP() << "this desktop opens web addresses without a browser on the path";
     SystemDesktopIntegration desktop;
     std::atomic<bool> onGuiThread = false;
     bool told = false;
@@ -194,6 +277,26 @@ TEST(DesktopIntegrationTest, AWebLinkTheDesktopCannotOpenIsReported) {
     }));
     ASSERT_TRUE(spinUntil([&] { return told; }));
     EXPECT_TRUE(onGuiThread);
+}
+
+// Without xdg-open, addresses go through Qt's opener, which takes one at a
+// time: while it hangs on one, the next is told as not opened at once
+// rather than waiting behind it.
+TEST(DesktopIntegrationTest, AnAddressNeverWaitsBehindOneQtStillOpens) {
+    test::NothingToOpenWith nothing;
+    HangingBrowser browser;
+    SystemDesktopIntegration desktop;
+    EXPECT_TRUE(desktop.openWebLink("https://example.test/first"));
+    ASSERT_TRUE(browser.entered.tryAcquire(1, 10'000));
+    bool told = false;
+    EXPECT_TRUE(desktop.openWebLinkOrReport("https://example.test/second", [&told] { told = true; }));
+    ASSERT_TRUE(spinUntil([&] { return told; }));
+    EXPECT_EQ(browser.done.available(), 0) << "told while the first still hangs";
+    browser.release.release(1);
+    ASSERT_TRUE(browser.done.tryAcquire(1, 10'000));
+    ASSERT_TRUE(spinUntil([] { return UrlOpener::opening() == 0; }));
+    QMutexLocker locked(&browser.lock);
+    EXPECT_EQ(browser.urls, std::vector<QUrl>{QUrl("https://example.test/first")});
 }
 
 TEST(DesktopIntegrationTest, WithoutAFileManagerTheFolderOpens) {

@@ -8,11 +8,15 @@
 #include "shell/MainView.h"
 #include "shell/RootView.h"
 #include "shell/Sidebar.h"
+#include "shell/SignInStrings.h"
 #include "shell/SignInView.h"
 #include "theme/BrandButton.h"
 #include "shell/SidebarStrings.h"
 #include "shell/UpdateRequiredAlert.h"
+#include "earnings/PayoutsStrings.h"
 #include "theme/Appearance.h"
+#include "theme/LinkButton.h"
+#include "theme/UnopenedLinkNote.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -33,7 +37,10 @@ ReleaseInfo release() {
 class ShellScreensTest : public ::testing::Test {
 protected:
     void render(const QString& name) {
-        renderBoth(name, MainWindow::defaultSize, [this] { return rig.makeWindow(); });
+        render(name, [this] { return rig.makeWindow(); });
+    }
+    void render(const QString& name, const std::function<QWidget*()>& make) {
+        renderBoth(name, MainWindow::defaultSize, make);
         const QImage light(screensDir() + "/" + name + "-light.png");
         ASSERT_FALSE(light.isNull()) << name.toStdString();
         EXPECT_GE(light.width(), MainWindow::defaultSize.width());
@@ -62,6 +69,9 @@ TEST_F(ShellScreensTest, SignedOut) {
     renderBoth(QStringLiteral("shell-signed-out"), MainWindow::defaultSize, make);
     signedOut.harness.model().setSignInError(QStringLiteral("Something went wrong. Try again in a moment."));
     renderBoth(QStringLiteral("shell-signed-out-error"), MainWindow::defaultSize, make);
+    // Nothing on this computer could open the browser.
+    signedOut.harness.model().setSignInError(SignInStrings::couldNotOpen);
+    renderBoth(QStringLiteral("shell-sign-in-could-not-open"), MainWindow::defaultSize, make);
     // Waiting for the browser: the button busy, the way back offered.
     renderBoth(QStringLiteral("shell-signing-in"), MainWindow::defaultSize, [&signedOut] {
         MainWindow* window = signedOut.makeWindow();
@@ -97,6 +107,23 @@ TEST_F(ShellScreensTest, LongToastAndLongReleaseNotes) {
                        "closed while a review of earlier submissions finishes; please try again in a few minutes."),
         QStringLiteral("exclamationmark.triangle.fill"));
     render(QStringLiteral("shell-long-toast"));
+}
+
+// A page whose web link the desktop could not open: the note with the
+// address just under the link.
+TEST_F(ShellScreensTest, LinkThatCouldNotOpen) {
+    signedInDemo();
+    rig.harness.model().setSection(SidebarItem::payouts);
+    render(QStringLiteral("shell-link-not-opened"), [this] {
+        MainWindow* window = rig.makeWindow();
+        window->resize(MainWindow::defaultSize);
+        window->show();
+        settle();
+        for (auto* link : window->findChildren<LinkButton*>())
+            if (link->text().startsWith(PayoutsStrings::openOn)) UnopenedLinkNote::present(link, link->url());
+        EXPECT_NE(UnopenedLinkNote::in(window), nullptr);
+        return window;
+    });
 }
 
 // The alert shown when the service refuses this version, title in its body.
