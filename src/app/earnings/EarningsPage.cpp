@@ -52,8 +52,9 @@ EarningsPage::EarningsPage(AppModel& model, const QString& title, QWidget* paren
 }
 
 EarningsPage::~EarningsPage() {
-    // A screen reader behind with its events still finds what was said last.
-    if (announcer_) announcer_->outliveParent();
+    // A screen reader behind with its events still finds what was said last;
+    // the title tells the pages apart.
+    if (announcer_) announcer_->outliveParent(windowTitle());
 }
 
 void EarningsPage::setNow(std::function<Instant()> now) {

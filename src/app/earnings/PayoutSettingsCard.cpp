@@ -136,7 +136,7 @@ PayoutSettingsCard::PayoutSettingsCard(AppModel& model, PayoutOverview overview,
 
 // A screen reader behind with its events still finds what was said last.
 PayoutSettingsCard::~PayoutSettingsCard() {
-    announcer_->outliveParent();
+    announcer_->outliveParent(QStringLiteral("payoutSettings"));
 }
 
 void PayoutSettingsCard::setOverview(PayoutOverview overview) {

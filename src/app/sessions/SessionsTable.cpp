@@ -17,7 +17,11 @@ bool amends(QItemSelectionModel::SelectionFlags command) {
 
 }  // namespace
 
-SessionsTable::SessionsTable(QWidget* parent) : QTableView(parent) {}
+SessionsTable::SessionsTable(QWidget* parent) : QTableView(parent) {
+    // Moves with the button up reach the table too: the first after a
+    // release that went elsewhere ends the hold.
+    viewport()->setMouseTracking(true);
+}
 
 bool SessionsTable::takeAmends() {
     const bool taken = amends_;
@@ -44,7 +48,10 @@ QItemSelectionModel::SelectionFlags SessionsTable::selectionCommand(const QModel
 }
 
 void SessionsTable::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) held_ = true;
+    if (event->button() == Qt::LeftButton) {
+        held_ = true;
+        abandoned_ = false;
+    }
     replaces_ = false;
     QTableView::mousePressEvent(event);
     tellReplaced();
@@ -53,12 +60,20 @@ void SessionsTable::mousePressEvent(QMouseEvent* event) {
 // A drag's range replaces the choice as each move makes it: rows a search
 // typed meanwhile hides stay chosen when the release comes, which names none.
 void SessionsTable::mouseMoveEvent(QMouseEvent* event) {
+    const bool buttonDown = event->buttons().testFlag(Qt::LeftButton);
+    // The button is up, yet no release came: it went elsewhere.
+    if (held_ && !buttonDown) abandonHold();
+    if (abandoned_ && buttonDown) return;
     replaces_ = false;
     QTableView::mouseMoveEvent(event);
     tellReplaced();
 }
 
 void SessionsTable::mouseReleaseEvent(QMouseEvent* event) {
+    if (abandoned_ && event->button() == Qt::LeftButton) {
+        abandoned_ = false;
+        return;
+    }
     replaces_ = false;
     QTableView::mouseReleaseEvent(event);
     tellReplaced();
@@ -68,17 +83,28 @@ void SessionsTable::mouseReleaseEvent(QMouseEvent* event) {
 // Hidden under a held button (the page left mid-drag), no release comes.
 void SessionsTable::hideEvent(QHideEvent* event) {
     QTableView::hideEvent(event);
-    letGo();
+    abandonHold();
 }
 
-// A popup opened under the held button (a right click's menu mid-drag) or
-// another window taking the input gets the release instead.
+// Whatever takes the focus under the held button may take its release too:
+// a popup (a right click's menu mid-drag), another window, or a control a
+// shortcut focused.
 void SessionsTable::focusOutEvent(QFocusEvent* event) {
     QTableView::focusOutEvent(event);
-    const Qt::FocusReason reason = event->reason();
-    if (!held_ || (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)) return;
-    // The drag ends here, as its release would end it: the next click
-    // chooses its own row, not a range from where this drag began.
+    abandonHold();
+}
+
+// A disabled table gets no release; enabled again, it must not wait for one.
+void SessionsTable::changeEvent(QEvent* event) {
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange && !isEnabled()) abandonHold();
+}
+
+void SessionsTable::abandonHold() {
+    if (!held_) return;
+    abandoned_ = true;
+    // The next click chooses its own row, not a range from where this drag began.
+    stopAutoScroll();
     setState(NoState);
     letGo();
 }

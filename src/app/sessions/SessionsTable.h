@@ -45,14 +45,20 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void letGo();
+    // Ends a hold whose release will not come here: the drag stops where it
+    // is, as a release would stop it, and the button's later moves and
+    // release choose nothing.
+    void abandonHold();
     void tellReplaced();
 
     mutable bool amends_ = false;
     mutable bool replaces_ = false;  // the input in hand issued a command that replaces
     bool held_ = false;
+    bool abandoned_ = false;  // a hold was ended before its release: moves and release wait for a new press
 };
 
 }  // namespace vt

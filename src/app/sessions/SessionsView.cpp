@@ -147,7 +147,7 @@ SessionsView::SessionsView(AppModel& model, QWidget* parent)
 }
 
 SessionsView::~SessionsView() {
-    announcer_->outliveParent();
+    announcer_->outliveParent(QStringLiteral("sessions"));
 }
 
 void SessionsView::setNow(std::function<Instant()> now) {

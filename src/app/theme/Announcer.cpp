@@ -3,6 +3,7 @@
 #include "theme/Accessibility.h"
 
 #include <QTimer>
+#include <QVariant>
 
 namespace vt {
 
@@ -18,6 +19,8 @@ Announcer::Announcer(QWidget* parent) : QWidget(parent) {
 namespace {
 // Longer than a screen reader at a backlog of events takes to get to one.
 constexpr int outlivesMs = 15'000;
+// What a kept announcer was kept for.
+constexpr const char* keptKind = "vtKeptFor";
 }  // namespace
 
 void Announcer::say(const QString& text) {
@@ -29,10 +32,16 @@ void Announcer::say(const QString& text) {
     show();
 }
 
-void Announcer::outliveParent() {
+void Announcer::outliveParent(const QString& kind) {
     QWidget* page = parentWidget();
     QWidget* window = page ? page->window() : nullptr;
     if (!window || window == page) return;  // it goes with its window
+    if (text().isEmpty()) return;           // nothing to read: it goes with its page
+    // Its page was left: what the one kept before said is older news.
+    for (Announcer* kept : window->findChildren<Announcer*>(Qt::FindDirectChildrenOnly)) {
+        if (kept != this && kept->property(keptKind).toString() == kind) delete kept;
+    }
+    setProperty(keptKind, kind);
     setParent(window);  // hidden by it
     QTimer::singleShot(outlivesMs, this, &QObject::deleteLater);
 }

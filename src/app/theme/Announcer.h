@@ -21,8 +21,12 @@ public:
     // Called as its page goes: a screen reader behind with its events (a
     // loaded machine) asks for the text of the last showing only after the
     // page has gone, and a gone notification reads as an empty one. It stays
-    // a while under the window, hidden and silent, with that text.
-    void outliveParent();
+    // a while under the window, hidden and silent, with that text. Only the
+    // newest of each `kind` (one per page, or per part of a page that speaks
+    // for itself) stays: it replaces the one kept before, so that switching
+    // pages leaves no pile under the window for a screen reader to walk. One
+    // that never spoke goes with its page.
+    void outliveParent(const QString& kind);
 
 protected:
     void hideEvent(QHideEvent* event) override;

@@ -800,6 +800,20 @@ def sessionsPointerSteps(app, steps):
     steps.run("A drag over three rows from one chosen", lambda: drag(0, 2), [r"\b3 selected"],
               quiet=[r"\b[124-9] selected", emptyNotification])
 
+    # The button held on a row while the keys take the focus away and back:
+    # its release never comes while the keys choose, yet what they choose is
+    # said at once, and the release later says nothing more.
+    def holdThenTabAway():
+        x, y = rowPlace(3)
+        subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "mousedown", "1"], check=True)
+        moveFocus(app, "Tab")
+        moveFocus(app, "shift+Tab")
+
+    steps.run("The button held on the last row, Tab and Shift+Tab", holdThenTabAway)
+    steps.run("Shift+Up twice, the button still held", lambda: key("shift+Up", "shift+Up"), [r"\b3 selected"])
+    steps.run("The button let go", lambda: subprocess.run(["xdotool", "mouseup", "1"], check=True),
+              quiet=[r"\b[124-9] selected", emptyNotification])
+
     # Ctrl+A where a search shows no row: nothing chosen changes, nothing is said of it.
     steps.run("Shift+Tab to the search field",
               lambda: tabTo(app, searchField, "the search field", keyName="shift+Tab"), [r"Search"])

@@ -23,10 +23,12 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QCursor>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <QWindow>
@@ -737,30 +739,47 @@ TEST(SessionsPointer, ADragChoosesTheRowsItPassesAndNothingMovesUnderTheHeldButt
     }
 }
 
+// The page as its own active window over `count` ready rows, the first one
+// chosen with its details open, and where a hand finds its rows.
+struct PointerPage {
+    explicit PointerPage(int count) {
+        for (int i = 0; i < count; ++i) rows.push_back(rowAt("s" + std::to_string(i), State::ready(), i));
+        h->setRows(rows);
+        h->setSessionSelection({rows[0].id()});
+        view = activeView(h.model());
+        table = view->table();
+        window = view->windowHandle();
+    }
+    // The middle of a row's Session cell, in the table's viewport.
+    QPoint cellAt(int row) const {
+        return table->visualRect(view->tableModel()->index(row, SessionsTableModel::sessionColumn)).center();
+    }
+    // The same in the window.
+    QPoint placeOf(int row) const { return table->viewport()->mapTo(view.get(), cellAt(row)); }
+    // The locations of the shown rows `from` to `to`.
+    std::set<fs::path> shownIds(int from, int to) const {
+        std::set<fs::path> ids;
+        for (int r = from; r <= to; ++r) ids.insert(view->tableModel()->row(r).id());
+        return ids;
+    }
+
+    ModelHarness h;
+    std::vector<SessionRow> rows;
+    std::unique_ptr<SessionsView> view;
+    QTableView* table = nullptr;
+    QWindow* window = nullptr;
+};
+
 // The release of a drag lost to a popup (a right click's menu opened with
 // the left button held takes it): the page does not stay as under a held
 // button; what waited for the release follows once the menu is gone, and
 // the next click starts afresh.
 TEST(SessionsPointer, AReleaseTakenByAMenuLeavesNothingHeld) {
-    ModelHarness h;
-    std::vector<SessionRow> rows;
-    for (int i = 0; i < 6; ++i) rows.push_back(rowAt("s" + std::to_string(i), State::ready(), i));
-    h->setRows(rows);
-    h->setSessionSelection({rows[0].id()});
-    auto view = activeView(h.model());
+    PointerPage page(6);
+    auto& [h, rows, view, table, window] = page;
     ASSERT_TRUE(view->inspectorOpen());
-    QTableView* table = view->table();
-    QWindow* window = view->windowHandle();
-    const auto placeOf = [&](int row) {
-        const QRect cell = table->visualRect(view->tableModel()->index(row, SessionsTableModel::sessionColumn));
-        return table->viewport()->mapTo(view.get(), cell.center());
-    };
-    const auto shownIds = [&](std::initializer_list<int> shown) {
-        std::set<fs::path> ids;
-        for (int r : shown) ids.insert(view->tableModel()->row(r).id());
-        return ids;
-    };
-    const std::set<fs::path> dragged = shownIds({3, 4});
+    const auto placeOf = [&](int row) { return page.placeOf(row); };
+    const std::set<fs::path> dragged = page.shownIds(3, 4);
     QTest::mouseMove(window, placeOf(3));
     QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, placeOf(3));
     QTest::mouseMove(window, placeOf(4));
@@ -782,9 +801,135 @@ TEST(SessionsPointer, AReleaseTakenByAMenuLeavesNothingHeld) {
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, placeOf(1));
     settle();
     view->presentNow();
-    EXPECT_EQ(h->sessionSelection(), shownIds({1}))
+    EXPECT_EQ(h->sessionSelection(), page.shownIds(1, 1))
         << "the next click chooses its row alone, not a range from the drag's start";
     EXPECT_TRUE(view->inspectorOpen());
+}
+
+// A release that never comes to the table, with no popup or other window to
+// take it: the focus moved by a shortcut under the held button, the table
+// disabled and enabled again, the button let go where no release reached
+// the table. The page does not stay as under a held button: the keys' next
+// choice shows at once (count, Send, details), not after a later click, and
+// the button's later moves and release choose nothing.
+TEST(SessionsPointer, AHoldWhoseReleaseNeverComesEndsWithoutAnotherClick) {
+    const struct {
+        const char* what;
+        std::function<void(SessionsView&, const QPoint&)> lose;
+    } losses[] = {
+        {"the focus moved by a shortcut",
+         [](SessionsView& view, const QPoint&) { view.searchField()->setFocus(Qt::ShortcutFocusReason); }},
+        {"the table disabled and enabled",
+         [](SessionsView& view, const QPoint&) {
+             view.table()->setEnabled(false);
+             settle();
+             view.table()->setEnabled(true);
+         }},
+        {"a move with the button up",
+         [](SessionsView& view, const QPoint& at) {
+             sendMouse(view.table()->viewport(), QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+         }},
+    };
+    for (const auto& loss : losses) {
+        SCOPED_TRACE(loss.what);
+        PointerPage page(8);
+        auto& [h, rows, view, table, window] = page;
+        ASSERT_TRUE(view->inspectorOpen());
+        const auto cellAt = [&](int row) { return page.cellAt(row); };
+        const auto placeOf = [&](int row) { return page.placeOf(row); };
+        const auto shownIds = [&](int from, int to) { return page.shownIds(from, to); };
+
+        QTest::mouseMove(window, placeOf(1));
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, placeOf(1));
+        settle();
+        view->presentNow();
+        ASSERT_TRUE(view->inspectorOpen()) << "the details wait for the release";
+        loss.lose(*view, cellAt(1));
+        settle();
+        table->setFocus(Qt::TabFocusReason);
+        settle();
+        ASSERT_EQ(QApplication::focusWidget(), table);
+        press(Qt::Key_Down, Qt::ShiftModifier);
+        press(Qt::Key_Down, Qt::ShiftModifier);
+        view->presentNow();
+        EXPECT_EQ(h->sessionSelection(), shownIds(1, 3));
+        EXPECT_EQ(view->sendButton()->text(), QStringLiteral("Send 3")) << "the count follows the keys";
+        EXPECT_FALSE(view->inspectorOpen()) << "no details for three rows";
+
+        sendMouse(table->viewport(), QEvent::MouseMove, cellAt(5), Qt::NoButton, Qt::LeftButton);
+        sendMouse(table->viewport(), QEvent::MouseButtonRelease, cellAt(5), Qt::LeftButton, Qt::NoButton);
+        settle();
+        view->presentNow();
+        EXPECT_EQ(h->sessionSelection(), shownIds(1, 3)) << "the lost hold's button chooses nothing more";
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, placeOf(6));
+        settle();
+        view->presentNow();
+        EXPECT_EQ(h->sessionSelection(), shownIds(6, 6)) << "the next click chooses its row alone";
+        EXPECT_TRUE(view->inspectorOpen());
+    }
+}
+
+// A drag run past the table's foot scrolls the table on; the pointer then
+// brought back up, in one move or in many small ones, to a place fixed on
+// the screen: the choice is exactly the rows from the one the button went
+// down on to the one under the pointer, none past it. The hand moves the
+// system's pointer, which is where the table looks while it scrolls.
+TEST(SessionsPointer, ADragBroughtBackAfterTheTableScrolledChoosesUpToThePointer) {
+    const struct {
+        const char* what;
+        int moves;        // to come back up
+        int backToRow;    // the row of the viewport the pointer comes back over
+    } cases[] = {
+        {"back up in one move", 1, 4},
+        {"back up in twelve moves", 12, 4},
+        {"back up in one move to the top row", 1, 0},
+        {"back up in one move to the foot row", 1, 9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ModelHarness h;
+        std::vector<SessionRow> rows;
+        for (int i = 0; i < 80; ++i) rows.push_back(rowAt("s" + std::to_string(i), State::ready(), i));
+        h->setRows(rows);
+        h->setSessionSelection({rows[0].id()});
+        auto view = activeView(h.model());
+        QTableView* table = view->table();
+        QWidget* viewport = table->viewport();
+        QWindow* window = view->windowHandle();
+        const int x = table->visualRect(view->tableModel()->index(0, SessionsTableModel::sessionColumn)).center().x();
+        const int rowHeight = table->rowHeight(0);
+        const auto onScreen = [&](int y) { return viewport->mapToGlobal(QPoint(x, y)); };
+        const auto moveTo = [&](const QPoint& from, const QPoint& to, int steps) {
+            for (int i = 1; i <= steps; ++i) {
+                QCursor::setPos(from + (to - from) * i / steps);
+                settle();
+            }
+        };
+        const int anchor = 2;
+        const QPoint pressAt = onScreen(anchor * rowHeight + rowHeight / 2);
+        QCursor::setPos(pressAt);
+        settle();
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, window->mapFromGlobal(pressAt));
+        settle();
+        // Into the table's foot, where it scrolls on while the hand rests.
+        const QPoint atTheFoot = onScreen(viewport->height() - 4);
+        moveTo(pressAt, atTheFoot, 6);
+        moveTo(atTheFoot, atTheFoot + QPoint(1, 0), 1);
+        ASSERT_TRUE(ModelHarness::waitUntil([&] { return table->verticalScrollBar()->value() > 8 * rowHeight; }))
+            << "the table scrolls on under the held button";
+        const QPoint back = onScreen(c.backToRow * rowHeight + rowHeight / 2);
+        moveTo(QCursor::pos(), back, c.moves);
+        const QModelIndex under = table->indexAt(viewport->mapFromGlobal(back));
+        ASSERT_TRUE(under.isValid());
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, window->mapFromGlobal(back));
+        settle();
+        view->presentNow();
+
+        std::set<fs::path> passed;
+        for (int r = anchor; r <= under.row(); ++r) passed.insert(view->tableModel()->row(r).id());
+        EXPECT_EQ(h->sessionSelection().size(), passed.size()) << "rows " << anchor << " to " << under.row();
+        EXPECT_EQ(h->sessionSelection(), passed);
+    }
 }
 
 // "Last active" is measured against a clock that moves on: after a row

@@ -9,9 +9,11 @@
 #include "shell/RootView.h"
 #include "shell/SignInView.h"
 #include "shell/UpdateButton.h"
+#include "theme/Announcer.h"
 #include "theme/BrandButton.h"
 #include "model/Background.h"
 
+#include <QAccessible>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -83,6 +85,55 @@ TEST(PageLifetimeTest, SwitchingPagesWhileTheDashboardLoads) {
     ModelHarness::settle();
     settle();
     EXPECT_NE(area->page(), nullptr);
+}
+
+// Each page left just after it spoke keeps what it said under the window a
+// while, for a screen reader behind with its events; only the newest of
+// each kind stays, so two hundred switches leave no pile for a screen
+// reader walking the window to meet.
+TEST(PageLifetimeTest, PagesLeftAfterSpeakingKeepOneAnnouncerOfEachKind) {
+    ShellRig rig{ModelHarness::Options{.signedIn = true}};
+    rig.harness.model().setSignedIn(true);
+    std::unique_ptr<MainWindow> window(rig.makeActiveWindow());
+    ASSERT_NE(window, nullptr);
+    PageArea* area = window->rootView()->mainView()->pageArea();
+    QAccessibleInterface* walked = QAccessible::queryAccessibleInterface(window.get());
+    ASSERT_NE(walked, nullptr);
+    const auto kept = [&] { return window->findChildren<Announcer*>(Qt::FindDirectChildrenOnly); };
+
+    QString sessionsLast;
+    int switches = 0;
+    int walkedAfterOneRound = -1;
+    for (int round = 0; switches < 200; ++round) {
+        for (SidebarItem item : allSidebarItems) {
+            rig.harness.model().setSection(item);
+            settle();
+            ++switches;
+            const QString said = QStringLiteral("Said on visit %1.").arg(switches);
+            for (Announcer* voice : area->page()->findChildren<Announcer*>()) voice->say(said);
+            if (item == SidebarItem::sessions) sessionsLast = said;
+        }
+        if (round == 1) walkedAfterOneRound = walked->childCount();
+    }
+    rig.harness.model().setSection(SidebarItem::dashboard);
+    settle();
+
+    ASSERT_FALSE(sessionsLast.isEmpty());
+    EXPECT_GE(kept().size(), 2) << "the Sessions and Payouts pages spoke";
+    EXPECT_LE(kept().size(), 4) << "one each: Sessions, the payout settings, the earnings pages that spoke";
+    EXPECT_EQ(walked->childCount(), walkedAfterOneRound) << "switching on leaves nothing more under the window";
+    const int lastRound = switches - static_cast<int>(allSidebarItems.size());
+    bool sessionsKept = false;
+    for (Announcer* voice : kept()) {
+        EXPECT_FALSE(voice->isVisible());
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(voice);
+        ASSERT_NE(iface, nullptr);
+        const QString text = iface->text(QAccessible::Name);
+        const int visit = text.section(QLatin1Char(' '), 3, 3).chopped(1).toInt();
+        EXPECT_GT(visit, lastRound) << "kept is the newest of its kind: " << text.toStdString();
+        sessionsKept = sessionsKept || text == sessionsLast;
+    }
+    EXPECT_TRUE(sessionsKept) << "the Sessions page's last words are still there to read";
 }
 
 }  // namespace
