@@ -39,7 +39,7 @@ inline const QString eligibilityNotChecked = QStringLiteral("Not checked");
 inline const QString notPricedHelp =
     QStringLiteral("The demo sends nothing about your sessions to Vellumtide, so it doesn't check or price them.");
 inline const QString howToPrice =
-    QStringLiteral("To see what they're worth, quit and start Vellumtide without VT_DEMO=1, then sign in.");
+    QStringLiteral("To see what they're worth, quit and start Vellumtide with VT_DEMO=0, then sign in.");
 
 // Estimate column.
 inline const QString estimateHelp = QStringLiteral("Likely offer, before review. The final offer can differ.");

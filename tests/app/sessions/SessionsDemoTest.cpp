@@ -89,7 +89,7 @@ TEST(SessionsDemo, ReadRowsSettleAndThePageSaysWhyNothingIsPriced) {
     }
     EXPECT_EQ(view->header()->subtitleLabel()->text(), "The demo doesn't price your sessions");
     EXPECT_TRUE(view->footerNote()->text().endsWith(
-        "To see what they're worth, quit and start Vellumtide without VT_DEMO=1, then sign in."));
+        "To see what they're worth, quit and start Vellumtide with VT_DEMO=0, then sign in."));
     EXPECT_FALSE(view->selectEligibleButton()->isEnabled());
 
     h->setSessionSelection({h->rows()[0].id()});

@@ -347,7 +347,7 @@ TEST(SessionsFooter, NoteAddsTheApproximateSentenceOutsideUsDollars) {
 TEST(SessionsFooter, TheDemoSaysWhyNothingIsPricedAndHowToHavePrices) {
     const QString demo =
         "The demo lists the sessions on this computer but sends nothing about them to Vellumtide, so none is "
-        "checked or priced. To see what they're worth, quit and start Vellumtide without VT_DEMO=1, then sign in.";
+        "checked or priced. To see what they're worth, quit and start Vellumtide with VT_DEMO=0, then sign in.";
     EXPECT_EQ(P::footerNote(DisplayCurrency::usd(), SessionCells::Pricing::notAsked), demo);
     EXPECT_EQ(P::footerNote(DisplayCurrency{"EUR", 0.9, "de_DE"}, SessionCells::Pricing::notAsked), demo);
 }
