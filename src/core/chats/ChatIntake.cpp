@@ -375,7 +375,8 @@ ChatIntake::Result ChatIntake::read(const std::vector<ChatFile>& files, const Ch
             } else if (!file.path.empty()) {
                 const std::optional<ChatOpenedFile> opened = ChatOpenedFile::open(file.path);
                 if (!opened) throw ChatReadError(file.name + u" couldn't be read.");
-                readPlain(file.name, ChatByteSource::ofFile(*opened), opened->dataBytes(), counted, budget, ceiling);
+                readPlain(file.name, ChatByteSource::ofFile(*opened), opened->dataBytes(ceiling.stop()), counted, budget,
+                          ceiling);
             } else if (!file.bytes.empty()) {
                 readPlain(file.name, ChatByteSource::ofBytes(file.bytes), file.bytes.size(), counted, budget, ceiling);
             } else {

@@ -155,7 +155,7 @@ std::unique_ptr<ChatZipArchive> ChatZipArchive::openFile(const ChatOpenedFile& f
                                                          MemoryBudget& budget) {
     const auto readAt = [file](uint64_t offset, size_t length) { return file.readAt(offset, length); };
     std::unique_ptr<ChatZipArchive> archive = openAt(readAt, file.size(), ceiling, budget);
-    if (archive) archive->dataBytes_ = file.dataBytes();
+    if (archive) archive->dataBytes_ = file.dataBytes(ceiling.stop());
     return archive;
 }
 

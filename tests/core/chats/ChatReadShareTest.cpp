@@ -10,9 +10,11 @@
 #include "chats/ChatExportReader.h"
 #include "chats/ChatFile.h"
 #include "chats/ChatIntake.h"
+#include "chats/ChatOpenedFile.h"
 #include "chats/ChatParserSet.h"
 #include "chats/ChatReadCeiling.h"
 #include "chats/ChatReadError.h"
+#include "chats/ChatReadStopped.h"
 #include "chats/ChatRowBuilder.h"
 #include "support/TempDir.h"
 #include "text/EcmaString.h"
@@ -21,10 +23,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -176,6 +181,70 @@ TEST(ChatReadShare, AFilesHoleBuysNothing) {
     const ChatReadCeiling::Share half{work / 4, (work / json.size() + 1) / 2, 0};
     EXPECT_EQ(outcome(ChatExportReader(ChatParserSet::standard(), ChatReadCeiling(half)).read({onDisk(sparse)})),
               "conversations.json is too large to read.");
+}
+
+// A file system's answers to SEEK_DATA and SEEK_HOLE that cannot all be
+// true of a file that holds data throughout: each leaves the walk over the
+// file's data with nothing it can trust, so the whole file counts.
+struct LyingSeeks {
+    const char* name;
+    ChatOpenedFile::Seek seek;
+};
+
+off_t failing(int error) {
+    errno = error;
+    return -1;
+}
+
+std::vector<LyingSeeks> lyingSeeks() {
+    const auto truly = [](int fd, off_t at, int whence) { return ::lseek(fd, at, whence); };
+    return {
+        // As OpenZFS answers for a file with unwritten changes.
+        {"both answer the offset asked", [](int, off_t at, int) { return at; }},
+        {"no data from the start (ENXIO)",
+         [=](int fd, off_t at, int whence) { return whence == SEEK_DATA ? failing(ENXIO) : truly(fd, at, whence); }},
+        {"data only past the end",
+         [=](int fd, off_t at, int whence) { return whence == SEEK_DATA ? off_t{1} << 40 : truly(fd, at, whence); }},
+        {"a hole where data begin",
+         [=](int fd, off_t at, int whence) { return whence == SEEK_HOLE ? at : truly(fd, at, whence); }},
+        {"data that go back",
+         [](int, off_t at, int whence) { return whence == SEEK_HOLE ? at + 1 : at == 0 ? 0 : at - 1; }},
+        {"seeks the file system does not know (EINVAL)", [](int, off_t, int) { return failing(EINVAL); }},
+    };
+}
+
+// Where the file system's seeks lie, a valid export still counts all its
+// bytes: at a rate that buys it twice what it needs by them, it reads, and
+// the walk over its data ends.
+TEST(ChatReadShare, AFileSystemWhoseSeeksLieCountsTheWholeFile) {
+    const test::TempDir dir;
+    const std::string json = chatGptExport(300, "s");
+    const ChatFile file = onDisk(dir.write("conversations.json", json));
+    const uint64_t work = paidFor({file}).spent();
+    const ChatReadCeiling::Share twice{work / 4, 2 * (work / json.size() + 1), 0};
+    for (const LyingSeeks& lie : lyingSeeks()) {
+        SCOPED_TRACE(lie.name);
+        const ChatOpenedFile::SeekScope scope(lie.seek);
+        EXPECT_EQ(ChatOpenedFile::open(file.path)->dataBytes(), json.size());
+        EXPECT_EQ(outcome(ChatExportReader(ChatParserSet::standard(), ChatReadCeiling(twice)).read({file})), "300 rows");
+    }
+}
+
+// The walk over a file's data sees the read's stop: where a file system
+// names its data a byte at a time, the stop ends the read at the next step.
+TEST(ChatReadShare, TheWalkOverAFilesDataSeesTheStop) {
+    const test::TempDir dir;
+    const ChatFile file = onDisk(dir.write("conversations.json", chatGptExport(300, "w")));
+    std::stop_source stop;
+    size_t seeks = 0;
+    size_t afterStop = 0;
+    const ChatOpenedFile::SeekScope scope([&](int, off_t at, int whence) {
+        afterStop += stop.stop_requested() ? 1 : 0;
+        if (++seeks == 1000) stop.request_stop();
+        return whence == SEEK_DATA ? at : at + 1;
+    });
+    EXPECT_THROW(ChatExportReader(ChatParserSet::standard()).read({file}, stop.get_token()), ChatReadStopped);
+    EXPECT_LE(afterStop, 1u);
 }
 
 // Many files that each pass their share spend, all told, no more than the
