@@ -249,12 +249,15 @@ std::unique_ptr<ChatZipArchive> openArchive(const ChatFile& file, MemoryBudget& 
         return open();
     };
     try {
+        if (file.asText) return nullptr;  // text never opens as an archive, whatever it holds
         if (file.path.empty()) {
             return opening(file.bytes.size(), [&] { return ChatZipArchive::open(file.bytes, ceiling, budget); });
         }
         const std::optional<ChatOpenedFile> opened = ChatOpenedFile::open(file.path);
         if (!opened) return nullptr;
-        return opening(opened->size(), [&] { return ChatZipArchive::openFile(*opened, ceiling, budget); });
+        // A hole buys nothing here either: libzip never finds a directory in one.
+        return opening(opened->dataBytes(ceiling.stop()),
+                       [&] { return ChatZipArchive::openFile(*opened, ceiling, budget); });
     } catch (const ChatReadCeiling::Passed&) {
         throw ChatTooLargeError(file.name);
     } catch (const ChatBudgetExceeded&) {
@@ -369,6 +372,7 @@ ChatIntake::Result ChatIntake::read(const std::vector<ChatFile>& files, const Ch
         const bool archive = endsWithCaseless(file.name, u".zip");
         ceiling.beginShare();
         const size_t before = found;
+        const size_t failed = failures.size();
         try {
             if (archive) {
                 found += readZip(file, sink, budget, ceiling);
@@ -405,6 +409,7 @@ ChatIntake::Result ChatIntake::read(const std::vector<ChatFile>& files, const Ch
             failures.push_back({file.name, file.name + u" couldn't be read.",
                                 EcmaString::containsAsciiCaseless(file.name, u"manifest"), {}});
         }
+        if (failures.size() > failed) ceiling.settleShare();
     }
     if (found == 0 && !failures.empty()) throwCombined(failures);
     // A file too large to read is named for that, not as one without conversations.

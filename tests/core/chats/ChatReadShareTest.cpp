@@ -247,11 +247,17 @@ TEST(ChatReadShare, TheWalkOverAFilesDataSeesTheStop) {
     EXPECT_LE(afterStop, 1u);
 }
 
-// Many files that each pass their share spend, all told, no more than the
-// read's floors beside what their bytes buy: the first one past its share
-// fails alone and the next still has a floor, and after them a valid export
-// reads within what its own bytes buy.
-TEST(ChatReadShare, ManyFilesEndWithinWhatTheirBytesBuy) {
+// Forty files that each need three times the floor, and a valid export,
+// with a share whose bytes buy a tenth of what a hostile file needs and
+// twice what the export needs; `bound` is what the read may spend: the
+// read's floors beside what all their bytes buy.
+struct HostileRead {
+    std::vector<ChatFile> files;
+    ChatReadCeiling::Share share{0, 0, 0};
+    uint64_t bound = 0;
+};
+
+HostileRead hostileFilesAndAnExport() {
     // Read as one tree, each value costs many times its two bytes.
     std::string records = "[\"\xE2\x80\xA8# Conversation: x\"";
     while (records.size() < 20000) records += ",1";
@@ -262,24 +268,61 @@ TEST(ChatReadShare, ManyFilesEndWithinWhatTheirBytesBuy) {
     const ChatFile valid = inMemory("conversations.json", json);
     const uint64_t validWork = paidFor({valid}).spent();
 
-    // A floor a third of what one hostile file needs; bytes that buy a
-    // tenth of it, and twice what the valid export needs.
     const uint64_t perByte = std::max(hostileWork / records.size() / 10, 2 * (validWork / json.size() + 1));
-    ASSERT_LT(perByte * records.size(), hostileWork / 3) << "the hostile files must need far more than their bytes buy";
-    const ChatReadCeiling::Share share{hostileWork / 3, perByte, perByte};
-    std::vector<ChatFile> files(40, hostile);
-    for (size_t i = 0; i < files.size(); ++i) files[i].name = EcmaString::fromUtf8("records-" + std::to_string(i) + ".json");
-    files.push_back(valid);
-
-    const ChatReadCeiling paid = paidFor(files, ChatReadCeiling(share));
-    const uint64_t bought = perByte * (files.size() - 1) * records.size() + perByte * json.size();
+    EXPECT_LT(perByte * records.size(), hostileWork / 3) << "the hostile files must need far more than their bytes buy";
+    HostileRead read;
+    read.share = {hostileWork / 3, perByte, perByte};
+    read.files.assign(40, hostile);
+    for (size_t i = 0; i < read.files.size(); ++i) {
+        read.files[i].name = EcmaString::fromUtf8("records-" + std::to_string(i) + ".json");
+    }
+    read.files.push_back(valid);
+    const uint64_t bought = perByte * (read.files.size() - 1) * records.size() + perByte * json.size();
     // A payment that would pass a file's share ends the file where the share ends.
-    EXPECT_LE(paid.spent(), share.readFloors * share.floor + bought + files.size());
+    read.bound = read.share.readFloors * read.share.floor + bought + read.files.size();
+    return read;
+}
 
-    const ChatRead read = ChatExportReader(ChatParserSet::standard(), ChatReadCeiling(share)).read(files);
+// Many files that each pass their share spend, all told, no more than the
+// read's floors beside what their bytes buy: the first one past its share
+// fails alone and the next still has a floor, and after them a valid export
+// reads within what its own bytes buy.
+TEST(ChatReadShare, ManyFilesEndWithinWhatTheirBytesBuy) {
+    const HostileRead hostile = hostileFilesAndAnExport();
+    EXPECT_LE(paidFor(hostile.files, ChatReadCeiling(hostile.share)).spent(), hostile.bound);
+
+    const ChatRead read = ChatExportReader(ChatParserSet::standard(), ChatReadCeiling(hostile.share)).read(hostile.files);
     EXPECT_EQ(outcome(read), "40 rows");
     EXPECT_EQ(read.note.value_or(""), "Left out records-0.json, records-1.json, records-2.json, records-3.json and 36 "
                                       "more: they are too large to read.");
+}
+
+// A .zip that fails leaves no share behind it, whatever its size on disk
+// (holes or real bytes) bought while it opened: the many files after it
+// spend no more than without it, beside what it spent itself, and the
+// valid export among them still reads.
+TEST(ChatReadShare, AZipThatFailsLeavesNoShare) {
+    const test::TempDir dir;
+    const HostileRead hostile = hostileFilesAndAnExport();
+    ChatFile hiddenZip = onDisk(writeAfterHole(dir / ".zip", (uint64_t{1} << 40) - 4096, std::string(4096, 'z')));
+    hiddenZip.asText = true;
+    const std::string noConversations = "[" + std::string(1 << 20, ' ') + "]";
+    const ChatFile failed[] = {
+        onDisk(writeAfterHole(dir / "sparse.zip", (uint64_t{1} << 40) - 4096, std::string(4096, 'z'))),
+        inMemory("bytes.zip", std::string(1 << 20, 'z')),
+        hiddenZip,
+        inMemory("stored.zip", craftZip({{"user.json", noConversations, false}}).bytes),
+        inMemory("deflated.zip", craftZip({{"user.json", noConversations}}).bytes),
+    };
+    for (const ChatFile& zip : failed) {
+        SCOPED_TRACE(EcmaString::toUtf8(zip.name));
+        const uint64_t alone = paidFor({zip}, ChatReadCeiling(hostile.share)).spent();
+        std::vector<ChatFile> files = hostile.files;
+        files.insert(files.begin(), zip);
+        EXPECT_LE(paidFor(files, ChatReadCeiling(hostile.share)).spent(), hostile.bound + alone + 1);
+        EXPECT_EQ(outcome(ChatExportReader(ChatParserSet::standard(), ChatReadCeiling(hostile.share)).read(files)),
+                  "40 rows");
+    }
 }
 
 // One ChatGPT conversation of `messages` short messages, in a chain.
