@@ -41,6 +41,7 @@ using testing::CraftedZip;
 using testing::chatGptExport;
 using testing::craftZip;
 using testing::movedOn;
+using testing::spanningAfterItsStream;
 
 ChatFile inMemory(const std::string& name, const std::string& bytes) {
     ChatFile file;
@@ -158,6 +159,58 @@ TEST(ChatReadShare, APaddedArchiveHasTheShareOfTheUnpaddedOne) {
          {work / 4, neededStored / 2, 4 * neededStored}, tooLarge},
         {"stored, at a file's rate above what it needs", inMemory("export.zip", stored),
          {work / 4, 2 * neededStored, 0}, "300 rows"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(outcome(ChatExportReader(ChatParserSet::standard(), ChatReadCeiling(c.share)).read({c.file})),
+                  c.outcome);
+    }
+}
+
+// Real bytes that an entry's data span after its stream has ended are never
+// read, and buy nothing once its read has found where its stream ends: an
+// export whose share of work its bytes would pass at half the rate it
+// needs, beside such an entry read before or after it, or its own entry
+// spanning them, passes it there too; at twice the rate it reads. Nor does
+// an entry have more room to parse in than a file of its text: one that
+// needs far more than that fails as too large however many bytes it spans.
+TEST(ChatReadShare, BytesAfterAnEntrysStreamBuyNothing) {
+    const std::string json = chatGptExport(3000, "t");
+    const std::string zipped = craftZip({{"conversations.json", json}}).bytes;
+    const uint64_t work = paidFor({inMemory("export.zip", zipped)}).spent();
+    const uint64_t needed = work / zipped.size() + 1;
+    const ChatReadCeiling::Share half{work / 4, needed / 2, needed / 2};
+    const ChatReadCeiling::Share twice{work / 4, 2 * needed, 2 * needed};
+    const std::string after(8 * zipped.size() + (1 << 20), 'z');
+    const std::string tooLarge = "export.zip is too large to read.";
+    const auto spanning = [&](const std::vector<CraftedEntry>& entries, size_t entry, const std::string& bytes) {
+        return inMemory("export.zip", spanningAfterItsStream(craftZip(entries), entry, bytes));
+    };
+    // Many small values, each held as a parsed tree: dozens of times its
+    // bytes, and more than the read's base beside four times them; zeros
+    // after its stream that would buy room for it.
+    std::string values = "[0";
+    while (values.size() < (size_t{3} << 20)) values += ",0";
+    values += "]";
+    const std::string zeros(size_t{16} << 20, '\0');
+    struct Case {
+        const char* name;
+        ChatFile file;
+        ChatReadCeiling::Share share;
+        std::string outcome;
+    };
+    const Case cases[] = {
+        {"its own entry spanning them", spanning({{"conversations.json", json}}, 0, after), half, tooLarge},
+        {"before an entry spanning them", spanning({{"conversations.json", json}, {"pad.json", "x"}}, 1, after), half,
+         tooLarge},
+        {"after an entry spanning them", spanning({{"pad.json", "x"}, {"conversations.json", json}}, 0, after), half,
+         tooLarge},
+        {"its own entry spanning them, at twice the rate", spanning({{"conversations.json", json}}, 0, after), twice,
+         "3000 rows"},
+        {"before an entry spanning them, at twice the rate",
+         spanning({{"conversations.json", json}, {"pad.json", "x"}}, 1, after), twice, "3000 rows"},
+        {"a tree of many values spanning zeros", spanning({{"conversations.json", values}}, 0, zeros),
+         ChatReadCeiling::kShare, tooLarge},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
