@@ -108,7 +108,7 @@ public:
     // or an archive's stored entries') and bytes that inflate (an archive's
     // compressed entries', as its directory states them). Bytes the read
     // never reads (an archive's other entries, what lies before or between
-    // them, a hole) are not counted.
+    // them, a hole, what an entry spans after its stream ends) are not counted.
     struct ReadBytes {
         uint64_t plain = 0;
         uint64_t compressed = 0;

@@ -104,6 +104,22 @@ std::string outcome(const ChatRead& read) {
     return read.rows && !read.rows->empty() ? std::to_string(read.rows->size()) + " rows" : read.error.value_or("");
 }
 
+// A read of one file under a share, and what it ends in.
+struct ShareCase {
+    const char* name;
+    ChatFile file;
+    ChatReadCeiling::Share share;
+    std::string outcome;
+};
+
+void expectOutcomes(const std::vector<ShareCase>& cases) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(outcome(ChatExportReader(ChatParserSet::standard(), ChatReadCeiling(c.share)).read({c.file})),
+                  c.outcome);
+    }
+}
+
 // An archive reads within the share its read buys whatever lies beside the
 // entries it reads: an unread stored entry, a self-extractor's stub before
 // it, or a hole (before it, or inside an entry's stated data), each many
@@ -126,13 +142,7 @@ TEST(ChatReadShare, APaddedArchiveHasTheShareOfTheUnpaddedOne) {
     const ChatReadCeiling::Share twice{work / 4, 2 * needed, 2 * needed};
     const uint64_t neededStored = work / json.size() + 1;
     const std::string tooLarge = "export.zip is too large to read.";
-    struct Case {
-        const char* name;
-        ChatFile file;
-        ChatReadCeiling::Share share;
-        std::string outcome;
-    };
-    const Case cases[] = {
+    expectOutcomes({
         {"unpadded, at half the rate", inMemory("export.zip", zipped), half, tooLarge},
         {"beside an unread stored entry", inMemory("export.zip", craftZip(withUnread).bytes), half, tooLarge},
         {"after a self-extractor's stub", inMemory("export.zip", stub + movedOn(craftZip({{"conversations.json", json}}),
@@ -159,12 +169,7 @@ TEST(ChatReadShare, APaddedArchiveHasTheShareOfTheUnpaddedOne) {
          {work / 4, neededStored / 2, 4 * neededStored}, tooLarge},
         {"stored, at a file's rate above what it needs", inMemory("export.zip", stored),
          {work / 4, 2 * neededStored, 0}, "300 rows"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(outcome(ChatExportReader(ChatParserSet::standard(), ChatReadCeiling(c.share)).read({c.file})),
-                  c.outcome);
-    }
+    });
 }
 
 // Real bytes that an entry's data span after its stream has ended are never
@@ -193,13 +198,7 @@ TEST(ChatReadShare, BytesAfterAnEntrysStreamBuyNothing) {
     while (values.size() < (size_t{3} << 20)) values += ",0";
     values += "]";
     const std::string zeros(size_t{16} << 20, '\0');
-    struct Case {
-        const char* name;
-        ChatFile file;
-        ChatReadCeiling::Share share;
-        std::string outcome;
-    };
-    const Case cases[] = {
+    expectOutcomes({
         {"its own entry spanning them", spanning({{"conversations.json", json}}, 0, after), half, tooLarge},
         {"before an entry spanning them", spanning({{"conversations.json", json}, {"pad.json", "x"}}, 1, after), half,
          tooLarge},
@@ -211,12 +210,7 @@ TEST(ChatReadShare, BytesAfterAnEntrysStreamBuyNothing) {
          spanning({{"conversations.json", json}, {"pad.json", "x"}}, 1, after), twice, "3000 rows"},
         {"a tree of many values spanning zeros", spanning({{"conversations.json", values}}, 0, zeros),
          ChatReadCeiling::kShare, tooLarge},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(outcome(ChatExportReader(ChatParserSet::standard(), ChatReadCeiling(c.share)).read({c.file})),
-                  c.outcome);
-    }
+    });
 }
 
 // A file's hole reads as zeros but buys nothing: an export followed by a
