@@ -11,8 +11,10 @@
 // looks into (led by a character that folds to ASCII, or by ordinary
 // writing that holds its needles), and 400 KB entries of a message of stars;
 // the U+2028 entries and the stars padded to 100 MB with what the read never
-// reads (a self-extractor's stub, an unread stored entry), which buys them
-// no more work; 200,000 entries whose names share libzip's hash;
+// reads (a self-extractor's stub, an unread stored entry, bytes that an
+// entry's data span after its stream, behind the entries or before them),
+// which buys them no more work; an entry of 60 MB of zeros in a list whose
+// data span 1 GB of zero bytes after its stream, which buys it no more room; 200,000 entries whose names share libzip's hash;
 // 7,500,000 of the smallest conversations that make a row, and 64,000,000
 // without messages; bare directory records, 2,000,000 named by four end
 // records and 8,000,000 by one; 1,500 entries whose extra fields are all
@@ -277,6 +279,16 @@ Archive paddedByUnreadEntry(Entries entries, size_t bytes) {
     return archive;
 }
 
+// The entries' archive with `bytes` of `fill` behind the data of its entry
+// at `entry`, which that entry's headers say its compressed data span,
+// although its stream ends before them.
+Archive spannedAfterAStream(const Entries& entries, size_t entry, size_t bytes, char fill) {
+    const vt::testing::CraftedZip zip = vt::testing::craftZip(entries);
+    uint64_t inflated = 0;
+    for (const auto& e : entries) inflated += e.content.size();
+    return {vt::testing::spanningAfterItsStream(zip, entry, std::string(bytes, fill)), inflated};
+}
+
 // The entries' archive behind a self-extractor's stub that pads it to about
 // `bytes`, its offsets moved on past the stub as `zip -A` leaves them.
 Archive paddedByStub(const Entries& entries, size_t bytes) {
@@ -487,6 +499,23 @@ std::vector<Shape> shapes() {
          [=] { return sameEntries(many, lineSeparated, ".json"); }},
         {counted(many, "400 KB entries of [\"<U+2028># Conversation: x\",1,...,1], behind a stub padding it to 100 MB"),
          [=] { return paddedByStub(sameEntryList(many, lineSeparated, ".json"), padded); }},
+        {counted(many, "400 KB entries of [\"<U+2028># Conversation: x\",1,...,1], then one whose stream ends before 100 MB it spans"),
+         [=] {
+             Entries entries = sameEntryList(many, lineSeparated, ".json");
+             entries.push_back({"pad.json", "[]"});
+             return spannedAfterAStream(entries, entries.size() - 1, padded, 'z');
+         }},
+        {counted(many, "400 KB entries of [\"<U+2028># Conversation: x\",1,...,1], after one whose stream ends before 100 MB it spans"),
+         [=] {
+             Entries entries = sameEntryList(many, lineSeparated, ".json");
+             entries.insert(entries.begin(), {"pad.json", "[]"});
+             return spannedAfterAStream(entries, 0, padded, 'z');
+         }},
+        {"an entry of [0,0,...,0] whose stream ends before 1 GB of zeros it spans",
+         [=] {
+             const std::string zeros = "[" + repeat("0,", dense * 150 / kScale) + "0]";
+             return spannedAfterAStream(oneEntryList("conversations.json", zeros), 0, (size_t{1} << 30) / kScale, '\0');
+         }},
         {counted(many, "400 KB entries of a conversation of one message of stars"),
          [=] { return sameEntries(many, starred, "/conversations.json"); }},
         {counted(many, "400 KB entries of a conversation of one message of stars, beside an unread entry padding it to 100 MB"),

@@ -8,8 +8,10 @@
 
 namespace vt {
 
-zip_t* ArchiveSource::open(ChatZipArchive::ReadAt readAt, uint64_t size, ChatReadCeiling& ceiling) {
+zip_t* ArchiveSource::open(ChatZipArchive::ReadAt readAt, uint64_t size, ChatReadCeiling& ceiling,
+                           std::shared_ptr<uint64_t> given) {
     auto* state = new ArchiveSource(std::move(readAt), size);
+    state->given_ = std::move(given);
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_function_create(&ArchiveSource::command, state, &error);
@@ -95,6 +97,7 @@ zip_int64_t ArchiveSource::read(char* out, zip_uint64_t length) {
     const size_t given = static_cast<size_t>(std::min<uint64_t>(wanted, window_.size() - (at_ - windowAt_)));
     std::memcpy(out, window_.data() + (at_ - windowAt_), given);
     at_ += given;
+    if (given_) *given_ += given;
     return static_cast<zip_int64_t>(given);
 }
 

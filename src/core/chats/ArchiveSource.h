@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <string>
 
 namespace vt {
@@ -22,7 +23,10 @@ class ChatReadCeiling;
 class ArchiveSource {
 public:
     // libzip's archive of the bytes, or nullptr where it reads none.
-    static zip_t* open(ChatZipArchive::ReadAt readAt, uint64_t size, ChatReadCeiling& ceiling);
+    // `given`, where set, counts every byte handed to libzip as long as the
+    // archive lives: what reading an entry pulls shows where its data ended.
+    static zip_t* open(ChatZipArchive::ReadAt readAt, uint64_t size, ChatReadCeiling& ceiling,
+                       std::shared_ptr<uint64_t> given = nullptr);
 
 private:
     static constexpr size_t kWindow = size_t{64} << 10;
@@ -40,6 +44,7 @@ private:
     uint64_t windowAt_ = 0;
     zip_error_t error_;
     ChatReadCeiling* ceiling_ = nullptr;  // while the archive opens
+    std::shared_ptr<uint64_t> given_;
     std::exception_ptr failure_;
 };
 

@@ -29,8 +29,9 @@ public:
 
     // While it reads a file, a read holds at most kBaseBytes + 4 times what
     // that file's read reads (its size, taken when it opens; for a ZIP, the
-    // entries it reads as their directory states them, or its largest entry
-    // as stated, up to ChatIntake::kEntrySizedRoomUpTo, where more) in parsed
+    // entries it has reached so far as their directory states them, or the
+    // largest of them as stated, up to ChatIntake::kEntrySizedRoomUpTo, where
+    // more, but no more than the entry being read states) in parsed
     // values and text, plus three times the text of the rows made so far (the
     // rows themselves hold the fourth), and up to kTextAllowance of message
     // text beyond that, so that a long message in a small archive still

@@ -17,6 +17,10 @@ struct ChatFile {
     std::u16string text;
     std::string bytes;
     std::filesystem::path path;
+    // Its bytes go over as text although its name ends in ".zip" (".zip"
+    // alone is a hidden name without an extension): text never opens as an
+    // archive, so such a file fails as no readable ZIP without being read.
+    bool asText = false;
 };
 
 }  // namespace vt

@@ -179,6 +179,12 @@ public:
         budget_.raise(bytes_);
     }
     ~FileRoom() { budget_.lower(bytes_); }
+    // The room is `bytes` from now on.
+    void resize(uint64_t bytes) {
+        budget_.lower(bytes_);
+        bytes_ = bytes > SIZE_MAX ? SIZE_MAX : static_cast<size_t>(bytes);
+        budget_.raise(bytes_);
+    }
     FileRoom(const FileRoom&) = delete;
     FileRoom& operator=(const FileRoom&) = delete;
 
@@ -200,40 +206,70 @@ bool opensEntry(const ChatZipArchive::Entry& entry, std::u16string_view path) {
 // is read as it is), and the largest of those entries inflated. What it
 // reads lies in the archive's data: a hole that the directory says an
 // entry spans (where the entry fails, or its stream ends before it) buys
-// nothing, so the bytes counted are at most those, compressed ones first.
+// nothing, so the bytes counted are at most those, compressed ones first;
+// nor do real bytes that an entry's stream, read to its end, left unread.
 struct EntriesRead {
     ChatReadCeiling::ReadBytes bytes;
     uint64_t largest = 0;
+    uint64_t current = 0;  // what the entry reached last inflates to
 };
 
 uint64_t added(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
 
-EntriesRead entriesRead(const ChatZipArchive& archive) {
-    EntriesRead read;
-    read.bytes.plain = archive.directoryBytes();
-    for (const auto& entry : archive.entries()) {
-        if (!opensEntry(entry, EcmaString::fromUtf8(entry.rawName))) continue;
-        uint64_t& counted = entry.stored ? read.bytes.plain : read.bytes.compressed;
-        counted = added(counted, entry.compressedSize.value_or(0));
-        read.largest = std::max(read.largest, entry.size);
+// What the read of an archive reads of the entries it has reached so far:
+// an entry that comes later lends those before it nothing.
+class ReachedEntries {
+public:
+    explicit ReachedEntries(const ChatZipArchive& archive) : archive_(archive) {
+        counted_.bytes.plain = archive.directoryBytes();
     }
-    uint64_t& compressed = read.bytes.compressed;
-    uint64_t& plain = read.bytes.plain;
-    const uint64_t data = archive.dataBytes();
-    compressed -= std::min(compressed, read.bytes.total() - std::min(read.bytes.total(), data));
-    plain = std::min(plain, data - std::min(data, compressed));
-    return read;
-}
+
+    // The read opens the entry: it counts what it states.
+    void reach(const ChatZipArchive::Entry& entry) {
+        last_ = archive_.compressedRead(entry);
+        bytesOf(entry) = added(bytesOf(entry), last_);
+        counted_.largest = std::max(counted_.largest, entry.size);
+        counted_.current = entry.size;
+    }
+    // The entry reached last has been read: it counts what its read found
+    // it takes, which is never more than it stated.
+    void wasRead(const ChatZipArchive::Entry& entry) {
+        const uint64_t read = archive_.compressedRead(entry);
+        bytesOf(entry) -= std::min(bytesOf(entry), last_ - std::min(last_, read));
+        last_ = read;
+    }
+
+    EntriesRead read() const {
+        EntriesRead read = counted_;
+        uint64_t& compressed = read.bytes.compressed;
+        uint64_t& plain = read.bytes.plain;
+        const uint64_t data = archive_.dataBytes();
+        compressed -= std::min(compressed, read.bytes.total() - std::min(read.bytes.total(), data));
+        plain = std::min(plain, data - std::min(data, compressed));
+        return read;
+    }
+
+private:
+    uint64_t& bytesOf(const ChatZipArchive::Entry& entry) {
+        return entry.stored ? counted_.bytes.plain : counted_.bytes.compressed;
+    }
+
+    const ChatZipArchive& archive_;
+    EntriesRead counted_;  // before the archive's data bound them
+    uint64_t last_ = 0;    // what the entry reached last counts
+};
 
 // The room an archive's read needs: what the archive holds for its
 // directory, and that of a file of the entries it reads, or of its largest
 // entry's text where more, so that an entry is read within the room a file
 // of its text would have: it inflates to exactly what it states. Past
 // kEntrySizedRoomUpTo that room stops growing, so that a bomb cannot claim
-// gigabytes of memory.
+// gigabytes of memory. Nor does the entry being read have more room than a
+// file of its text: what the entries' bytes buy is no room for a small one.
 uint64_t roomForEntries(const ChatZipArchive& archive, const EntriesRead& read) {
     const uint64_t entries = read.bytes.compressed + (read.bytes.plain - std::min(read.bytes.plain, archive.directoryBytes()));
-    return added(archive.held(), roomFor(std::max(entries, std::min(read.largest, ChatIntake::kEntrySizedRoomUpTo))));
+    const uint64_t room = std::max(entries, std::min(read.largest, ChatIntake::kEntrySizedRoomUpTo));
+    return added(archive.held(), roomFor(std::min(room, read.current)));
 }
 
 // The archive, opened within the read's ceiling and budget (nullptr where
@@ -249,12 +285,15 @@ std::unique_ptr<ChatZipArchive> openArchive(const ChatFile& file, MemoryBudget& 
         return open();
     };
     try {
+        if (file.asText) return nullptr;  // text never opens as an archive, whatever it holds
         if (file.path.empty()) {
             return opening(file.bytes.size(), [&] { return ChatZipArchive::open(file.bytes, ceiling, budget); });
         }
         const std::optional<ChatOpenedFile> opened = ChatOpenedFile::open(file.path);
         if (!opened) return nullptr;
-        return opening(opened->size(), [&] { return ChatZipArchive::openFile(*opened, ceiling, budget); });
+        // A hole buys nothing here either: libzip never finds a directory in one.
+        return opening(opened->dataBytes(ceiling.stop()),
+                       [&] { return ChatZipArchive::openFile(*opened, ceiling, budget); });
     } catch (const ChatReadCeiling::Passed&) {
         throw ChatTooLargeError(file.name);
     } catch (const ChatBudgetExceeded&) {
@@ -283,9 +322,15 @@ size_t ChatIntake::readZip(const ChatFile& file, const ChatConversationSink& sin
                            ChatReadCeiling& ceiling) const {
     std::unique_ptr<ChatZipArchive> archive = openArchive(file, budget, ceiling);
     if (!archive) throw ChatReadError(unreadableZip(file.name));
-    const EntriesRead read = entriesRead(*archive);
-    ceiling.sizeShare(read.bytes);
-    const FileRoom room(budget, roomForEntries(*archive, read));
+    // The share and room grow with the entries as the read reaches them.
+    ReachedEntries reached(*archive);
+    FileRoom room(budget, 0);
+    const auto resize = [&] {
+        const EntriesRead read = reached.read();
+        ceiling.sizeShare(read.bytes);
+        room.resize(roomForEntries(*archive, read));
+    };
+    resize();
 
     ChatFormatDetector detector(parsers_);
     size_t found = 0;
@@ -299,6 +344,8 @@ size_t ChatIntake::readZip(const ChatFile& file, const ChatConversationSink& sin
         std::u16string path = EcmaString::fromUtf8(entry.rawName);
         gems = gems || isGeminiGemsEntry(path);
         if (!opensEntry(entry, path)) continue;
+        reached.reach(entry);
+        resize();
         // A failure inside an entry is dropped without a trace: the other entries
         // may still hold the conversations. The entry is inflated as it is read,
         // and its checksum is known only at its end, so whatever it handed over
@@ -320,7 +367,10 @@ size_t ChatIntake::readZip(const ChatFile& file, const ChatConversationSink& sin
         }
         // The ceiling holds for the whole archive: past it, none of it is kept.
         // Asked before the entry's rows go, which gives back the rows' memory
-        // that passed it.
+        // that passed it, and once the share is what the entry's read found
+        // it reads.
+        reached.wasRead(entry);
+        resize();
         const bool passed = ceiling.passed();
         if (failed) counted.withdraw(found - before);
         if (passed) {
@@ -369,13 +419,15 @@ ChatIntake::Result ChatIntake::read(const std::vector<ChatFile>& files, const Ch
         const bool archive = endsWithCaseless(file.name, u".zip");
         ceiling.beginShare();
         const size_t before = found;
+        const size_t failed = failures.size();
         try {
             if (archive) {
                 found += readZip(file, sink, budget, ceiling);
             } else if (!file.path.empty()) {
                 const std::optional<ChatOpenedFile> opened = ChatOpenedFile::open(file.path);
                 if (!opened) throw ChatReadError(file.name + u" couldn't be read.");
-                readPlain(file.name, ChatByteSource::ofFile(*opened), opened->dataBytes(), counted, budget, ceiling);
+                readPlain(file.name, ChatByteSource::ofFile(*opened), opened->dataBytes(ceiling.stop()), counted, budget,
+                          ceiling);
             } else if (!file.bytes.empty()) {
                 readPlain(file.name, ChatByteSource::ofBytes(file.bytes), file.bytes.size(), counted, budget, ceiling);
             } else {
@@ -404,6 +456,7 @@ ChatIntake::Result ChatIntake::read(const std::vector<ChatFile>& files, const Ch
             failures.push_back({file.name, file.name + u" couldn't be read.",
                                 EcmaString::containsAsciiCaseless(file.name, u"manifest"), {}});
         }
+        if (failures.size() > failed) ceiling.settleShare();
     }
     if (found == 0 && !failures.empty()) throwCombined(failures);
     // A file too large to read is named for that, not as one without conversations.

@@ -100,12 +100,15 @@ void ChatReadCeiling::beginShare() {
     sizeShare({});
 }
 
-void ChatReadCeiling::sizeShare(ReadBytes bytes) {
-    const uint64_t bought = share_.bought(bytes);
+void ChatReadCeiling::sizeShare(ReadBytes bytes) { sizeBought(share_.bought(bytes)); }
+
+void ChatReadCeiling::settleShare() { sizeBought(std::min(fileBought_, spent_ - shareStart_)); }
+
+void ChatReadCeiling::sizeBought(uint64_t bought) {
     readBought_ = sum(readBought_ - fileBought_, bought);
     fileBought_ = bought;
     const uint64_t readEnd = sum(product(share_.readFloors, share_.floor), readBought_);
-    shareEnd_ = std::max(shareStart_, std::min(sum(shareStart_, share_.of(bytes)), readEnd));
+    shareEnd_ = std::max(shareStart_, std::min(sum(shareStart_, std::max(bought, share_.floor)), readEnd));
 }
 
 void ChatReadCeiling::spend(uint64_t units) {

@@ -108,7 +108,7 @@ public:
     // or an archive's stored entries') and bytes that inflate (an archive's
     // compressed entries', as its directory states them). Bytes the read
     // never reads (an archive's other entries, what lies before or between
-    // them, a hole) are not counted.
+    // them, a hole, what an entry spans after its stream ends) are not counted.
     struct ReadBytes {
         uint64_t plain = 0;
         uint64_t compressed = 0;
@@ -174,6 +174,9 @@ public:
     void sizeShare(ReadBytes bytes);
     // The current file's share.
     uint64_t share() const { return shareEnd_ - shareStart_; }
+    // The current file failed: what its bytes bought beyond what it spent
+    // goes with it, so that the files after it cannot spend it.
+    void settleShare();
 
     // Thrown by a reader that would pass the ceiling.
     class Passed : public std::runtime_error {
@@ -231,6 +234,9 @@ public:
     void checkStop() const;
 
 private:
+    // The current file's share is what `bought` buys, or the floor.
+    void sizeBought(uint64_t bought);
+
     // What `more` of a kind cost after `before` of it: counted from the
     // kind's running total, so that small pieces of a kind paid one unit for
     // several pay in full over time.

@@ -106,35 +106,6 @@ private:
     size_t visited_ = 0;
 };
 
-// The file's bytes, or nothing when it cannot be read or is no regular file
-// (a FIFO or device swapped in after the walk is never read from).
-std::optional<std::string> readRegularFile(const fs::path& path, const std::stop_token& stop) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return std::nullopt;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    std::string bytes;
-    bytes.reserve(static_cast<size_t>(st.st_size));
-    char buffer[1 << 16];
-    while (true) {
-        if (stop.stop_requested()) break;  // thrown once the file is closed
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        bytes.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    ChatReadStopped::throwIfRequested(stop);
-    return bytes;
-}
-
 bool isReadableRegularFile(const fs::path& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return false;
@@ -206,18 +177,14 @@ ChatRead ChatReader::read(const std::vector<fs::path>& locations, std::stop_toke
 
     std::vector<ChatFile> files;
     for (const auto& path : walk.files) {
+        ChatReadStopped::throwIfRequested(stop);
+        if (!isReadableRegularFile(path)) continue;
         ChatFile file;
         file.name = EcmaString::fromUtf8(path.filename().native());
-        if (!endsWithZip(file.name) || isZipName(path)) {
-            if (!isReadableRegularFile(path)) continue;
-            file.path = path;
-        } else {
-            std::optional<std::string> bytes = readRegularFile(path, stop);
-            if (!bytes) continue;
-            // ".zip" alone is a hidden name without an extension: its bytes
-            // go over as text, and text never opens as an archive.
-            file.text = EcmaString::fromUtf8(*bytes);
-        }
+        file.path = path;
+        // ".zip" alone is a hidden name without an extension: its bytes go
+        // over as text, and text never opens as an archive.
+        file.asText = endsWithZip(file.name) && !isZipName(path);
         files.push_back(std::move(file));
     }
 

@@ -45,11 +45,12 @@ bool sizesAgree(const zip_stat_t& st) {
     return true;
 }
 
-class EntrySource final : public ChatByteSource {
+}  // namespace
+
+class ChatZipArchive::EntrySource final : public ChatByteSource {
 public:
-    // `sound`: where the entry's index goes once a read ends it soundly.
-    EntrySource(zip* archive, ChatZipArchive::Entry entry, ChatReadCeiling& ceiling, std::set<uint64_t>& sound)
-        : archive_(archive), entry_(std::move(entry)), ceiling_(ceiling), sound_(sound) {}
+    EntrySource(zip* archive, ChatZipArchive::Entry entry, ChatReadCeiling& ceiling, Ends& ends)
+        : archive_(archive), entry_(std::move(entry)), ceiling_(ceiling), ends_(ends) {}
 
     // Every pass counts against the ceiling: its opening and each byte it
     // inflates; the end comes only at exactly the stated size, so a stated
@@ -61,18 +62,20 @@ public:
         if (!ceiling_.fits(most)) ceiling_.spend(most);
         ceiling_.pay(Kind::Opened, 1);
         if (ceiling_.passed()) throw ChatReadCeiling::Passed();  // the rows may have passed their cap
+        const uint64_t givenBefore = *ends_.given;
         std::shared_ptr<zip_file_t> file(zip_fopen_index(archive_, entry_.index, 0), [](zip_file_t* f) {
             if (f) zip_fclose(f);
         });
         if (!file) throw ChatZipArchive::Damaged("the entry cannot be opened");
-        return [file, at = uint64_t{0}, size = entry_.size, &ceiling = ceiling_, &sound = sound_,
-                index = entry_.index](char* buffer, size_t wanted) mutable -> size_t {
+        return [file, at = uint64_t{0}, size = entry_.size, &ceiling = ceiling_, &ends = ends_, index = entry_.index,
+                givenBefore](char* buffer, size_t wanted) mutable -> size_t {
             const zip_int64_t n = zip_fread(file.get(), buffer, wanted);
             if (n < 0) throw ChatZipArchive::Damaged("the entry is damaged");
             if (static_cast<uint64_t>(n) > size - at) throw ChatZipArchive::Damaged("the entry inflates beyond its stated size");
             if (n == 0 && at < size && wanted > 0) throw ChatZipArchive::Damaged("the entry ends before its stated size");
-            // libzip checks the checksum on the read that finds the end.
-            if (n == 0 && wanted > 0) sound.insert(index);
+            // libzip checks the checksum on the read that finds the end, and
+            // reads no further into the entry's data than its stream goes.
+            if (n == 0 && wanted > 0) ended(ends, index, *ends.given - givenBefore);
             at += static_cast<uint64_t>(n);
             ceiling.pay(ChatReadCeiling::Kind::Inflated, static_cast<uint64_t>(n));
             if (ceiling.passed()) throw ChatReadCeiling::Passed();
@@ -84,11 +87,21 @@ public:
     ChatReadCeiling* ceiling() const override { return &ceiling_; }
 
 private:
+    // A read ended soundly having pulled `pulled` bytes since it opened
+    // (more, where another read of the archive pulled some meanwhile).
+    static void ended(Ends& ends, uint64_t index, uint64_t pulled) {
+        ends.sound.insert(index);
+        const auto [at, first] = ends.pulled.emplace(index, pulled);
+        if (!first) at->second = std::min(at->second, pulled);
+    }
+
     zip* archive_;
     ChatZipArchive::Entry entry_;
     ChatReadCeiling& ceiling_;
-    std::set<uint64_t>& sound_;
+    Ends& ends_;
 };
+
+namespace {
 
 // What the archive holds for each entry beside its name: libzip's entry and
 // directory record (measured with libzip 1.7.3), the entry as listed, and
@@ -103,8 +116,14 @@ size_t heldForName(const std::string& name) {
 
 }  // namespace
 
+uint64_t ChatZipArchive::compressedRead(const Entry& entry) const {
+    const uint64_t stated = entry.compressedSize.value_or(0);
+    const auto pulled = ends_.pulled.find(entry.index);
+    return pulled == ends_.pulled.end() ? stated : std::min(stated, pulled->second);
+}
+
 std::unique_ptr<ChatByteSource> ChatZipArchive::source(const Entry& entry, ChatReadCeiling& ceiling) const {
-    return std::make_unique<EntrySource>(archive_, entry, ceiling, soundToTheEnd_);
+    return std::make_unique<EntrySource>(archive_, entry, ceiling, ends_);
 }
 
 ChatZipArchive::~ChatZipArchive() {
@@ -155,7 +174,7 @@ std::unique_ptr<ChatZipArchive> ChatZipArchive::openFile(const ChatOpenedFile& f
                                                          MemoryBudget& budget) {
     const auto readAt = [file](uint64_t offset, size_t length) { return file.readAt(offset, length); };
     std::unique_ptr<ChatZipArchive> archive = openAt(readAt, file.size(), ceiling, budget);
-    if (archive) archive->dataBytes_ = file.dataBytes();
+    if (archive) archive->dataBytes_ = file.dataBytes(ceiling.stop());
     return archive;
 }
 
@@ -171,7 +190,7 @@ std::unique_ptr<ChatZipArchive> ChatZipArchive::openAt(ReadAt readAt, uint64_t s
     archive->directoryBytes_ = layout->directoryBytes;
     archive->dataBytes_ = size;
     archive->hold(layout->records.size() * kHeldPerEntry + layout->extraHeld);
-    archive->archive_ = ArchiveSource::open(std::move(readAt), size, ceiling);
+    archive->archive_ = ArchiveSource::open(std::move(readAt), size, ceiling, archive->ends_.given);
     if (!archive->archive_ || !archive->list(*layout, ceiling)) return nullptr;
     return archive;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -103,9 +104,23 @@ public:
     // Whether some read of the entry has reached its end, where libzip checks
     // its checksum and size, and found it sound: it need not be read again to
     // learn whether it is damaged.
-    bool readSoundToItsEnd(const Entry& entry) const { return soundToTheEnd_.contains(entry.index); }
+    bool readSoundToItsEnd(const Entry& entry) const { return ends_.sound.contains(entry.index); }
+    // The compressed bytes a read of the entry takes from the archive: what
+    // it states, or, once a read has inflated it soundly to its end, what
+    // that read pulled where less. Bytes the directory says an entry spans
+    // after its stream has ended are never read (no ordinary writer leaves
+    // any).
+    uint64_t compressedRead(const Entry& entry) const;
 
 private:
+    class EntrySource;
+    // What the reads of entries found at their ends.
+    struct Ends {
+        std::set<uint64_t> sound;                // entries' indices
+        std::map<uint64_t, uint64_t> pulled;     // by index: the bytes a sound read pulled, the local header's too
+        std::shared_ptr<uint64_t> given = std::make_shared<uint64_t>(0);  // every byte handed to libzip
+    };
+
     explicit ChatZipArchive(MemoryBudget& budget) : budget_(budget) {}
     // Outside a read: the archive's own budget, without a limit.
     static std::unique_ptr<ChatZipArchive> unbounded(
@@ -118,7 +133,7 @@ private:
 
     zip* archive_ = nullptr;
     std::vector<Entry> entries_;
-    mutable std::set<uint64_t> soundToTheEnd_;  // entries' indices
+    mutable Ends ends_;
     MemoryBudget& budget_;
     size_t held_ = 0;
     uint64_t directoryBytes_ = 0;

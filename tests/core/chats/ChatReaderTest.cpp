@@ -253,6 +253,32 @@ TEST_F(ChatReaderTest, HostileExportsStayWithinTheMemoryBound) {
     }
 }
 
+// A hidden file named ".zip" goes over as text, which never opens as an
+// archive: it fails as no readable ZIP without its bytes being read, within
+// the read's budget however large it is, and the folder's other files read.
+TEST_F(ChatReaderTest, AHiddenZipIsNeverReadWhole) {
+    const std::vector<uint64_t> sizes = {uint64_t{1} << 30, uint64_t{64} << 30};
+    for (const uint64_t size : sizes) {
+        SCOPED_TRACE(size);
+        const fs::path folder = root_ / ("drop-" + std::to_string(size));
+        write(folder / "conversations.json", kChat);
+        const fs::path hidden = write(folder / ".zip", "");
+        ASSERT_EQ(::truncate(hidden.c_str(), static_cast<off_t>(size)), 0);
+        testing::restartPeakCount();
+        [[maybe_unused]] const long before = testing::peakKilobytes();
+        const ChatRead result = read({folder});
+        [[maybe_unused]] const long grown = testing::peakKilobytes() - before;
+        ASSERT_TRUE(result.ok) << result.error.value_or("");
+        EXPECT_EQ(result.rows->size(), 1u);
+        EXPECT_EQ(result.note, "Left out .zip: it holds no conversations.");
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+        if (before > 0) {
+            EXPECT_LT(grown, 64 * 1024) << grown << " KB";
+        }
+#endif
+    }
+}
+
 TEST(ChatReaderGuides, EveryStepAndFileTextInFull) {
     struct Expected {
         const char* platform;

@@ -215,6 +215,28 @@ inline std::string movedOn(const CraftedZip& zip, uint64_t prefix, size_t kept =
     return bytes;
 }
 
+// The archive with `after` put behind an entry's data, which the entry's
+// headers say its compressed data span: its stream ends before them, and
+// no ordinary writer leaves such bytes. The entries after it move on.
+inline std::string spanningAfterItsStream(const CraftedZip& zip, size_t entry, const std::string& after) {
+    std::string bytes = movedOn(zip, after.size(), entry + 1);
+    const auto field = [&bytes](size_t at, int width) {
+        uint64_t value = 0;
+        for (int i = width - 1; i >= 0; --i) value = (value << 8) | static_cast<uint8_t>(bytes[at + static_cast<size_t>(i)]);
+        return static_cast<size_t>(value);
+    };
+    const auto spanned = [&](size_t at) {
+        std::string size;
+        putLe(size, zip.data[entry].size + after.size(), 4);
+        bytes.replace(at, 4, size);
+    };
+    size_t record = zip.directoryStart;
+    for (size_t i = 0; i < entry; ++i) record += 46 + field(record + 28, 2) + field(record + 30, 2) + field(record + 32, 2);
+    spanned(field(record + 42, 4) + 18);  // the local header's compressed size
+    spanned(record + 20);                 // the central record's
+    return bytes.insert(zip.data[entry].start + zip.data[entry].size, after);
+}
+
 // A stored entry of `dataBytes` zeros, too many to hold: its local header,
 // the zeros (left out), its directory and end record, then `fakes` more end
 // records, each naming as its directory the archive from its start, the
