@@ -875,8 +875,9 @@ def failingDemo(previous, executable, environment, steps):
 
 def driveFailedBlocks(app, steps):
     """"Try again" on each page's failed block, pressed with Space: "Trying…"
-    is heard as it starts and the block's message when it fails again; the
-    block is read with its message when the focus comes to it."""
+    is heard as it starts and then the block's message when it fails again,
+    also when the retry has failed before Orca gets to "Trying…"; the block
+    is read with its message when the focus comes to it."""
     atspi = pyatspi()
     tryAgain = lambda e: e.getRole() == atspi.ROLE_PUSH_BUTTON and e.name == "Try again"
     message = r"Can't reach Vellumtide\. Check your connection and try again\."
@@ -888,7 +889,7 @@ def driveFailedBlocks(app, steps):
         steps.run(f"{page}, failed", lambda k=keyName: key(k), ready=lambda: find(app, tryAgain))
         steps.run(f"Tab to {page}'s Try again", lambda: tabTo(app, tryAgain, "Try again"),
                   [re.escape(title), message])
-        steps.run(f"Space on {page}'s Try again, failing again", lambda: key("space"), [trying, failedAgain],
+        steps.run(f"Space on {page}'s Try again, failing again", lambda: key("space"), [trying + r".*" + failedAgain],
                   ready=lambda: find(app, lambda e: tryAgain(e) and e.getState().contains(atspi.STATE_FOCUSED)))
 
 
