@@ -53,8 +53,10 @@ EarningsPage::EarningsPage(AppModel& model, const QString& title, QWidget* paren
 
 EarningsPage::~EarningsPage() {
     // A screen reader behind with its events still finds what was said last;
-    // the title tells the pages apart.
+    // the title tells the pages apart, and "Trying…" keeps an announcer of
+    // its own so that the outcome never takes its place.
     if (announcer_) announcer_->outliveParent(windowTitle());
+    if (tryingAnnouncer_) tryingAnnouncer_->outliveParent(windowTitle() + QStringLiteral(" trying"));
 }
 
 void EarningsPage::setNow(std::function<Instant()> now) {
@@ -147,12 +149,20 @@ Announcer* EarningsPage::voice() {
     return announcer_;
 }
 
+Announcer* EarningsPage::tryingVoice() {
+    if (!tryingAnnouncer_) {
+        tryingAnnouncer_ = new Announcer(this);
+        tryingAnnouncer_->setObjectName(QStringLiteral("tryingAnnouncer"));
+    }
+    return tryingAnnouncer_;
+}
+
 void EarningsPage::addNotice(QVBoxLayout* column, const QString& retryTitle, Load retry) {
     notice_ = new ErrorNotice(QString(), retryTitle, [page = QPointer<EarningsPage>(this), retry = std::move(retry)] {
         return retryToTheEnd(page, retry);
     });
     notice_->setObjectName(QStringLiteral("notice"));
-    notice_->setVoice(voice());
+    notice_->setVoice(voice(), tryingVoice());
     notice_->hide();
     connect(notice_, &ErrorNotice::retryEnded, this, &EarningsPage::schedulePresent);
     column->addWidget(notice_);
@@ -168,15 +178,21 @@ QCoro::Task<> EarningsPage::retryToTheEnd(QPointer<EarningsPage> page, Load retr
         co_await qCoro(&page->model_, page->reload_.runningChanged);
 }
 
-void EarningsPage::connectBlockRetry(QAbstractButton* button, Load retry) {
+void EarningsPage::connectBlockRetry(BrandButton* button, Load retry) {
+    tryingVoice();
     connect(button, &QAbstractButton::clicked, this, [this, button, retry = std::move(retry)] {
-        launch(retryBlock(QPointer<EarningsPage>(this), button->hasFocus(), retry));
+        launch(retryBlock(QPointer<EarningsPage>(this), QPointer<BrandButton>(button), retry));
     });
 }
 
-QCoro::Task<> EarningsPage::retryBlock(QPointer<EarningsPage> page, bool heard, Load retry) {
-    if (heard && page) page->voice()->say(ErrorNotice::trying);
+// The button waits (read as busy) until the retry ends, unless the block
+// gives way first: to the skeleton meanwhile, or to the block shown again.
+QCoro::Task<> EarningsPage::retryBlock(QPointer<EarningsPage> page, QPointer<BrandButton> button, Load retry) {
+    const bool heard = button && button->hasFocus();
+    if (button) button->setWaiting(true);
+    if (heard && page) page->tryingVoice()->say(ErrorNotice::trying);
     co_await retryToTheEnd(page, std::move(retry));
+    if (button) button->setWaiting(false);
     if (!page || !heard) co_return;
     page->blockOutcomePending_ = true;
     page->schedulePresent();

@@ -12,7 +12,6 @@
 #include <memory>
 #include <optional>
 
-class QAbstractButton;
 class QHBoxLayout;
 class QTimer;
 class QVBoxLayout;
@@ -104,11 +103,12 @@ protected:
     void addNotice(QVBoxLayout* column, const QString& retryTitle, Load retry);
     void showNotice(const std::optional<QString>& message);
     // A failed block's "Try again": runs `retry` to the end of its kind's
-    // loads. Pressed with the keyboard focus on it, it is heard as the
-    // notice's is: "Trying…" as it starts, and when the load failed again,
-    // the message of the block shown again once the focus is on it (the
-    // block's title alone is what a screen reader reads of it).
-    void connectBlockRetry(QAbstractButton* button, Load retry);
+    // loads, the button reading as busy meanwhile as the notice's does.
+    // Pressed with the keyboard focus on it, it is heard as the notice's is:
+    // "Trying…" as it starts, and when the load failed again, the message of
+    // the block shown again once the focus is on it (the block's title alone
+    // is what a screen reader reads of it).
+    void connectBlockRetry(BrandButton* button, Load retry);
 
     // A link to the service's web page at `path`, opened in the browser.
     LinkButton* makeWebLink(const QString& text, const QString& path, QWidget* parent = nullptr);
@@ -139,9 +139,13 @@ private:
     void sayRefreshEnded(const QString& outcome);
     // The notice's retry: `retry`, then the load of its kind that overtook it, if one did.
     static QCoro::Task<> retryToTheEnd(QPointer<EarningsPage> page, Load retry);
-    static QCoro::Task<> retryBlock(QPointer<EarningsPage> page, bool heard, Load retry);
+    static QCoro::Task<> retryBlock(QPointer<EarningsPage> page, QPointer<BrandButton> button, Load retry);
     // The page's announcer, made when first asked for.
     Announcer* voice();
+    // The announcer that says "Trying…" and nothing else, made when first
+    // asked for: a failure said at once after it goes to voice(), and
+    // leaves it readable for a screen reader that gets to it later.
+    Announcer* tryingVoice();
     void sayBlockOutcome();
     // A block's retry pressed from the keyboard ended: its outcome is said
     // after the presentation that follows.
@@ -155,6 +159,7 @@ private:
     // The button's load was overtaken: the Refresh ends with the last one.
     bool awaitingLast_ = false;
     Announcer* announcer_ = nullptr;
+    Announcer* tryingAnnouncer_ = nullptr;
     ErrorNotice* notice_ = nullptr;
     void keepFocusFrom(QWidget* old);
     void layOutContent();

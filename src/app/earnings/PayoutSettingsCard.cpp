@@ -373,15 +373,48 @@ void PayoutSettingsCard::sayBurstOutcome() {
 }
 
 bool PayoutSettingsCard::eventFilter(QObject* watched, QEvent* event) {
-    // A key that would change the threshold while a change is saved does
-    // nothing: said, so that it is not taken for a dead key (once for a
-    // held key, not at each repeat).
-    if (event->type() != QEvent::KeyPress || !model_.savingPayoutSettings() || waitedFor_.isEmpty()) return false;
     auto* chip = qobject_cast<Chip*>(watched);
-    const auto* key = static_cast<QKeyEvent*>(event);
-    if (chip && !key->isAutoRepeat() && chip->waiting() && (ChipGroup::stepFor(key, chip) != 0 || WaitingButton::presses(event)))
-        announcer_->say(T::thresholdStillSaving + waitedFor_ + QLatin1Char('.'));
+    if (!chip) return false;
+    switch (event->type()) {
+        case QEvent::KeyPress:
+            refuseWhileSaving(chip, static_cast<QKeyEvent*>(event));
+            break;
+        case QEvent::KeyRelease: {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (!key->isAutoRepeat()) heldKeys_.erase(key->key());
+            break;
+        }
+        case QEvent::FocusOut:
+            // Released outside the row, a key would be taken for held ever after.
+            if (!holdsKeysFor(QApplication::focusWidget()) ||
+                static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason)
+                heldKeys_.clear();
+            break;
+        default:
+            break;
+    }
     return false;
+}
+
+// A key that would change the threshold while a change is saved does
+// nothing: said, so that it is not taken for a dead key, once for a held
+// key rather than at each repeat. A press with no release since the last
+// one of its key is that key held: an X server does not always flag the
+// repeats as such.
+void PayoutSettingsCard::refuseWhileSaving(Chip* chip, const QKeyEvent* key) {
+    const auto [held, pressed] = heldKeys_.try_emplace(key->key(), false);
+    const bool repeat = !pressed || key->isAutoRepeat();
+    bool& said = held->second;
+    if (!repeat) said = false;
+    if (said || !model_.savingPayoutSettings() || waitedFor_.isEmpty() || !chip->waiting()) return;
+    if (ChipGroup::stepFor(key, chip) == 0 && !WaitingButton::presses(key)) return;
+    said = true;
+    announcer_->say(T::thresholdStillSaving + waitedFor_ + QLatin1Char('.'));
+}
+
+// The focus still in the row, or on the card while the row is rebuilt.
+bool PayoutSettingsCard::holdsKeysFor(const QWidget* focus) const {
+    return focus == this || std::find(chips_.begin(), chips_.end(), focus) != chips_.end();
 }
 
 }  // namespace vt

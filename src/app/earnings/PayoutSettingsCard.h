@@ -5,8 +5,10 @@
 #include <QCoroTask>
 #include <QWidget>
 
+#include <map>
 #include <vector>
 
+class QKeyEvent;
 class QLineEdit;
 class QTimer;
 class QVBoxLayout;
@@ -74,6 +76,8 @@ private:
     // Said once the row has been quiet a while after changes in quick
     // succession: the threshold in force.
     void sayBurstOutcome();
+    void refuseWhileSaving(Chip* chip, const QKeyEvent* key);
+    bool holdsKeysFor(const QWidget* focus) const;
 
     AppModel& model_;
     PayoutOverview overview_;
@@ -98,6 +102,9 @@ private:
     // Changes saved since the row was last quiet, and the wait for quiet.
     int burst_ = 0;
     QTimer* quiet_;
+    // The keys pressed in the row and not yet released, each with whether
+    // its refusal has been said during this hold.
+    std::map<int, bool> heldKeys_;
 };
 
 }  // namespace vt

@@ -48,15 +48,12 @@ ErrorNotice::ErrorNotice(const QString& message, const QString& retryTitle, Retr
 void ErrorNotice::setMessage(const QString& message) {
     message_->setText(message);
     // Said even when the same sentence comes back: it is this retry's outcome.
-    if (std::exchange(sayNextMessage_, false) && button_->hasFocus()) say(message);
+    if (std::exchange(sayNextMessage_, false) && button_->hasFocus() && voice_) voice_->say(message);
 }
 
-void ErrorNotice::setVoice(Announcer* voice) {
+void ErrorNotice::setVoice(Announcer* voice, Announcer* tryingVoice) {
     voice_ = voice;
-}
-
-void ErrorNotice::say(const QString& text) {
-    if (voice_) voice_->say(text);
+    tryingVoice_ = tryingVoice;
 }
 
 void ErrorNotice::setRetrying(bool retrying) {
@@ -74,7 +71,7 @@ QCoro::Task<> ErrorNotice::runRetry() {
     const bool heard = button_->hasFocus();
     sayNextMessage_ = false;
     setRetrying(true);
-    if (heard) say(trying);
+    if (heard && tryingVoice_) tryingVoice_->say(trying);
     try {
         co_await retry();
     } catch (const std::exception& e) {

@@ -18,7 +18,7 @@ class BrandLabel;
 // edge, rounded with the card. While the retry runs the button waits (it
 // cannot be used, and reads "Trying…" beside a small spinner) and keeps the
 // keyboard focus, which a disabled button would hand on down the page.
-// A retry pressed from the keyboard is heard through the notice's voice:
+// A retry pressed from the keyboard is heard through the notice's voices:
 // "Trying…" as it starts, and the message given after it ends, since both
 // change beside the focus, where a screen reader says nothing of them.
 class ErrorNotice : public QWidget {
@@ -32,8 +32,12 @@ public:
 
     // A message given after a retry pressed from the keyboard is said too.
     void setMessage(const QString& message);
-    // What speaks for the notice (its page's announcer).
-    void setVoice(Announcer* voice);
+    // What speaks for the notice (its page's announcers): `voice` says the
+    // messages, `tryingVoice` "Trying…" alone. A screen reader reads what
+    // an announcement says only when it gets to it, and a retry that fails
+    // at once gives its message before then: one voice for both would read
+    // the message twice and "Trying…" never.
+    void setVoice(Announcer* voice, Announcer* tryingVoice);
     bool retrying() const { return retrying_; }
     BrandButton* retryButton() const { return button_; }
     BrandLabel* messageLabel() const { return message_; }
@@ -51,13 +55,13 @@ protected:
 
 private:
     void setRetrying(bool retrying);
-    void say(const QString& text);
     BrandLabel* message_;
     BrandButton* button_;
     QString retryTitle_;
     Retry retry_;
     bool retrying_ = false;
     QPointer<Announcer> voice_;
+    QPointer<Announcer> tryingVoice_;
     // The retry just ended was pressed from the keyboard: the next message is said.
     bool sayNextMessage_ = false;
 };

@@ -875,20 +875,38 @@ def failingDemo(previous, executable, environment, steps):
 
 def driveFailedBlocks(app, steps):
     """"Try again" on each page's failed block, pressed with Space: "Trying…"
-    is heard as it starts and the block's message when it fails again; the
-    block is read with its message when the focus comes to it."""
+    is heard as it starts and then the block's message when it fails again,
+    also when Orca gets to "Trying…" only after the retry has failed (Orca
+    held meanwhile, as on a loaded machine); the block is read with its
+    message when the focus comes to it."""
     atspi = pyatspi()
     tryAgain = lambda e: e.getRole() == atspi.ROLE_PUSH_BUTTON and e.name == "Try again"
     message = r"Can't reach Vellumtide\. Check your connection and try again\."
     trying = r"(^|\| )notification Trying…"
     failedAgain = r"(^|\| )notification " + message
+    # The page's voice, which says the failure when the retry has ended: a
+    # page is built anew on each visit, so only this visit's retry names it.
+    saidAgain = lambda e: e.getRole() == atspi.ROLE_NOTIFICATION and re.match(message, e.name or "")
+
+    def pressWhileOrcaLags():
+        os.kill(ORCA.pid, signal.SIGSTOP)
+        try:
+            key("space")
+            if waitUntil(lambda: find(app, saidAgain), pause=0.5) is None:
+                raise RuntimeError("the retry never failed again")
+        finally:
+            os.kill(ORCA.pid, signal.SIGCONT)
+
     for page, keyName, title in (("Dashboard", "ctrl+1", "Your dashboard couldn't load"),
                                  ("Submissions", "ctrl+4", "Your submissions couldn't load"),
                                  ("Payouts", "ctrl+5", "Your payouts couldn't load")):
         steps.run(f"{page}, failed", lambda k=keyName: key(k), ready=lambda: find(app, tryAgain))
         steps.run(f"Tab to {page}'s Try again", lambda: tabTo(app, tryAgain, "Try again"),
                   [re.escape(title), message])
-        steps.run(f"Space on {page}'s Try again, failing again", lambda: key("space"), [trying, failedAgain],
+        steps.run(f"Space on {page}'s Try again, failing again before Orca gets to it", pressWhileOrcaLags,
+                  [trying + r".*" + failedAgain],
+                  ready=lambda: find(app, lambda e: tryAgain(e) and e.getState().contains(atspi.STATE_FOCUSED)))
+        steps.run(f"Space on {page}'s Try again, failing again", lambda: key("space"), [trying + r".*" + failedAgain],
                   ready=lambda: find(app, lambda e: tryAgain(e) and e.getState().contains(atspi.STATE_FOCUSED)))
 
 

@@ -35,6 +35,7 @@
 #include "theme/ReadingOrder.h"
 
 #include <QAbstractButton>
+#include <QKeyEvent>
 #include <QAccessible>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -654,6 +655,53 @@ TEST_P(ThresholdRefusedKeys, areSaidWhileAChangeIsSaved) {
     gate->open();
     ASSERT_TRUE(drive([&] { return chosen(QStringLiteral("$50")); }));
     EXPECT_EQ(posts(), 1);
+}
+
+// A held key is said once however the X server marks its repeats, which it
+// does not always flag as such: a press with no release since the last one
+// of its key is that key held, whether the hold began during the save or
+// was the key that started it. Let go and pressed again, it is said again.
+TEST_P(ThresholdRefusedKeys, aHeldKeyIsSaidOnce) {
+    const auto send = [](QEvent::Type type, bool flaggedRepeat) {
+        QKeyEvent event(type, Qt::Key_Right, Qt::NoModifier, QString(), flaggedRepeat);
+        QApplication::sendEvent(QApplication::focusWidget(), &event);
+        settle();
+    };
+    const QString stillSaving = QStringLiteral("Still saving your payout threshold of $50.");
+    const struct {
+        const char* name;
+        bool startsTheSave;  // the held key is the one that started the save
+        bool flagged;        // its repeats carry the auto-repeat flag
+    } cases[] = {{"held during the save, repeats unflagged", false, false},
+                 {"held during the save, repeats flagged", false, true},
+                 {"held from before the save, repeats unflagged", true, false},
+                 {"held from before the save, repeats flagged", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(startAt25());
+        said->texts.clear();
+        const int before = posts();
+        auto gate = std::make_shared<ReplyGate>();
+        answer(false, gate);
+        if (c.startsTheSave) {
+            send(QEvent::KeyPress, false);
+        } else {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        }
+        ASSERT_TRUE(drive([&] { return gate->arrived() == 1; }));
+        ASSERT_TRUE(focusedChip() && focusedChip()->waiting());
+        if (!c.startsTheSave) send(QEvent::KeyPress, false);
+        for (int repeat = 0; repeat < 12; ++repeat) send(QEvent::KeyPress, c.flagged);
+        EXPECT_EQ(said->texts.join(u'|').toStdString(), stillSaving.toStdString());
+        send(QEvent::KeyRelease, false);
+        send(QEvent::KeyPress, false);
+        send(QEvent::KeyRelease, false);
+        EXPECT_EQ(said->texts.join(u'|').toStdString(), (stillSaving + u'|' + stillSaving).toStdString())
+            << "pressed again";
+        gate->open();
+        ASSERT_TRUE(drive([&] { return idle() && chosen(QStringLiteral("$50")); }));
+        EXPECT_EQ(posts() - before, 1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(PayoutThreshold, ThresholdRefusedKeys, ::testing::Values(kRows[3]),

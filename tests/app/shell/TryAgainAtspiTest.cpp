@@ -1,9 +1,11 @@
 // "Try again" pressed from the keyboard is heard, through Qt's AT-SPI bridge
-// as a screen reader receives it (see AtspiClient.h): the page's announcer
-// shows "Trying…" as the retry starts and, when the reply fails again, the
-// new message once it is shown, on every notice and failed block of the
-// earnings pages. Both change beside the focus, where a screen reader says
-// nothing of them by itself.
+// as a screen reader receives it (see AtspiClient.h): "Trying…" as the retry
+// starts and, when the reply fails again, the new message once it is shown,
+// on every notice and failed block of the earnings pages. Both change beside
+// the focus, where a screen reader says nothing of them by itself. A screen
+// reader reads an announcement's text only when it gets to the event, which
+// may be after a retry that failed at once has ended: "Trying…" is still
+// what its announcement reads then. The button reads as busy meanwhile.
 #include "AtspiClient.h"
 #include "TryAgainRig.h"
 
@@ -23,7 +25,9 @@ namespace {
 
 using namespace atspi;
 
-// The "showing" changes the bridge publishes, by object path, in order.
+constexpr int stateBusy = 3;  // ATSPI_STATE_BUSY
+
+// The "showing" and "busy" changes the bridge publishes, by object path, in order.
 class Showings : public QObject {
     Q_OBJECT
 public:
@@ -32,16 +36,24 @@ public:
                     this, SLOT(take(QDBusMessage)));
     }
     qsizetype count() const { return shown_.size(); }
-    bool seen(const QString& path, qsizetype from) const { return shown_.indexOf(path, from) >= 0; }
+    // Where `path` was next shown after event `from`; -1 when it was not.
+    qsizetype shownAt(const QString& path, qsizetype from) const {
+        return shown_.indexOf(QStringLiteral("showing ") + path, from);
+    }
+    bool seen(const QString& path, qsizetype from) const { return shownAt(path, from) >= 0; }
     bool waitFor(const QString& path, qsizetype from) const {
         return QTest::qWaitFor([&] { return seen(path, from); }, 10000);
+    }
+    bool busyAfter(const QString& path, qsizetype from) const {
+        return shown_.indexOf(QStringLiteral("busy ") + path, from) >= 0;
     }
 
 private slots:
     void take(const QDBusMessage& message) {
         const QVariantList args = message.arguments();
-        if (args.value(0).toString() == QLatin1String("showing") && args.value(1).toInt() == 1)
-            shown_.append(message.path());
+        const QString kind = args.value(0).toString();
+        if ((kind == QLatin1String("showing") || kind == QLatin1String("busy")) && args.value(1).toInt() == 1)
+            shown_.append(kind + QLatin1Char(' ') + message.path());
     }
 
 private:
@@ -54,6 +66,7 @@ protected:
     void open() {
         ASSERT_NO_FATAL_FAILURE(switchOn(client));
         ASSERT_TRUE(client.registerEvent(QStringLiteral("object:state-changed:showing")));
+        ASSERT_TRUE(client.registerEvent(QStringLiteral("object:state-changed:busy")));
         showings = std::make_unique<Showings>(client.bus());
         ASSERT_NO_FATAL_FAILURE(page.open());
         app = client.application();
@@ -72,13 +85,25 @@ protected:
         ASSERT_TRUE(heard) << "the bridge sends the events asked for";
         page.window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(page.window.get()));
-        QWidget* button = page.tryAgain();
-        ASSERT_NE(button, nullptr);
-        button->setFocus(Qt::TabFocusReason);
+        QWidget* shown = page.tryAgain();
+        ASSERT_NE(shown, nullptr);
+        shown->setFocus(Qt::TabFocusReason);
         settle();
-        auto* announcer = page.page()->findChild<Announcer*>(QString(), Qt::FindDirectChildrenOnly);
+        auto* announcer = page.page()->findChild<Announcer*>(QStringLiteral("announcer"), Qt::FindDirectChildrenOnly);
         ASSERT_NE(announcer, nullptr) << "the page has a voice";
         voice = pathOf(QAccessible::queryAccessibleInterface(announcer));
+        auto* trying = page.page()->findChild<Announcer*>(QStringLiteral("tryingAnnouncer"), Qt::FindDirectChildrenOnly);
+        ASSERT_NE(trying, nullptr) << "the page has a voice for \"Trying…\"";
+        tryingVoice = pathOf(QAccessible::queryAccessibleInterface(trying));
+    }
+
+    // Space on the focused "Try again", its path kept for the events after.
+    void pressTryAgain() {
+        pressed = pathOf(QAccessible::queryAccessibleInterface(page.tryAgain()));
+        ASSERT_TRUE(keyClickArrived(page.window->windowHandle(), Qt::Key_Space));
+    }
+    bool failedAgainWithTheFocus() {
+        return page.drive([&] { return page.settled() && page.tryAgain() && page.tryAgain()->hasFocus(); });
     }
 
     // The message the notice or the failed block shows now.
@@ -88,16 +113,18 @@ protected:
         return block ? block->messageLabel()->text() : QString();
     }
 
-    // What the page's voice says next, after event `from`, as the bus tells it.
-    std::string saidAfter(qsizetype from) {
-        if (!showings->waitFor(voice, from)) return "(nothing)";
-        return client.name(app, voice).toStdString();
+    // What `announcer` says next, after event `from`, as the bus tells it.
+    std::string saidAfter(const QString& announcer, qsizetype from) {
+        if (!showings->waitFor(announcer, from)) return "(nothing)";
+        return client.name(app, announcer).toStdString();
     }
 
     TryAgainRig page{GetParam()};
     Client client;
     QString app;
     QString voice;
+    QString tryingVoice;
+    QString pressed;  // the "Try again" pressed
     std::unique_ptr<Showings> showings;
 };
 
@@ -110,17 +137,66 @@ TEST_P(TryAgainHeard, saysTryingThenTheNewMessageWhenTheRetryFailsAgain) {
         page.replies_->gate = std::make_shared<ReplyGate>();
         page.replies_->next = LoadReplies::Next::holdThenFail;
         qsizetype from = showings->count();
-        ASSERT_TRUE(keyClickArrived(page.window->windowHandle(), Qt::Key_Space));
+        ASSERT_NO_FATAL_FAILURE(pressTryAgain());
         ASSERT_TRUE(page.drive([&] { return page.replies_->gate->arrived() == 1; }));
-        EXPECT_EQ(saidAfter(from), ErrorNotice::trying.toStdString());
+        EXPECT_EQ(saidAfter(tryingVoice, from), ErrorNotice::trying.toStdString());
+        EXPECT_TRUE(showings->busyAfter(pressed, from)) << "the button read as busy";
+        // Still shown (a notice, Payouts' block), it reads as busy while the retry runs.
+        if (page.tryAgain() && pathOf(QAccessible::queryAccessibleInterface(page.tryAgain())) == pressed) {
+            EXPECT_TRUE(client.hasState(app, pressed, stateBusy));
+            EXPECT_TRUE(client.description(app, pressed).contains(QStringLiteral("busy")))
+                << client.description(app, pressed).toStdString();
+        }
 
         from = showings->count();
         page.replies_->gate->open();
-        ASSERT_TRUE(page.drive([&] { return page.settled() && page.tryAgain() && page.tryAgain()->hasFocus(); }))
-            << "the focus is back on \"Try again\"";
+        ASSERT_TRUE(failedAgainWithTheFocus()) << "the focus is back on \"Try again\"";
         const QString failure = QString::fromStdString(LoadReplies::sentence(page.replies_->failures));
         ASSERT_TRUE(shownMessage().contains(failure)) << shownMessage().toStdString();
-        EXPECT_EQ(saidAfter(from), shownMessage().toStdString()) << "the new message";
+        EXPECT_EQ(saidAfter(voice, from), shownMessage().toStdString()) << "the new message";
+        const QString again = pathOf(QAccessible::queryAccessibleInterface(page.tryAgain()));
+        EXPECT_FALSE(client.hasState(app, again, stateBusy)) << "busy no more";
+    }
+}
+
+// A retry whose reply fails as soon as it is asked for ends before a screen
+// reader behind with its events has read "Trying…": read then, the
+// announcements still say "Trying…" and then the new message, in that
+// order, each once. The reply comes when the test lets it: held until it
+// is asked for and let go at once, or answered without a hold.
+TEST_P(TryAgainHeard, aRetryFailingAtOnceStillReadsTryingThenTheNewMessage) {
+    if (!inside()) return runInside();
+    ASSERT_NO_FATAL_FAILURE(open());
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(held ? "let go as it is asked for" : "answered at once");
+        page.replies_->held = 0;
+        page.replies_->gate = std::make_shared<ReplyGate>();
+        page.replies_->next = held ? LoadReplies::Next::holdThenFail : LoadReplies::Next::fail;
+        const qsizetype from = showings->count();
+        ASSERT_NO_FATAL_FAILURE(pressTryAgain());
+        if (held) {
+            ASSERT_TRUE(page.drive([&] { return page.replies_->gate->arrived() == 1; }));
+            page.replies_->gate->open();
+        }
+        ASSERT_TRUE(failedAgainWithTheFocus()) << "the focus is back on \"Try again\"";
+        ASSERT_TRUE(showings->waitFor(voice, from)) << "the new message is announced";
+        // A marker shown now: its "showing" comes after anything said for this retry.
+        QWidget marker(page.window.get());
+        marker.resize(4, 4);
+        marker.show();
+        ASSERT_TRUE(showings->waitFor(pathOf(QAccessible::queryAccessibleInterface(&marker)), from));
+        // A screen reader that gets to the announcements only now.
+        const qsizetype trying = showings->shownAt(tryingVoice, from);
+        const qsizetype failed = showings->shownAt(voice, from);
+        ASSERT_GE(trying, 0) << "\"Trying…\" is announced";
+        EXPECT_LT(trying, failed) << "\"Trying…\" comes first";
+        EXPECT_FALSE(showings->seen(tryingVoice, trying + 1)) << "\"Trying…\" once";
+        EXPECT_FALSE(showings->seen(voice, failed + 1)) << "the message once";
+        EXPECT_EQ(client.name(app, tryingVoice).toStdString(), ErrorNotice::trying.toStdString());
+        const QString failure = QString::fromStdString(LoadReplies::sentence(page.replies_->failures));
+        ASSERT_TRUE(shownMessage().contains(failure)) << shownMessage().toStdString();
+        EXPECT_EQ(client.name(app, voice).toStdString(), shownMessage().toStdString());
+        EXPECT_TRUE(showings->busyAfter(pressed, from)) << "the button read as busy";
     }
 }
 
@@ -140,6 +216,7 @@ TEST_P(TryAgainHeard, saysNothingForAClick) {
     marker.show();
     ASSERT_TRUE(showings->waitFor(pathOf(QAccessible::queryAccessibleInterface(&marker)), from));
     EXPECT_FALSE(showings->seen(voice, from)) << "said: " << client.name(app, voice).toStdString();
+    EXPECT_FALSE(showings->seen(tryingVoice, from)) << "said: " << client.name(app, tryingVoice).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryPage, TryAgainHeard, ::testing::ValuesIn(kTryAgainCases),

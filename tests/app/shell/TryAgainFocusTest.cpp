@@ -103,8 +103,9 @@ TEST_P(TryAgainFocus, keepsTheFocusInThePage) {
             // focus meanwhile: never a control further down.
             EXPECT_TRUE(meanwhile == page()->content() || meanwhile == button) << describe(meanwhile);
         }
-        if (c.notice && !works) {
-            // For review: the notice trying, under the keyboard's ring.
+        if (!works) {
+            // For review: the notice trying, or the block waiting (Payouts')
+            // or given way to the skeleton, under the keyboard's ring.
             for (const auto& [scheme, suffix] :
                  {std::pair{Appearance::Scheme::Light, "light"}, std::pair{Appearance::Scheme::Dark, "dark"}}) {
                 Appearance::instance().setScheme(scheme);
