@@ -2,6 +2,7 @@
 
 #include "text/CaseFolding.h"
 #include "text/ScreenNeedles.h"
+#include "text/ScreenRules.h"
 #include "text/Utf8.h"
 
 #include <unicode/uchar.h>
@@ -155,11 +156,12 @@ unsigned char utf8Lead(char32_t c) {
 }  // namespace
 
 const ScreenPrefilter& ScreenPrefilter::shared() {
-    static const ScreenPrefilter instance;
+    static const ScreenPrefilter instance(ScreenRules::kSexualPattern, ScreenRules::kMinorPattern);
     return instance;
 }
 
-ScreenPrefilter::ScreenPrefilter() : windowBits_((size_t{1} << (kGramBits + 5)) / 64, 0) {
+ScreenPrefilter::ScreenPrefilter(std::string_view sexualPattern, std::string_view minorPattern)
+    : needles_(sexualPattern, minorPattern), windowBits_((size_t{1} << (kGramBits + 5)) / 64, 0) {
     buildTeddyTables();
 
     escapes_ = deriveEscapes();
@@ -175,7 +177,7 @@ void ScreenPrefilter::buildTeddyTables() {
     // Windows as classes, 0 standing for any byte; sorted, so that windows
     // sharing characters share buckets and keep the nibble sets small.
     std::vector<std::array<uint8_t, kWindow>> windows;
-    for (const ScreenNeedles::Needle& needle : ScreenNeedles::all()) {
+    for (const ScreenNeedles::Needle& needle : needles_.all()) {
         std::array<uint8_t, kWindow> window{};
         const size_t anchor = needle.anchor;
         for (size_t j = 0; j < kWindow && anchor + j < needle.text.size(); ++j) {

@@ -19,7 +19,8 @@ namespace vt {
 // in another way (the "escape" characters: ſ, K, ß, ligatures, İ ...) is a
 // candidate for both patterns whatever its letters.
 //
-// Built once per process; immutable and shared by all threads.
+// The needles are derived from the pattern texts (ScreenNeedles). Built once
+// per process; immutable and shared by all threads.
 class ScreenPrefilter {
 public:
     struct Verdict {
@@ -31,7 +32,11 @@ public:
     // Portable is the plain loop (for tests, and machines without them).
     enum class Scan { Fastest, Portable };
 
+    // The pre-filter of the screen's own patterns.
     static const ScreenPrefilter& shared();
+
+    // The pre-filter of these pattern texts (see ScreenNeedles).
+    ScreenPrefilter(std::string_view sexualPattern, std::string_view minorPattern);
 
     Verdict check(std::string_view utf8, Scan scan = Scan::Fastest) const;
 
@@ -42,8 +47,6 @@ public:
     static constexpr int kWindow = 4;
 
 private:
-    ScreenPrefilter();
-
     void buildTeddyTables();
     uint8_t scanPortable(std::string_view utf8, size_t from) const;
     uint8_t scanVector(std::string_view utf8) const;

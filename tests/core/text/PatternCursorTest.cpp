@@ -1,6 +1,7 @@
 // A bracket in a content screen pattern is read by the automata's builders
 // and by ICU, which the service runs: where they could differ, the build must
 // end rather than screen with a guess.
+#include "text/PatternBranches.h"
 #include "text/PatternCursor.h"
 
 #include <gtest/gtest.h>
@@ -128,6 +129,18 @@ TEST(PatternCursor, AnyBracketItTakesReadsAsIcuDoes) {
         ASSERT_EQ(icuMembers(bracket), members) << bracket;
     }
     EXPECT_GT(taken, 2000);
+}
+
+TEST(PatternBranches, ExpandsEveryAlternativeAndOptionalPart) {
+    using B = PatternBranches;
+    const std::string b(1, B::kBoundary);
+    EXPECT_EQ(B::of(R"(\bab(?:c|de)?\b)"),
+              (std::vector<std::string>{b + "abc" + b, b + "abde" + b, b + "ab" + b}));
+    EXPECT_EQ(B::of(R"([1-2]x|\*\s*y\w*)"),
+              (std::vector<std::string>{"1x", "2x", std::string("*") + B::kSpaceRun + "y" + B::kWordRun}));
+    EXPECT_THROW(B::of("[^-]x"), std::logic_error);
+    EXPECT_THROW(B::of("a+"), std::logic_error);
+    EXPECT_THROW(B::of("(?=a)"), std::logic_error);
 }
 
 }  // namespace
