@@ -218,6 +218,42 @@ TEST(ScreenPrefilter, EscapeSetCoversEveryCaseFoldingRouteToAscii) {
     EXPECT_FALSE(prefilter.isEscape(0x00E9));  // é
 }
 
+std::string utf8Of(char32_t c) {
+    std::string out;
+    Utf8::append(out, c);
+    return out;
+}
+
+// Greek, Armenian, Vietnamese, typographic punctuation and fullwidth forms
+// share their first bytes with escape characters: every escape is found
+// wherever it stands among them, and no other character is taken for one,
+// by both scans and at every place in the vector search's blocks.
+TEST(ScreenPrefilter, TellsEscapesFromCharactersThatShareTheirBytes) {
+    const ScreenPrefilter& prefilter = ScreenPrefilter::shared();
+    const std::string neighbours =
+        "\xCE\xBA\xCE\xB1\xCE\xBB\xCE\xB7\xCE\xBC\xCE\xAD\xCF\x81\xCE\xB1 "  // Greek
+        "\xD5\x80\xD5\xA1\xD5\xB5\xD5\xA5\xD6\x80\xD5\xA5\xD5\xB6 "          // Armenian
+        "ti\xE1\xBA\xBFng Vi\xE1\xBB\x87t \xE1\xBA\xA1 "                          // Vietnamese
+        "\xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x80\x94 \xEF\xBC\x8C\xEF\xBD\x81 ";  // punctuation, fullwidth
+    for (const auto scan : {ScreenPrefilter::Scan::Fastest, ScreenPrefilter::Scan::Portable}) {
+        const ScreenPrefilter::Verdict alone = prefilter.check(neighbours + neighbours, scan);
+        ASSERT_FALSE(alone.sexual || alone.minor);
+    }
+    int escapes = 0;
+    for (char32_t c = 0x80; c < 0x110000; ++c) {
+        if ((c >= 0xD800 && c <= 0xDFFF) || (c >= 0x10000 && c % 251 != 0)) continue;
+        const bool escape = prefilter.isEscape(c);
+        escapes += escape;
+        const std::string text = std::string(c % 37, 'x') + " " + neighbours + utf8Of(c) + neighbours;
+        for (const auto scan : {ScreenPrefilter::Scan::Fastest, ScreenPrefilter::Scan::Portable}) {
+            const ScreenPrefilter::Verdict verdict = prefilter.check(text, scan);
+            ASSERT_EQ(verdict.sexual, escape) << std::hex << static_cast<uint32_t>(c);
+            ASSERT_EQ(verdict.minor, escape) << std::hex << static_cast<uint32_t>(c);
+        }
+    }
+    EXPECT_GT(escapes, 100);
+}
+
 TEST(ScreenPrefilter, LetsOrdinaryTextThrough) {
     const ScreenPrefilter& prefilter = ScreenPrefilter::shared();
     for (const char* text : {"Fix the JSON parser and return the storage title",
