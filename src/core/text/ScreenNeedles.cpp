@@ -5,6 +5,8 @@
 #include "text/ScreenRules.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <stdexcept>
 
 namespace vt {
@@ -133,22 +135,49 @@ constexpr std::array<unsigned, 31> kClassShare = {
 };
 constexpr double kAnyShare = 1000;
 
-// The anchor whose window (the 3-gram and the character after it, any
-// character past the needle's end) is rarest by those shares.
-uint8_t rarestAnchor(const std::string& text) {
-    size_t best = 0;
-    double bestCost = 0;
-    for (size_t at = 0; at + kShortestNeedle <= text.size(); ++at) {
-        double cost = 1;
-        for (size_t j = 0; j < 4; ++j) {
-            cost *= at + j < text.size() ? kClassShare[ScreenNeedles::needleClass(text[at + j])] : kAnyShare;
-        }
-        if (at == 0 || cost < bestCost) {
-            best = at;
-            bestCost = cost;
-        }
+// A needle's window at an anchor: the classes of the 3-gram there and of the
+// character after it, 0 (any character) past the needle's end.
+using Window = std::array<uint8_t, 4>;
+
+Window windowAt(const std::string& text, size_t at) {
+    Window window{};
+    for (size_t j = 0; j < window.size() && at + j < text.size(); ++j) {
+        window[j] = ScreenNeedles::needleClass(text[at + j]);
     }
-    return static_cast<uint8_t>(best);
+    return window;
+}
+
+double windowCost(const Window& window) {
+    double cost = 1;
+    for (uint8_t cls : window) cost *= cls == 0 ? kAnyShare : kClassShare[cls];
+    return cost;
+}
+
+// A window another needle uses is taken when it costs at most this many
+// times the rarest: each distinct window loosens the vector search's nibble
+// sets, so fewer of them let fewer positions through.
+constexpr double kSharedWindowFactor = 8;
+
+// Each needle's anchor: its rarest window by those shares, or the rarest of
+// the windows already chosen for others that is nearly as rare.
+void chooseAnchors(std::vector<Needle>& needles) {
+    std::vector<Window> chosen;
+    for (Needle& needle : needles) {
+        const size_t anchors = needle.text.size() - kShortestNeedle + 1;
+        size_t rarest = 0;
+        for (size_t at = 1; at < anchors; ++at) {
+            if (windowCost(windowAt(needle.text, at)) < windowCost(windowAt(needle.text, rarest))) rarest = at;
+        }
+        const double bound = kSharedWindowFactor * windowCost(windowAt(needle.text, rarest));
+        std::optional<size_t> shared;
+        for (size_t at = 0; at < anchors; ++at) {
+            const Window window = windowAt(needle.text, at);
+            if (windowCost(window) > bound || std::find(chosen.begin(), chosen.end(), window) == chosen.end()) continue;
+            if (!shared || windowCost(window) < windowCost(windowAt(needle.text, *shared))) shared = at;
+        }
+        needle.anchor = static_cast<uint8_t>(shared.value_or(rarest));
+        if (!shared) chosen.push_back(windowAt(needle.text, rarest));
+    }
 }
 
 std::vector<Needle> derive(std::string_view sexualPattern, std::string_view minorPattern) {
@@ -162,7 +191,7 @@ std::vector<Needle> derive(std::string_view sexualPattern, std::string_view mino
     for (const Needle& needle : all) {
         if (!absorbed(kept, needle)) kept.push_back(needle);
     }
-    for (Needle& needle : kept) needle.anchor = rarestAnchor(needle.text);
+    chooseAnchors(kept);
     return kept;
 }
 
