@@ -6,8 +6,11 @@
 // Then reads whole Claude Code sessions (100 MB each) whose replies hold text
 // the cheap screen checks cannot clear (ß, İ, the Kelvin sign, a screened
 // word), each against the same session with plain ASCII in their place, and
-// prints, last, "ratio: <worst such session's read time / its plain twin's>"
-// (processor time, best of five reads taken in turns).
+// sessions written in Greek, Vietnamese, Polish, Russian and Chinese, each
+// against its ASCII twin (every non-ASCII character replaced by as many
+// ASCII letters as it has bytes, so both are the same size), and prints,
+// last, "ratio: <worst such session's read time / its twin's>" (processor
+// time, best of five reads taken in turns).
 // `bench_screen <folder>` keeps the session files there, one folder each.
 
 #include "CpuTime.h"
@@ -91,7 +94,8 @@ const std::vector<std::string> kMatching = {
 
 class CorpusMaker {
 public:
-    explicit CorpusMaker(uint32_t seed) : random_(seed) {}
+    explicit CorpusMaker(uint32_t seed, const std::vector<std::string>& words = kWords)
+        : words_(words), random_(seed) {}
 
     std::vector<std::string> make(size_t bytes, int& matching) {
         std::vector<std::string> messages;
@@ -126,8 +130,8 @@ public:
     // Zipf-like: early words far more often than late ones.
     const std::string& word() {
         const double u = std::uniform_real_distribution<double>(0.0, 1.0)(random_);
-        const size_t at = static_cast<size_t>(u * u * u * static_cast<double>(kWords.size()));
-        return kWords[std::min(at, kWords.size() - 1)];
+        const size_t at = static_cast<size_t>(u * u * u * static_cast<double>(words_.size()));
+        return words_[std::min(at, words_.size() - 1)];
     }
 
     std::string prose(int words) {
@@ -164,6 +168,7 @@ private:
         return out + "}";
     }
 
+    const std::vector<std::string>& words_;
     std::mt19937 random_;
 };
 
@@ -202,6 +207,63 @@ const std::vector<Variant> kVariants = {
     {"'die Stra\u00dfe' in one reply in ten", "strasse-tenth", "die Strasse", "die Stra\xC3\x9F" "e", 10},
 };
 
+// Sessions written in a language other than English: the same conversations,
+// their words from the language's own list, roughly from frequent to rare.
+struct Script {
+    const char* name;
+    const char* folder;
+    std::vector<std::string> words;
+};
+
+const std::vector<Script> kScripts = {
+    {"in Greek", "greek",
+     {"το", "και", "της", "για", "να",
+      "στο", "αρχείο", "συνάρτηση",
+      "τιμή", "σφάλμα", "δοκιμή",
+      "αλλαγή", "ρύθμιση", "χρήστης",
+      "δεδομένα", "κλάση", "πρέπει",
+      "τώρα", "όταν", "επειδή", "μετά",
+      "πριν", "κάθε", "μόνο", "επίσης",
+      "ακόμα", "πρώτο", "νέο", "παλιό",
+      "διακομιστής", "αίτημα",
+      "απάντηση", "μήνυμα", "σελίδα",
+      "εικόνα", "έκδοση", "διόρθωση",
+      "πρόβλημα", "έλεγχος", "νήμα",
+      "ουρά", "μνήμη", "μέγεθος",
+      "χρόνος", "Δευτέρα", "ψάξε",
+      "ζήτημα", "φάκελος", "json", "API"}},
+    {"in Vietnamese", "vietnamese",
+     {"của", "và", "các", "là", "được", "trong", "cho", "này", "với",
+      "không", "có", "một", "những", "tệp", "hàm", "giá trị", "lỗi",
+      "kiểm thử", "thay đổi", "cấu hình", "người dùng", "dữ liệu",
+      "chuỗi", "lớp", "cần", "bây giờ", "khi", "ở đâu", "vì", "sau",
+      "trước", "mỗi", "chỉ", "cũng", "vẫn", "đầu tiên", "cuối cùng",
+      "mới", "cũ", "máy chủ", "yêu cầu", "phản hồi", "tin nhắn", "trang",
+      "hình ảnh", "phiên bản", "sửa", "vấn đề", "đọc", "ghi", "mở",
+      "đóng", "luồng", "hàng đợi", "bộ nhớ", "kích thước",
+      "thời gian", "ngày", "giây", "json", "API"}},
+    {"in Polish", "polish",
+     {"i", "w", "się", "na", "że", "do", "nie", "jest", "plik", "funkcja", "wartość", "błąd",
+      "test", "zmiana", "konfiguracja", "użytkownik", "dane", "ciąg", "klasa", "powinien", "teraz", "kiedy",
+      "gdzie", "ponieważ", "zamiast", "po", "przed", "każdy", "tylko", "także", "jeszcze", "pierwszy",
+      "ostatni", "nowy", "stary", "serwer", "żądanie", "odpowiedź", "wiadomość", "strona",
+      "obraz", "wersja", "poprawka", "problem", "sprawdź", "czytaj", "zapisz", "otwórz", "zamknij",
+      "wątek", "kolejka", "pamięć", "rozmiar", "czas", "data", "sekundy", "źródło",
+      "gałąź", "json", "API"}},
+    {"in Russian", "russian",
+     {"и", "в", "не", "на", "что", "файл", "функция", "значение", "ошибка", "тест", "сборка",
+      "изменение", "настройка", "пользователь", "данные", "строка", "класс", "нужно", "теперь", "когда",
+      "потому", "после", "перед", "каждый", "только", "также", "ещё", "первый", "последний", "новый",
+      "старый", "сервер", "запрос", "ответ", "сообщение", "страница", "версия", "исправление",
+      "проблема", "проверка", "чтение", "запись", "поток", "очередь", "память", "размер", "время",
+      "json", "API"}},
+    {"in Chinese", "chinese",
+     {"的", "是", "在", "文件", "函数", "值", "错误", "测试", "构建", "运行", "修改", "更新", "配置", "用户", "数据", "字符串", "类",
+      "应该", "现在", "然后", "当", "因为", "之后", "之前", "每个", "只", "也", "仍然", "第一", "最后", "新", "旧", "服务器", "请求",
+      "响应", "消息", "页面", "图片", "版本", "修复", "问题", "检查", "读取", "写入", "打开", "关闭", "线程", "队列", "缓存", "，", "。",
+      "：", "json", "API"}},
+};
+
 std::string jsonString(const std::string& text) {
     std::string out = "\"";
     for (char c : text) {
@@ -218,8 +280,9 @@ std::string jsonString(const std::string& text) {
 // A Claude Code session of about `bytes`: user prompts and prose replies, the
 // phrase in the middle of one reply in `every`. The same seed gives the same
 // session around the phrase.
-std::string sessionFile(uint32_t seed, size_t bytes, const std::string& phrase, int every) {
-    CorpusMaker maker(seed);
+std::string sessionFile(uint32_t seed, size_t bytes, const std::string& phrase, int every,
+                        const std::vector<std::string>& words = kWords) {
+    CorpusMaker maker(seed, words);
     const std::string envelope =
         R"({"parentUuid":null,"isSidechain":false,"userType":"external","cwd":"/home/dev/project","sessionId":"7f3c2a10-5b1e-4c8d-9a2f-0e6b4d3c2a10","version":"2.0.14","gitBranch":"main","uuid":"0b5e1c2d-3f4a-4b6c-8d7e-9f0a1b2c3d4e","timestamp":"2025-12-16T10:00:00.000Z",)";
     std::string out;
@@ -241,12 +304,32 @@ std::string sessionFile(uint32_t seed, size_t bytes, const std::string& phrase, 
     return out;
 }
 
-std::filesystem::path writeSession(const std::filesystem::path& folder, const std::string& phrase, int every) {
+std::filesystem::path writeSession(const std::filesystem::path& folder, const std::string& content) {
     std::filesystem::create_directories(folder);
     const std::filesystem::path file = folder / "session.jsonl";
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << sessionFile(7, kSessionBytes, phrase, every);
+    out << content;
     return file;
+}
+
+// The text with each non-ASCII character replaced by as many lower-case
+// ASCII letters as its UTF-8 form has bytes (one letter, picked by the
+// character, repeated).
+std::string asciiTwin(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        if (length == 1) {
+            out += text[i];
+        } else {
+            const auto last = static_cast<unsigned char>(text[i + length - 1]);
+            out.append(length, static_cast<char>('a' + last % 26));
+        }
+        i += length;
+    }
+    return out;
 }
 
 // Processor seconds of one read: the machine's other work does not count.
@@ -337,14 +420,21 @@ int main(int argc, char** argv) {
     const std::filesystem::path root =
         keep ? std::filesystem::path(argv[1]) : std::filesystem::temp_directory_path() / "vt-bench-screen-sessions";
     double worst = 0;
-    for (const Variant& variant : kVariants) {
-        const std::filesystem::path plainFile =
-            writeSession(root / (std::string(variant.folder) + "-plain"), variant.plain, variant.every);
-        const std::filesystem::path heldFile = writeSession(root / variant.folder, variant.other, variant.every);
+    const auto compare = [&](const char* name, const std::filesystem::path& plainFile, const std::filesystem::path& heldFile) {
         const auto [twin, held] = sessionSeconds(plainFile, heldFile);
         if (!keep) std::filesystem::remove_all(root);
-        std::printf("session %s: %.3f s, plain twin %.3f s (%.2fx)\n", variant.name, held, twin, held / twin);
+        std::printf("session %s: %.3f s, plain twin %.3f s (%.2fx)\n", name, held, twin, held / twin);
         worst = std::max(worst, held / twin);
+    };
+    for (const Variant& variant : kVariants) {
+        compare(variant.name,
+                writeSession(root / (std::string(variant.folder) + "-plain"), sessionFile(7, kSessionBytes, variant.plain, variant.every)),
+                writeSession(root / variant.folder, sessionFile(7, kSessionBytes, variant.other, variant.every)));
+    }
+    for (const Script& script : kScripts) {
+        const std::string session = sessionFile(7, kSessionBytes, "", 1, script.words);
+        compare(script.name, writeSession(root / (std::string(script.folder) + "-plain"), asciiTwin(session)),
+                writeSession(root / script.folder, session));
     }
     if (!keep) std::filesystem::remove_all(root);
     std::printf("ratio: %.3f\n", worst);

@@ -50,6 +50,9 @@ public:
     // A phrase at the edge, maybe edited.
     std::string phrase() { return mutate(any(phrases())); }
 
+    // The phrase, maybe edited in the same ways.
+    std::string mutated(std::string phrase) { return mutate(std::move(phrase)); }
+
 private:
     static const std::vector<std::string>& phrases() {
         static const std::vector<std::string> list = {

@@ -1,5 +1,6 @@
 #include "chats/ChatScreenMatcher.h"
 
+#include "text/PatternBranches.h"
 #include "text/PatternCursor.h"
 #include "text/Py.h"
 #include "text/ScreenRules.h"
@@ -16,86 +17,13 @@ namespace vt {
 
 namespace {
 
-// Marks in an expanded branch.
-constexpr char kBoundary = '\x01';  // \b
-constexpr char kWordRun = '\x02';   // \w*
-constexpr char kSpaceRun = '\x03';  // \s*
-constexpr char kWordStart = '\x04';  // the automaton's mark before a word start
+// Marks in an expanded branch, and the automaton's mark before a word start.
+constexpr char kBoundary = PatternBranches::kBoundary;
+constexpr char kWordRun = PatternBranches::kWordRun;
+constexpr char kSpaceRun = PatternBranches::kSpaceRun;
+constexpr char kWordStart = '\x04';
 
 bool isAsciiWord(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; }
-
-// Expands the pattern language the shared texts use (alternation, (?:...)
-// groups, ?, [...] of characters and ranges, \b, \w*, \s* and escaped
-// punctuation) into every branch it stands for, each a string of literal
-// characters and marks.
-class Expander : PatternCursor {
-public:
-    explicit Expander(std::string_view pattern) { start(pattern); }
-
-    std::vector<std::string> all() {
-        std::vector<std::string> out = alternation();
-        if (!atEnd()) unsupported();
-        return out;
-    }
-
-private:
-    std::vector<std::string> alternation() {
-        std::vector<std::string> out = sequence();
-        while (nextIs('|')) {
-            ++pos_;
-            std::vector<std::string> more = sequence();
-            out.insert(out.end(), more.begin(), more.end());
-        }
-        return out;
-    }
-
-    std::vector<std::string> sequence() {
-        std::vector<std::string> out{""};
-        while (pos_ < text_.size() && text_[pos_] != '|' && text_[pos_] != ')') {
-            std::vector<std::string> item = atom();
-            if (nextIs('?')) {
-                ++pos_;
-                item.emplace_back();
-            }
-            std::vector<std::string> product;
-            for (const auto& head : out) {
-                for (const auto& tail : item) product.push_back(head + tail);
-            }
-            out = std::move(product);
-        }
-        return out;
-    }
-
-    std::vector<std::string> atom() {
-        const char c = next();
-        if (c == '(') {
-            expect("?:");
-            std::vector<std::string> inner = alternation();
-            expect(")");
-            return inner;
-        }
-        if (c == '[') return characterClass();
-        if (c == '\\') {
-            const char e = next();
-            if (e == 'b') return {std::string(1, kBoundary)};
-            if (e == 'w' || e == 's') {
-                expect("*");
-                return {std::string(1, e == 'w' ? kWordRun : kSpaceRun)};
-            }
-            if (isAsciiWord(e) || (e >= 'A' && e <= 'Z')) unsupported();
-            return {std::string(1, e)};
-        }
-        if (std::string_view(".^$*+{}?)|]").find(c) != std::string_view::npos) unsupported();
-        return {std::string(1, c)};
-    }
-
-    std::vector<std::string> characterClass() {
-        std::vector<std::string> out;
-        for (char c : bracketMembers()) out.emplace_back(1, c);
-        return out;
-    }
-
-};
 
 }  // namespace
 
@@ -140,7 +68,7 @@ ChatScreenMatcher::ChatScreenMatcher() : unitTokens_(0x10000) {
 
 // Sorts a pattern's branches into word-bounded literals and gapped branches.
 void ChatScreenMatcher::expand(std::string_view pattern, uint8_t bit, std::vector<Literal>& literals) {
-    for (std::string branch : Expander(pattern).all()) {
+    for (std::string branch : PatternBranches::of(pattern)) {
         if (branch.empty()) PatternCursor::unsupported(pattern);
         if (branch.front() != kBoundary) {
             // Each run is followed by a character that is no white space, and

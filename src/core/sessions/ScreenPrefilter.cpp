@@ -2,6 +2,7 @@
 
 #include "text/CaseFolding.h"
 #include "text/ScreenNeedles.h"
+#include "text/ScreenRules.h"
 #include "text/Utf8.h"
 
 #include <unicode/uchar.h>
@@ -10,7 +11,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cstring>
+#include <map>
 #include <stdexcept>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -72,6 +75,7 @@ std::vector<char32_t> deriveEscapes() {
 // unchanged.
 constexpr size_t kBlock = 32;
 constexpr int kWindow = ScreenPrefilter::kWindow;
+constexpr int kEscapeBytes = ScreenPrefilter::kEscapeBytes;
 constexpr size_t kChunkBlocks = 128;
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -81,13 +85,14 @@ bool haveVectorScan() {
     return have;
 }
 
-// Per block, one mask of candidate anchor starts and one of bytes that may
-// lead an escape character (exact: one bucket per high nibble).
+// Per block, one mask of candidate anchor starts and one of places where an
+// escape character may start (its first three bytes tested against the
+// escape buckets' nibble sets; only in blocks that hold a non-ASCII byte).
 template <int Passes>
 __attribute__((target("avx2"))) void candidateMasks(const unsigned char* bytes, size_t blocks,
                                                     const uint8_t (*low)[kWindow][16], const uint8_t (*high)[kWindow][16],
-                                                    const uint8_t* escapeLow, const uint8_t* escapeHigh, uint32_t* masks,
-                                                    uint32_t* escapes) {
+                                                    const uint8_t (*escapeLow)[16], const uint8_t (*escapeHigh)[16],
+                                                    uint32_t* masks, uint32_t* escapes) {
     const __m256i nibble = _mm256_set1_epi8(0x0F);
     const __m256i lowerCase = _mm256_set1_epi8(0x20);
     const __m256i zero = _mm256_setzero_si256();
@@ -101,22 +106,36 @@ __attribute__((target("avx2"))) void candidateMasks(const unsigned char* bytes, 
             highTables[pass][j] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(high[pass][j])));
         }
     }
-    const __m256i escapeLowTable = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(escapeLow)));
-    const __m256i escapeHighTable = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(escapeHigh)));
+    __m256i escapeLowTables[kEscapeBytes];
+    __m256i escapeHighTables[kEscapeBytes];
+#pragma GCC unroll 3
+    for (int j = 0; j < kEscapeBytes; ++j) {
+        escapeLowTables[j] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(escapeLow[j])));
+        escapeHighTables[j] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(escapeHigh[j])));
+    }
     for (size_t b = 0; b < blocks; ++b) {
         const unsigned char* at = bytes + b * kBlock;
         _mm_prefetch(reinterpret_cast<const char*>(at) + 1024, _MM_HINT_T0);
-        const __m256i raw = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-        const __m256i rawHigh = _mm256_and_si256(_mm256_srli_epi16(raw, 4), nibble);
-        const __m256i lead = _mm256_and_si256(_mm256_shuffle_epi8(escapeLowTable, _mm256_and_si256(raw, nibble)),
-                                              _mm256_shuffle_epi8(escapeHighTable, rawHigh));
-        escapes[b] = ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lead, zero)));
+        __m256i raws[kWindow];
+#pragma GCC unroll 4
+        for (int j = 0; j < kWindow; ++j) raws[j] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + j));
+        escapes[b] = 0;
+        if (_mm256_movemask_epi8(raws[0]) != 0) {
+            __m256i escape = _mm256_set1_epi8(-1);
+#pragma GCC unroll 3
+            for (int j = 0; j < kEscapeBytes; ++j) {
+                escape = _mm256_and_si256(
+                    escape, _mm256_and_si256(
+                                _mm256_shuffle_epi8(escapeLowTables[j], _mm256_and_si256(raws[j], nibble)),
+                                _mm256_shuffle_epi8(escapeHighTables[j], _mm256_and_si256(_mm256_srli_epi16(raws[j], 4), nibble))));
+            }
+            escapes[b] = ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(escape, zero)));
+        }
         __m256i lows[kWindow];
         __m256i highs[kWindow];
 #pragma GCC unroll 4
         for (int j = 0; j < kWindow; ++j) {
-            const __m256i v = _mm256_or_si256(
-                j == 0 ? raw : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + j)), lowerCase);
+            const __m256i v = _mm256_or_si256(raws[j], lowerCase);
             lows[j] = _mm256_and_si256(v, nibble);
             highs[j] = _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble);
         }
@@ -142,32 +161,82 @@ bool haveVectorScan() { return false; }
 
 template <int Passes>
 void candidateMasks(const unsigned char*, size_t, const uint8_t (*)[kWindow][16], const uint8_t (*)[kWindow][16],
-                    const uint8_t*, const uint8_t*, uint32_t*, uint32_t*) {}
+                    const uint8_t (*)[16], const uint8_t (*)[16], uint32_t*, uint32_t*) {}
 
 #endif
-
-unsigned char utf8Lead(char32_t c) {
-    std::string bytes;
-    Utf8::append(bytes, c);
-    return static_cast<unsigned char>(bytes.front());
-}
 
 }  // namespace
 
 const ScreenPrefilter& ScreenPrefilter::shared() {
-    static const ScreenPrefilter instance;
+    static const ScreenPrefilter instance(ScreenRules::kSexualPattern, ScreenRules::kMinorPattern);
     return instance;
 }
 
-ScreenPrefilter::ScreenPrefilter() : windowBits_((size_t{1} << (kGramBits + 5)) / 64, 0) {
+ScreenPrefilter::ScreenPrefilter(std::string_view sexualPattern, std::string_view minorPattern)
+    : needles_(sexualPattern, minorPattern), windowBits_((size_t{1} << (kGramBits + 5)) / 64, 0) {
     buildTeddyTables();
 
     escapes_ = deriveEscapes();
     for (char32_t c : escapes_) {
-        const unsigned char lead = utf8Lead(c);
+        std::string form;
+        Utf8::append(form, c);
+        const auto byte = [&](size_t k) { return static_cast<unsigned char>(form[k]); };
+        const unsigned char lead = byte(0);
         escapeLead_[lead] = true;
-        escapeLowNibbles_[lead & 15] |= static_cast<uint8_t>(1u << ((lead >> 4) - 8));
-        escapeHighNibbles_[lead >> 4] = static_cast<uint8_t>(1u << ((lead >> 4) - 8));
+        if (form.size() == 2) escapeTails2_[lead & 0x1F] |= uint64_t{1} << (byte(1) & 0x3F);
+        if (form.size() == 3) escapeTails3_[(lead & 0x0F) << 6 | (byte(1) & 0x3F)] |= uint64_t{1} << (byte(2) & 0x3F);
+    }
+    buildEscapeBuckets();
+}
+
+// One bucket per lead byte of the escapes, holding the bytes that may follow
+// it in an escape (any byte after a two-byte form); leads whose escapes share
+// those bytes share a bucket, and past 8 buckets the last two are merged
+// until 8 are left. The nibble sets then let a byte triple through where each
+// byte's two nibbles are both in one bucket's sets at its place: exact for
+// the leads, loose after them, so escapeAt decides.
+void ScreenPrefilter::buildEscapeBuckets() {
+    using Places = std::array<std::bitset<256>, kEscapeBytes>;
+    std::map<unsigned char, Places> byLead;
+    for (char32_t c : escapes_) {
+        std::string form;
+        Utf8::append(form, c);
+        Places& places = byLead[static_cast<unsigned char>(form[0])];
+        places[0].set(static_cast<unsigned char>(form[0]));
+        for (size_t j = 1; j < kEscapeBytes; ++j) {
+            if (j < form.size()) {
+                places[j].set(static_cast<unsigned char>(form[j]));
+            } else {
+                places[j].set();
+            }
+        }
+    }
+    std::vector<Places> buckets;
+    for (const auto& [lead, places] : byLead) {
+        const auto same = std::find_if(buckets.begin(), buckets.end(), [&](const Places& bucket) {
+            for (size_t j = 1; j < kEscapeBytes; ++j) {
+                if (bucket[j] != places[j]) return false;
+            }
+            return true;
+        });
+        if (same == buckets.end()) {
+            buckets.push_back(places);
+        } else {
+            (*same)[0] |= places[0];
+        }
+    }
+    while (buckets.size() > 8) {
+        for (size_t j = 0; j < kEscapeBytes; ++j) buckets[buckets.size() - 2][j] |= buckets.back()[j];
+        buckets.pop_back();
+    }
+    for (size_t b = 0; b < buckets.size(); ++b) {
+        for (size_t j = 0; j < kEscapeBytes; ++j) {
+            for (unsigned byte = 0; byte < 256; ++byte) {
+                if (!buckets[b][j][byte]) continue;
+                escapeLow_[j][byte & 15] |= static_cast<uint8_t>(1u << b);
+                escapeHigh_[j][byte >> 4] |= static_cast<uint8_t>(1u << b);
+            }
+        }
     }
 }
 
@@ -175,7 +244,7 @@ void ScreenPrefilter::buildTeddyTables() {
     // Windows as classes, 0 standing for any byte; sorted, so that windows
     // sharing characters share buckets and keep the nibble sets small.
     std::vector<std::array<uint8_t, kWindow>> windows;
-    for (const ScreenNeedles::Needle& needle : ScreenNeedles::all()) {
+    for (const ScreenNeedles::Needle& needle : needles_.all()) {
         std::array<uint8_t, kWindow> window{};
         const size_t anchor = needle.anchor;
         for (size_t j = 0; j < kWindow && anchor + j < needle.text.size(); ++j) {
@@ -262,13 +331,13 @@ uint8_t ScreenPrefilter::scanVector(std::string_view utf8) const {
     uint32_t escapes[kChunkBlocks];
     for (size_t block = 0; block < blocks; block += kChunkBlocks) {
         const size_t count = std::min(kChunkBlocks, blocks - block);
-        candidateMasks<kTeddyPasses>(bytes + block * kBlock, count, teddyLow_, teddyHigh_, escapeLowNibbles_,
-                                     escapeHighNibbles_, masks, escapes);
+        candidateMasks<kTeddyPasses>(bytes + block * kBlock, count, teddyLow_, teddyHigh_, escapeLow_, escapeHigh_,
+                                     masks, escapes);
         for (size_t k = 0; k < count; ++k) {
             const size_t base = (block + k) * kBlock;
             for (uint32_t mask = escapes[k]; mask != 0; mask &= mask - 1) {
                 const size_t at = base + static_cast<size_t>(__builtin_ctz(mask));
-                if (isEscape(Utf8::decode(utf8, at).value)) return kSexual | kMinor;
+                if (escapeAt(utf8, at)) return kSexual | kMinor;
             }
             for (uint32_t mask = masks[k]; mask != 0; mask &= mask - 1) {
                 found |= checkStart(utf8, base + static_cast<size_t>(__builtin_ctz(mask)));
@@ -294,10 +363,28 @@ bool ScreenPrefilter::hasEscape(std::string_view utf8, size_t from) const {
                 continue;
             }
         }
-        if (escapeLead_[bytes[i]] && isEscape(Utf8::decode(utf8, i).value)) return true;
+        if (escapeLead_[bytes[i]] && escapeAt(utf8, i)) return true;
         ++i;
     }
     return false;
+}
+
+// The same answer as decoding the character there and looking it up, without
+// either for the two- and three-byte forms that every escape below U+10000
+// has: the tables hold only well-formed forms, so malformed bytes never hit.
+bool ScreenPrefilter::escapeAt(std::string_view utf8, size_t at) const {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data()) + at;
+    const size_t left = utf8.size() - at;
+    const unsigned char lead = bytes[0];
+    if (lead < 0xC2) return false;  // ASCII, a continuation byte, or never a lead
+    if (lead < 0xE0) {
+        return left >= 2 && Utf8::isContinuation(bytes[1]) && ((escapeTails2_[lead & 0x1F] >> (bytes[1] & 0x3F)) & 1);
+    }
+    if (lead < 0xF0) {
+        return left >= 3 && Utf8::isContinuation(bytes[1]) && Utf8::isContinuation(bytes[2]) &&
+               ((escapeTails3_[(lead & 0x0F) << 6 | (bytes[1] & 0x3F)] >> (bytes[2] & 0x3F)) & 1);
+    }
+    return isEscape(Utf8::decode(utf8, at).value);
 }
 
 }  // namespace vt

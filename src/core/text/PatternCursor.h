@@ -29,11 +29,18 @@ protected:
     void expect(std::string_view text);
     [[noreturn]] void unsupported() const { unsupported(text_); }
     // The members of a bracket whose "[" was read, ranges spelled out, up to
-    // and past its "]".
+    // and past its "]". A form not read here as ICU reads it (negation,
+    // escapes, nested sets, set operators, a bare hyphen inside) ends the
+    // build.
     std::string bracketMembers();
 
     std::string_view text_;
     size_t pos_ = 0;
+
+private:
+    // One member character of a bracket, taken; `first` when it comes right
+    // after the "[".
+    char bracketMember(bool first);
 };
 
 }  // namespace vt

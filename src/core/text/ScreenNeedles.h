@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -12,8 +13,15 @@
 namespace vt {
 
 // The literals that every match of the content screen's sexual and minor
-// patterns (ScreenRules) contains, and an index that finds them by a 3-gram of
-// character classes, for the session pre-filter's scan of UTF-8 text.
+// patterns (ScreenRules) contains, derived from the pattern texts themselves,
+// and an index that finds them by a 3-gram of character classes, for the
+// session pre-filter's scan of UTF-8 text.
+//
+// Each branch of a pattern (PatternBranches) gives its longest run of needle
+// characters, with the word bounds the characters around the run promise;
+// needles that another one, perhaps with a bound let go, already finds in
+// every text are dropped. Letting a bound go or dropping a needle only ever
+// lets more texts through, so the set never misses a match.
 //
 // A needle is matched ASCII-case-insensitively, in place, over any code units;
 // what else may stand for its letters (the escape characters) is the
@@ -37,13 +45,23 @@ public:
     // code so that few positions need a full comparison: a vector search
     // compares the 3-gram there and the character after it.
     struct Needle {
-        std::string_view text;
-        uint8_t anchor;
-        uint8_t patterns;
-        uint8_t bounds;
+        std::string text;
+        uint8_t anchor = 0;
+        uint8_t patterns = 0;
+        uint8_t bounds = 0;
+
+        bool operator==(const Needle&) const = default;
     };
 
-    static std::span<const Needle> all();
+    // The needles of the screen's own patterns.
+    ScreenNeedles();
+    // The needles of these pattern texts; a pattern that has a branch without
+    // three needle characters in a row cannot be pre-filtered and ends the
+    // build (PatternCursor::unsupported).
+    ScreenNeedles(std::string_view sexualPattern, std::string_view minorPattern);
+
+    std::span<const Needle> all() const { return needles_; }
+
 
     // Needle characters fall into 30 classes (26 letters without case, one
     // shared by all digits, space, hyphen, slash); everything else is class 0,
@@ -69,9 +87,6 @@ public:
     // The gram of three needle characters.
     static uint16_t gramOf(std::string_view three);
 
-    // An index of the needles by the gram at their anchor.
-    ScreenNeedles();
-
     // Per 15-bit gram: non-zero when it anchors a needle.
     const uint8_t* anchorGrams() const { return anchorGrams_.data(); }
 
@@ -90,6 +105,9 @@ private:
         return static_cast<char32_t>(static_cast<std::make_unsigned_t<Char>>(c));
     }
 
+    void index();
+
+    std::vector<Needle> needles_;
     // Per gram: 0, or 1 + its slot when it anchors needles.
     std::vector<uint8_t> anchorGrams_;
     // (anchor gram, needle index), sorted by gram; slot k holds the entries
@@ -100,12 +118,11 @@ private:
 
 template <typename Char>
 uint8_t ScreenNeedles::verifyAt(std::basic_string_view<Char> text, size_t gramEnd, uint16_t gram) const {
-    const std::span<const Needle> needles = all();
     uint8_t found = 0;
     const size_t anchorStart = gramEnd - 3;
     const size_t slot = anchorGrams_[gram] - size_t{1};
     for (size_t a = slots_[slot]; a < slots_[slot + 1]; ++a) {
-        const Needle& needle = needles[anchors_[a].second];
+        const Needle& needle = needles_[anchors_[a].second];
         const size_t anchor = needle.anchor;
         if (anchorStart < anchor) continue;
         const size_t start = anchorStart - anchor;
