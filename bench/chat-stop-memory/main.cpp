@@ -35,14 +35,6 @@ size_t setting(const char* name, size_t otherwise) {
     return value ? std::strtoull(value, nullptr, 10) : otherwise;
 }
 
-std::string tinyExport(size_t count) {
-    const std::string one = R"({"mapping":{"a":{"message":{"author":{"role":"user"},"content":{"text":"x"}}}}})";
-    std::string text = "[";
-    text.reserve(count * (one.size() + 1) + 2);
-    for (size_t i = 0; i < count; ++i) text += (i ? "," : "") + one;
-    return text + "]";
-}
-
 long mb(long kilobytes) { return kilobytes / 1024; }
 
 void awaitFreeingDone() {
@@ -71,7 +63,7 @@ double smallWaitBehind(size_t strings) {
 
 int main() {
     const size_t count = setting("VT_BENCH_STOP_ROWS", 1000000);
-    const vt::ChatFile big{u"conversations.json", {}, tinyExport(count)};
+    const vt::ChatFile big{u"conversations.json", {}, vt::testing::smallestChatGptExport(count)};
 
     std::stop_source stop;
     const vt::ChatParserSet parsers = vt::testing::stoppingParsers(stop);

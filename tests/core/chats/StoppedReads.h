@@ -11,10 +11,20 @@
 #include <mutex>
 #include <semaphore>
 #include <stop_token>
+#include <string>
 #include <thread>
 #include <vector>
 
 namespace vt::testing {
+
+// A ChatGPT export of `count` of the smallest conversations that make a row.
+inline std::string smallestChatGptExport(size_t count) {
+    const std::string one = R"({"mapping":{"a":{"message":{"author":{"role":"user"},"content":{"text":"x"}}}}})";
+    std::string text = "[";
+    text.reserve(count * (one.size() + 1) + 2);
+    for (size_t i = 0; i < count; ++i) text += (i ? "," : "") + one;
+    return text + "]";
+}
 
 // The standard parsers and one more format, whose file requests `stop` as it
 // is read: a read of an export and then stoppingFile() has built the
