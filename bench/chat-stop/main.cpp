@@ -9,6 +9,7 @@
 #include "chats/ChatFile.h"
 #include "chats/ChatParserSet.h"
 #include "chats/ChatReadStopped.h"
+#include "core/chats/StoppedReads.h"
 #include "text/EcmaString.h"
 #include "text/ReleaseElsewhere.h"
 
@@ -29,20 +30,12 @@ double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-std::string tinyExport(size_t count) {
-    const std::string one = R"({"mapping":{"a":{"message":{"author":{"role":"user"},"content":{"text":"x"}}}}})";
-    std::string text = "[";
-    text.reserve(count * (one.size() + 1) + 2);
-    for (size_t i = 0; i < count; ++i) text += (i ? "," : "") + one;
-    return text + "]";
-}
-
 }  // namespace
 
 int main() {
     const char* rowsSetting = std::getenv("VT_BENCH_STOP_ROWS");
     const size_t count = rowsSetting ? std::strtoull(rowsSetting, nullptr, 10) : 1000000;
-    const vt::ChatFile big{u"conversations.json", {}, tinyExport(count)};
+    const vt::ChatFile big{u"conversations.json", {}, vt::testing::smallestChatGptExport(count)};
 
     // The baseline: the same rows, freed where they are.
     double freeMs = 0;

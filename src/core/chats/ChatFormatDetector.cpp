@@ -52,12 +52,12 @@ constexpr size_t kHtmlHeadUnits = 500;
 // takes at most three bytes), the last few of which a cut may spoil.
 constexpr size_t kHeadBytes = 3 * kSignatureHeadUnits + 64;
 
-// A tree of more values than this, parsed whole, is freed on the freeing
+// A tree of more values than this, parsed whole, is freed on a freeing
 // thread while the read waits for it or for its stop (some 40 MB of values).
 constexpr uint64_t kTreeValuesFreedElsewhereFrom = uint64_t{1} << 20;
 
 // A tree parsed whole within a read, held while its conversations are made.
-// A large one goes to the freeing thread, and the read waits for that, or
+// A large one goes to a freeing thread, and the read waits for that, or
 // for its stop: a read stopped meanwhile ends without waiting for the free,
 // which takes a second or more for hundreds of MB. Handing it over never
 // throws from here: without room for that, it is freed in place.

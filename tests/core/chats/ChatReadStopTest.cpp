@@ -7,6 +7,7 @@
 #include "CraftedZip.h"
 #include "FakeChatParsers.h"
 #include "TestZip.h"
+#include "core/FreeingThreadsHeld.h"
 #include "support/LibzipCollidingNames.h"
 
 #include "chats/ChatFile.h"
@@ -32,9 +33,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <memory>
 #include <optional>
-#include <semaphore>
 #include <stdexcept>
 #include <stop_token>
 #include <string>
@@ -402,8 +401,8 @@ TEST(ChatReadStop, AStopInsideAPageOrAMarkdownTextEndsTheReadAtItsNextPiece) {
     }
 }
 
-// A read stopped with many rows built hands them to the freeing thread and
-// ends without freeing them: here that thread is held busy by another value,
+// A read stopped with many rows built hands them to the freeing threads and
+// ends without freeing them: here every one of those threads is held busy,
 // so the rows are still waiting there after the read has ended. The stop is
 // requested while the second file is read, after the first gave its rows.
 TEST(ChatReadStop, AStoppedReadLeavesItsRowsToTheFreeingThread) {
@@ -425,21 +424,12 @@ TEST(ChatReadStop, AStoppedReadLeavesItsRowsToTheFreeingThread) {
         testing::textFile("last.json", R"({"stopper":1,"fake":"chatgpt","conversations":[{"id":"z","messages":[{"text":"x"}]}]})")};
     ASSERT_EQ(ChatExportReader(parsers).read({files[0]}).rows.value_or(std::vector<ChatRow>{}).size(), 20000u);
 
-    // Holds the freeing thread until the test lets it go.
-    struct Busy {
-        std::shared_ptr<std::binary_semaphore> mayEnd = std::make_shared<std::binary_semaphore>(0);
-        Busy() = default;
-        Busy(Busy&& other) noexcept = default;
-        ~Busy() {
-            if (mayEnd) mayEnd->acquire();
-        }
-    } busy;
-    const std::shared_ptr<std::binary_semaphore> mayEnd = busy.mayEnd;
-    ReleaseElsewhere::now(std::move(busy));
+    testing::FreeingThreadsHeld busy;
+    ASSERT_TRUE(busy.held());
     const size_t waitingBefore = ReleaseElsewhere::pending();
     EXPECT_THROW(ChatExportReader(parsers).read(files, stop.get_token()), ChatReadStopped);
     EXPECT_GT(ReleaseElsewhere::pending(), waitingBefore) << "the rows were freed by the read itself";
-    mayEnd->release();
+    busy.letGo(ReleaseElsewhere::kThreads);
     for (auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
          ReleaseElsewhere::pending() > 0 && std::chrono::steady_clock::now() < until;) {
         std::this_thread::yield();

@@ -1,7 +1,10 @@
-// Large values freed on a thread of their own: the caller waits for the free,
-// or for its stop, whichever comes first.
+// Large values freed on a few threads of their own: the caller waits for the
+// free, or for its stop, whichever comes first, and never for a value handed
+// over before its own.
 
 #include "text/ReleaseElsewhere.h"
+
+#include "core/FreeingThreadsHeld.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +19,7 @@
 #include <new>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <semaphore>
 #include <stop_token>
 #include <string>
@@ -108,9 +112,18 @@ size_t threadCount() {
     return count;
 }
 
-// Values handed over while the freeing is slow queue up for one thread: the
-// process gains at most that thread, however many wait, and each is freed.
-TEST(ReleaseElsewhere, ManyValuesWaitForOneThread) {
+struct Flagged {
+    std::shared_ptr<std::atomic<bool>> freed = std::make_shared<std::atomic<bool>>(false);
+    Flagged() = default;
+    Flagged(Flagged&& other) noexcept = default;
+    ~Flagged() {
+        if (freed) freed->store(true);
+    }
+};
+
+// Values handed over while the freeing is slow queue up for a few threads:
+// the process gains at most that many, however many wait, and each is freed.
+TEST(ReleaseElsewhere, ManyValuesWaitForAFewThreads) {
     const size_t threadsBefore = threadCount();
     std::vector<std::shared_ptr<std::binary_semaphore>> mayEnd;
     std::vector<std::shared_ptr<std::atomic<bool>>> freed;
@@ -120,22 +133,99 @@ TEST(ReleaseElsewhere, ManyValuesWaitForOneThread) {
         freed.push_back(value.freed);
         ReleaseElsewhere::now(std::move(value));
     }
-    EXPECT_LE(threadCount(), threadsBefore + 1);
+    EXPECT_LE(threadCount(), threadsBefore + ReleaseElsewhere::kThreads);
     EXPECT_GE(ReleaseElsewhere::pending(), 40u);
     for (const auto& end : mayEnd) end->release();
     ASSERT_TRUE(drained());
     for (const auto& flag : freed) EXPECT_TRUE(flag->load());
-    EXPECT_LE(threadCount(), threadsBefore + 1);
+    EXPECT_LE(threadCount(), threadsBefore + ReleaseElsewhere::kThreads);
 }
 
-struct Flagged {
-    std::shared_ptr<std::atomic<bool>> freed = std::make_shared<std::atomic<bool>>(false);
-    Flagged() = default;
-    Flagged(Flagged&& other) noexcept = default;
-    ~Flagged() {
-        if (freed) freed->store(true);
+// Values waiting for a thread are taken up in the order given: with every
+// thread held and one let go, that one frees them first to last.
+TEST(ReleaseElsewhere, ValuesAreTakenUpInTheOrderGiven) {
+    testing::FreeingThreadsHeld busy;
+    ASSERT_TRUE(busy.held());
+    struct Ordered {
+        std::vector<int>* order;
+        std::mutex* mutex;
+        int number;
+        Ordered(std::vector<int>* o, std::mutex* m, int n) : order(o), mutex(m), number(n) {}
+        Ordered(Ordered&& other) noexcept : order(std::exchange(other.order, nullptr)), mutex(other.mutex), number(other.number) {}
+        ~Ordered() {
+            if (!order) return;  // moved from
+            const std::lock_guard lock(*mutex);
+            order->push_back(number);
+        }
+    };
+    std::vector<int> order;
+    std::mutex mutex;
+    for (int number = 1; number <= 5; ++number) ReleaseElsewhere::now(Ordered(&order, &mutex, number));
+    const auto allFreed = [&] {
+        const std::lock_guard lock(mutex);
+        return order.size() == 5;
+    };
+    EXPECT_FALSE(allFreed()) << "freed while every thread was held";
+    busy.letGo();
+    for (auto until = std::chrono::steady_clock::now() + kNever; !allFreed() && std::chrono::steady_clock::now() < until;) {
+        std::this_thread::yield();
     }
-};
+    {
+        const std::lock_guard lock(mutex);
+        EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4, 5}));
+    }
+    busy.letGo(ReleaseElsewhere::kThreads);
+    EXPECT_TRUE(drained());
+}
+
+// A value handed over is freed while one handed over before it still is
+// (a stopped read's millions of rows): by another thread, or, where every
+// thread is busy and the caller would wait for it, by the caller itself.
+// Only a stopped caller, which waits for nothing, leaves it in the queue.
+TEST(ReleaseElsewhere, ALaterValueIsFreedWhileAnEarlierOneStillIs) {
+    struct Case {
+        const char* name;
+        size_t held;    // earlier values whose freeing holds a thread
+        bool awaiting;  // how the later value is handed over
+    };
+    const Case cases[] = {
+        {"behind one, awaiting", 1, true},
+        {"behind one, now", 1, false},
+        {"with every thread busy, awaiting", ReleaseElsewhere::kThreads, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::FreeingThreadsHeld earlier(c.held);
+        ASSERT_TRUE(earlier.held());
+        Flagged later;
+        const auto freed = later.freed;
+        std::future<void> handed = std::async(std::launch::async, [&later, awaiting = c.awaiting] {
+            if (awaiting) ReleaseElsewhere::awaiting(std::move(later), std::stop_token());
+            else ReleaseElsewhere::now(std::move(later));
+        });
+        EXPECT_EQ(handed.wait_for(kNever), std::future_status::ready);
+        for (auto until = std::chrono::steady_clock::now() + kNever; !freed->load() && std::chrono::steady_clock::now() < until;) {
+            std::this_thread::yield();
+        }
+        EXPECT_TRUE(freed->load());
+        earlier.letGo(c.held);
+        EXPECT_TRUE(drained());
+    }
+    // Every thread busy and the stop requested: the caller returns at once,
+    // and the value is freed once a thread is let go.
+    testing::FreeingThreadsHeld earlier;
+    ASSERT_TRUE(earlier.held());
+    std::stop_source stop;
+    stop.request_stop();
+    Flagged later;
+    const auto freed = later.freed;
+    ReleaseElsewhere::awaiting(std::move(later), stop.get_token());
+    EXPECT_FALSE(freed->load()) << "freed by the stopped caller";
+    earlier.letGo(ReleaseElsewhere::kThreads);
+    EXPECT_TRUE(drained());
+    EXPECT_TRUE(freed->load());
+}
+
 
 // Handing a value over from a destructor: where no memory is left for the
 // hand-over, the value is freed at once where it is given, and nothing is
@@ -208,8 +298,8 @@ TEST(ReleaseElsewhere, WithoutAThreadTheValueIsFreedWhereItIsGiven) {
     GTEST_SKIP() << "a sanitizer maps far more than a limit on the address space allows";
 #endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(freeWithoutRoomForAThread(false), testing::ExitedWithCode(0), "") << "now";
-    EXPECT_EXIT(freeWithoutRoomForAThread(true), testing::ExitedWithCode(0), "") << "awaiting";
+    EXPECT_EXIT(freeWithoutRoomForAThread(false), ::testing::ExitedWithCode(0), "") << "now";
+    EXPECT_EXIT(freeWithoutRoomForAThread(true), ::testing::ExitedWithCode(0), "") << "awaiting";
 }
 
 }  // namespace
