@@ -120,7 +120,8 @@ TEST(PageLifetimeTest, PagesLeftAfterSpeakingKeepOneAnnouncerOfEachKind) {
 
     ASSERT_FALSE(sessionsLast.isEmpty());
     EXPECT_GE(kept().size(), 2) << "the Sessions and Payouts pages spoke";
-    EXPECT_LE(kept().size(), 4) << "one each: Sessions, the payout settings, the earnings pages that spoke";
+    EXPECT_LE(kept().size(), 8) << "one of each kind: Sessions, the payout settings, and each earnings page's "
+                                   "voice and its \"Trying…\"";
     EXPECT_EQ(walked->childCount(), walkedAfterOneRound) << "switching on leaves nothing more under the window";
     const int lastRound = switches - static_cast<int>(allSidebarItems.size());
     bool sessionsKept = false;
