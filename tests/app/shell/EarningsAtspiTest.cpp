@@ -170,16 +170,8 @@ TEST_F(EarningsAtspi, thePayoutBarReadsItsPercentOnTheDashboardThePayoutsPageAnd
     expectBar(bar, bar->fraction(), "payouts");
     EXPECT_EQ(client.percentText(app, path(bar)), QStringLiteral("40 percent"));
 
-    // The tray panel, shown as the tray shows it: over a model whose start-up
-    // work (a scan, the account's loads, the update check) has ended, as the
-    // application starts it long before. Shown first, the panel would start
-    // that work itself, and each change it brings builds the panel's content
-    // anew, the bar too, while a screen reader asks about the one it found.
-    model().start();
-    ASSERT_TRUE(ModelHarness::waitUntil([&] {
-        settle();
-        return !model().scanning() && rig.harness.clock().waiting() >= 2;  // both loops wait for their next turn
-    })) << "the model's start-up work ends";
+    // The tray panel, shown as the tray shows it, long after the model started.
+    ASSERT_TRUE(rig.startModelAtRest());
     auto* panel = new MenuBarPanel(model(), rig.commands);
     panel->setWindowFlag(Qt::Popup);
     panel->setAttribute(Qt::WA_DeleteOnClose);
