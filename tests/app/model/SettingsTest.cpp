@@ -124,10 +124,16 @@ TEST(SettingsWrites, SameValueWritesTheKeyButAnnouncesNothing) {
         .watch(&harness.model(), &AppModel::visibleRowsChanged, "visibleRows")
         .watch(&harness.model(), &AppModel::enabledSourcesChanged, "enabledSources");
     harness->setShowSubagents(false);
-    EXPECT_FALSE(harness->scanning());
-    harness->setEnabledSources(allSources);
-    EXPECT_TRUE(harness->scanning()) << "an unchanged source list still starts a scan";
     EXPECT_TRUE(log.events().empty());
+    EXPECT_FALSE(harness->scanning());
+    // The scan may end, and show its rows, before the call returns: its start
+    // is what the call itself makes.
+    log.watch(&harness.model(), &AppModel::scanningChanged, "scanning");
+    harness->setEnabledSources(allSources);
+    ASSERT_FALSE(log.events().empty());
+    EXPECT_EQ(log.events().front(), "scanning") << "an unchanged source list still starts a scan";
+    EXPECT_EQ(log.count("enabledSources"), 0);
+    EXPECT_EQ(log.count("showSubagents"), 0);
     const QJsonObject stored = storedObject(harness);
     EXPECT_TRUE(stored.value("showSubagents").isBool());
     EXPECT_EQ(stored.value("enabledSources").toArray().size(), 3);
@@ -135,9 +141,13 @@ TEST(SettingsWrites, SameValueWritesTheKeyButAnnouncesNothing) {
 
 TEST(SettingsWrites, ChangedSourcesAreAnnouncedAfterTheWriteAndTheScanStart) {
     ModelHarness harness;
-    std::vector<std::pair<bool, int>> seen;  // (scanning, sources in the file) when announced
+    // A scan of no files may end before the call returns, so its start is
+    // recorded rather than read from `scanning` when announced.
+    bool scanStarted = false;
+    QObject::connect(&harness.model(), &AppModel::scanningChanged, [&] { scanStarted = scanStarted || harness->scanning(); });
+    std::vector<std::pair<bool, int>> seen;  // (scan started, sources in the file) when announced
     QObject::connect(&harness.model(), &AppModel::enabledSourcesChanged, [&] {
-        seen.emplace_back(harness->scanning(), storedObject(harness).value("enabledSources").toArray().size());
+        seen.emplace_back(scanStarted, storedObject(harness).value("enabledSources").toArray().size());
     });
     harness->setEnabledSources({SessionSource::codex});
     ASSERT_EQ(seen.size(), 1u);

@@ -50,7 +50,8 @@ TEST(Atspi, aScreenReaderReadsTheTrayPanelAndTicksAChatRow) {
     const QString app = client.application();
     ASSERT_FALSE(app.isEmpty()) << "the application registered with the AT-SPI registry";
 
-    // The tray panel, shown as the tray shows it.
+    // The tray panel, shown as the tray shows it, long after the model started.
+    ASSERT_TRUE(rig.startModelAtRest());
     auto* panel = new MenuBarPanel(model, rig.commands);
     panel->setWindowFlag(Qt::Popup);
     panel->setAttribute(Qt::WA_DeleteOnClose);

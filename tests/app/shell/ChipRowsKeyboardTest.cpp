@@ -369,14 +369,28 @@ TEST_P(ChipRowsQuickKeys, endWithTheFocusTheCheckAndTheModelOnOneChip) {
             // A row may be built anew for the choice.
             chips()[static_cast<std::size_t>(row.start)]->setFocus(Qt::TabFocusReason);
             settle();
+            // Where the change waits for the service, the service answers
+            // once the keys meant to meet it on its way have all been pressed.
+            std::shared_ptr<ReplyGate> gate;
+            const auto holdAnswers = [&] {
+                if (!row.busyWhileSaving) return;
+                gate = std::make_shared<ReplyGate>();
+                keepThresholds(gate);
+            };
+            const auto answer = [&] {
+                if (gate) gate->open();
+            };
+            holdAnswers();
             int index = row.start;
             // Whether a key of this burst has started a change already.
             bool started = false;
             for (std::size_t at = 0; at < run.keys.size(); ++at) {
                 const Qt::Key key = run.keys[at];
                 if (firstShown && at == 1) {
+                    answer();
                     const QString title = chips()[static_cast<std::size_t>(index)]->text();
                     ASSERT_TRUE(drive([&] { return chosen(title); })) << "the first key's choice " << title.toStdString();
+                    holdAnswers();
                     started = false;
                 }
                 const int step = key == Qt::Key_Right || key == Qt::Key_Down ? 1 : -1;
@@ -388,6 +402,7 @@ TEST_P(ChipRowsQuickKeys, endWithTheFocusTheCheckAndTheModelOnOneChip) {
                 // Where the focus is now, with nothing run since the last key.
                 QTest::keyClick(QApplication::focusWidget(), key);
             }
+            answer();
             const QString title = chips()[static_cast<std::size_t>(index)]->text();
             EXPECT_TRUE(drive([&] { return chosen(title); }))
                 << "the choice is " << describe(checked()).toStdString() << " (the model's "

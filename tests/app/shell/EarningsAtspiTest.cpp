@@ -9,6 +9,7 @@
 #include "app/support/ModelSeed.h"
 #include "earnings/DashboardPresenter.h"
 #include "earnings/PayoutSettingsCard.h"
+#include "earnings/PayoutsPresenter.h"
 #include "earnings/PayoutsView.h"
 #include "earnings/SubmissionEntry.h"
 #include "earnings/SubmissionsView.h"
@@ -77,6 +78,20 @@ protected:
         settle();
     }
 
+    // The page's bar once it shows `fraction`. A page presents a change of
+    // the model a turn of the event loop later, and that turn may come only
+    // while a screen reader's question runs the event loop.
+    PayoutBar* pageBarShowing(double fraction) {
+        PayoutBar* bar = nullptr;
+        const bool shown = ModelHarness::waitUntil([&] {
+            settle();
+            bar = page()->findChild<PayoutBar*>();
+            return bar && bar->fraction() == fraction;
+        });
+        EXPECT_TRUE(shown) << "the page's bar shows " << fraction;
+        return bar;
+    }
+
     // The elements under `at` that a user moves to or acts on (controls,
     // fields, links, rows, values) and that have no name, as "<role> at
     // <path>"; hidden parts are skipped, and so are the plain containers.
@@ -137,9 +152,9 @@ TEST_F(EarningsAtspi, thePayoutBarReadsItsPercentOnTheDashboardThePayoutsPageAnd
         summary.threshold_cents = 2500;
         summary.balance_cents = balance;
         model().setSummary(summary);
-        settle();
-        PayoutBar* bar = page()->findChild<PayoutBar*>();
-        expectBar(bar, DashboardPresenter::balance(summary, model().display()).fraction, "dashboard");
+        const double fraction = DashboardPresenter::balance(summary, model().display()).fraction;
+        PayoutBar* bar = pageBarShowing(fraction);
+        expectBar(bar, fraction, "dashboard");
         EXPECT_EQ(client.percentText(app, path(bar)), QString::fromUtf8(spoken));
     }
 
@@ -149,15 +164,14 @@ TEST_F(EarningsAtspi, thePayoutBarReadsItsPercentOnTheDashboardThePayoutsPageAnd
     overview.threshold_cents = 2500;
     overview.redeemable_cents = 1000;
     model().setPayouts(overview);
-    settle();
-    auto* payouts = qobject_cast<PayoutsView*>(page());
-    ASSERT_NE(payouts, nullptr);
-    PayoutBar* bar = payouts->findChild<PayoutBar*>();
+    ASSERT_NE(qobject_cast<PayoutsView*>(page()), nullptr);
+    PayoutBar* bar = pageBarShowing(PayoutsPresenter::fraction(overview));
     ASSERT_NE(bar, nullptr);
     expectBar(bar, bar->fraction(), "payouts");
     EXPECT_EQ(client.percentText(app, path(bar)), QStringLiteral("40 percent"));
 
-    // The tray panel, shown as the tray shows it.
+    // The tray panel, shown as the tray shows it, long after the model started.
+    ASSERT_TRUE(rig.startModelAtRest());
     auto* panel = new MenuBarPanel(model(), rig.commands);
     panel->setWindowFlag(Qt::Popup);
     panel->setAttribute(Qt::WA_DeleteOnClose);

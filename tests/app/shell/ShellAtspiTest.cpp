@@ -302,6 +302,9 @@ TEST(ShellAtspi, trayOffersReadAsOneElementEachAndThePanelIsNamedWithAndWithoutT
     Screen screen;
     ASSERT_NO_FATAL_FAILURE(screen.open());
     AppModel& model = screen.model();
+    // Shown as the tray shows it, long after the model started: its loads
+    // would put the demo account's summary back meanwhile.
+    ASSERT_TRUE(screen.rig.startModelAtRest());
     model.setSummary(seed::summary(12345, 2));
     auto* panel = new MenuBarPanel(model, screen.rig.commands);
     panel->setWindowFlag(Qt::Popup);

@@ -102,6 +102,19 @@ struct ShellRig {
         return active ? window : (delete window, nullptr);
     }
 
+    // Starts the model as the application does when it starts, and waits
+    // until that work has ended: the scan, and the account's loads and the
+    // update check, whose loops then wait for their next turn. A tray panel
+    // shown first would start it itself and build its content anew with
+    // each change that work brings, under a screen reader walking it.
+    [[nodiscard]] bool startModelAtRest() {
+        harness.model().start();
+        return ModelHarness::waitUntil([&] {
+            settle();
+            return !harness.model().scanning() && harness.clock().waiting() >= 2;
+        });
+    }
+
     ModelHarness harness;
     CountingCommands commands;
     SignInSession session;
