@@ -35,17 +35,24 @@ const QString noteName = QStringLiteral("unopenedLinkNote");
 UnopenedLinkNote* UnopenedLinkNote::present(QWidget* link, const QUrl& url) {
     if (!link) return nullptr;
     QWidget* window = link->window();
-    if (UnopenedLinkNote* earlier = in(window)) {
-        earlier->hide();
-        earlier->deleteLater();
-    }
+    UnopenedLinkNote* earlier = in(window);
+    // A link the keyboard used hands the focus on, so that the address can
+    // be copied from where the user is; so does a note this one replaces
+    // (the link used twice before the first answer came), rather than let
+    // the focus fall to whatever follows it as it goes.
+    const QWidget* focused = QApplication::focusWidget();
+    const QWidget* handing = link->hasFocus() ? link
+                             : earlier && focused && earlier->isAncestorOf(focused) ? focused
+                                                                                    : nullptr;
     auto* note = new UnopenedLinkNote(window, link, url);
     note->place();
     note->show();
     note->raise();
-    // A link the keyboard used hands the focus on, so that the address can
-    // be copied from where the user is.
-    if (link->hasFocus()) FocusRing::give(note->copy_, FocusKeeper::reasonFor(link));
+    if (handing) FocusRing::give(note->copy_, FocusKeeper::reasonFor(handing));
+    if (earlier) {
+        earlier->hide();
+        earlier->deleteLater();
+    }
     // Said once the focus has moved, so that what the screen reader says of
     // the newly focused button does not cut the message short.
     QTimer::singleShot(0, note, [note] { note->voice_->say(message); });

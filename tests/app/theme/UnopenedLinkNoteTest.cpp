@@ -137,5 +137,27 @@ TEST_F(UnopenedLinkNoteTest, aLinkGoneBeforeTheAnswerIsToldInItsWindow) {
     EXPECT_TRUE(spinUntil([&] { return note->voice()->text() == UnopenedLinkNote::message; }));
 }
 
+// The link used twice from the keyboard before the first answer: the second
+// note takes the first one's place and the focus it held, and Escape still
+// gives the focus back to the link.
+TEST_F(UnopenedLinkNoteTest, aLinkUsedTwiceFromTheKeyboardKeepsTheFocusInTheNote) {
+    link->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(link, Qt::Key_Space);
+    QTest::keyClick(link, Qt::Key_Space);
+    ASSERT_EQ(desktop.asked.size(), 2u);
+    // Queued after both answers, so run once both were told.
+    bool told = false;
+    QMetaObject::invokeMethod(qApp, [&told] { told = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(spinUntil([&] { return told; }));
+    UnopenedLinkNote* note = UnopenedLinkNote::in(window.get());
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), note->copyButton());
+    EXPECT_TRUE(FocusRing::shows(note->copyButton()));
+
+    QTest::keyClick(note->copyButton(), Qt::Key_Escape);
+    EXPECT_EQ(UnopenedLinkNote::in(window.get()), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), link);
+}
+
 }  // namespace
 }  // namespace vt
