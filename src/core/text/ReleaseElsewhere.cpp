@@ -54,7 +54,9 @@ thread_local bool onFreeingThread = false;
 // again for long, or never. Given back, the process returns to its size
 // before the read, whichever way the read ended.
 void giveBack() noexcept {
-#if defined(__GLIBC__)
+// ThreadSanitizer brings its own allocator, whose blocks glibc's trim must
+// not walk.
+#if defined(__GLIBC__) && !defined(__SANITIZE_THREAD__)
     ::malloc_trim(0);
 #endif
 }
